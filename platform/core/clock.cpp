@@ -1,0 +1,67 @@
+#include "platform/core/clock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace kesrow {
+namespace {
+
+class SystemClock final : public Clock {
+ public:
+  LocalTime Now() override {
+    auto now = std::chrono::system_clock::now();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    LocalTime t = LocalTimeFromEpoch(ms / 1000);
+    t.millisecond = static_cast<int>(ms % 1000);
+    return t;
+  }
+  int64_t MonotonicMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+SystemClock systemClock;
+Clock* current = &systemClock;
+
+}  // namespace
+
+Clock& clock() { return *current; }
+void SetClock(Clock* c) { current = c ? c : &systemClock; }
+
+LocalTime LocalTimeFromEpoch(int64_t epochSeconds) {
+  std::time_t tt = static_cast<std::time_t>(epochSeconds);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  t.weekday = tm.tm_wday;
+  t.utcOffsetMinutes = static_cast<int>(tm.tm_gmtoff / 60);
+  t.epochSeconds = epochSeconds;
+  return t;
+}
+
+std::string TimeText(const LocalTime& t) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
+  return buf;
+}
+
+std::string DateText(const LocalTime& t) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
+  return buf;
+}
+
+double SecondsSinceMidnight(const LocalTime& t) {
+  return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.millisecond / 1000.0;
+}
+
+}  // namespace kesrow

@@ -1,0 +1,46 @@
+// Wall clock and monotonic time behind an interface, so tests run on a fixed clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kesrow {
+
+struct LocalTime {
+  int year = 1970, month = 1, day = 1;  // month 1-12, day 1-31
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+  int weekday = 4;                      // 0 = Sunday
+  int utcOffsetMinutes = 0;             // local zone east of UTC
+  int64_t epochSeconds = 0;             // the same instant as seconds since 1970 UTC
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() = 0;
+  virtual int64_t MonotonicMs() = 0;
+};
+
+Clock& clock();
+void SetClock(Clock* c);  // nullptr restores the system clock
+
+// A clock that stands still until moved; for tests and benchmarks.
+class FixedClock final : public Clock {
+ public:
+  explicit FixedClock(LocalTime t) : now_(t) {}
+  LocalTime Now() override { return now_; }
+  int64_t MonotonicMs() override { return mono_; }
+  void Set(LocalTime t) { now_ = t; }
+  void AdvanceMs(int64_t ms) { mono_ += ms; }
+ private:
+  LocalTime now_;
+  int64_t mono_ = 0;
+};
+
+LocalTime LocalTimeFromEpoch(int64_t epochSeconds);  // in the process's time zone
+std::string TimeText(const LocalTime& t);            // "hh:mm:ss", 24-hour
+std::string DateText(const LocalTime& t);            // "mm-dd-yyyy"
+// Seconds since local midnight with the fraction, as a timer value.
+double SecondsSinceMidnight(const LocalTime& t);
+
+}  // namespace kesrow

@@ -1,0 +1,233 @@
+#include "platform/core/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/core/random.h"
+
+namespace kesrow {
+namespace {
+
+int64_t faultBudget = -1;
+
+void SetErr(int* err, int e) {
+  if (err) *err = e;
+}
+
+// Writes all of data, honouring the full-disk hook.
+bool WriteAll(int fd, std::string_view data, int* err) {
+  size_t done = 0;
+  while (done < data.size()) {
+    size_t want = data.size() - done;
+    if (faultBudget >= 0) {
+      if (faultBudget == 0) {
+        SetErr(err, ENOSPC);
+        return false;
+      }
+      if (static_cast<int64_t>(want) > faultBudget) want = static_cast<size_t>(faultBudget);
+    }
+    ssize_t n = ::write(fd, data.data() + done, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetErr(err, errno);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+    if (faultBudget >= 0) faultBudget -= n;
+  }
+  return true;
+}
+
+void SyncFolderOf(const std::string& path) {
+  std::string dir = DirName(path);
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  struct stat st{};
+  std::string data;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetErr(err, errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  out.swap(data);
+  return true;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, int* err) {
+  // Keep the mode of the file being replaced; new files are private.
+  mode_t mode = 0600;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", random().Next());
+    tmp = path + suffix;
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  ::fchmod(fd, mode);
+  bool ok = WriteAll(fd, data, err);
+  if (ok && ::fsync(fd) != 0) {
+    SetErr(err, errno);
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    SetErr(err, errno);
+    ok = false;
+  }
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    SetErr(err, errno);
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  SyncFolderOf(path);
+  return true;
+}
+
+bool AppendToFile(const std::string& path, std::string_view data, bool sync, int* err) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  struct stat st{};
+  off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  bool ok = WriteAll(fd, data, err);
+  if (ok && sync && ::fsync(fd) != 0) {
+    SetErr(err, errno);
+    ok = false;
+  }
+  // A failed append leaves no partial tail behind.
+  if (!ok && before >= 0) (void)!::ftruncate(fd, before);
+  ::close(fd);
+  return ok;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileStamp StatFile(const std::string& path) {
+  FileStamp s;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+
+bool MakeDirectories(const std::string& path, unsigned mode) {
+  if (path.empty()) return false;
+  if (IsDirectory(path)) return true;
+  std::string partial;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    partial = path.substr(0, next);
+    if (!partial.empty() && !IsDirectory(partial)) {
+      if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+    pos = next + 1;
+  }
+  return IsDirectory(path);
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool RenameNoReplace(const std::string& from, const std::string& to, int* err) {
+  // link() refuses an existing target; the old name goes only once the new one stands.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    int e = errno;
+    if (e == EEXIST) {
+      SetErr(err, e);
+      return false;
+    }
+    // File systems without hard links: check, then rename.
+    if (FileExists(to)) {
+      SetErr(err, EEXIST);
+      return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      SetErr(err, errno);
+      return false;
+    }
+    return true;
+  }
+  ::unlink(from.c_str());
+  SyncFolderOf(to);
+  return true;
+}
+
+std::string DirName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::string WithTrailingSlash(std::string folder) {
+  for (char& c : folder)
+    if (c == '\\') c = '/';
+  while (folder.size() > 1 && folder.back() == '/' && folder[folder.size() - 2] == '/')
+    folder.pop_back();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+void SetWriteFaultAfter(int64_t bytes) { faultBudget = bytes; }
+
+}  // namespace kesrow

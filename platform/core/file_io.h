@@ -1,0 +1,43 @@
+// File access for everything that holds user data. Whole-file writes go to a temporary
+// file in the same folder, are flushed and renamed over the old one; appends write only
+// the new bytes. Nothing is deleted before its replacement is on disk.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kesrow {
+
+struct FileStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t size = -1;        // -1: no such file
+  int64_t mtimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// On failure these return false and, when given, set *err to the errno value.
+bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr);
+bool WriteFileAtomic(const std::string& path, std::string_view data, int* err = nullptr);
+bool AppendToFile(const std::string& path, std::string_view data, bool sync = true,
+                  int* err = nullptr);
+
+bool FileExists(const std::string& path);       // anything at that path
+bool IsRegularFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+FileStamp StatFile(const std::string& path);     // size -1 when missing
+bool MakeDirectories(const std::string& path, unsigned mode = 0700);
+bool RemoveFile(const std::string& path);
+// Fails (EEXIST) rather than replace an existing target.
+bool RenameNoReplace(const std::string& from, const std::string& to, int* err = nullptr);
+std::string DirName(const std::string& path);   // "" for a bare name
+std::string JoinPath(const std::string& folder, const std::string& name);
+// A folder text with exactly one trailing "/" (a trailing "\" counts as one).
+std::string WithTrailingSlash(std::string folder);
+
+// Test hook: after `bytes` more bytes have been written by the functions above, every
+// write fails with ENOSPC until the hook is cleared (-1). Simulates a full disk.
+void SetWriteFaultAfter(int64_t bytes);
+
+}  // namespace kesrow

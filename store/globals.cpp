@@ -1,0 +1,18 @@
+#include "store/globals.h"
+
+namespace kesrow {
+
+std::string NewLine;
+std::string DataFolder;
+std::string HelpFolder;
+std::string LogPath;
+std::string MailboxPassword;
+std::string NewMailSound;
+uint8_t SecondTick = 0;
+uint8_t IdleMinutes = 0;
+int SearchHit = 0;
+std::string SearchHitStart;
+std::string SearchHitLength;
+bool MailtoHandled = false;
+
+}  // namespace kesrow

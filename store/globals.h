@@ -1,0 +1,28 @@
+// Program-wide state shared by the subsystems, as the program's own globals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kesrow {
+
+inline constexpr int kVersionMajor = 0;
+inline constexpr int kVersionMinor = 8;
+inline constexpr int kVersionRevision = 0;
+inline constexpr int kBuildNumber = 23;
+inline constexpr const char* kVersionText = "0.80";  // major "." minor revision
+
+extern std::string NewLine;          // CR LF once the loader ran
+extern std::string DataFolder;       // with a trailing "/"
+extern std::string HelpFolder;       // with a trailing "/"
+extern std::string LogPath;          // DataFolder + "kesrow.log"
+extern std::string MailboxPassword;  // typed since start; cleared when the main window hides
+extern std::string NewMailSound;
+extern uint8_t SecondTick;
+extern uint8_t IdleMinutes;
+extern int SearchHit;                // -1: the next viewer selects a hit
+extern std::string SearchHitStart;   // 0-based position, decimal
+extern std::string SearchHitLength;  // decimal
+extern bool MailtoHandled;
+
+}  // namespace kesrow

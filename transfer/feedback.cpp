@@ -1,0 +1,52 @@
+#include "transfer/feedback.h"
+
+#include "platform/core/sound.h"
+#include "store/settings.h"
+#include "transfer/transfer_texts.h"
+
+namespace kesrow {
+namespace {
+
+StatusView* statusView = nullptr;
+ProgressWindow* progressWindow = nullptr;
+
+}  // namespace
+
+void SetFeedbackTargets(StatusView* view, ProgressWindow* progress) {
+  statusView = view;
+  progressWindow = progress;
+}
+
+void SetStatus(const std::string& text) {
+  if (statusView) statusView->SetStatusCaption(text);
+  if (progressWindow) progressWindow->SetCaption(text);
+}
+
+void SetProgress(int percent) {
+  if (statusView) statusView->SetProgressValue(percent);
+  if (!progressWindow) return;
+  if (!progressWindow->IsVisible()) {
+    // OptNoProgress, the ninth option, keeps the window hidden; a short or missing Opt
+    // allows it.
+    std::string opt = ReadSetting("Opt");
+    if (opt.size() > 8) {
+      if (opt[8] == '0') progressWindow->Show();
+    } else {
+      progressWindow->Show();
+    }
+  }
+  progressWindow->SetBar(percent);
+}
+
+void PlaySound(const std::string& path) {
+  if (sound().WaveDeviceCount() != 0)
+    sound().PlayAsync(path);
+  else
+    SetStatus(txt::kNoWaveDevices);
+}
+
+void UnloadProgressWindow() {
+  if (progressWindow) progressWindow->Unload();
+}
+
+}  // namespace kesrow

@@ -1,0 +1,152 @@
+#include "transfer/filter_engine.h"
+
+#include "platform/core/file_io.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/globals.h"
+#include "store/ini_access.h"
+#include "store/mailbox_store.h"
+#include "store/msg_record.h"
+#include "store/settings.h"
+#include "transfer/protocol_text.h"
+
+namespace kesrow {
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return s;
+}
+
+std::string Key(int64_t n, const std::string& key) {
+  return ReadIni("filt" + std::to_string(n), key, FilterFile());
+}
+
+bool On(int64_t n, const char* key) { return Key(n, key) == "1"; }
+
+// A filter exists when any of the keys the editor writes for it is there.
+bool FilterExists(int64_t n) {
+  for (const char* k : {"boolean", "playen", "txtalen", "delete", "moveen", "copyen", "areply",
+                        "playfle", "txtaltxt", "moveto", "copyto"})
+    if (!Key(n, k).empty()) return true;
+  return false;
+}
+
+// Writes a line to the error log without a box: a filter that is set up wrongly should
+// not stop every check with a message.
+void LogOnly(const std::string& subroutine, int32_t number, const std::string& description) {
+  if (!LogPath.empty())
+    AppendToFile(LogPath, "Time: " + ErrorFields("frmMain", subroutine, number, description) + "\r\n",
+                 /*sync=*/false);
+}
+
+void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
+            FilterActions& actions) {
+  std::string t = TrimBlanks(targetText);
+  bool digits = !t.empty() && t.size() < 10 && t.find_first_not_of("0123456789") == std::string::npos;
+  int64_t target = digits ? LeadingNumber(t) : -1;
+  if (target < 0 || target >= actions.AccountCount()) {
+    LogOnly("RunFilters", err::kSubscriptOutOfRange,
+            "Filter " + std::to_string(filter) + ": the copy target \"" + targetText +
+                "\" is not an account; the copy was skipped");
+    return;
+  }
+  SaveMsg(target, GetTocLength(target), msg);
+}
+
+}  // namespace
+
+std::string FilterFile() { return DataFolder + "krfilt.ini"; }
+
+MatchResult MatchFilter(const MsgRecord& msg, int64_t n) {
+  std::string mode = Lower(Key(n, "boolean"));
+  bool any = mode == "false";
+  struct List {
+    const char* prefix;
+    const std::string* field;
+  };
+  const List lists[] = {{"keybody", &msg.Body}, {"keysubj", &msg.Subject}, {"keyfrom", &msg.From},
+                        {"keyhead", &msg.Header}, {"keyto", &msg.To}};
+  bool anyKeyword = false;
+  for (const List& l : lists) {
+    std::string field;
+    bool lowered = false;
+    for (int64_t i = 0;; ++i) {
+      std::string keyword = Key(n, l.prefix + std::to_string(i));
+      if (keyword.empty()) break;
+      anyKeyword = true;
+      if (!lowered) {
+        field = Lower(*l.field);
+        lowered = true;
+      }
+      bool found = field.find(keyword) != std::string::npos;
+      if (found && any) return MatchHit;
+      if (!found && !any) return MatchMiss;
+    }
+  }
+  if (!anyKeyword) return FilterExists(n) ? MatchMiss : MatchEnd;
+  return any ? MatchMiss : MatchHit;
+}
+
+std::string ReplyRecipient(const MsgRecord& msg) {
+  if (!msg.ReplyTo.empty()) return msg.ReplyTo;
+  const std::string& from = msg.From;
+  if (!from.empty() && (from.back() == '>' || from.back() == ')')) {
+    char open = from.back() == '>' ? '<' : '(';
+    std::string head = from.substr(0, from.size() - 1);
+    size_t p = head.find(open);
+    if (p == std::string::npos) return from;
+    std::string inner = head.substr(p + 1);
+    size_t at = inner.find('@');
+    if (at != std::string::npos && at >= 1) return TrimBlanks(inner);
+    return TrimBlanks(std::string_view(head).substr(0, p));
+  }
+  return from;
+}
+
+ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account) {
+  ReplyDraft d;
+  d.to = ReplyRecipient(msg);
+  d.subject = "Re: " + msg.Subject;
+  std::string quoted;
+  quoted.reserve(msg.Body.size() + msg.Body.size() / 16);
+  for (size_t i = 0; i < msg.Body.size(); ++i) {
+    quoted += msg.Body[i];
+    if (msg.Body[i] == '\n' && i > 0 && msg.Body[i - 1] == '\r') quoted += "> ";
+  }
+  d.body = msg.From + " writes:\r\n\r\n> " + quoted + "\r\n\r\n";
+  d.caret = static_cast<int64_t>(msg.Body.size()) + 127;
+  d.account = std::to_string(account);
+  return d;
+}
+
+bool RunFilters(const MsgRecord& msg, FilterActions& actions) {
+  bool dropIt = false;
+  bool drafted = false;
+  for (int64_t n = 0;; ++n) {
+    MatchResult r = MatchFilter(msg, n);
+    if (r == MatchEnd) return dropIt;
+    if (r != MatchHit) continue;
+    if (On(n, "playen")) actions.PlayFilterSound(Key(n, "playfle"));
+    if (On(n, "txtalen")) actions.ShowFilterAlert("Filter Message: " + Key(n, "txtaltxt"));
+    if (On(n, "copyen")) CopyTo(msg, n, Key(n, "copyto"), actions);
+    if (On(n, "moveen")) CopyTo(msg, n, Key(n, "moveto"), actions);
+    // A later filter asking for a reply fills the same draft again: one draft per message.
+    if (On(n, "areply") && !drafted) {
+      actions.ShowReplyDraft(BuildReplyDraft(msg, actions.SelectedAccount()));
+      drafted = true;
+    }
+    if (On(n, "delete")) dropIt = true;
+  }
+}
+
+int64_t AccountCount() {
+  int64_t n = 0;
+  for (;; ++n) {
+    std::string name = ReadSetting("E" + std::to_string(n));
+    if (name.empty() || name == "False") return n;
+  }
+}
+
+}  // namespace kesrow

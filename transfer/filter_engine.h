@@ -1,0 +1,56 @@
+// The filter engine: every message a check downloads passes the user's filters of the
+// filter file krfilt.ini (sections filt0, filt1, ... numbered without gaps) before it is
+// stored. All values are read from the file when they are needed, so a filter saved in the
+// editor applies from the next message on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kesrow {
+
+struct MsgRecord;
+
+enum MatchResult : uint8_t {
+  MatchEnd = 0,    // there is no filter N: the walk ends here
+  MatchHit = 1,    // filter N matches the message
+  MatchMiss = 99,  // filter N does not match (a filter without keywords never does)
+};
+
+std::string FilterFile();  // DataFolder + "krfilt.ini"
+
+// Tests filter N against the message. AND ("boolean" empty or "True"): every keyword of
+// every list occurs; OR ("False"): any keyword of any list occurs. Keywords are looked for
+// in the lower-cased fields, case-sensitively.
+MatchResult MatchFilter(const MsgRecord& msg, int64_t n);
+
+// A reply draft for a composer window.
+struct ReplyDraft {
+  std::string to, subject, body;
+  int64_t caret = 0;     // 0-based character position; past the end means the end
+  std::string account;   // the window's Tag
+};
+// The address a reply to this sender goes to.
+std::string ReplyRecipient(const MsgRecord& msg);
+ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account);
+
+// What a matching filter does outside the engine.
+class FilterActions {
+ public:
+  virtual ~FilterActions() = default;
+  virtual void PlayFilterSound(const std::string& path) = 0;
+  virtual void ShowFilterAlert(const std::string& text) = 0;  // modal
+  virtual void ShowReplyDraft(const ReplyDraft& draft) = 0;
+  virtual int64_t SelectedAccount() = 0;
+  virtual int64_t AccountCount() = 0;  // accounts 0 .. count - 1 exist
+};
+
+// Walks the filters in number order and carries out the actions of each one that matches:
+// sound, alert, copy, second copy, reply draft (one per message), drop. True when one of
+// them drops the message.
+bool RunFilters(const MsgRecord& msg, FilterActions& actions);
+
+// The number of accounts of the settings (E0, E1, ... up to the first missing name).
+int64_t AccountCount();
+
+}  // namespace kesrow

@@ -1,0 +1,277 @@
+// The mail transfer of the main window's socket: starting and cancelling a check, the
+// reply gate and the protocol states of POP3 retrieval and SMTP sending, the mail intake
+// through the filters, the send queue and Send Queued Messages, the end of a transfer, the
+// socket's close and error events, the timeouts and the automatic check timer.
+//
+// One transfer runs at a time; each socket event runs one step and returns. The caption of
+// the Check Mail button is the busy flag.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/prompter.h"
+#include "platform/core/socket.h"
+#include "transfer/feedback.h"
+#include "transfer/filter_engine.h"
+#include "transfer/reply_assembler.h"
+
+namespace kesrow {
+
+struct MsgRecord;
+
+// TransferState values: what the next reply from the server means.
+enum TransferStateValue : uint8_t {
+  Idle = 0,
+  PopGreeting = 1,
+  PopUser = 2,
+  PopPass = 3,
+  PopStat = 4,
+  PopRetr = 13,
+  PopUidl = 24,
+  PopDele = 112,
+  SmtpGreeting = 30,
+  SmtpHelo = 31,
+  SmtpRset = 32,
+  SmtpRcpt = 33,
+  SmtpLastRcpt = 34,
+  SmtpData = 35,
+  SmtpDataEnd = 36,
+  WebMail = 40,
+};
+
+// SendResult values: how the last send ended.
+enum SendResultValue : uint8_t { SendNone = 0, SendOk = 1, SendFailed = 2, SendCancelled = 3 };
+
+// Transfer globals, shared with the composer and the viewer.
+extern uint8_t TransferState;
+extern bool WebMailSession;
+extern std::string SendQueue;  // SendJob records back to back, oldest first
+extern uint8_t SendResult;
+extern bool CheckDoneNotice;
+
+inline constexpr const char* kWebMailHost = "www.hotmail.com";
+
+// One outgoing message as the send queue holds it:
+// Chr(5) Recipients CR LF Account CR LF HeaderLine CR LF Body Chr(6).
+struct SendJob {
+  std::string recipients;  // addresses separated by ","
+  std::string account;     // AccountIndex of the sending account, decimal
+  std::string headerLine;  // one header line, e.g. "Subject: ..."
+  std::string body;        // further header lines, an empty line, the text; never Chr(6)
+};
+std::string FormatSendJob(const SendJob& job);
+
+// What the transfer reads and changes on the main window.
+class TransferView : public StatusView {
+ public:
+  // The account boxes and lists as they stand (a check uses unsaved edits).
+  virtual std::string ServerText() = 0;           // frmMain.Text2
+  virtual std::string UserText() = 0;             // frmMain.txtUser
+  virtual std::string PasswordText() = 0;         // frmMain.txtPass
+  virtual int64_t SelectedAccount() = 0;          // frmMain.List1.ListIndex, -1 for none
+  virtual std::string SelectedAccountText() = 0;  // the selected row's text, "" for none
+  virtual int64_t MessageRowCount() = 0;          // rows of frmMain.lstEmails
+  // The busy flag and what a transfer changes.
+  virtual std::string CheckMailCaption() = 0;
+  virtual void SetCheckMailCaption(const std::string& caption) = 0;
+  virtual void SetCheckMailEnabled(bool enabled) = 0;
+  virtual void SetWaitCursor(bool wait) = 0;
+  virtual void SetMainCaption(const std::string& caption) = 0;
+  virtual void EnableAccountList() = 0;
+  virtual void FillMsgList() = 0;
+  // A new composer window filled with a filter's reply draft (shown, caret placed, Tag).
+  virtual void ShowReplyDraft(const ReplyDraft& draft) = 0;
+  // The automatic check timer's controls.
+  virtual int IntervalValue() = 0;  // frmMain.HScroll1.Value, minutes
+  virtual void SetClockPanels(const std::string& clock, const std::string& date) = 0;
+};
+
+// The steps of a web-mail check, supplied by the web-mail retrieval.
+class WebMailSteps {
+ public:
+  virtual ~WebMailSteps() = default;
+  virtual void OnConnect() = 0;                          // sends the HTTP request
+  virtual void OnReply(const std::string& text) = 0;    // one arrival of page text
+  virtual void OnClose() = 0;                            // the server ended a page
+};
+
+class MailTransfer final : public SocketEvents, private FilterActions {
+ public:
+  MailTransfer(TransferView& view, Socket& socket);
+  ~MailTransfer() override;
+  MailTransfer(const MailTransfer&) = delete;
+  MailTransfer& operator=(const MailTransfer&) = delete;
+
+  // Check Mail (button, menu, toolbar, double click, timer): starts a check of the
+  // selected account, or cancels the running transfer.
+  void cmdCheckMail_Click();
+  // Send Queued Messages: every queued Outbox copy goes into the send queue.
+  void mnuQueue_Click();
+  // Connects to the SMTP server of the account; the caller has queued its jobs.
+  void StartSendSession(int64_t account);
+  // Ends the running transfer and resets the feedback.
+  void EndMailSession();
+  // The one-second tick: clock, minute count, automatic check, timeouts.
+  void Timer1_Timer();
+  // Ends a transfer whose server does not connect or stopped answering. Run by the tick.
+  void CheckTimeouts();
+
+  // Queues a job; outboxMsgId names its Outbox copy (the MsgID of its index section),
+  // whose Flag becomes "Q" now and flagWhenSent once the server accepted the message.
+  void QueueSendJob(const SendJob& job, const std::string& outboxMsgId = {},
+                    const std::string& flagWhenSent = "R");
+
+  void SetWebMailSteps(WebMailSteps* steps) { webMail_ = steps; }
+
+  // SocketEvents.
+  void Winsock1_Connect() override;
+  void Winsock1_DataArrival(int64_t bytesTotal) override;
+  void Winsock1_SendComplete() override;
+  void Winsock1_Close() override;
+  void Winsock1_Error(int32_t number, const std::string& description) override;
+
+  // The main window's transfer variables (read by tests and the web-mail steps).
+  int64_t CheckAccount() const { return checkAccount_; }
+  int64_t KnownCount() const { return knownCount_; }
+  int64_t ServerCount() const { return serverCount_; }
+  int64_t MessageIndex() const { return messageIndex_; }
+  const std::string& CurrentUidl() const { return currentUidl_; }
+  int NewMailFlag() const { return newMailFlag_; }
+  int64_t SendAccount() const { return sendAccount_; }
+  int PageMode() const { return pageMode_; }
+  void SetPageMode(int mode) { pageMode_ = mode; }
+  Socket& Winsock1() { return socket_; }
+  // Sends one protocol line (the web-mail steps use it too).
+  void Send(const std::string& text);
+  // A modal box of the transfer; the inactivity timeout does not count while it is open.
+  MsgResult Box(const std::string& text, MsgButtons buttons = MsgButtons::Ok,
+                MsgIcon icon = MsgIcon::None);
+
+ private:
+  enum class Fate : uint8_t { Unknown, Known, Stored, Dropped, Failed };
+  enum class DispResult { Stored, Dropped, Failed };
+  struct JobTag {
+    size_t hash = 0;
+    std::string outboxMsgId;
+    std::string flagWhenSent;
+    int64_t hint = -1;  // where the copy stood when it was queued
+    int64_t mailbox = 0;
+  };
+  struct CurrentJob {
+    bool present = false;
+    size_t length = 0;  // the record's length at the head of SendQueue
+    std::string text;   // the record as taken, to find it again at the head
+    std::vector<std::string> recipients;
+    std::string sender, senderName;
+  };
+  class HandlerScope;
+
+  // FilterActions.
+  void PlayFilterSound(const std::string& path) override;
+  void ShowFilterAlert(const std::string& text) override;
+  void ShowReplyDraft(const ReplyDraft& draft) override;
+  int64_t SelectedAccount() override;
+  int64_t AccountCount() override;
+
+  void BeginConnection(bool pop);
+  void ProcessReplies(uint64_t session);
+  ReplyKind KindForState() const;
+  void Gate(const std::string& reply);
+  void Dispatch(const std::string& reply);
+  void EndWithBox(const std::string& text);
+  void RefuseUnsafe(const std::string& what);
+
+  // POP3.
+  void StepPopStat(const std::string& reply);
+  void StepPopUidl(const std::string& reply);
+  bool RetrFirstPiece(std::string_view statusLine);
+  void StepPopRetr(const std::string& reply);
+  void StepPopDele();
+  int64_t NextDeletable(int64_t after) const;
+  void SetFate(int64_t number, Fate f);
+  void NextUidl();
+  void FinishDownloads(bool deleteMessages);
+  bool IsDeletable(int64_t number) const;
+  void TellNotStored();
+  void ReadKnownUidls();
+  DispResult Disp(int64_t m, const std::string& text);
+  bool LeaveOnServer() const;
+
+  // SMTP.
+  void StepSmtp(const std::string& reply);
+  bool TakeNextJob();  // false when the transfer ended or no job is left (QUIT sent)
+  void QueueTagged(const SendJob& job, const std::string& outboxMsgId,
+                   const std::string& flagWhenSent, int64_t hint, int64_t mailbox);
+  void CompleteCurrentJob();
+  void DropCurrentJob();
+  void RefuseSmtp(const std::string& reply, bool blank, bool jobReply);
+  void SendHeaderBlock();
+  void SendBodyEnd();
+  bool JobsRemain() const;
+  void SetOutboxFlag(const JobTag& tag, const std::string& flag);
+  const JobTag* FindTag(const std::string& jobText) const;
+  void StartSmtp(int64_t account, bool fromQueueCommand);
+
+  void Touch();
+
+  TransferView& view_;
+  Socket& socket_;
+  WebMailSteps* webMail_ = nullptr;
+  ReplyAssembler assembler_;
+
+  uint64_t session_ = 1;  // changes whenever a transfer starts or ends
+  bool active_ = false;
+  bool smtp_ = false;
+  bool connecting_ = false;
+  int handlerDepth_ = 0;
+  int64_t connectStartMs_ = 0;
+  int64_t lastActivityMs_ = 0;
+
+  std::string checkUser_, checkPassword_;
+  int64_t checkAccount_ = 0;
+  int64_t knownCount_ = 0;
+  int64_t serverCount_ = 0;
+  int64_t messageIndex_ = 0;
+  int64_t currentMsgNumber_ = 0;
+  std::string currentUidl_;
+  std::string pendingRetr_;
+  int retrStarted_ = 0;
+  double messageSize_ = 0;
+  int newMailFlag_ = 0;
+  int pageMode_ = 0;
+  std::unordered_set<std::string> knownUidls_;
+  std::vector<Fate> fate_;  // by message number, 1 .. ServerCount
+  int64_t notStored_ = 0;
+
+  int64_t sendAccount_ = -1;
+  std::string jobRecipients_, headerLine_, bodyText_;
+  size_t bodySent_ = 0;  // bytes of bodyText_ already sent
+  size_t rcptIndex_ = 0;
+  int slicePending_ = 0;
+  bool awaitingEnd_ = false;  // the end marker of the current job awaits its reply
+  CurrentJob job_;
+  std::vector<JobTag> tags_;
+  uint64_t messageIdCounter_ = 0;
+};
+
+// The transfer of the running program (set by the main window), for the free procedures
+// below; null when none is installed.
+MailTransfer* CurrentTransfer();
+void InstallTransfer(MailTransfer* transfer);
+
+// Procedures other windows call; each does nothing when no transfer is installed.
+void StartSendSession(int64_t account);
+void EndMailSession();
+void QueueSendJob(const SendJob& job, const std::string& outboxMsgId = {},
+                  const std::string& flagWhenSent = "R");
+
+// The interval caption of frmMain.Label3 for a scroll bar value.
+std::string IntervalCaption(int minutes);
+// The status bar's clock text; marker "[ic]" keeps the 24-hour clock.
+std::string ClockText(const LocalTime& t, const std::string& marker);
+
+}  // namespace kesrow

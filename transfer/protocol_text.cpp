@@ -1,0 +1,166 @@
+#include "transfer/protocol_text.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "store/globals.h"
+
+namespace kesrow {
+
+bool HasLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::string TrimBlanks(std::string_view text) {
+  size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  size_t e = text.find_last_not_of(' ');
+  return std::string(text.substr(b, e - b + 1));
+}
+
+std::string BareAddress(std::string_view text) {
+  std::string t = TrimBlanks(text);
+  size_t lt = t.find('<');
+  if (lt != std::string::npos) {
+    size_t gt = t.find('>', lt + 1);
+    return TrimBlanks(std::string_view(t).substr(lt + 1, gt == std::string::npos ? std::string::npos
+                                                                                 : gt - lt - 1));
+  }
+  size_t paren = t.find('(');
+  if (paren != std::string::npos && !t.empty() && t.back() == ')')
+    return TrimBlanks(std::string_view(t).substr(0, paren));
+  return t;
+}
+
+std::vector<std::string> SplitRecipients(std::string_view field) {
+  std::vector<std::string> out;
+  bool quoted = false;
+  int angle = 0;
+  size_t from = 0;
+  auto take = [&](size_t to) {
+    std::string a = BareAddress(field.substr(from, to - from));
+    if (!a.empty()) out.push_back(std::move(a));
+  };
+  for (size_t i = 0; i < field.size(); ++i) {
+    char c = field[i];
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && c == '<') ++angle;
+    else if (!quoted && c == '>' && angle > 0) --angle;
+    else if (!quoted && angle == 0 && c == ',') {
+      take(i);
+      from = i + 1;
+    }
+  }
+  take(field.size());
+  return out;
+}
+
+std::string NormaliseLineEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string DotStuff(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  bool lineStart = true;
+  for (char c : text) {
+    if (lineStart && c == '.') out += '.';
+    out += c;
+    lineStart = c == '\n';
+  }
+  return out;
+}
+
+std::string UndoDotStuffing(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '.') ++i;  // the first character of a line
+    size_t lf = text.find("\r\n", i);
+    size_t end = lf == std::string_view::npos ? text.size() : lf + 2;
+    out.append(text.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+std::string HostWithoutPort(std::string_view server) {
+  std::string t = TrimBlanks(server);
+  size_t colon = t.find(':');
+  return colon == std::string::npos ? t : t.substr(0, colon);
+}
+
+namespace {
+
+std::string Two(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+}  // namespace
+
+std::string MessageIdLine(const LocalTime& t, std::string_view host, uint64_t counter,
+                          uint32_t randomPart) {
+  char rnd[16];
+  std::snprintf(rnd, sizeof rnd, "%08x", static_cast<unsigned>(randomPart));
+  return "Message-Id: <" + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
+         "." + std::to_string(kVersionRevision) + ".32." + Two(t.month) + Two(t.day) +
+         std::to_string(t.year) + Two(t.hour) + Two(t.minute) + Two(t.second) + "." +
+         std::to_string(counter) + "." + rnd + "@" + std::string(host) + ">";
+}
+
+std::string XMailerLine() {
+  return "X-Mailer: Kesrow Mail v" + std::to_string(kVersionMajor) + "." +
+         std::to_string(kVersionMinor) + std::to_string(kVersionRevision) + "b" +
+         std::to_string(kBuildNumber) + " [en]";
+}
+
+std::string DateLine(const LocalTime& t) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int m = t.month >= 1 && t.month <= 12 ? t.month - 1 : 0;
+  int off = t.utcOffsetMinutes;
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "%c%02d%02d", off < 0 ? '-' : '+', (off < 0 ? -off : off) / 60,
+                (off < 0 ? -off : off) % 60);
+  return "Date: " + Two(t.day) + " " + kMonths[m] + " " + std::to_string(t.year) + " " +
+         Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second) + " " + zone;
+}
+
+int64_t LeadingNumber(std::string_view text) {
+  std::string t = TrimBlanks(text);
+  int64_t v = 0;
+  for (char c : t) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) break;
+    if (v > (INT64_MAX - 9) / 10) return INT64_MAX;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+bool IsNumber(std::string_view text) {
+  std::string t = TrimBlanks(text);
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+  return true;
+}
+
+}  // namespace kesrow

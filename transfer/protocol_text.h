@@ -1,0 +1,52 @@
+// The texts that go on the wire: addresses, command arguments, message framing and the
+// header block of an outgoing message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/clock.h"
+
+namespace kesrow {
+
+// True when the text holds CR, LF or NUL: such a text can never be a command argument or a
+// header line.
+bool HasLineBreakOrNul(std::string_view text);
+
+// The bare address of "Name <addr>", "addr (Name)" or "addr", without blanks at the ends.
+std::string BareAddress(std::string_view text);
+
+// The recipients of a recipient field: separated at commas that stand outside quotes and
+// angle brackets, trimmed, each reduced to its bare address; empty entries are dropped.
+std::vector<std::string> SplitRecipients(std::string_view field);
+
+// Every bare CR and bare LF becomes CR LF.
+std::string NormaliseLineEnds(std::string_view text);
+// Every line that begins with "." gets a second "." in front (outgoing data).
+std::string DotStuff(std::string_view text);
+// Every line that begins with "." loses it (incoming data).
+std::string UndoDotStuffing(std::string_view text);
+
+// host[:port] without its port.
+std::string HostWithoutPort(std::string_view server);
+
+// Header lines of an outgoing message, each without its line end.
+// "<0.8.0.32.MMDDYYYYhhmmss.<counter>.<random>@host>": the visible form with a per-run
+// counter and a random part, so that two messages of the same second differ.
+std::string MessageIdLine(const LocalTime& t, std::string_view host, uint64_t counter,
+                          uint32_t randomPart);
+std::string XMailerLine();
+// "Date: 05 Mar 2024 14:03:09 +0100", with the local zone's numeric offset.
+std::string DateLine(const LocalTime& t);
+
+// Leading digits of a text as a number, 0 when there are none (the way a port or a count
+// typed as text is read).
+int64_t LeadingNumber(std::string_view text);
+// True when the text is a decimal number (an optional sign, digits, blanks at the ends).
+bool IsNumber(std::string_view text);
+
+std::string TrimBlanks(std::string_view text);
+
+}  // namespace kesrow

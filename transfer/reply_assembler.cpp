@@ -1,0 +1,100 @@
+#include "transfer/reply_assembler.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kesrow {
+namespace {
+
+bool IsContinuationLine(std::string_view line) {
+  return line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+         std::isdigit(static_cast<unsigned char>(line[1])) &&
+         std::isdigit(static_cast<unsigned char>(line[2])) && line[3] == '-';
+}
+
+}  // namespace
+
+void ReplyAssembler::Append(std::string_view bytes) {
+  if (start_ == buf_.size()) {
+    buf_.clear();
+    scanned_ = start_ = 0;
+  } else if (start_ > (1u << 16) && start_ > buf_.size() / 2) {
+    buf_.erase(0, start_);
+    scanned_ -= std::min(scanned_, start_);
+    start_ = 0;
+  }
+  buf_.append(bytes);
+}
+
+void ReplyAssembler::Clear() {
+  buf_.clear();
+  start_ = scanned_ = 0;
+}
+
+std::optional<std::string_view> ReplyAssembler::FirstLine() const {
+  size_t e = buf_.find('\n', start_);
+  if (e == std::string::npos) return std::nullopt;
+  return std::string_view(buf_).substr(start_, e + 1 - start_);
+}
+
+std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
+  if (start_ == buf_.size()) return std::nullopt;
+  if (kind != scanKind_ || scanned_ < start_) {
+    scanKind_ = kind;
+    scanned_ = start_;
+  }
+  size_t end = std::string::npos;  // one past the last byte of the reply
+  switch (kind) {
+    case ReplyKind::Raw:
+      end = buf_.size();
+      break;
+    case ReplyKind::Line: {
+      size_t lf = buf_.find('\n', scanned_);
+      if (lf == std::string::npos) {
+        scanned_ = buf_.size();
+        return std::nullopt;
+      }
+      end = lf + 1;
+      break;
+    }
+    case ReplyKind::Retrieval: {
+      size_t lf = buf_.find('\n', start_);
+      if (lf == std::string::npos) return std::nullopt;
+      if (buf_[start_] == '-') {  // an error reply carries no data
+        end = lf + 1;
+        break;
+      }
+      // The data ends at the first line that holds a single dot; the search starts at
+      // the status line's own LF, so an empty message ends at once.
+      size_t from = std::max(scanned_, lf);
+      size_t dot = buf_.find("\n.\r\n", from);
+      if (dot == std::string::npos) {
+        scanned_ = std::max(lf, buf_.size() >= 3 ? buf_.size() - 3 : 0);
+        return std::nullopt;
+      }
+      end = dot + 4;
+      break;
+    }
+    case ReplyKind::Smtp: {
+      size_t ls = scanned_;
+      for (;;) {
+        size_t lf = buf_.find('\n', ls);
+        if (lf == std::string::npos) {
+          scanned_ = ls;
+          return std::nullopt;
+        }
+        if (!IsContinuationLine(std::string_view(buf_).substr(ls, lf + 1 - ls))) {
+          end = lf + 1;
+          break;
+        }
+        ls = lf + 1;
+      }
+      break;
+    }
+  }
+  std::string reply = buf_.substr(start_, end - start_);
+  start_ = scanned_ = end;
+  return reply;
+}
+
+}  // namespace kesrow

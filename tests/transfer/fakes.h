@@ -78,7 +78,8 @@ class FakeSocket final : public Socket {
     d.swap(inbox_);
     return d;
   }
-  void DeliverPendingEvents() override { Pump(); }
+  // Only what is waiting now: a reply to a command sent meanwhile has not arrived yet.
+  void DeliverPendingEvents() override { Pump(queue_.size()); }
 
   // The server side.
   void ServerSends(const std::string& bytes) {

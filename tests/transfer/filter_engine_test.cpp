@@ -1,0 +1,114 @@
+#include "transfer/filter_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/core/file_io.h"
+#include "store/globals.h"
+#include "store/ini_access.h"
+#include "store/mailbox_store.h"
+#include "store/msg_record.h"
+#include "store/settings.h"
+#include "tests/support/test_env.h"
+
+namespace kesrow {
+namespace {
+
+using Filter = std::map<std::string, std::string>;
+
+class Actions final : public FilterActions {
+ public:
+  std::vector<std::string> log;
+  std::vector<ReplyDraft> drafts;
+  void PlayFilterSound(const std::string& p) override { log.push_back("sound " + p); }
+  void ShowFilterAlert(const std::string& t) override { log.push_back("alert " + t); }
+  void ShowReplyDraft(const ReplyDraft& d) override { drafts.push_back(d); }
+  int64_t SelectedAccount() override { return 1; }
+  int64_t AccountCount() override { return 3; }
+};
+
+class FilterEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DataFolder = test::MakeTempDir("filters") + "/";
+    LogPath = DataFolder + "kesrow.log";
+    msg.Subject = "Hello World";
+    msg.From = "Ann <a@x.test>";
+    msg.To = "Sales@X.test";
+    msg.Body = "a\r\nb";
+    msg.Header = "Subject: Hello World\r\nX-Spam: yes";
+  }
+  void Write(int n, const Filter& f) {
+    for (auto& [k, v] : f) WriteIni("filt" + std::to_string(n), k, v, FilterFile());
+  }
+  MsgRecord msg;
+  Actions actions;
+};
+
+TEST_F(FilterEngineTest, MatchingRules) {
+  struct Case { const char* name; Filter f; MatchResult r; };
+  const Case cases[] = {
+      {"AND both present", {{"keybody0", "a"}, {"keybody1", "b"}}, MatchHit},
+      {"AND one absent", {{"keybody0", "a"}, {"keybody1", "zz"}, {"boolean", "True"}}, MatchMiss},
+      {"OR any keyword of a list", {{"keysubj0", "foo"}, {"keysubj1", "world"}, {"boolean", "False"}}, MatchHit},
+      {"OR any list", {{"keysubj0", "foo"}, {"keyfrom0", "a@x.test"}, {"boolean", "false"}}, MatchHit},
+      {"OR nothing found", {{"keysubj0", "foo"}, {"keyhead0", "nope"}, {"boolean", "False"}}, MatchMiss},
+      {"capital keyword never matches", {{"keysubj0", "Hello"}}, MatchMiss},
+      {"To compared in lower case", {{"keyto0", "sales"}}, MatchHit},
+      {"whole header", {{"keyhead0", "x-spam: yes"}}, MatchHit},
+      {"list ends at the first empty key", {{"keybody0", "a"}, {"keybody2", "zz"}}, MatchHit},
+      {"actions without keywords", {{"playen", "1"}, {"boolean", "True"}}, MatchMiss},
+      {"no such filter", {}, MatchEnd},
+  };
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    DataFolder = test::MakeTempDir("match") + "/";
+    Write(0, cases[i].f);
+    EXPECT_EQ(MatchFilter(msg, 0), cases[i].r) << cases[i].name;
+  }
+}
+
+TEST_F(FilterEngineTest, ActionsOfEveryMatchingFilterInOrder) {
+  WriteSetting("E0", "Outbox");
+  Write(0, {{"playen", "1"}, {"playfle", "x.wav"}, {"boolean", "True"}});  // no keyword: skipped
+  Write(1, {{"keysubj0", "hello"}, {"playen", "1"}, {"playfle", "a.wav"}, {"txtalen", "1"},
+            {"txtaltxt", "Look!"}, {"copyen", "1"}, {"copyto", "2"}, {"areply", "1"}});
+  Write(2, {{"keybody0", "a"}, {"delete", "1"}, {"moveen", "1"}, {"moveto", "9"}, {"areply", "1"}});
+  Write(4, {{"keybody0", "a"}, {"playen", "1"}, {"playfle", "never.wav"}});  // after the gap
+  EXPECT_TRUE(RunFilters(msg, actions));
+  EXPECT_EQ(actions.log, (std::vector<std::string>{"sound a.wav", "alert Filter Message: Look!"}));
+  EXPECT_EQ(GetTocLength(2), 1);
+  ASSERT_EQ(actions.drafts.size(), 1u);  // one draft per message
+  std::string log;
+  ReadWholeFile(LogPath, log);
+  EXPECT_NE(log.find("In Subroutine: RunFilters"), std::string::npos);
+  EXPECT_NE(log.find("\"9\" is not an account"), std::string::npos);
+}
+
+TEST_F(FilterEngineTest, NoFilterFileStoresEverything) {
+  EXPECT_FALSE(RunFilters(msg, actions));
+  EXPECT_TRUE(actions.log.empty());
+}
+
+TEST_F(FilterEngineTest, ReplyDraft) {
+  ReplyDraft d = BuildReplyDraft(msg, 1);
+  EXPECT_EQ(d.to, "a@x.test");
+  EXPECT_EQ(d.subject, "Re: Hello World");
+  EXPECT_EQ(d.body, "Ann <a@x.test> writes:\r\n\r\n> a\r\n> b\r\n\r\n");
+  EXPECT_EQ(d.caret, 4 + 127);
+  EXPECT_EQ(d.account, "1");
+  const std::pair<const char*, const char*> senders[] = {
+      {"Desk <d@x>", "d@x"}, {"d@x (Desk)", "d@x"}, {"Desk <desk>", "Desk"},
+      {"d@x", "d@x"},        {"Desk>", "Desk>"},
+  };
+  for (auto& [from, to] : senders) {
+    MsgRecord r;
+    r.From = from;
+    EXPECT_EQ(ReplyRecipient(r), to) << from;
+  }
+  msg.ReplyTo = "r@x";
+  EXPECT_EQ(ReplyRecipient(msg), "r@x");
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -1,0 +1,444 @@
+// POP3 retrieval through the real engine against a scripted server.
+#include <gtest/gtest.h>
+
+#include "platform/core/file_io.h"
+#include "store/ini_access.h"
+#include "tests/transfer/transfer_fixture.h"
+#include "transfer/transfer_texts.h"
+
+namespace kesrow::test {
+namespace {
+
+const std::string kPlain = "Subject: one\r\nFrom: Ann <a@x.test>\r\n\r\nhello\r\n";
+const std::string kTricky =
+    "Subject: two\r\n\r\n-ERR not a reply\r\n.\r\n..two dots\r\n.\r\nlast line\r\n\r\n\r\n";
+const std::string kEmptyBody = "Subject: three\r\n";
+
+// What the stored record holds for a message as the server had it.
+std::string AsStored(std::string text) {
+  while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+  size_t p = text.find("\r\n\r\n");
+  return p == std::string::npos ? text + "\r\n\r\n" : text;
+}
+std::string Record(const MsgRecord& r) { return r.Header + "\r\n\r\n" + r.Body; }
+
+class Pop3Test : public TransferTest {
+ protected:
+  std::string Commands() { return Joined(pop.commands); }
+};
+
+TEST_F(Pop3Test, ChecksNewMailStoresItExactlyAndDeletesIt) {
+  pop.messages = {kPlain, kTricky, kEmptyBody};
+  Check();
+  EXPECT_EQ(Commands(),
+            "USER ann|PASS secret|STAT|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|DELE 1|DELE 2|"
+            "DELE 3|QUIT|");
+  EXPECT_EQ(socket.RemoteHost(), "pop.test");
+  EXPECT_EQ(socket.RemotePort(), 110);
+  EXPECT_EQ(socket.LocalPort(), 0);
+  auto stored = Stored(1);
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(Record(stored[0]), AsStored(kPlain));
+  EXPECT_EQ(Record(stored[1]), AsStored(kTricky));  // dot lines and "-ERR" lines intact
+  EXPECT_EQ(Record(stored[2]), "Subject: three\r\n\r\n");
+  EXPECT_EQ(stored[0].UIDL, "uid1");
+  EXPECT_EQ(stored[2].UIDL, "uid3");
+  EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2, 3}));
+  EXPECT_EQ(view.caption, "&Check Mail");
+  EXPECT_FALSE(view.wait);
+  EXPECT_EQ(view.fills, 3);
+  EXPECT_EQ(sound.played, (std::vector<std::string>{"new.wav"}));
+  EXPECT_EQ(view.statuses.front(), "Connecting to mail server...");
+  EXPECT_EQ(view.statuses[1], "Connected...");
+  EXPECT_EQ(view.statuses[2], "+OK ready\r\n");
+  EXPECT_NE(Joined(view.statuses).find("|3 message(s) on server...|Getting Message 1 of 3|"),
+            std::string::npos);
+  EXPECT_NE(Joined(view.statuses).find("Messages Transferred|+OK bye\r\n|Task Completed|"),
+            std::string::npos);
+  EXPECT_EQ(progress.unloads, 1);
+  EXPECT_EQ(view.progress.back(), 0);
+  EXPECT_EQ(TransferState, Idle);
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+// The server's bytes cut at every position, one byte at a time and at random: the check
+// does exactly the same.
+TEST_F(Pop3Test, RepliesCutAnywhereGiveTheSameCheck) {
+  pop.messages = {kTricky, kEmptyBody};
+  Check();
+  const std::string expectedCommands = Commands();
+  const size_t total = socket.serverOffset;
+  auto expected = Stored(1);
+  ASSERT_EQ(expected.size(), 2u);
+
+  auto again = [&](const char* how, size_t cut) {
+    DataFolder = MakeTempDir("cut") + "/";
+    pop.commands.clear();
+    view.statuses.clear();
+    socket.cuts.clear();
+    socket.byteByByte = false;
+    socket.randomCuts = nullptr;
+    SequenceRandom rnd(cut);
+    if (std::string(how) == "at") socket.cuts = {cut};
+    if (std::string(how) == "pair") socket.cuts = {cut, cut + 1, cut + 7};
+    if (std::string(how) == "bytes") socket.byteByByte = true;
+    if (std::string(how) == "random") socket.randomCuts = &rnd;
+    Check();
+    ASSERT_EQ(Commands(), expectedCommands) << how << " " << cut;
+    auto got = Stored(1);
+    ASSERT_EQ(got.size(), 2u) << how << " " << cut;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Record(got[i]), Record(expected[i])) << how << cut;
+    EXPECT_EQ(view.Status(), "Task Completed");
+  };
+  for (size_t cut = 1; cut < total; ++cut) again("at", cut);
+  for (size_t cut = 1; cut < total; cut += 5) again("pair", cut);
+  again("bytes", 0);
+  for (size_t seed = 1; seed < 20; ++seed) again("random", seed);
+}
+
+TEST_F(Pop3Test, SeveralRepliesInOnePiece) {
+  socket.server = nullptr;
+  transfer->cmdCheckMail_Click();
+  socket.Pump();
+  socket.ServerSends("+OK hi\r\n+OK\r\n+OK\r\n+OK 1 10\r\n+OK 1 u1\r\n+OK 9 octets\r\nSubject: x\r\n.\r\n"
+                     "+OK\r\n+OK bye\r\n");
+  socket.Pump();
+  EXPECT_EQ(socket.sent,
+            "USER ann\r\nPASS secret\r\nSTAT\r\nUIDL 1\r\nRETR 1\r\nDELE 1\r\nQUIT\r\n");
+  ASSERT_EQ(GetTocLength(1), 1);
+  EXPECT_EQ(Stored(1)[0].Subject, "x");
+  EXPECT_EQ(view.Status(), "Task Completed");
+}
+
+struct KnownCase {
+  const char* name;
+  std::vector<int> known;  // message numbers stored before the check
+  bool leave;
+  const char* commands;
+  bool sound;
+};
+
+TEST_F(Pop3Test, DuplicatesLeaveOnServerAndTheEnd) {
+  const KnownCase cases[] = {
+      {"first two stored", {1, 2}, false,
+       "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|UIDL 3|RETR 3|DELE 1|DELE 2|DELE 3|QUIT|", true},
+      {"first two stored, left on server", {1, 2}, true,
+       "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|UIDL 3|RETR 3|QUIT|", true},
+      {"only the first new", {2, 3}, false,
+       "USER ann|PASS secret|STAT|UIDL 1|RETR 1|UIDL 2|UIDL 3|QUIT|", false},
+      {"all stored", {1, 2, 3}, false, "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|UIDL 3|QUIT|", false},
+  };
+  for (const KnownCase& c : cases) {
+    DataFolder = MakeTempDir("known") + "/";
+    for (int k : c.known) {
+      MsgRecord r;
+      r.Header = "Subject: old";
+      r.UIDL = " uid" + std::to_string(k) + " ";  // compared without the blanks
+      SaveMsg(1, GetTocLength(1), r);
+    }
+    WriteSetting("Opt", c.leave ? "00000001" : "00000000");
+    pop.messages = {kPlain, kPlain, kPlain};
+    pop.commands.clear();
+    sound.played.clear();
+    Check();
+    EXPECT_EQ(Commands(), c.commands) << c.name;
+    EXPECT_EQ(!sound.played.empty(), c.sound) << c.name;
+    EXPECT_EQ(GetTocLength(1), 3) << c.name;
+  }
+}
+
+TEST_F(Pop3Test, EmptyServerAndRefusedIds) {
+  Check();
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|QUIT|");
+  EXPECT_NE(Joined(view.statuses).find("Done checking mail|+OK bye\r\n|Task Completed|"), std::string::npos);
+  EXPECT_TRUE(sound.played.empty());
+
+  // A server that refuses every UIDL: every message is fetched, each without an id, and
+  // the id of one message is never carried over to the next.
+  pop.commands.clear();
+  pop.refuseUidl = true;
+  pop.messages = {kPlain, kPlain};
+  Check();
+  Check();
+  EXPECT_EQ(GetTocLength(1), 4);
+  for (auto& r : Stored(1)) EXPECT_EQ(r.UIDL, "");
+  EXPECT_TRUE(sound.played.empty());
+  EXPECT_EQ(Joined(pop.commands).rfind("USER ann|PASS secret|STAT|UIDL 1|RETR 1|UIDL 2|RETR 2|DELE 1|", 0), 0u);
+}
+
+TEST_F(Pop3Test, LeftOnServerASecondCheckFetchesNothingNew) {
+  WriteSetting("Opt", "1000001011");  // the first-run options keep nothing on the server
+  WriteSetting("Opt", "0000000110");
+  pop.messages = {kPlain, kTricky};
+  Check();
+  pop.commands.clear();
+  Check();
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|QUIT|");
+  EXPECT_EQ(GetTocLength(1), 2);
+}
+
+TEST_F(Pop3Test, ThreeHundredMessages) {
+  for (int i = 0; i < 300; ++i)
+    pop.messages.push_back("Subject: m" + std::to_string(i) + "\r\n\r\nbody " + std::to_string(i) + "\r\n");
+  Check();
+  ASSERT_EQ(GetTocLength(1), 300);
+  auto stored = Stored(1);
+  EXPECT_EQ(stored[299].Subject, "m299");
+  EXPECT_EQ(stored[299].UIDL, "uid300");
+  EXPECT_EQ(pop.deletedAtQuit.size(), 300u);
+  EXPECT_EQ(*pop.deletedAtQuit.rbegin(), 300u);
+  EXPECT_EQ(transfer->ServerCount(), 300);
+  EXPECT_EQ(view.Status(), "Task Completed");
+}
+
+// A server that closes the connection at any point ends the check, never silently
+// before its work is done; nothing is deleted without QUIT.
+TEST_F(Pop3Test, ServerClosingAtEachStep) {
+  for (const char* at : {"greeting", "USER", "PASS", "STAT", "UIDL 2", "RETR 2", "DELE 1", "QUIT"}) {
+    DataFolder = MakeTempDir("close") + "/";
+    pop = FakePop3();
+    pop.messages = {kPlain, kPlain};
+    pop.closeAt = at;
+    view.statuses.clear();
+    Check();
+    EXPECT_EQ(view.caption, "&Check Mail") << at;
+    EXPECT_TRUE(socket.Idle()) << at;
+    EXPECT_TRUE(pop.deletedAtQuit.empty()) << at;
+    EXPECT_EQ(view.Status(), std::string(at) == "QUIT" ? "Messages Transferred" : txt::kServerClosed) << at;
+    int stored = std::string(at) == "RETR 2" || std::string(at) == "UIDL 2" ? 1
+                 : std::string(at) == "DELE 1" || std::string(at) == "QUIT" ? 2 : 0;
+    EXPECT_EQ(GetTocLength(1), stored) << at;
+    EXPECT_TRUE(prompter.shown.empty()) << at;
+  }
+}
+
+// Answers OK to every box, after the user left it open for ten minutes.
+class SlowPrompter final : public Prompter {
+ public:
+  explicit SlowPrompter(FixedClock* c) : clock_(c) { SetPrompter(this); }
+  ~SlowPrompter() override { SetPrompter(nullptr); }
+  std::vector<std::string> texts;
+  MsgResult MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
+    clock_->AdvanceMs(600'000);
+    texts.push_back(text);
+    return MsgResult::Ok;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&,
+                                      bool) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> FileDialog(const FileDialogRequest&) override { return std::nullopt; }
+  std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
+
+ private:
+  FixedClock* clock_;
+};
+
+TEST_F(Pop3Test, ServerThatNeverAnswersEndsWithAnErrorStatus) {
+  pop.messages = {kPlain};
+  pop.silentAt = "RETR";
+  Check();
+  EXPECT_EQ(view.caption, "&Cancel");
+  clock_->AdvanceMs(119'000);
+  transfer->CheckTimeouts();
+  EXPECT_EQ(view.caption, "&Cancel");
+  clock_->AdvanceMs(1'000);
+  transfer->Timer1_Timer();
+  EXPECT_EQ(view.caption, "&Check Mail");
+  EXPECT_EQ(view.Status(), "Error #10060 - The server stopped answering");
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_EQ(prompter.shown[0].text, "Error #0  frmMain Winsock1_Error #10060 The server stopped answering");
+  EXPECT_TRUE(pop.deletedAtQuit.empty());
+
+  // A connection that never opens.
+  socket.neverConnect = true;
+  Check();
+  clock_->AdvanceMs(30'000);
+  transfer->CheckTimeouts();
+  EXPECT_EQ(view.Status(), "Error #10060 - Connection timed out");
+  EXPECT_EQ(view.caption, "&Check Mail");
+}
+
+TEST_F(Pop3Test, TimeInABoxOfTheTransferDoesNotCount) {
+  SlowPrompter slow(clock_.get());
+  WriteSetting("MaxSize", "10");
+  pop.messages = {kPlain};
+  socket.server = &pop;
+  transfer->cmdCheckMail_Click();
+  socket.Pump();
+  transfer->CheckTimeouts();
+  EXPECT_EQ(GetTocLength(1), 1);
+  EXPECT_EQ(view.Status(), "Task Completed");
+  EXPECT_EQ(Joined(slow.texts), "Message is larger than 10 bytes, continue loading?|");
+}
+
+TEST_F(Pop3Test, SizeQuestion) {
+  pop.messages = {kPlain};
+  const std::string size = std::to_string(kPlain.size()), less = std::to_string(kPlain.size() - 1);
+  const std::string box = "Message is larger than " + less + " bytes, continue loading?|";
+  struct Case { std::string max; std::vector<MsgResult> answers; int stored; std::string box; };
+  const Case cases[] = {
+      {size, {}, 1, ""},
+      {less, {MsgResult::Ok}, 1, box},
+      {less, {MsgResult::Cancel}, 0, box},
+  };
+  for (const Case& c : cases) {
+    DataFolder = MakeTempDir("size") + "/";
+    WriteSetting("MaxSize", c.max);
+    prompter.shown.clear();
+    prompter.msgAnswers.assign(c.answers.begin(), c.answers.end());
+    pop.commands.clear();
+    Check();
+    EXPECT_EQ(GetTocLength(1), c.stored) << c.max;
+    EXPECT_EQ(Joined(prompter.Texts()), c.box) << c.max;
+    if (c.stored == 0) EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|UIDL 1|RETR 1|");
+    EXPECT_EQ(view.caption, "&Check Mail");
+  }
+  // A status line without a size asks nothing.
+  DataFolder = MakeTempDir("size") + "/";
+  pop.retrStatus = "+OK";
+  prompter.shown.clear();
+  Check();
+  EXPECT_EQ(GetTocLength(1), 1);
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(Pop3Test, ErrorRepliesEndTheCheckWithTheServersText) {
+  view.password = "wrong-pw";
+  pop.messages = {kPlain};
+  Check();
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_EQ(prompter.shown[0].text, "Error: Server said  3 -ERR wrong\r\n");
+  EXPECT_EQ(view.Status(), "Error: Server said  3 -ERR wrong\r\n");
+  EXPECT_EQ(view.caption, "&Check Mail");
+
+  prompter.shown.clear();
+  view.password = "secret";
+  pop.greeting = "* hello\r\n";
+  Check();
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_EQ(prompter.shown[0].text, "Error: Server said * hello\r\n");
+}
+
+TEST_F(Pop3Test, AMessageThatCannotBeStoredStaysOnTheServer) {
+  pop.messages = {kPlain, kPlain, kPlain};
+  socket.server = &pop;
+  transfer->cmdCheckMail_Click();
+  // The first message is stored, then the disk is full.
+  int stored = 0;
+  while (!socket.Idle()) {
+    socket.Pump(1);
+    if (GetTocLength(1) == 1 && stored == 0) {
+      stored = 1;
+      SetWriteFaultAfter(0);
+    }
+    if (Joined(pop.commands).find("UIDL 3") != std::string::npos) SetWriteFaultAfter(-1);
+  }
+  SetWriteFaultAfter(-1);
+  EXPECT_EQ(GetTocLength(1), 2);
+  EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 3}));
+  std::string boxes = Joined(prompter.Texts());
+  EXPECT_NE(boxes.find("1 message(s) could not be stored and stay on the server."), std::string::npos)
+      << boxes;
+}
+
+TEST_F(Pop3Test, CancelStopsTheCheckForGood) {
+  pop.messages = {kPlain, kPlain};
+  socket.server = &pop;
+  transfer->cmdCheckMail_Click();
+  while (Joined(pop.commands).find("RETR 1") == std::string::npos) socket.Pump(1);
+  SendResult = SendNone;
+  transfer->cmdCheckMail_Click();  // the busy caption: cancel
+  EXPECT_EQ(view.Status(), "Cancelled");
+  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_EQ(view.caption, "&Check Mail");
+  EXPECT_EQ(GetTocLength(1), 1);  // the message already waiting was still stored
+  socket.Pump();
+  EXPECT_EQ(Joined(pop.commands).find("QUIT"), std::string::npos);
+  EXPECT_TRUE(pop.deletedAtQuit.empty());
+}
+
+TEST_F(Pop3Test, ThePasswordNeverShows) {
+  view.password = "Pa55-word";
+  pop.password = "Pa55-word";
+  pop.messages = {kPlain};
+  Check();
+  view.password = "Pa55-wordX";
+  Check();
+  std::string everything = Joined(view.statuses) + Joined(prompter.Texts()) + Log() + progress.caption;
+  EXPECT_EQ(everything.find("Pa55"), std::string::npos) << everything;
+  EXPECT_NE(socket.sent.find("PASS Pa55-wordX\r\n"), std::string::npos);
+}
+
+TEST_F(Pop3Test, LineBreaksInTheUserNameSendNothing) {
+  view.user = "ann\r\nDELE 1";
+  pop.messages = {kPlain};
+  Check();
+  EXPECT_EQ(socket.sent, "");
+  EXPECT_EQ(Joined(prompter.Texts()),
+            "Nothing was sent: a line break or NUL character stands in the user name.|");
+  EXPECT_EQ(view.caption, "&Check Mail");
+}
+
+TEST_F(Pop3Test, ServerTextForms) {
+  struct Case { const char* text; const char* host; int port; bool starts; };
+  const Case cases[] = {
+      {"pop.test:995", "pop.test", 995, true},
+      {"pop.test, smtp.test:25", "pop.test", 110, true},
+      {"www.hotmail.com:8080", "www.hotmail.com", 8080, true},
+      {"pop.test:x", "", 0, false},
+      {"pop.test,smtp.test", "", 0, false},
+  };
+  for (const Case& c : cases) {
+    socket.SetRemoteHost("");
+    socket.SetRemotePort(0);
+    prompter.shown.clear();
+    view.serverText = c.text;
+    transfer->cmdCheckMail_Click();
+    EXPECT_EQ(socket.RemoteHost(), c.host) << c.text;
+    EXPECT_EQ(socket.RemotePort(), c.port) << c.text;
+    EXPECT_EQ(view.caption == "&Cancel", c.starts) << c.text;
+    if (c.starts) {
+      EXPECT_EQ(TransferState, PopGreeting);
+      transfer->EndMailSession();
+    } else {
+      ASSERT_EQ(prompter.shown.size(), 1u) << c.text;
+      EXPECT_NE(prompter.shown[0].text.find("In Subroutine: cmdCheckMail"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Pop3Test, FiltersActOnIncomingMail) {
+  WriteSetting("E2", "Copies");
+  std::string f = DataFolder + "krfilt.ini";
+  WriteIni("filt0", "keysubj0", "spam", f);
+  WriteIni("filt0", "delete", "1", f);
+  WriteIni("filt0", "boolean", "True", f);
+  WriteIni("filt1", "keyfrom0", "a@x.test", f);
+  WriteIni("filt1", "copyen", "1", f);
+  WriteIni("filt1", "copyto", "2", f);
+  WriteIni("filt1", "boolean", "True", f);
+  WriteSetting("Opt", "00000001");  // left on the server
+  pop.messages = {"Subject: SPAM offer\r\n\r\nx\r\n", kPlain};
+  Check();
+  EXPECT_EQ(GetTocLength(1), 1);
+  EXPECT_EQ(Stored(1)[0].Subject, "one");
+  EXPECT_EQ(GetTocLength(2), 1);
+  // The dropped message is remembered and not fetched and filtered again.
+  pop.commands.clear();
+  Check();
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|QUIT|");
+
+  // Deleted from the server when nothing is left there.
+  WriteSetting("Opt", "00000000");
+  DataFolder = MakeTempDir("f") + "/";
+  WriteIni("filt0", "keysubj0", "spam", DataFolder + "krfilt.ini");
+  WriteIni("filt0", "delete", "1", DataFolder + "krfilt.ini");
+  pop.commands.clear();
+  Check();
+  EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2}));
+  EXPECT_EQ(GetTocLength(1), 1);
+}
+
+}  // namespace
+}  // namespace kesrow::test

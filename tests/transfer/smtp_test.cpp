@@ -1,0 +1,363 @@
+// SMTP sending, the send queue and Send Queued Messages against a scripted server.
+#include <gtest/gtest.h>
+
+#include "tests/transfer/transfer_fixture.h"
+#include "transfer/transfer_texts.h"
+
+namespace kesrow::test {
+namespace {
+
+class SmtpTest : public TransferTest {
+ protected:
+  void SetUp() override {
+    TransferTest::SetUp();
+    WriteSetting("A1", "pop.test, mail.test:587");
+    WriteSetting("R1", "Ann <r@x.test>");
+    WriteSetting("N1", "Ann Sender");
+    WriteSetting("smtp", "smtp.test:2525");
+    socket.server = &smtp;
+  }
+  SendJob Job(std::string to = "b@y.test", std::string body = "\r\nhello there") {
+    return {to, "1", "Subject: greetings", body};
+  }
+  void Send(int64_t account = 1) {
+    transfer->StartSendSession(account);
+    socket.Pump();
+  }
+  std::string Commands() { return Joined(smtp.commands); }
+  // An Outbox copy as the composer stores it.
+  std::string StoreCopy(const std::string& flag, const std::string& account = "1",
+                        const std::string& replyTo = "OUTBOX1990") {
+    MsgRecord r = ParseHeaders("Reply-To: " + replyTo + "\r\nFrom: Ann <r@x.test> " + account +
+                               "\r\nTo: b@y.test\r\nSubject: queued " +
+                               std::to_string(GetTocLength(0)) +
+                               "\r\nContent-Type: text/plain; charset=us-ascii");
+    r.Body = "queued text";
+    int64_t m = GetTocLength(0);
+    SaveMsg(0, m, r);
+    WriteToc("Msg" + std::to_string(m), "Flag", flag, 0);
+    return ReadToc("Msg" + std::to_string(m), "MsgID", 0);
+  }
+  std::string Flag(int64_t m) { return ReadToc("Msg" + std::to_string(m), "Flag", 0); }
+};
+
+TEST_F(SmtpTest, OneMessageGoesOutWithItsHeaderBlock) {
+  QueueSendJob(Job("Bob <b@y.test>", "\r\n" + std::string(100, 'x')));
+  Send();
+  EXPECT_EQ(socket.RemoteHost(), "mail.test");
+  EXPECT_EQ(socket.RemotePort(), 587);
+  EXPECT_EQ(Commands(), "HELO client.test|RSET|MAIL FROM:<r@x.test>|RCPT TO:<b@y.test>|DATA|"
+                        "<end of data>|QUIT|");
+  ASSERT_EQ(smtp.received.size(), 1u);
+  EXPECT_EQ(smtp.received[0].data,
+            "Message-Id: <0.8.0.32.03052024140309.1." + smtp.received[0].data.substr(39, 8) +
+                "@smtp.test>\r\n"
+                "X-Mailer: Kesrow Mail v0.80b23 [en]\r\n"
+                "Date: 05 Mar 2024 14:03:09 +0000\r\n"
+                "Reply-to: r@x.test\r\n"
+                "Mime-Version: 1.0\r\n"
+                "To:\tBob <b@y.test>\r\n"
+                "From:\tAnn Sender <r@x.test>\r\n"
+                "Subject: greetings\r\n"
+                "\r\n" + std::string(100, 'x') + "\r\n");
+  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_TRUE(SendQueue.empty());
+  EXPECT_EQ(view.progress, (std::vector<int>{10, 17, 34, 51, 68, 78, 85, 100, 0}));
+  EXPECT_EQ(view.statuses.front(), "Connecting to mail server...");
+  EXPECT_NE(Joined(view.statuses).find("Messages Transferred|221 bye\r\n|Task Completed|"),
+            std::string::npos);
+  EXPECT_EQ(view.caption, "&Check Mail");
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(SmtpTest, RecipientsJobsAndSenders) {
+  WriteSetting("E2", "Other");
+  WriteSetting("R2", "o@z.test");
+  QueueSendJob(Job("Ann <a@x.test>, b@y.test ,c@z.test"));
+  SendJob second = Job("d@w.test");
+  second.account = "2";
+  QueueSendJob(second);
+  Send();
+  EXPECT_EQ(Commands(),
+            "HELO client.test|RSET|MAIL FROM:<r@x.test>|RCPT TO:<a@x.test>|RCPT TO:<b@y.test>|"
+            "RCPT TO:<c@z.test>|DATA|<end of data>|RSET|MAIL FROM:<o@z.test>|RCPT TO:<d@w.test>|"
+            "DATA|<end of data>|QUIT|");
+  ASSERT_EQ(smtp.received.size(), 2u);
+  EXPECT_NE(smtp.received[0].data.find("To:\tAnn <a@x.test>, b@y.test ,c@z.test\r\n"), std::string::npos);
+  // Without a name, no "False" stands in its place.
+  EXPECT_NE(smtp.received[1].data.find("From:\t<o@z.test>\r\n"), std::string::npos);
+  EXPECT_EQ(smtp.received[1].data.find("False"), std::string::npos);
+  EXPECT_NE(smtp.received[0].data.substr(0, 60), smtp.received[1].data.substr(0, 60));
+  EXPECT_EQ(SendResult, SendOk);
+}
+
+TEST_F(SmtpTest, BodiesGoOutInSlicesOf500) {
+  struct Case { size_t size; std::vector<size_t> pieces; };
+  const Case cases[] = {{499, {499 + 5}}, {500, {500, 5}}, {1200, {500, 500, 205}}};
+  for (const Case& c : cases) {
+    smtp = FakeSmtp();
+    QueueSendJob(Job("b@y.test", std::string(c.size, 'y')));
+    Send();
+    // After DATA: the four sends of the header block, then the body.
+    auto& s = socket.sends;
+    size_t data = std::find(s.begin(), s.end(), "DATA\r\n") - s.begin();
+    std::vector<size_t> pieces;
+    for (size_t i = data + 5; i + 1 < s.size(); ++i) pieces.push_back(s[i].size());
+    EXPECT_EQ(pieces, c.pieces) << c.size;
+    ASSERT_EQ(smtp.received.size(), 1u);
+    EXPECT_EQ(smtp.received[0].data.substr(smtp.received[0].data.size() - c.size - 2), std::string(c.size, 'y') + "\r\n");
+  }
+  // A long body with a second job behind it: the acceptance of the first starts the second.
+  smtp = FakeSmtp();
+  QueueSendJob(Job("a@x.test", std::string(1300, 'z')));
+  QueueSendJob(Job("b@y.test", "\r\nshort"));
+  Send();
+  EXPECT_EQ(smtp.received.size(), 2u);
+  EXPECT_EQ(Joined(smtp.commands).find("QUIT"), Joined(smtp.commands).size() - 5);
+}
+
+TEST_F(SmtpTest, DotsAndBareLineBreaksCannotEndTheData) {
+  QueueSendJob(Job("b@y.test", "\r\n.\r\nline\n.\nend\r."));
+  Send();
+  ASSERT_EQ(smtp.received.size(), 1u);
+  const std::string& d = smtp.received[0].data;
+  EXPECT_EQ(d.substr(d.find("\r\n\r\n") + 4), ".\r\nline\r\n.\r\nend\r\n.\r\n");
+}
+
+TEST_F(SmtpTest, MultiLineRepliesAndRepliesCutAnywhere) {
+  smtp.greeting = "220-fake.test ready\r\n220-more text\r\n220 done\r\n";
+  smtp.heloReply = "250-fake.test\r\n250-SIZE 1000\r\n250 HELP\r\n";
+  QueueSendJob(Job());
+  Send();
+  const std::string commands = Commands();
+  const size_t total = socket.serverOffset;
+  EXPECT_EQ(SendResult, SendOk);
+  for (size_t cut = 1; cut < total; ++cut) {
+    smtp.commands.clear();
+    smtp.received.clear();
+    SendResult = SendNone;
+    socket.cuts = {cut, cut + 3};
+    QueueSendJob(Job());
+    Send();
+    ASSERT_EQ(Commands(), commands) << cut;
+    ASSERT_EQ(SendResult, SendOk) << cut;
+    ASSERT_EQ(smtp.received.size(), 1u);
+  }
+}
+
+struct Refusal {
+  const char* command;
+  const char* reply;
+  const char* box;
+  bool jobStays;
+};
+
+TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
+  const Refusal cases[] = {
+      {"<greeting>", "554 go away\r\n", "30Error: Server said 554 go away\r\n", true},
+      {"HELO", "501 bad\r\n", "31 Error: Server said 501 bad\r\n", true},
+      {"RSET", "421 closing\r\n", "32Error: Server said 421 closing\r\n", true},
+      {"MAIL", "553 no\r\n", "33Error: Server said 553 no\r\n", false},
+      {"RCPT", "450 busy\r\n", "34Error: Server said 450 busy\r\n", true},
+      {"DATA", "554 no data\r\n", "35Error: Server said 554 no data\r\n", false},
+      {"<end>", "552 too big\r\n", "Error: Server said 552 too big\r\n", false},
+      {"<end>", "451 try later\r\n", "Error: Server said 451 try later\r\n", true},
+  };
+  for (const Refusal& c : cases) {
+    smtp = FakeSmtp();
+    SendQueue.clear();
+    prompter.shown.clear();
+    std::string cmd = c.command;
+    if (cmd == "<greeting>") smtp.greeting = c.reply;
+    else if (cmd == "<end>") smtp.endReply = c.reply;
+    else smtp.replies[cmd] = c.reply;
+    QueueSendJob(Job());
+    Send();
+    ASSERT_EQ(prompter.shown.size(), 1u) << cmd;
+    EXPECT_EQ(prompter.shown[0].text, c.box);
+    EXPECT_EQ(SendResult, SendFailed) << cmd;
+    EXPECT_EQ(view.caption, "&Check Mail") << cmd;
+    // A permanent refusal of the message takes it out of the queue; anything else keeps it.
+    EXPECT_EQ(!SendQueue.empty(), c.jobStays) << cmd;
+  }
+  // The refused end of a first message, seen in the state that starts the next one.
+  smtp = FakeSmtp();
+  SendQueue.clear();
+  prompter.shown.clear();
+  smtp.endReplies = {"554 spam\r\n"};
+  QueueSendJob(Job("a@x.test"));
+  QueueSendJob(Job("b@y.test"));
+  Send();
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_EQ(prompter.shown[0].text, "31 Error: Server said 554 spam\r\n");
+  EXPECT_EQ(SendQueue, FormatSendJob(Job("b@y.test")));
+}
+
+TEST_F(SmtpTest, Accepts251ForRecipients) {
+  smtp.replies["RCPT"] = "251 forwarded\r\n";
+  QueueSendJob(Job("a@x.test, b@y.test"));
+  Send();
+  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_EQ(smtp.received.size(), 1u);
+}
+
+TEST_F(SmtpTest, JobsWithoutRecipientsOrSenderFailAloneAndTheNextGoesOn) {
+  DeleteSetting("R1");
+  WriteSetting("E2", "Other");
+  WriteSetting("R2", "o@z.test");
+  QueueSendJob(Job("b@y.test"));  // account 1: no return address at all
+  SendJob none = Job(" , ");
+  none.account = "2";
+  QueueSendJob(none);
+  SendJob good = Job("c@z.test");
+  good.account = "2";
+  QueueSendJob(good);
+  Send();
+  EXPECT_EQ(Joined(prompter.Texts()),
+            std::string(txt::kNoSender) + "|" + txt::kNoRecipient + "|");
+  EXPECT_EQ(Commands(), "HELO client.test|RSET|MAIL FROM:<o@z.test>|RCPT TO:<c@z.test>|DATA|"
+                        "<end of data>|QUIT|");
+  EXPECT_EQ(socket.sent.find("False"), std::string::npos);
+  EXPECT_TRUE(SendQueue.empty());
+
+  // Only bad jobs: nothing is sent and the session says goodbye.
+  smtp = FakeSmtp();
+  prompter.shown.clear();
+  QueueSendJob(Job(""));
+  Send();
+  EXPECT_EQ(Commands(), "HELO client.test|QUIT|");
+  EXPECT_EQ(SendResult, SendFailed);
+}
+
+TEST_F(SmtpTest, LineBreaksInAHeaderSendNothingOfTheMessage) {
+  SendJob bad = Job();
+  bad.headerLine = "Subject: hi\nBcc: victim@x.test";
+  QueueSendJob(bad);
+  Send();
+  EXPECT_EQ(Joined(prompter.Texts()),
+            "Nothing was sent: a line break or NUL character stands in the header line.|");
+  EXPECT_EQ(Commands(), "HELO client.test|");
+  EXPECT_TRUE(smtp.received.empty());
+  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_EQ(view.caption, "&Check Mail");
+}
+
+TEST_F(SmtpTest, ServerClosingAtEachStepKeepsTheMessageQueued) {
+  for (const char* at : {"greeting", "HELO", "RSET", "MAIL", "RCPT", "DATA", "<end of data>"}) {
+    smtp = FakeSmtp();
+    smtp.closeAt = at;
+    SendQueue.clear();
+    view.statuses.clear();
+    QueueSendJob(Job());
+    Send();
+    EXPECT_EQ(view.Status(), txt::kServerClosed) << at;
+    EXPECT_EQ(SendResult, SendFailed) << at;
+    EXPECT_EQ(SendQueue, FormatSendJob(Job())) << at;
+    EXPECT_EQ(view.caption, "&Check Mail") << at;
+    // The next send takes it along, once. (A server that closes after the data without
+    // accepting it has not confirmed it: it goes out again.)
+    smtp.closeAt.clear();
+    smtp.received.clear();
+    Send();
+    EXPECT_EQ(smtp.received.size(), 1u) << at;
+    EXPECT_TRUE(SendQueue.empty()) << at;
+  }
+}
+
+TEST_F(SmtpTest, SilentServerTimesOut) {
+  smtp.silentAt = "<end of data>";
+  QueueSendJob(Job());
+  Send();
+  clock_->AdvanceMs(120'000);
+  transfer->CheckTimeouts();
+  EXPECT_EQ(view.Status(), "Error #10060 - The server stopped answering");
+  EXPECT_FALSE(SendQueue.empty());
+}
+
+TEST_F(SmtpTest, CancelKeepsTheJob) {
+  smtp.silentAt = "DATA";
+  QueueSendJob(Job());
+  Send();
+  transfer->cmdCheckMail_Click();
+  EXPECT_EQ(view.Status(), "Cancelled");
+  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_FALSE(SendQueue.empty());
+}
+
+TEST_F(SmtpTest, OutboxCopyIsQueuedUntilTheServerHasIt) {
+  std::string id = StoreCopy("U");
+  QueueSendJob(Job(), id, "R");
+  EXPECT_EQ(Flag(0), "Q");  // a restart now finds it queued
+  smtp.closeAt = "DATA";
+  Send();
+  EXPECT_EQ(Flag(0), "Q");
+  smtp.closeAt.clear();
+  Send();
+  EXPECT_EQ(Flag(0), "R");
+  EXPECT_EQ(smtp.received.size(), 1u);
+}
+
+TEST_F(SmtpTest, SendQueuedSendsTheQueuedCopiesOnce) {
+  view.selected = 0;
+  view.selectedText = " Outbox";
+  StoreCopy("Q");
+  StoreCopy("R");
+  StoreCopy("Q");
+  StoreCopy("U");
+  StoreCopy("Q", "1", "someone@else.test");  // not the composer's copy
+  StoreCopy("Q", "7");                       // no such account
+  view.rows = GetTocLength(0);
+  smtp.silentAt = "<end of data>";
+  transfer->mnuQueue_Click();
+  EXPECT_EQ(view.caption, "&Cancel");
+  EXPECT_TRUE(view.checkMailEnabled);  // the send can be cancelled with the Outbox shown
+  EXPECT_TRUE(view.statuses.empty());
+  transfer->mnuQueue_Click();  // pressed again while the copies wait: not queued twice
+  socket.Pump();
+  EXPECT_EQ(Flag(0), "Q");
+  EXPECT_EQ(Flag(2), "Q");
+  transfer->cmdCheckMail_Click();  // cancel: the copies stay queued
+  EXPECT_EQ(Flag(0), "Q");
+
+  smtp = FakeSmtp();
+  Send();
+  ASSERT_EQ(smtp.received.size(), 2u);
+  EXPECT_EQ(Flag(0), "R");
+  EXPECT_EQ(Flag(1), "R");
+  EXPECT_EQ(Flag(2), "R");
+  EXPECT_EQ(Flag(3), "U");
+  EXPECT_EQ(Flag(4), "Q");
+  EXPECT_EQ(Flag(5), "Q");
+  // The stored content lines go out in front of the text.
+  EXPECT_NE(smtp.received[0].data.find("Subject: queued 0\r\nContent-Type: text/plain; charset=us-ascii\r\n"
+                                       "\r\nqueued text\r\n"),
+            std::string::npos)
+      << smtp.received[0].data;
+  EXPECT_NE(smtp.received[1].data.find("Subject: queued 2\r\n"), std::string::npos);
+  EXPECT_TRUE(view.checkMailEnabled == false);  // the Outbox row keeps Check Mail disabled
+
+  // Nothing queued: nothing happens.
+  smtp = FakeSmtp();
+  int connects = socket.connects;
+  transfer->mnuQueue_Click();
+  EXPECT_EQ(socket.connects, connects);
+}
+
+TEST_F(SmtpTest, SendQueuedWhileACheckRunsLeavesTheJobsWaiting) {
+  view.selected = 0;
+  StoreCopy("Q");
+  view.rows = 1;
+  socket.server = &pop;
+  pop.silentAt = "STAT";
+  view.selected = 1;
+  transfer->cmdCheckMail_Click();
+  socket.Pump();
+  view.selected = 0;
+  transfer->mnuQueue_Click();
+  EXPECT_EQ(TransferState, PopStat);
+  EXPECT_FALSE(SendQueue.empty());
+  EXPECT_EQ(Flag(0), "Q");
+}
+
+}  // namespace
+}  // namespace kesrow::test

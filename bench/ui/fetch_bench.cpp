@@ -1,0 +1,58 @@
+// Fetches the mail of one POP3 account with the same code as Check Mail (engine, socket
+// control, filters, mailbox store) and says how fast it went.
+//   fetch_bench --server HOST:PORT --user U --pass P --data DIR [--leave] [--accounts N]
+//               [--verbose]
+// The filters are those of DIR/krfilt.ini.
+// Exits 0 when the check ended normally and every new message is stored (or dropped by
+// a filter).
+#include "bench/ui/headless.h"
+
+using namespace kesrow;
+
+int main(int argc, char** argv) {
+  std::string server = bench::Arg(argc, argv, "--server"), data = bench::Arg(argc, argv, "--data");
+  if (server.empty() || data.empty()) {
+    std::fprintf(stderr, "usage: fetch_bench --server HOST:PORT --user U --pass P --data DIR [--leave]\n");
+    return 2;
+  }
+  QCoreApplication app(argc, argv);
+  bench::UseDataFolder(data);
+  WriteSetting("Opt", bench::Flag(argc, argv, "--leave") ? "1000000111" : "1000000011");
+  WriteSetting("MaxSize", "2000000000");
+  // --accounts N: accounts 0 .. N-1 exist (targets of filter copies).
+  for (int n = 2; n < std::stoi(bench::Arg(argc, argv, "--accounts", "2")); ++n)
+    WriteSetting("E" + std::to_string(n), "Account " + std::to_string(n));
+
+  bench::HeadlessView view;
+  view.serverText = server;
+  view.user = bench::Arg(argc, argv, "--user");
+  view.password = bench::Arg(argc, argv, "--pass");
+  view.verbose = bench::Flag(argc, argv, "--verbose");
+  bench::StderrPrompter prompter;
+  SetPrompter(&prompter);
+  forms::Winsock socket;
+  MailTransfer transfer(view, socket);
+  InstallTransfer(&transfer);
+  SetFeedbackTargets(&view, nullptr);
+
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { transfer.CheckTimeouts(); });
+  tick.start(1000);
+  view.onIdle = [&] { QTimer::singleShot(0, &app, &QCoreApplication::quit); };
+
+  int64_t before = GetTocLength(1);
+  auto start = std::chrono::steady_clock::now();
+  QTimer::singleShot(0, [&] { transfer.cmdCheckMail_Click(); });
+  app.exec();
+  double s = bench::Seconds(start);
+  int64_t fetched = GetTocLength(1) - before;
+  std::printf("fetched %lld of %lld messages in %.3f s: %.0f messages/s\n",
+              static_cast<long long>(fetched), static_cast<long long>(transfer.ServerCount()), s,
+              s > 0 ? fetched / s : 0.0);
+  // A message that could not be stored would have been told in a box.
+  bool ok = view.completed && prompter.boxes == 0;
+  if (!ok) std::fprintf(stderr, "check ended with: %s\n", view.lastStatus.c_str());
+  InstallTransfer(nullptr);
+  SetPrompter(nullptr);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,112 @@
+// A main window without a screen for the driver programs: the real transfer code, the
+// real socket control and the real store, with the window's controls as plain values.
+#pragma once
+
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/core/file_io.h"
+#include "platform/core/prompter.h"
+#include "platform/forms/winsock.h"
+#include "store/globals.h"
+#include "store/mailbox_store.h"
+#include "store/settings.h"
+#include "transfer/mail_transfer.h"
+
+namespace kesrow::bench {
+
+class HeadlessView final : public TransferView {
+ public:
+  std::string serverText, user, password;
+  int64_t selected = 1;
+  std::string selectedText = " Bench";
+  int64_t rows = 0;
+  std::string caption = "&Check Mail";
+  std::string lastStatus;
+  bool completed = false;  // "Task Completed" was shown
+  bool verbose = false;
+  std::function<void()> onIdle;
+
+  std::string ServerText() override { return serverText; }
+  std::string UserText() override { return user; }
+  std::string PasswordText() override { return password; }
+  int64_t SelectedAccount() override { return selected; }
+  std::string SelectedAccountText() override { return selectedText; }
+  int64_t MessageRowCount() override { return rows; }
+  std::string CheckMailCaption() override { return caption; }
+  void SetCheckMailCaption(const std::string& c) override {
+    caption = c;
+    if (c == "&Check Mail" && onIdle) onIdle();
+  }
+  void SetCheckMailEnabled(bool) override {}
+  void SetWaitCursor(bool) override {}
+  void SetMainCaption(const std::string&) override {}
+  void EnableAccountList() override {}
+  void FillMsgList() override {}
+  void ShowReplyDraft(const ReplyDraft& d) override {
+    std::fprintf(stderr, "reply draft to %s: %s\n", d.to.c_str(), d.subject.c_str());
+  }
+  int IntervalValue() override { return 0; }
+  void SetClockPanels(const std::string&, const std::string&) override {}
+  void SetStatusCaption(const std::string& t) override {
+    lastStatus = t;
+    if (t == "Task Completed") completed = true;
+    if (verbose) std::fprintf(stderr, "status: %s\n", t.c_str());
+  }
+  void SetProgressValue(int) override {}
+};
+
+// Boxes go to standard error and are answered OK.
+class StderrPrompter final : public Prompter {
+ public:
+  int boxes = 0;
+  MsgResult MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
+    ++boxes;
+    std::fprintf(stderr, "box: %s\n", text.c_str());
+    return MsgResult::Ok;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&,
+                                      bool) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> FileDialog(const FileDialogRequest&) override { return std::nullopt; }
+  std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
+};
+
+// Takes "--name value" and "--flag" arguments.
+inline std::string Arg(int argc, char** argv, const std::string& name, const std::string& def = {}) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (argv[i] == name) return argv[i + 1];
+  return def;
+}
+inline bool Flag(int argc, char** argv, const std::string& name) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] == name) return true;
+  return false;
+}
+
+// The data folder of the run, with its own settings beside it, so that a driver never
+// touches the settings of the person running it.
+inline void UseDataFolder(const std::string& dir) {
+  MakeDirectories(dir);
+  std::string settings = dir + "/settings";
+  MakeDirectories(settings);
+  setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+  DataFolder = WithTrailingSlash(dir);
+  LogPath = DataFolder + "kesrow.log";
+  NewLine = "\r\n";
+  WriteSetting("E0", "Outbox");
+  WriteSetting("E1", "Bench");
+}
+
+inline double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace kesrow::bench

@@ -1,0 +1,105 @@
+// Sends messages through the real send queue, socket control and SMTP engine.
+//   send_bench --server HOST:PORT --from ADDR --to ADDR --count N --size BYTES
+//              [--data DIR] [--body-file FILE] [--queued] [--verbose]
+// --body-file sends that file as the body of each message (its content lines, an empty
+// line, the text). --queued stores the messages in the Outbox as queued copies, as the
+// composer does, and sends them with Send Queued Messages; a copy already sent is never
+// sent again. Exits 0 when the server accepted every message.
+#include <unistd.h>
+
+#include "bench/ui/headless.h"
+#include "store/mailbox_store.h"
+#include "store/msg_record.h"
+
+using namespace kesrow;
+
+int main(int argc, char** argv) {
+  std::string server = bench::Arg(argc, argv, "--server");
+  std::string from = bench::Arg(argc, argv, "--from"), to = bench::Arg(argc, argv, "--to");
+  long count = std::stol(bench::Arg(argc, argv, "--count", "1"));
+  long size = std::stol(bench::Arg(argc, argv, "--size", "2048"));
+  if (server.empty() || from.empty() || to.empty()) {
+    std::fprintf(stderr, "usage: send_bench --server HOST:PORT --from ADDR --to ADDR --count N --size BYTES\n");
+    return 2;
+  }
+  std::string data = bench::Arg(argc, argv, "--data");
+  if (data.empty()) {
+    char tmpl[] = "/tmp/kesrow-send-bench-XXXXXX";
+    data = mkdtemp(tmpl);
+  }
+  QCoreApplication app(argc, argv);
+  bench::UseDataFolder(data);
+  WriteSetting("A1", "none, " + server);
+  WriteSetting("R1", from);
+  WriteSetting("N1", "Kesrow Bench");
+
+  std::string body;
+  std::string bodyFile = bench::Arg(argc, argv, "--body-file");
+  if (!bodyFile.empty()) {
+    if (!ReadWholeFile(bodyFile, body)) {
+      std::fprintf(stderr, "cannot read %s\n", bodyFile.c_str());
+      return 2;
+    }
+  } else {
+    body = "Content-Type: text/plain; charset=us-ascii\r\n\r\n";
+    std::string line(74, 'x');
+    while (static_cast<long>(body.size()) < size) body += line + "\r\n";
+  }
+
+  bench::HeadlessView view;
+  view.verbose = bench::Flag(argc, argv, "--verbose");
+  bench::StderrPrompter prompter;
+  SetPrompter(&prompter);
+  forms::Winsock socket;
+  MailTransfer transfer(view, socket);
+  InstallTransfer(&transfer);
+  SetFeedbackTargets(&view, nullptr);
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { transfer.CheckTimeouts(); });
+  tick.start(1000);
+  view.onIdle = [&] { QTimer::singleShot(0, &app, &QCoreApplication::quit); };
+
+  bool queued = bench::Flag(argc, argv, "--queued");
+  long sending = count;
+  if (queued) {
+    // Outbox copies as the composer stores them: the content lines stand in the header.
+    size_t blank = body.find("\r\n\r\n");
+    std::string contentLines = blank == std::string::npos ? std::string() : body.substr(0, blank);
+    std::string text = blank == std::string::npos ? body : body.substr(blank + 4);
+    if (GetTocLength(0) == 0) {
+      for (long i = 0; i < count; ++i) {
+        MsgRecord r = ParseHeaders("Reply-To: OUTBOX1990\r\nFrom: Kesrow Bench <" + from + "> 1\r\nTo: " + to +
+                                   "\r\nSubject: queued " + std::to_string(i) + "\r\n" + contentLines);
+        r.Body = text;
+        int64_t m = GetTocLength(0);
+        SaveMsg(0, m, r);
+        WriteToc("Msg" + std::to_string(m), "Flag", "Q", 0);
+      }
+    }
+    sending = 0;
+    for (int64_t m = 0; m < GetTocLength(0); ++m)
+      if (ReadToc("Msg" + std::to_string(m), "Flag", 0) == "Q") ++sending;
+    view.selected = 0;
+    view.selectedText = " Outbox";
+    view.rows = GetTocLength(0);
+  } else {
+    for (long i = 0; i < count; ++i)
+      QueueSendJob({to, "1", "Subject: bench " + std::to_string(i), body});
+  }
+
+  auto start = std::chrono::steady_clock::now();
+  if (sending > 0) {
+    QTimer::singleShot(0, [&] {
+      if (queued) transfer.mnuQueue_Click();
+      else transfer.StartSendSession(1);
+    });
+    app.exec();
+  }
+  double s = bench::Seconds(start);
+  std::printf("sent %ld messages in %.3f s: %.0f messages/s\n", sending, s, s > 0 ? sending / s : 0.0);
+  bool ok = sending == 0 || (SendResult == SendOk && SendQueue.empty() && prompter.boxes == 0);
+  if (!ok) std::fprintf(stderr, "send ended with: %s\n", view.lastStatus.c_str());
+  InstallTransfer(nullptr);
+  SetPrompter(nullptr);
+  return ok ? 0 : 1;
+}

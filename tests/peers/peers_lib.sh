@@ -1,0 +1,139 @@
+# Starts real mail servers on free loopback ports with their own configuration in a
+# temporary folder; sourced by the peer tests and the side-by-side benchmark.
+# Every function works under "set -euo pipefail"; stop_peers runs on exit.
+
+PEER_PIDS=()
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+wait_for_port() {  # port [seconds]
+  local port=$1 tries=$(( ${2:-20} * 10 ))
+  for _ in $(seq "$tries"); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  echo "no server came up on port $port" >&2
+  return 1
+}
+
+stop_peers() {
+  local pid
+  for pid in "${PEER_PIDS[@]:-}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${PEER_PIDS[@]:-}"; do
+    [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+  done
+  PEER_PIDS=()
+}
+
+# start_dovecot DIR USER PASSWORD: POP3 on $DOVECOT_PORT; mail goes into
+# DIR/home/USER/Maildir/cur (see add_message).
+start_dovecot() {
+  local dir=$1 user=$2 pass=$3
+  DOVECOT_DIR=$dir
+  DOVECOT_USER=$user
+  DOVECOT_PORT=$(free_port)
+  mkdir -p "$dir/run" "$dir/state" "$dir/home/$user/Maildir/cur" "$dir/home/$user/Maildir/new" \
+           "$dir/home/$user/Maildir/tmp"
+  # The login and auth processes run as their own users: the folders must be reachable.
+  chmod 755 "$(dirname "$dir")" "$dir" "$dir/home"
+  printf '%s:{PLAIN}%s\n' "$user" "$pass" > "$dir/passwd"
+  chmod 644 "$dir/passwd"
+  cat > "$dir/dovecot.conf" <<CONF
+protocols = pop3
+listen = 127.0.0.1
+base_dir = $dir/run
+state_dir = $dir/state
+log_path = $dir/dovecot.log
+info_log_path = $dir/dovecot.log
+instance_name = kesrow-peer-$$-$DOVECOT_PORT
+ssl = no
+disable_plaintext_auth = no
+mail_location = maildir:~/Maildir
+pop3_uidl_format = %08Xu%08Xv
+passdb {
+  driver = passwd-file
+  args = scheme=PLAIN $dir/passwd
+}
+userdb {
+  driver = static
+  args = uid=nobody gid=nogroup home=$dir/home/%u
+}
+service pop3-login {
+  inet_listener pop3 {
+    address = 127.0.0.1
+    port = $DOVECOT_PORT
+  }
+  inet_listener pop3s {
+    port = 0
+  }
+}
+service imap-login {
+  inet_listener imap {
+    port = 0
+  }
+  inet_listener imaps {
+    port = 0
+  }
+}
+CONF
+  chown -R nobody:nogroup "$dir/home"
+  /usr/sbin/dovecot -F -c "$dir/dovecot.conf" &
+  PEER_PIDS+=($!)
+  wait_for_port "$DOVECOT_PORT"
+}
+
+# add_message FILE: the next message of the mailbox (numbers follow the order of adding).
+MESSAGE_SERIAL=0
+add_message() {
+  MESSAGE_SERIAL=$((MESSAGE_SERIAL + 1))
+  local stamp=$((1700000000 + MESSAGE_SERIAL))
+  local target="$DOVECOT_DIR/home/$DOVECOT_USER/Maildir/cur/$stamp.M${MESSAGE_SERIAL}P1.kesrow:2,"
+  cp "$1" "$target"
+  touch -d "@$stamp" "$target"
+  chown nobody:nogroup "$target"
+}
+
+maildir_count() {
+  find "$DOVECOT_DIR/home/$DOVECOT_USER/Maildir/cur" "$DOVECOT_DIR/home/$DOVECOT_USER/Maildir/new" \
+    -type f | wc -l
+}
+
+# start_smtp_recorder DIR: aiosmtpd on $SMTP_PORT writing each message (NNNNN.eml) and its
+# envelope (NNNNN.json) into DIR/out.
+start_smtp_recorder() {
+  local dir=$1
+  SMTP_OUT=$dir/out
+  SMTP_PORT=$(free_port)
+  mkdir -p "$SMTP_OUT"
+  cat > "$dir/kesrow_recorder.py" <<'PY'
+import json
+import os
+
+
+class Recorder:
+    def __init__(self, out):
+        self.out = out
+        self.n = 0
+
+    @classmethod
+    def from_cli(cls, parser, *args):
+        return cls(args[0])
+
+    async def handle_DATA(self, server, session, envelope):
+        self.n += 1
+        base = os.path.join(self.out, "%05d" % self.n)
+        with open(base + ".eml", "wb") as f:
+            f.write(envelope.original_content)
+        with open(base + ".json", "w") as f:
+            json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos}, f)
+        return "250 OK"
+PY
+  PYTHONPATH=$dir /usr/bin/python3 -m aiosmtpd -n -l "127.0.0.1:$SMTP_PORT" \
+    -c kesrow_recorder.Recorder "$SMTP_OUT" &
+  PEER_PIDS+=($!)
+  wait_for_port "$SMTP_PORT"
+}

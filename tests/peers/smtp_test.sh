@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Sending through the real program code to aiosmtpd on loopback: the exact message with
+# the right envelope arrives, Python's email package finds its parts intact, and a queued
+# Outbox message goes out once and only once.
+set -euo pipefail
+BUILD=$1
+SRC=$2
+source "$SRC/tests/peers/peers_lib.sh"
+SEND=$BUILD/bench/send_bench
+export TZ=UTC
+T=$(mktemp -d)
+trap 'stop_peers; rm -rf "$T"' EXIT
+
+start_smtp_recorder "$T/smtp"
+/usr/bin/python3 - "$T/body" "$T/attachment" <<'PY'
+import base64, os, sys
+attachment = bytes(range(256)) * 40 + os.urandom(3000)
+open(sys.argv[2], "wb").write(attachment)
+b64 = base64.encodebytes(attachment).replace(b"\n", b"\r\n")
+body = (b'Content-Type: multipart/mixed; boundary="==kesrow=="\r\n\r\n'
+        b"--==kesrow==\r\nContent-Type: text/plain; charset=iso-8859-1\r\n\r\n"
+        b"First line\r\n.\r\n..two dots\r\n.\r\nna\xefve\r\n"
+        b"--==kesrow==\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
+        b"Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"data.bin\"\r\n\r\n"
+        + b64 + b"--==kesrow==--\r\n")
+open(sys.argv[1], "wb").write(body)
+PY
+
+check_received() {  # count, then the expected subjects' prefix and recipients
+  /usr/bin/python3 - "$SMTP_OUT" "$T/body" "$T/attachment" "$@" <<'PY'
+import email, email.policy, glob, json, re, sys
+out, body, attachment = sys.argv[1], open(sys.argv[2], "rb").read(), open(sys.argv[3], "rb").read()
+count, subject, rcpts = int(sys.argv[4]), sys.argv[5], json.loads(sys.argv[6])
+files = sorted(glob.glob(out + "/*.eml"))
+assert len(files) == count, (len(files), count)
+ids, checked = set(), 0
+for path in files:
+    raw = open(path, "rb").read()
+    env = json.load(open(path[:-4] + ".json"))
+    if not raw.split(b"\r\nSubject: ", 1)[1].startswith(subject.encode()):
+        continue
+    assert env["from"] == "a@example.com", env
+    assert env["to"] == rcpts, env
+    lines = raw.split(b"\r\n")
+    assert re.fullmatch(rb"Message-Id: <0\.8\.0\.32\.\d{14}\.\d+\.[0-9a-f]{8}@127\.0\.0\.1>", lines[0]), lines[0]
+    assert lines[1] == b"X-Mailer: Kesrow Mail v0.80b23 [en]", lines[1]
+    assert re.fullmatch(rb"Date: \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d \+0000", lines[2]), lines[2]
+    assert lines[3] == b"Reply-to: a@example.com" and lines[4] == b"Mime-Version: 1.0", lines[3:5]
+    assert lines[6] == b"From:\tKesrow Bench <a@example.com>", lines[6]
+    ids.add(lines[0])
+    checked += 1
+    # Exactly the body as it was handed over, after the session's own header lines.
+    after = raw.split(b"\r\n", 8)[8]
+    assert after == body + b"\r\n", after[:300]
+    msg = email.message_from_bytes(raw, policy=email.policy.default)
+    assert msg.is_multipart(), path
+    parts = list(msg.iter_parts())
+    assert parts[0].get_content_type() == "text/plain"
+    assert b"\r\n.\r\n..two dots\r\n.\r\n" in parts[0].get_payload(decode=True).replace(b"\n", b"\r\n").replace(b"\r\r", b"\r"), parts[0]
+    assert parts[1].get_filename() == "data.bin"
+    assert parts[1].get_payload(decode=True) == attachment
+assert checked and len(ids) == checked, (checked, len(ids))
+print("received ok:", len(files), "checked:", checked)
+PY
+}
+
+echo "== messages to two recipients"
+"$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to 'b@example.com, Carl <c@example.com>' \
+  --count 2 --body-file "$T/body" --data "$T/direct"
+check_received 2 "bench" '["b@example.com", "c@example.com"]'
+
+echo "== queued Outbox messages go out once"
+"$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.com --count 2 \
+  --body-file "$T/body" --data "$T/outbox" --queued
+check_received 4 "queued" '["b@example.com"]'
+"$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.com --count 2 \
+  --body-file "$T/body" --data "$T/outbox" --queued | grep -q '^sent 0 messages'
+check_received 4 "queued" '["b@example.com"]'
+/usr/bin/python3 - "$SRC/tests/peers" "$T/outbox" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from mailbox_reader import read_mailbox
+flags = [s["flag"] for _, s in read_mailbox(sys.argv[2], 0)]
+assert flags == [b"R", b"R"], flags
+PY
+
+echo "== many messages in one session"
+"$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.com --count 200 --size 3000 \
+  --data "$T/many"
+[ "$(ls "$SMTP_OUT"/*.eml | wc -l)" = 204 ]
+echo "smtp peer test passed"

@@ -1,0 +1,30 @@
+// A fixture for window tests: every window is unloaded and deleted after each test, and the
+// scripted modal and pop-up handlers are cleared.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "platform/forms/form.h"
+#include "platform/forms/tray.h"
+
+namespace kesrow::test {
+
+class FormsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (forms::Form* f : forms::Forms()) f->Unload();
+    forms::CollectUnloadedForms();
+    forms::SetModalHandler(nullptr);
+    forms::SetPopupHandler(nullptr);
+    forms::TrayIcon::SetAvailableForTesting(std::nullopt);
+  }
+  // Lets queued work run (deferred sorting, deletion), as the event loop would.
+  static void Pump() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents();
+  }
+};
+
+}  // namespace kesrow::test

@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 
 #include "platform/core/prompter.h"
+#include "platform/forms/form.h"
 #include "platform/forms/qt_prompter.h"
 
 namespace kesrow::forms {
@@ -24,6 +25,11 @@ QApplication& CreateApplication(int& argc, char** argv) {
   static QtPrompter qtPrompter;
   SetPrompter(&qtPrompter);
   return *app;
+}
+
+int RunApplication(QApplication& app) {
+  if (auto code = ProgramEndedWith()) return *code;
+  return app.exec();
 }
 
 }  // namespace kesrow::forms

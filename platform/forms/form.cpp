@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <stdexcept>
@@ -685,14 +686,24 @@ std::vector<Form*> Forms() {
   return out;
 }
 
+namespace {
+std::optional<int> endCode;
+}
+
 void EndProgram(int exitCode) {
+  endCode = exitCode;
   std::vector<Form*> all = Live();
   for (Form* f : all) {
     if (f->state_ == FormState::Unloaded) continue;
     f->Destroy();
   }
-  QCoreApplication::exit(exitCode);
+  // Qt's exit without a running loop would make every later loop (a message box) end at
+  // once, and the main loop started afterwards would run on regardless.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
 }
+
+std::optional<int> ProgramEndedWith() { return endCode; }
+void ResetProgramEnd() { endCode.reset(); }
 
 void CollectUnloadedForms() {
   if (dispatchDepth > 0) return;

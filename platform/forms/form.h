@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -273,8 +274,12 @@ T& New() {
 std::vector<Form*> Forms();
 
 // Ends the program at once: every window is hidden and dropped without its own closing
-// steps, and the event loop is told to end with `exitCode`.
+// steps, and the running event loop ends with `exitCode`. Called before the event loop runs
+// (a start-up that cannot go on), it is remembered: RunApplication then returns at once.
 void EndProgram(int exitCode = 0);
+// The exit code EndProgram was called with, if it was (tests reset it with ResetProgramEnd).
+std::optional<int> ProgramEndedWith();
+void ResetProgramEnd();
 
 // Deletes the windows that have been unloaded, when no event handler runs (tests call it to
 // see destruction happen; the event loop does it by itself).

@@ -20,6 +20,10 @@ namespace {
 
 QWidget* Owner() { return QApplication::activeWindow(); }
 
+// A box shown while every window is hidden (a start in the tray) must not end the program
+// when it closes.
+void KeepRunning(QWidget* dialog) { dialog->setAttribute(Qt::WA_QuitOnClose, false); }
+
 QString Path(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -62,6 +66,7 @@ QString QtFileFilter(const std::string& filter) {
 MsgResult QtPrompter::MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
                              const std::string& title) {
   QMessageBox box(Owner());
+  KeepRunning(&box);
   box.setTextFormat(Qt::PlainText);  // the text may quote a server's reply
   box.setText(ToQString(text, LineBreaks::Join));
   box.setWindowTitle(ToQString(title));
@@ -121,6 +126,7 @@ std::optional<std::string> QtPrompter::InputBox(const std::string& prompt,
                                                 const std::string& title,
                                                 const std::string& defaultText, bool hidden) {
   QInputDialog dialog(Owner());
+  KeepRunning(&dialog);
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setWindowTitle(ToQString(title));
   dialog.setLabelText(ToQString(prompt, LineBreaks::Join));
@@ -133,6 +139,7 @@ std::optional<std::string> QtPrompter::InputBox(const std::string& prompt,
 
 std::optional<std::string> QtPrompter::FileDialog(const FileDialogRequest& r) {
   QFileDialog dialog(Owner(), ToQString(r.title), Path(r.initialDir), QtFileFilter(r.filter));
+  KeepRunning(&dialog);
   dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.confirmOverwrite);
@@ -144,9 +151,10 @@ std::optional<std::string> QtPrompter::FileDialog(const FileDialogRequest& r) {
 }
 
 std::optional<uint32_t> QtPrompter::ColorDialog(uint32_t initial) {
-  QColor c = QColorDialog::getColor(ColorFromNumber(initial), Owner());
-  if (!c.isValid()) return std::nullopt;
-  return NumberFromColor(c);
+  QColorDialog dialog(ColorFromNumber(initial), Owner());
+  KeepRunning(&dialog);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return NumberFromColor(dialog.selectedColor());
 }
 
 }  // namespace kesrow::forms

@@ -184,12 +184,65 @@ TEST_F(LifecycleTest, AnUnscriptedModalShowNeverWaitsOffscreen) {
 TEST_F(LifecycleTest, EndProgramDropsEveryWindowWithoutItsClosingSteps) {
   Single<frmOnce>().Show();
   New<frmOnce>();
-  EndProgram(0);
+  EndProgram(3);
+  EXPECT_EQ(ProgramEndedWith(), 3);
   EXPECT_TRUE(Forms().empty());
   EXPECT_EQ(counts.unloads, 0);
   EXPECT_EQ(counts.queries, 0);
   CollectUnloadedForms();
   EXPECT_EQ(counts.gone, 2);
+}
+
+}  // namespace
+}  // namespace kesrow::test
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace kesrow::test {
+namespace {
+
+// A window that closes on any key or on a click on itself or its picture, as a splash does.
+class frmKeys : public Form {
+ public:
+  frmKeys() {
+    SetKeyPreview(true);
+    lblTitle.Move(0, 0, 1500, 300);
+    lblTitle.Click = [this] { events.push_back("label click"); };
+    cmdGo.Move(0, 600, 1000, 300);
+  }
+  Label lblTitle{*this, "Kesrow Mail"};
+  CommandButton cmdGo{*this, "Go"};
+  std::vector<std::string> events;
+
+ protected:
+  void Form_KeyPress(int& keyAscii) override {
+    events.push_back("key " + std::to_string(keyAscii));
+    if (keyAscii == 'x') keyAscii = 0;
+  }
+  void Form_Click() override { events.push_back("form click"); }
+};
+
+void ClickAt(QWidget* w, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+TEST_F(LifecycleTest, KeyPreviewSeesKeysFirstAndClicksBelongToWhatWasClicked) {
+  frmKeys& f = Single<frmKeys>();
+  f.Show();
+  f.cmdGo.SetFocus();
+  QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(f.cmdGo.Widget(), &a);
+  QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+  QApplication::sendEvent(f.cmdGo.Widget(), &x);
+  ClickAt(f.lblTitle.Widget(), QPoint(5, 5));
+  ClickAt(f.ClientWidget(), QPoint(150, 10));
+  EXPECT_EQ(f.events, (std::vector<std::string>{"key 97", "key 120", "label click", "form click"}));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ class FormsTest : public ::testing::Test {
     forms::SetModalHandler(nullptr);
     forms::SetPopupHandler(nullptr);
     forms::TrayIcon::SetAvailableForTesting(std::nullopt);
+    forms::ResetProgramEnd();
   }
   // Lets queued work run (deferred sorting, deletion), as the event loop would.
   static void Pump() {

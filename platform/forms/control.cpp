@@ -161,35 +161,34 @@ bool Control::FontBold() const { return widget_->font().bold(); }
 bool Control::FontItalic() const { return widget_->font().italic(); }
 bool Control::FontUnderline() const { return widget_->font().underline(); }
 
+namespace {
+template <class F>
+void EditFont(QWidget* w, F change) {
+  QFont f = w->font();
+  change(f);
+  w->setFont(f);
+}
+}  // namespace
+
 void Control::SetFontName(const std::string& name) {
-  QFont f = widget_->font();
-  f.setFamily(QString::fromStdString(name));
-  widget_->setFont(f);
+  EditFont(widget_, [&](QFont& f) { f.setFamily(QString::fromStdString(name)); });
   FontChanged();
 }
 void Control::SetFontSize(double points) {
   if (points <= 0) return;
-  QFont f = widget_->font();
-  f.setPointSizeF(points);
-  widget_->setFont(f);
+  EditFont(widget_, [&](QFont& f) { f.setPointSizeF(points); });
   FontChanged();
 }
 void Control::SetFontBold(bool on) {
-  QFont f = widget_->font();
-  f.setBold(on);
-  widget_->setFont(f);
+  EditFont(widget_, [&](QFont& f) { f.setBold(on); });
   FontChanged();
 }
 void Control::SetFontItalic(bool on) {
-  QFont f = widget_->font();
-  f.setItalic(on);
-  widget_->setFont(f);
+  EditFont(widget_, [&](QFont& f) { f.setItalic(on); });
   FontChanged();
 }
 void Control::SetFontUnderline(bool on) {
-  QFont f = widget_->font();
-  f.setUnderline(on);
-  widget_->setFont(f);
+  EditFont(widget_, [&](QFont& f) { f.setUnderline(on); });
   FontChanged();
 }
 

@@ -110,14 +110,8 @@ TEST_F(ControlsTest, TheUsersChoiceInAListClicksAlsoOnTheSelectedRow) {
   f.Show();
   QListWidget* w = f.List1.Native();
   QPoint at = w->visualItemRect(w->item(1)).center();
-  for (int i = 0; i < 2; ++i) {
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->viewport()->mapToGlobal(at),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w->viewport(), &release);
-  }
+  ClickAt(w->viewport(), at);
+  ClickAt(w->viewport(), at);
   w->setCurrentRow(0);  // the keys move the selection
   EXPECT_EQ(f.clicks, (std::vector<std::string>{"List1:1", "List1:1", "List1:0"}));
 }

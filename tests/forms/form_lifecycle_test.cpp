@@ -223,15 +223,6 @@ class frmKeys : public Form {
   void Form_Click() override { events.push_back("form click"); }
 };
 
-void ClickAt(QWidget* w, QPoint at) {
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
-
 TEST_F(LifecycleTest, KeyPreviewSeesKeysFirstAndClicksBelongToWhatWasClicked) {
   frmKeys& f = Single<frmKeys>();
   f.Show();

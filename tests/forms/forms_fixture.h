@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 
 #include "platform/forms/form.h"
 #include "platform/forms/tray.h"
@@ -27,5 +28,15 @@ class FormsTest : public ::testing::Test {
     QApplication::sendPostedEvents();
   }
 };
+
+// A left click at `at` in `w`, as the user gives it.
+inline void ClickAt(QWidget* w, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
 
 }  // namespace kesrow::test

@@ -123,9 +123,7 @@ TEST_F(ListViewTest, ClicksOnRowsAndHeadersAreEvents) {
   f.Show();
   QTreeWidget* w = f.lstEmails.Native();
   QPoint at = w->visualItemRect(w->topLevelItem(1)).center();
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->viewport()->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w->viewport(), &press);
+  ClickAt(w->viewport(), at);
   emit w->header()->sectionClicked(3);
   EXPECT_EQ(f.events, (std::vector<std::string>{"item MSG1", "column 4"}));
   EXPECT_EQ(f.lstEmails.SelectedItem()->Key(), "MSG1");

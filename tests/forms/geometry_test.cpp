@@ -118,3 +118,32 @@ TEST_F(GeometryTest, BarsFollowTheWindowAndTheMenuBarStandsAboveTheControls) {
 
 }  // namespace
 }  // namespace kesrow::test
+
+namespace kesrow::test {
+namespace {
+
+TEST_F(GeometryTest, WindowFlagsColourPictureAndPointer) {
+  frmSized& f = Single<frmSized>();
+  f.Show();
+  f.SetShowInTaskbar(false);
+  f.SetMinButton(false);
+  f.SetAlwaysOnTop(true);
+  Qt::WindowFlags flags = f.Window()->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::Tool));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(f.Visible());  // changing the flags keeps a shown window shown
+  f.SetBackColor(0x00408000);
+  EXPECT_EQ(f.BackColor(), 0x00408000u);
+  EXPECT_EQ(f.ClientWidget()->palette().color(QPalette::Window), QColor(0, 0x80, 0x40));
+  f.SetMousePointer(vbHourglass);
+  EXPECT_EQ(f.Window()->cursor().shape(), Qt::WaitCursor);
+  f.SetMousePointer(vbDefault);
+  EXPECT_EQ(f.Window()->cursor().shape(), Qt::ArrowCursor);
+  f.SetCaption("You have no messages. You have no new messages.");
+  EXPECT_EQ(f.Window()->windowTitle().toStdString(), f.Caption());
+}
+
+}  // namespace
+}  // namespace kesrow::test

@@ -42,7 +42,7 @@ void PlaySound(const std::string& path) {
   if (sound().WaveDeviceCount() != 0)
     sound().PlayAsync(path);
   else
-    SetStatus(txt::kNoWaveDevices);
+    SetStatus(txt::S(txt::kNoWaveDevices));
 }
 
 void UnloadProgressWindow() {

@@ -146,7 +146,7 @@ void MailTransfer::cmdCheckMail_Click() {
   HandlerScope scope(*this);
   try {
     WebMailSession = false;
-    if (view_.CheckMailCaption() != txt::kCheckMail) {
+    if (view_.CheckMailCaption() != txt::S(txt::kCheckMail)) {
       SendResult = SendFailed;
       // What has already arrived is still handled, so a message whose end is waiting is
       // stored; then the transfer ends for good.
@@ -186,8 +186,8 @@ void MailTransfer::cmdCheckMail_Click() {
     TransferState = webMail ? WebMail : PopGreeting;
     WebMailSession = webMail;
     view_.SetWaitCursor(true);
-    SetStatus(txt::kConnecting);
-    view_.SetCheckMailCaption(txt::kCancel);
+    SetStatus(txt::S(txt::kConnecting));
+    view_.SetCheckMailCaption(txt::S(txt::kCancel));
     view_.SetCheckMailEnabled(true);
     socket_.Connect();
     if (webMail) pageMode_ = 0;
@@ -207,14 +207,14 @@ void MailTransfer::EndMailSession() {
   awaitingEnd_ = false;
   job_ = {};
   slicePending_ = 0;
-  view_.SetCheckMailCaption(txt::kCheckMail);
+  view_.SetCheckMailCaption(txt::S(txt::kCheckMail));
   // The account list keeps Check Mail disabled while the Outbox is shown.
-  view_.SetCheckMailEnabled(view_.SelectedAccountText() != txt::kOutboxRow);
+  view_.SetCheckMailEnabled(view_.SelectedAccountText() != txt::S(txt::kOutboxRow));
   view_.SetWaitCursor(false);
   SetProgress(0);
   UnloadProgressWindow();
   if (CheckDoneNotice) {
-    SetStatus(txt::kDoneChecking);
+    SetStatus(txt::S(txt::kDoneChecking));
     CheckDoneNotice = false;
   }
 }
@@ -224,7 +224,7 @@ void MailTransfer::EndWithBox(const std::string& text) {
   Box(text);
   if (s != session_) return;
   socket_.Close();
-  view_.SetCheckMailCaption(txt::kCheckMail);
+  view_.SetCheckMailCaption(txt::S(txt::kCheckMail));
   IdleMinutes = 0;
   EndMailSession();
 }
@@ -266,7 +266,7 @@ void MailTransfer::Winsock1_Connect() {
       currentMsgNumber_ = 0;
       ReadKnownUidls();
     }
-    SetStatus(txt::kConnected);
+    SetStatus(txt::S(txt::kConnected));
     SetProgress(10);
     if (WebMailSession) {
       if (webMail_) {
@@ -341,7 +341,7 @@ void MailTransfer::Gate(const std::string& reply) {
         retrStarted_ = 0;
         return;
       }
-      std::string text = std::string(txt::kServerSaid) + " " + std::to_string(TransferState) + " " + reply;
+      std::string text = std::string(txt::S(txt::kServerSaid)) + " " + std::to_string(TransferState) + " " + reply;
       SetStatus(text);
       if (smtp_) SendResult = SendFailed;
       EndWithBox(text);
@@ -350,13 +350,13 @@ void MailTransfer::Gate(const std::string& reply) {
     bool accepted = WebMailSession || TransferState == Idle || TransferState == PopRetr ||
                     TransferState >= SmtpGreeting;
     if (!accepted) {
-      EndWithBox(txt::kServerSaid + reply);
+      EndWithBox(txt::S(txt::kServerSaid) + reply);
       return;
     }
   }
   if (WebMailSession) {
-    if (pageMode_ == 0) SetStatus(txt::kCheckingMail);
-    else if (pageMode_ == 2) SetStatus(txt::kDownloading);
+    if (pageMode_ == 0) SetStatus(txt::S(txt::kCheckingMail));
+    else if (pageMode_ == 2) SetStatus(txt::S(txt::kDownloading));
   } else if (TransferState != PopRetr && TransferState != PopUidl) {
     SetStatus(reply);
   }
@@ -366,7 +366,7 @@ void MailTransfer::Gate(const std::string& reply) {
 void MailTransfer::Dispatch(const std::string& reply) {
   switch (TransferState) {
     case Idle:
-      SetStatus(txt::kTaskCompleted);
+      SetStatus(txt::S(txt::kTaskCompleted));
       if (newMailFlag_ == -1) PlaySound(NewMailSound);
       newMailFlag_ = 0;
       EndMailSession();
@@ -498,7 +498,7 @@ void MailTransfer::StepPopStat(const std::string& reply) {
     TransferState = PopUidl;
     SetStatus(count + txt::kMessagesOnServer);
   } else {
-    SetStatus(txt::kDoneChecking);
+    SetStatus(txt::S(txt::kDoneChecking));
     TransferState = Idle;
     Send(std::string("QUIT") + kCrLf);
   }
@@ -541,12 +541,12 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   if (s != session_) return;
   Send(std::string("QUIT") + kCrLf);
   SetProgress(100);
-  SetStatus(txt::kMessagesTransferred);
+  SetStatus(txt::S(txt::kMessagesTransferred));
   TransferState = Idle;
 }
 
 bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
-  SetStatus(txt::kGettingMessage + std::to_string(messageIndex_ + 1) + " of " +
+  SetStatus(txt::S(txt::kGettingMessage) + std::to_string(messageIndex_ + 1) + " of " +
             std::to_string(serverCount_));
   retrStarted_ = 1;
   messageSize_ = 0;
@@ -560,7 +560,7 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
       messageSize_ = AllDigits(sizeText) ? std::stod(sizeText) : 0;
       if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
         uint64_t s = session_;
-        MsgResult r = Box(txt::kLargerThan + maxText + txt::kContinueLoading, MsgButtons::OkCancel);
+        MsgResult r = Box(txt::S(txt::kLargerThan) + maxText + txt::S(txt::kContinueLoading), MsgButtons::OkCancel);
         if (s != session_) return false;
         if (r != MsgResult::Ok) {
           EndMailSession();
@@ -582,7 +582,7 @@ void MailTransfer::StepPopRetr(const std::string& reply) {
   bool framed = lf != std::string::npos && reply.size() >= lf + 4 &&
                 reply.compare(reply.size() - 3, 3, ".\r\n") == 0 && reply[reply.size() - 4] == '\n';
   if (!framed) {
-    EndWithBox(txt::kServerSaid + reply);
+    EndWithBox(txt::S(txt::kServerSaid) + reply);
     return;
   }
   if (messageSize_ != 0) {
@@ -633,7 +633,7 @@ void MailTransfer::FinishDownloads(bool deleteMessages) {
       return;
     }
   }
-  SetStatus(txt::kMessagesTransferred);
+  SetStatus(txt::S(txt::kMessagesTransferred));
   SetProgress(100);
   TransferState = Idle;
   Send(std::string("QUIT") + kCrLf);
@@ -646,7 +646,7 @@ void MailTransfer::StepPopDele() {
     Send("DELE " + std::to_string(n) + kCrLf);
     return;
   }
-  SetStatus(txt::kMessagesTransferred);
+  SetStatus(txt::S(txt::kMessagesTransferred));
   SetProgress(100);
   TransferState = Idle;
   Send(std::string("QUIT") + kCrLf);
@@ -728,8 +728,8 @@ void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
   TransferState = SmtpGreeting;
   sendAccount_ = account;
   socket_.Connect();
-  if (!fromQueueCommand) SetStatus(txt::kConnecting);
-  view_.SetCheckMailCaption(txt::kCancel);
+  if (!fromQueueCommand) SetStatus(txt::S(txt::kConnecting));
+  view_.SetCheckMailCaption(txt::S(txt::kCancel));
   // Whoever started the send can cancel it, also while the Outbox is shown.
   view_.SetCheckMailEnabled(true);
 }
@@ -885,7 +885,7 @@ void MailTransfer::RefuseSmtp(const std::string& reply, bool blank, bool jobRepl
   // A permanent refusal of this message would refuse it again at every send.
   if (jobReply && !reply.empty() && reply[0] == '5') DropCurrentJob();
   uint64_t s = session_;
-  Box(std::to_string(TransferState) + (blank ? " " : "") + txt::kServerSaid + reply);
+  Box(std::to_string(TransferState) + (blank ? " " : "") + txt::S(txt::kServerSaid) + reply);
   if (s != session_) return;
   EndMailSession();
 }
@@ -977,7 +977,7 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       if (code("250")) {
         CompleteCurrentJob();
         SendResult = SendOk;
-        SetStatus(txt::kMessagesTransferred);
+        SetStatus(txt::S(txt::kMessagesTransferred));
         Send(std::string("QUIT") + kCrLf);
         SetProgress(100);
         TransferState = Idle;
@@ -987,7 +987,7 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       if (!reply.empty() && reply[0] == '5') DropCurrentJob();
       {
         uint64_t s = session_;
-        Box(txt::kServerSaid + reply);
+        Box(txt::S(txt::kServerSaid) + reply);
         if (s != session_) return;
       }
       EndMailSession();
@@ -1054,7 +1054,7 @@ void MailTransfer::mnuQueue_Click() {
 // The automatic check timer
 
 std::string IntervalCaption(int minutes) {
-  return minutes != 0 ? std::to_string(minutes) + " " + txt::kMinutes : std::string(txt::kDisabled);
+  return minutes != 0 ? std::to_string(minutes) + " " + txt::S(txt::kMinutes) : std::string(txt::kDisabled);
 }
 
 std::string ClockText(const LocalTime& t, const std::string& marker) {
@@ -1068,7 +1068,7 @@ std::string ClockText(const LocalTime& t, const std::string& marker) {
 void MailTransfer::Timer1_Timer() {
   try {
     LocalTime now = clock().Now();
-    view_.SetClockPanels(ClockText(now, txt::kLanguageMarker), DateText(now));
+    view_.SetClockPanels(ClockText(now, txt::S(txt::kLanguageMarker)), DateText(now));
     CheckTimeouts();
     if (++SecondTick != 60) return;
     SecondTick = 1;
@@ -1077,7 +1077,7 @@ void MailTransfer::Timer1_Timer() {
     if (IdleMinutes < 255) ++IdleMinutes;
     int interval = view_.IntervalValue();
     if (interval <= 0 || IdleMinutes < interval) return;
-    if (view_.CheckMailCaption() != txt::kCheckMail || view_.SelectedAccountText() == txt::kOutboxRow)
+    if (view_.CheckMailCaption() != txt::S(txt::kCheckMail) || view_.SelectedAccountText() == txt::S(txt::kOutboxRow))
       return;
     cmdCheckMail_Click();
     IdleMinutes = 0;

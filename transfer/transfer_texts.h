@@ -1,27 +1,33 @@
 // The fixed texts of the mail transfer (string-table entries by number, and our own).
 #pragma once
 
+#include <string>
+
+#include "platform/core/string_table.h"
+
 namespace kesrow::txt {
 
-// String table.
-inline constexpr const char* kMinutes = "Minutes";                     // 6
-inline constexpr const char* kCheckMail = "&Check Mail";               // 10
-inline constexpr const char* kOutboxRow = " Outbox";                   // 20
-inline constexpr const char* kNoWaveDevices =
-    "No wave devices available, unable to play sound";                 // 92
-inline constexpr const char* kCancel = "&Cancel";                      // 102
-inline constexpr const char* kTaskCompleted = "Task Completed";        // 103
-inline constexpr const char* kCheckingMail = "Checking Mail...";       // 104
-inline constexpr const char* kDownloading = "Downloading Message(s)...";  // 106
-inline constexpr const char* kGettingMessage = "Getting Message ";     // 107
-inline constexpr const char* kLargerThan = "Message is larger than ";  // 108
-inline constexpr const char* kContinueLoading = " bytes, continue loading?";  // 109
-inline constexpr const char* kMessagesTransferred = "Messages Transferred";   // 110
-inline constexpr const char* kServerSaid = "Error: Server said ";      // 111
-inline constexpr const char* kConnecting = "Connecting to mail server...";  // 112
-inline constexpr const char* kDoneChecking = "Done checking mail";     // 113
-inline constexpr const char* kLanguageMarker = "[en]";                 // 114
-inline constexpr const char* kConnected = "Connected...";              // 115
+inline std::string S(int id) { return LoadResString(id); }
+
+
+// String-table entries, loaded with LoadResString.
+inline constexpr int kMinutes = 6;
+inline constexpr int kCheckMail = 10;
+inline constexpr int kOutboxRow = 20;
+inline constexpr int kNoWaveDevices = 92;
+inline constexpr int kCancel = 102;
+inline constexpr int kTaskCompleted = 103;
+inline constexpr int kCheckingMail = 104;
+inline constexpr int kDownloading = 106;
+inline constexpr int kGettingMessage = 107;
+inline constexpr int kLargerThan = 108;
+inline constexpr int kContinueLoading = 109;
+inline constexpr int kMessagesTransferred = 110;
+inline constexpr int kServerSaid = 111;
+inline constexpr int kConnecting = 112;
+inline constexpr int kDoneChecking = 113;
+inline constexpr int kLanguageMarker = 114;
+inline constexpr int kConnected = 115;
 
 // Fixed texts of the transfer.
 inline constexpr const char* kCancelled = "Cancelled";

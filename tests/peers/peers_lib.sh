@@ -137,3 +137,24 @@ PY
   PEER_PIDS+=($!)
   wait_for_port "$SMTP_PORT"
 }
+
+# populate_maildir COUNT SIZE: COUNT generated messages of about SIZE bytes, in order.
+populate_maildir() {
+  /usr/bin/python3 - "$DOVECOT_DIR/home/$DOVECOT_USER/Maildir/cur" "$1" "$2" "$MESSAGE_SERIAL" <<'PY'
+import os, sys, pwd, grp
+folder, count, size, serial = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+uid, gid = pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
+for i in range(count):
+    n = serial + i + 1
+    head = b"Subject: message %d\r\nFrom: Bench <bench@example.com>\r\nTo: alice@example.com\r\n\r\n" % n
+    line = b"x" * 70 + b"\r\n"
+    body = line * max(1, (size - len(head)) // len(line))
+    stamp = 1700000000 + n
+    path = os.path.join(folder, "%d.M%dP1.kesrow:2," % (stamp, n))
+    with open(path, "wb") as f:
+        f.write(head + body)
+    os.utime(path, (stamp, stamp))
+    os.chown(path, uid, gid)
+PY
+  MESSAGE_SERIAL=$((MESSAGE_SERIAL + $1))
+}

@@ -3,38 +3,34 @@
 // the next use creates it afresh, placed where it last stood.
 #pragma once
 
-#include <memory>
-
+#include "platform/forms/common_controls.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
 #include "transfer/feedback.h"
-
-class QWidget;
-class QLabel;
-class QProgressBar;
 
 namespace kesrow {
 
-class frmProgress final : public ProgressWindow {
+class frmProgress final : public forms::Form {
  public:
   frmProgress();
-  ~frmProgress() override;
+  // Image1 lies over the whole window and draws its frame; the rest stands on it.
+  forms::Image Image1{*this};
+  forms::ProgressBar Bar{*this};
+  forms::Label Label1{*this, "Welcome to Kesrow Mail"};
 
+ protected:
+  void Form_Load() override;
+  void Form_Unload(int& cancel) override;
+};
+
+// The progress window as SetStatus and SetProgress drive it.
+class ProgressWindowForm final : public ProgressWindow {
+ public:
   bool IsVisible() override;
   void Show() override;
   void SetCaption(const std::string& text) override;
   void SetBar(int percent) override;
   void Unload() override;
-
-  bool Exists() const { return window_ != nullptr; }
-  QWidget* Window() const { return window_; }
-  QLabel* Label1() const { return label_; }
-  QProgressBar* Bar() const { return bar_; }
-
- private:
-  void Load();  // Form_Load: create, hidden, placed from PPosL and PPosT
-
-  QWidget* window_ = nullptr;
-  QLabel* label_ = nullptr;
-  QProgressBar* bar_ = nullptr;
 };
 
 }  // namespace kesrow

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QProgressBar>
-#include <QWidget>
-
 #include "store/settings.h"
 #include "transfer/feedback.h"
 
@@ -16,27 +12,32 @@ TEST(ProgressWindowTest, LivesFromTheFirstFeedbackToTheEndOfATransfer) {
   WriteSetting("Opt", "1000001001");
   WriteSetting("PPosL", "1500");
   WriteSetting("PPosT", "x");  // not a number: the design place
-  frmProgress w;
+  ProgressWindowForm w;
   SetFeedbackTargets(nullptr, &w);
   SetStatus("Connecting to mail server...");
-  ASSERT_TRUE(w.Exists());
-  EXPECT_FALSE(w.Window()->isVisible());
-  EXPECT_EQ(w.Label1()->text().toStdString(), "Connecting to mail server...");
-  EXPECT_EQ(w.Window()->pos(), QPoint(100, 13));
-  EXPECT_EQ(w.Window()->size(), QSize(329, 41));
+  frmProgress* f = forms::IfLoaded<frmProgress>();
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->Visible());
+  EXPECT_EQ(f->Label1.Caption(), "Connecting to mail server...");
+  EXPECT_EQ(f->Left(), 1500);
+  EXPECT_EQ(f->Top(), 195);
+  EXPECT_EQ(f->Width(), 4935);
   SetProgress(40);
-  EXPECT_TRUE(w.Window()->isVisible());
-  EXPECT_EQ(w.Bar()->value(), 40);
-  w.Window()->move(20, 30);
+  EXPECT_TRUE(f->Visible());
+  EXPECT_EQ(f->Bar.Value(), 40);
+  f->Move(300, 450);
   UnloadProgressWindow();
-  EXPECT_FALSE(w.Exists());
+  EXPECT_FALSE(forms::IfLoaded<frmProgress>());
   EXPECT_EQ(ReadSetting("PPosL"), "300");
   EXPECT_EQ(ReadSetting("PPosT"), "450");
-  w.Unload();  // again: nothing
+  UnloadProgressWindow();  // again: nothing
   WriteSetting("Opt", "1000001011");
   SetProgress(10);
-  EXPECT_FALSE(w.Window()->isVisible());
-  EXPECT_EQ(w.Window()->pos(), QPoint(20, 30));
+  f = forms::IfLoaded<frmProgress>();
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->Visible());
+  EXPECT_EQ(f->Left(), 300);
+  UnloadProgressWindow();
   SetFeedbackTargets(nullptr, nullptr);
 }
 

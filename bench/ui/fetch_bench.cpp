@@ -23,36 +23,21 @@ int main(int argc, char** argv) {
   for (int n = 2; n < std::stoi(bench::Arg(argc, argv, "--accounts", "2")); ++n)
     WriteSetting("E" + std::to_string(n), "Account " + std::to_string(n));
 
-  bench::HeadlessView view;
-  view.serverText = server;
-  view.user = bench::Arg(argc, argv, "--user");
-  view.password = bench::Arg(argc, argv, "--pass");
-  view.verbose = bench::Flag(argc, argv, "--verbose");
-  bench::StderrPrompter prompter;
-  SetPrompter(&prompter);
-  forms::Winsock socket;
-  MailTransfer transfer(view, socket);
-  InstallTransfer(&transfer);
-  SetFeedbackTargets(&view, nullptr);
-
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] { transfer.CheckTimeouts(); });
-  tick.start(1000);
-  view.onIdle = [&] { QTimer::singleShot(0, &app, &QCoreApplication::quit); };
+  bench::Session run(app, bench::Flag(argc, argv, "--verbose"));
+  run.view.serverText = server;
+  run.view.user = bench::Arg(argc, argv, "--user");
+  run.view.password = bench::Arg(argc, argv, "--pass");
 
   int64_t before = GetTocLength(1);
   auto start = std::chrono::steady_clock::now();
-  QTimer::singleShot(0, [&] { transfer.cmdCheckMail_Click(); });
-  app.exec();
+  run.Run([&] { run.transfer.cmdCheckMail_Click(); });
   double s = bench::Seconds(start);
   int64_t fetched = GetTocLength(1) - before;
   std::printf("fetched %lld of %lld messages in %.3f s: %.0f messages/s\n",
-              static_cast<long long>(fetched), static_cast<long long>(transfer.ServerCount()), s,
+              static_cast<long long>(fetched), static_cast<long long>(run.transfer.ServerCount()), s,
               s > 0 ? fetched / s : 0.0);
   // A message that could not be stored would have been told in a box.
-  bool ok = view.completed && prompter.boxes == 0;
-  if (!ok) std::fprintf(stderr, "check ended with: %s\n", view.lastStatus.c_str());
-  InstallTransfer(nullptr);
-  SetPrompter(nullptr);
+  bool ok = run.view.completed && run.prompter.boxes == 0;
+  if (!ok) std::fprintf(stderr, "check ended with: %s\n", run.view.lastStatus.c_str());
   return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <string>
 
@@ -104,6 +105,39 @@ inline void UseDataFolder(const std::string& dir) {
   WriteSetting("E0", "Outbox");
   WriteSetting("E1", "Bench");
 }
+
+// The window, the socket and the transfer of one run, with the one-second tick for the
+// timeouts; Run() starts the transfer and returns when it has ended.
+class Session {
+ public:
+  Session(QCoreApplication& app, bool verbose) : app_(app), transfer(view, socket) {
+    view.verbose = verbose;
+    SetPrompter(&prompter);
+    InstallTransfer(&transfer);
+    SetFeedbackTargets(&view, nullptr);
+    QObject::connect(&tick_, &QTimer::timeout, [this] { transfer.CheckTimeouts(); });
+    tick_.start(1000);
+    view.onIdle = [this] { QTimer::singleShot(0, &app_, &QCoreApplication::quit); };
+  }
+  ~Session() {
+    SetFeedbackTargets(nullptr, nullptr);
+    InstallTransfer(nullptr);
+    SetPrompter(nullptr);
+  }
+  void Run(std::function<void()> start) {
+    QTimer::singleShot(0, std::move(start));
+    app_.exec();
+  }
+
+  HeadlessView view;
+  StderrPrompter prompter;
+  forms::Winsock socket;
+  MailTransfer transfer;
+
+ private:
+  QCoreApplication& app_;
+  QTimer tick_;
+};
 
 inline double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

@@ -46,18 +46,7 @@ int main(int argc, char** argv) {
     while (static_cast<long>(body.size()) < size) body += line + "\r\n";
   }
 
-  bench::HeadlessView view;
-  view.verbose = bench::Flag(argc, argv, "--verbose");
-  bench::StderrPrompter prompter;
-  SetPrompter(&prompter);
-  forms::Winsock socket;
-  MailTransfer transfer(view, socket);
-  InstallTransfer(&transfer);
-  SetFeedbackTargets(&view, nullptr);
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] { transfer.CheckTimeouts(); });
-  tick.start(1000);
-  view.onIdle = [&] { QTimer::singleShot(0, &app, &QCoreApplication::quit); };
+  bench::Session run(app, bench::Flag(argc, argv, "--verbose"));
 
   bool queued = bench::Flag(argc, argv, "--queued");
   long sending = count;
@@ -79,9 +68,9 @@ int main(int argc, char** argv) {
     sending = 0;
     for (int64_t m = 0; m < GetTocLength(0); ++m)
       if (ReadToc("Msg" + std::to_string(m), "Flag", 0) == "Q") ++sending;
-    view.selected = 0;
-    view.selectedText = " Outbox";
-    view.rows = GetTocLength(0);
+    run.view.selected = 0;
+    run.view.selectedText = " Outbox";
+    run.view.rows = GetTocLength(0);
   } else {
     for (long i = 0; i < count; ++i)
       QueueSendJob({to, "1", "Subject: bench " + std::to_string(i), body});
@@ -89,17 +78,14 @@ int main(int argc, char** argv) {
 
   auto start = std::chrono::steady_clock::now();
   if (sending > 0) {
-    QTimer::singleShot(0, [&] {
-      if (queued) transfer.mnuQueue_Click();
-      else transfer.StartSendSession(1);
+    run.Run([&] {
+      if (queued) run.transfer.mnuQueue_Click();
+      else run.transfer.StartSendSession(1);
     });
-    app.exec();
   }
   double s = bench::Seconds(start);
   std::printf("sent %ld messages in %.3f s: %.0f messages/s\n", sending, s, s > 0 ? sending / s : 0.0);
-  bool ok = sending == 0 || (SendResult == SendOk && SendQueue.empty() && prompter.boxes == 0);
-  if (!ok) std::fprintf(stderr, "send ended with: %s\n", view.lastStatus.c_str());
-  InstallTransfer(nullptr);
-  SetPrompter(nullptr);
+  bool ok = sending == 0 || (SendResult == SendOk && SendQueue.empty() && run.prompter.boxes == 0);
+  if (!ok) std::fprintf(stderr, "send ended with: %s\n", run.view.lastStatus.c_str());
   return ok ? 0 : 1;
 }

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Side-by-side speed against reference clients on the same loopback servers:
+# fetch_bench and mpop fetching 10,000 messages of 2 KB from Dovecot, send_bench and msmtp
+# sending 1,000 messages to aiosmtpd. Prints messages per second and the ratios.
+#   bench/compare_peers.sh [BUILD_DIR] [FETCH_COUNT] [SEND_COUNT]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-$top/build}
+FETCH_COUNT=${2:-10000}
+SEND_COUNT=${3:-1000}
+source "$top/tests/peers/peers_lib.sh"
+T=$(mktemp -d)
+trap 'stop_peers; rm -rf "$T"' EXIT
+export TZ=UTC
+
+now() { date +%s.%N; }
+rate() { /usr/bin/python3 -c "print('%.0f' % ($1 / ($3 - $2)))"; }
+
+start_dovecot "$T/dovecot" alice secret
+populate_maildir "$FETCH_COUNT" 2048
+
+t0=$(now)
+"$BUILD/bench/fetch_bench" --server "127.0.0.1:$DOVECOT_PORT" --user alice --pass secret --data "$T/kesrow"
+t1=$(now)
+ours_fetch=$(rate "$FETCH_COUNT" "$t0" "$t1")
+[ "$(maildir_count)" = 0 ]
+
+populate_maildir "$FETCH_COUNT" 2048
+mkdir -p "$T/mpop/cur" "$T/mpop/new" "$T/mpop/tmp"
+cat > "$T/mpoprc" <<RC
+account bench
+host 127.0.0.1
+port $DOVECOT_PORT
+user alice
+password secret
+auth user
+tls off
+delivery maildir $T/mpop
+keep off
+uidls_file $T/mpop.uidls
+RC
+chmod 600 "$T/mpoprc"
+t0=$(now)
+mpop -C "$T/mpoprc" -q bench
+t1=$(now)
+mpop_fetch=$(rate "$FETCH_COUNT" "$t0" "$t1")
+echo "fetch: kesrow $ours_fetch msg/s, mpop $mpop_fetch msg/s"
+
+start_smtp_recorder "$T/smtp"
+t0=$(now)
+"$BUILD/bench/send_bench" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.com \
+  --count "$SEND_COUNT" --size 2048 --data "$T/send"
+t1=$(now)
+ours_send=$(rate "$SEND_COUNT" "$t0" "$t1")
+
+cat > "$T/msmtprc" <<RC
+account bench
+host 127.0.0.1
+port $SMTP_PORT
+from a@example.com
+auth off
+tls off
+account default : bench
+RC
+chmod 600 "$T/msmtprc"
+/usr/bin/python3 - "$T/msg" <<'PY'
+import sys
+line = b"x" * 74 + b"\r\n"
+open(sys.argv[1], "wb").write(b"Subject: msmtp\r\nFrom: a@example.com\r\nTo: b@example.com\r\n\r\n" + line * 26)
+PY
+t0=$(now)
+for _ in $(seq "$SEND_COUNT"); do msmtp -C "$T/msmtprc" b@example.com < "$T/msg"; done
+t1=$(now)
+msmtp_send=$(rate "$SEND_COUNT" "$t0" "$t1")
+echo "send: kesrow $ours_send msg/s, msmtp $msmtp_send msg/s"
+/usr/bin/python3 -c "print('ratios: fetch %.2fx mpop, send %.2fx msmtp' % ($ours_fetch / $mpop_fetch, $ours_send / $msmtp_send))"

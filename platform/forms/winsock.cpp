@@ -183,22 +183,20 @@ void Winsock::Deliver(size_t limit) {
 void Winsock::DeliverOne(Event& e) {
   if (!handler_) return;
   if (e.kind == Event::Data && inbox_.empty()) return;  // taken with an earlier arrival
-  ++handlerDepth;
-  try {
-    switch (e.kind) {
-      case Event::Connect: handler_->Winsock1_Connect(); break;
-      case Event::Data: handler_->Winsock1_DataArrival(static_cast<int64_t>(inbox_.size())); break;
-      case Event::SendComplete: handler_->Winsock1_SendComplete(); break;
-      case Event::Close: handler_->Winsock1_Close(); break;
-      case Event::Error: handler_->Winsock1_Error(e.number, e.description); break;
+  struct Running {  // the depth falls back however the handler ends
+    Running() { ++handlerDepth; }
+    ~Running() {
+      --handlerDepth;
+      ResumeDeferred();
     }
-  } catch (...) {
-    --handlerDepth;
-    ResumeDeferred();
-    throw;
+  } running;
+  switch (e.kind) {
+    case Event::Connect: handler_->Winsock1_Connect(); break;
+    case Event::Data: handler_->Winsock1_DataArrival(static_cast<int64_t>(inbox_.size())); break;
+    case Event::SendComplete: handler_->Winsock1_SendComplete(); break;
+    case Event::Close: handler_->Winsock1_Close(); break;
+    case Event::Error: handler_->Winsock1_Error(e.number, e.description); break;
   }
-  --handlerDepth;
-  ResumeDeferred();
 }
 
 void Winsock::ResumeDeferred() {

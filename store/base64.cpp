@@ -42,10 +42,23 @@ constexpr Tables MakeTables() {
 
 constexpr Tables kTables = MakeTables();
 
+// Counts CR, LF and blanks sixteen bytes at a time.
 size_t CountSkipped(const unsigned char* p, size_t n) {
-  size_t skipped = 0;
-  for (size_t i = 0; i < n; ++i)
-    skipped += static_cast<size_t>((p[i] == '\r') | (p[i] == '\n') | (p[i] == ' '));
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
+  size_t skipped = 0, i = 0;
+  while (n - i >= 16) {
+    Bytes16 lanes = {};
+    // Each lane counts at most 255 hits before it is summed.
+    size_t blocks = (n - i) / 16;
+    if (blocks > 255) blocks = 255;
+    for (size_t b = 0; b < blocks; ++b, i += 16) {
+      Bytes16 v;
+      std::memcpy(&v, p + i, 16);
+      lanes -= reinterpret_cast<Bytes16>((v == '\r') | (v == '\n') | (v == ' '));
+    }
+    for (int k = 0; k < 16; ++k) skipped += lanes[k];
+  }
+  for (; i < n; ++i) skipped += static_cast<size_t>((p[i] == '\r') | (p[i] == '\n') | (p[i] == ' '));
   return skipped;
 }
 
@@ -92,6 +105,10 @@ bool DecodeBase64Into(std::string_view in, std::string& out, ProgressView* progr
       }
       done += k;
       if (done >= limit) break;
+      if (pos + 2 <= n && src[pos] == '\r' && src[pos + 1] == '\n') {
+        pos += 2;  // the usual line break between whole groups
+        continue;
+      }
 
       // One group that holds a line break, a blank, a "=" or a bad character.
       uint8_t v[4] = {0, 0, 0, 0};

@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "tests/support/temp_hive.h"
 #include "tests/support/test_env.h"
 
 namespace kesrow {
@@ -16,25 +17,7 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test::MakeTempDir();
-    path_ = dir_ + "/kesrow/registry";
-    SetHivePath(path_);
-    LocalTime t;
-    t.year = 2024; t.month = 2; t.day = 3; t.hour = 4; t.minute = 5; t.second = 6;
-    clock_ = std::make_unique<FixedClock>(t);
-    SetClock(clock_.get());
-  }
-  void TearDown() override {
-    SetWriteFaultAfter(-1);
-    SetClock(nullptr);
-    SetHivePath("");
-  }
-  std::string File() {
-    std::string s;
-    ReadWholeFile(path_, s);
-    return s;
-  }
+  std::string File() { return hive_.Bytes(); }
   RegHandle Create(RegHandle root, const char* subkey) {
     RegHandle h = 0;
     EXPECT_EQ(RegCreateKey(root, subkey, &h), ERROR_SUCCESS) << subkey;
@@ -53,8 +36,8 @@ class RegistryTest : public ::testing::Test {
     if (rc != ERROR_SUCCESS) return "rc" + std::to_string(rc);
     return data;
   }
-  std::string dir_, path_;
-  std::unique_ptr<FixedClock> clock_;
+  test::TempHive hive_{"kesrow/registry"};
+  std::string dir_ = hive_.dir(), path_ = hive_.path();
 };
 
 TEST_F(RegistryTest, DefaultHiveLivesInTheConfigFolder) {

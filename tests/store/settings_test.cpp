@@ -6,6 +6,7 @@
 #include "platform/core/file_io.h"
 #include "store/globals.h"
 #include "tests/support/fake_prompter.h"
+#include "tests/support/temp_hive.h"
 #include "tests/support/test_env.h"
 
 namespace kesrow {
@@ -13,21 +14,7 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test::MakeTempDir();
-    path_ = dir_ + "/registry";
-    SetHivePath(path_);
-    LocalTime t;
-    t.year = 2024; t.month = 2; t.day = 3; t.hour = 4; t.minute = 5; t.second = 6;
-    clock_ = std::make_unique<FixedClock>(t);
-    SetClock(clock_.get());
-  }
-  void TearDown() override {
-    SetWriteFaultAfter(-1);
-    SetClock(nullptr);
-    SetHivePath("");
-    LogPath.clear();
-  }
+  void TearDown() override { LogPath.clear(); }
   void MakeSettingsKey() {
     auto h = CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey);
     ASSERT_TRUE(h);
@@ -38,8 +25,8 @@ class SettingsTest : public ::testing::Test {
     ReadWholeFile(path, s);
     return s;
   }
-  std::string dir_, path_;
-  std::unique_ptr<FixedClock> clock_;
+  test::TempHive hive_;
+  std::string dir_ = hive_.dir(), path_ = hive_.path();
   test::FakePrompter prompter_;
 };
 

@@ -41,6 +41,8 @@ std::string HomeFolder() {
 
 std::string WindowsFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
 
-std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config") + "/kesrow"; }
+std::string XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::string ConfigFolder() { return XdgConfigHome() + "/kesrow"; }
 
 }  // namespace kesrow

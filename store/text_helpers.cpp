@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/shell.h"
+
 namespace kesrow {
 
 std::string LowerCase(std::string_view text) {
@@ -129,6 +131,10 @@ std::string WordWrap(std::string text) {
   }
   out.append(s.substr(pos));
   return out;
+}
+
+void ShellOpen(const std::string& target, const std::string& folder) {
+  (void)ShellExecute(target, folder);
 }
 
 }  // namespace kesrow

@@ -1,4 +1,4 @@
-// Small text routines shared by the whole program: replace, extract, hex digits, rewrap.
+// Small routines shared by the whole program: replace, extract, hex digits, rewrap, open.
 // Texts are 8-bit; letter case is folded for A-Z only, so bytes of other encodings never
 // match one another by accident.
 #pragma once
@@ -38,5 +38,9 @@ int HexToInt(std::string_view hex);
 // blank is dropped), else after its 80th character; the breaks added are CR LF and the
 // line breaks already there stay.
 std::string WordWrap(std::string text);
+
+// Opens a file or web address with the desktop's default application, in `folder` when
+// one is given. Whether anything opened is not examined.
+void ShellOpen(const std::string& target, const std::string& folder = {});
 
 }  // namespace kesrow

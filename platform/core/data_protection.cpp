@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/core/file_io.h"
+#include "platform/core/folders.h"
 #include "platform/core/random.h"
 
 namespace kesrow {
@@ -31,13 +31,6 @@ struct Key {
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
-}
-
-std::string ConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg == '/') return WithTrailingSlash(xdg) + "kesrow/";
-  const char* home = std::getenv("HOME");
-  return WithTrailingSlash(home && *home ? home : ".") + ".config/kesrow/";
 }
 
 bool ReadKey(const std::string& path, Key& key, std::string* error) {
@@ -103,7 +96,7 @@ using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
 }  // namespace
 
-std::string DataProtectionKeyPath() { return ConfigFolder() + "protect.key"; }
+std::string DataProtectionKeyPath() { return ConfigFolder() + "/protect.key"; }
 
 bool IsProtectedText(std::string_view text) { return text.starts_with(kProtectedMarker); }
 

@@ -8,16 +8,11 @@
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/settings.h"
+#include "store/text_helpers.h"
 #include "transfer/protocol_text.h"
 
 namespace kesrow {
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return s;
-}
 
 std::string Key(int64_t n, const std::string& key) {
   return ReadIni("filt" + std::to_string(n), key, FilterFile());
@@ -60,7 +55,7 @@ void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
 std::string FilterFile() { return DataFolder + "krfilt.ini"; }
 
 MatchResult MatchFilter(const MsgRecord& msg, int64_t n) {
-  std::string mode = Lower(Key(n, "boolean"));
+  std::string mode = LowerCase(Key(n, "boolean"));
   bool any = mode == "false";
   struct List {
     const char* prefix;
@@ -77,7 +72,7 @@ MatchResult MatchFilter(const MsgRecord& msg, int64_t n) {
       if (keyword.empty()) break;
       anyKeyword = true;
       if (!lowered) {
-        field = Lower(*l.field);
+        field = LowerCase(*l.field);
         lowered = true;
       }
       bool found = field.find(keyword) != std::string::npos;
@@ -109,13 +104,7 @@ ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account) {
   ReplyDraft d;
   d.to = ReplyRecipient(msg);
   d.subject = "Re: " + msg.Subject;
-  std::string quoted;
-  quoted.reserve(msg.Body.size() + msg.Body.size() / 16);
-  for (size_t i = 0; i < msg.Body.size(); ++i) {
-    quoted += msg.Body[i];
-    if (msg.Body[i] == '\n' && i > 0 && msg.Body[i - 1] == '\r') quoted += "> ";
-  }
-  d.body = msg.From + " writes:\r\n\r\n> " + quoted + "\r\n\r\n";
+  d.body = msg.From + " writes:\r\n\r\n> " + ReplaceText(msg.Body, "\r\n", "\r\n> ") + "\r\n\r\n";
   d.caret = static_cast<int64_t>(msg.Body.size()) + 127;
   d.account = std::to_string(account);
   return d;

@@ -14,6 +14,7 @@
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/settings.h"
+#include "store/text_helpers.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_texts.h"
 
@@ -27,7 +28,7 @@ bool CheckDoneNotice = false;
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr const char* kEol = "\r\n";
 constexpr int64_t kConnectTimeoutMs = 30'000;
 constexpr int64_t kInactivityTimeoutMs = 120'000;
 constexpr size_t kSliceSize = 500;
@@ -36,12 +37,6 @@ MailTransfer* installed = nullptr;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return s;
 }
 
 // A setting, with "False" (never written) read as empty.
@@ -68,8 +63,8 @@ std::string ContentLines(const std::string& header) {
     size_t e = header.find("\r\n", pos);
     std::string_view line = std::string_view(header).substr(pos, e == std::string::npos ? std::string::npos
                                                                                         : e - pos);
-    if (Lower(std::string(line.substr(0, 8))) == "content-" && line.find(':') != std::string_view::npos)
-      out.append(line).append(kCrLf);
+    if (LowerCase(line.substr(0, 8)) == "content-" && line.find(':') != std::string_view::npos)
+      out.append(line).append(kEol);
     if (e == std::string::npos) break;
     pos = e + 2;
   }
@@ -79,7 +74,7 @@ std::string ContentLines(const std::string& header) {
 }  // namespace
 
 std::string FormatSendJob(const SendJob& job) {
-  return "\x05" + job.recipients + kCrLf + job.account + kCrLf + job.headerLine + kCrLf + job.body +
+  return "\x05" + job.recipients + kEol + job.account + kEol + job.headerLine + kEol + job.body +
          "\x06";
 }
 
@@ -166,7 +161,7 @@ void MailTransfer::cmdCheckMail_Click() {
     checkUser_ = view_.UserText();
     checkAccount_ = view_.SelectedAccount();
 
-    std::string lower = Lower(half);
+    std::string lower = LowerCase(half);
     bool webMail = lower == kWebMailHost || StartsWith(lower, "p@");
     std::string host = half;
     int32_t port = webMail ? 80 : 110;
@@ -373,18 +368,18 @@ void MailTransfer::Dispatch(const std::string& reply) {
       return;
     case PopGreeting:
       if (HasLineBreakOrNul(checkUser_)) return RefuseUnsafe("the user name");
-      Send("USER " + checkUser_ + kCrLf);
+      Send("USER " + checkUser_ + kEol);
       TransferState = PopUser;
       SetProgress(40);
       return;
     case PopUser:
       if (HasLineBreakOrNul(checkPassword_)) return RefuseUnsafe("the password");
-      Send("PASS " + checkPassword_ + kCrLf);
+      Send("PASS " + checkPassword_ + kEol);
       TransferState = PopPass;
       SetProgress(60);
       return;
     case PopPass:
-      Send(std::string("STAT") + kCrLf);
+      Send(std::string("STAT") + kEol);
       TransferState = PopStat;
       SetProgress(80);
       return;
@@ -493,22 +488,22 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   notStored_ = 0;
   if (serverCount_ > 0) {
     messageIndex_ = 0;
-    pendingRetr_ = std::string("RETR 1") + kCrLf;
-    Send(std::string("UIDL 1") + kCrLf);
+    pendingRetr_ = std::string("RETR 1") + kEol;
+    Send(std::string("UIDL 1") + kEol);
     TransferState = PopUidl;
     SetStatus(count + txt::kMessagesOnServer);
   } else {
     SetStatus(txt::S(txt::kDoneChecking));
     TransferState = Idle;
-    Send(std::string("QUIT") + kCrLf);
+    Send(std::string("QUIT") + kEol);
   }
 }
 
 void MailTransfer::NextUidl() {
   ++messageIndex_;
   std::string k = std::to_string(messageIndex_ + 1);
-  Send("UIDL " + k + kCrLf);
-  pendingRetr_ = "RETR " + k + kCrLf;
+  Send("UIDL " + k + kEol);
+  pendingRetr_ = "RETR " + k + kEol;
 }
 
 void MailTransfer::StepPopUidl(const std::string& reply) {
@@ -539,7 +534,7 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   uint64_t s = session_;
   TellNotStored();
   if (s != session_) return;
-  Send(std::string("QUIT") + kCrLf);
+  Send(std::string("QUIT") + kEol);
   SetProgress(100);
   SetStatus(txt::S(txt::kMessagesTransferred));
   TransferState = Idle;
@@ -590,7 +585,7 @@ void MailTransfer::StepPopRetr(const std::string& reply) {
     SetProgress(have >= messageSize_ ? 100 : static_cast<int>(std::lround(have * 100 / messageSize_)));
   }
   std::string text = reply.substr(lf + 1, reply.size() - 3 - (lf + 1));
-  while (text.size() >= 2 && text.compare(text.size() - 2, 2, kCrLf) == 0) text.resize(text.size() - 2);
+  while (text.size() >= 2 && text.compare(text.size() - 2, 2, kEol) == 0) text.resize(text.size() - 2);
   text = UndoDotStuffing(text);
 
   DispResult r = Disp(GetTocLength(checkAccount_), text);
@@ -627,7 +622,7 @@ void MailTransfer::FinishDownloads(bool deleteMessages) {
   if (deleteMessages) {
     int64_t n = NextDeletable(0);
     if (n > 0) {
-      Send("DELE " + std::to_string(n) + kCrLf);
+      Send("DELE " + std::to_string(n) + kEol);
       TransferState = PopDele;
       messageIndex_ = n;
       return;
@@ -636,20 +631,20 @@ void MailTransfer::FinishDownloads(bool deleteMessages) {
   SetStatus(txt::S(txt::kMessagesTransferred));
   SetProgress(100);
   TransferState = Idle;
-  Send(std::string("QUIT") + kCrLf);
+  Send(std::string("QUIT") + kEol);
 }
 
 void MailTransfer::StepPopDele() {
   int64_t n = NextDeletable(messageIndex_);
   if (n > 0) {
     messageIndex_ = n;
-    Send("DELE " + std::to_string(n) + kCrLf);
+    Send("DELE " + std::to_string(n) + kEol);
     return;
   }
   SetStatus(txt::S(txt::kMessagesTransferred));
   SetProgress(100);
   TransferState = Idle;
-  Send(std::string("QUIT") + kCrLf);
+  Send(std::string("QUIT") + kEol);
 }
 
 MailTransfer::DispResult MailTransfer::Disp(int64_t m, const std::string& text) {
@@ -663,7 +658,7 @@ MailTransfer::DispResult MailTransfer::Disp(int64_t m, const std::string& text) 
       header = text.substr(0, p);
       body = text.substr(p + 2);
     } else {
-      header = text + kCrLf;
+      header = text + kEol;
     }
     MsgRecord msg = ParseHeaders(header);
     msg.Body = std::move(body);
@@ -673,7 +668,7 @@ MailTransfer::DispResult MailTransfer::Disp(int64_t m, const std::string& text) 
       // Left on the server, a dropped message would be fetched and filtered again at
       // every check.
       if (!msg.UIDL.empty() && LeaveOnServer()) {
-        AppendToFile(DroppedUidlFile(checkAccount_), msg.UIDL + kCrLf);
+        AppendToFile(DroppedUidlFile(checkAccount_), msg.UIDL + kEol);
         knownUidls_.insert(msg.UIDL);
       }
       return DispResult::Dropped;
@@ -819,14 +814,14 @@ bool MailTransfer::TakeNextJob() {
   for (;;) {
     job_ = {};
     if (SendQueue.empty()) {
-      Send(std::string("QUIT") + kCrLf);
+      Send(std::string("QUIT") + kEol);
       SetProgress(100);
       TransferState = Idle;
       return false;
     }
-    size_t c1 = SendQueue.find(kCrLf);
-    size_t c2 = c1 == std::string::npos ? c1 : SendQueue.find(kCrLf, c1 + 2);
-    size_t c3 = c2 == std::string::npos ? c2 : SendQueue.find(kCrLf, c2 + 2);
+    size_t c1 = SendQueue.find(kEol);
+    size_t c2 = c1 == std::string::npos ? c1 : SendQueue.find(kEol, c1 + 2);
+    size_t c3 = c2 == std::string::npos ? c2 : SendQueue.find(kEol, c2 + 2);
     size_t end = c3 == std::string::npos ? c3 : SendQueue.find('\x06', c3 + 2);
     if (end == std::string::npos) {
       // No whole record is left: nothing of it can be framed.
@@ -895,16 +890,16 @@ void MailTransfer::SendHeaderBlock() {
   std::string host = HostWithoutPort(Setting("smtp"));
   if (host.empty() || HasLineBreakOrNul(host)) host = HostWithoutPort(socket_.RemoteHost());
   if (host.empty()) host = "localhost";
-  Send(MessageIdLine(t, host, ++messageIdCounter_, random().Next()) + kCrLf + XMailerLine() + kCrLf +
-       DateLine(t) + kCrLf);
-  Send("Reply-to: " + job_.sender + kCrLf + "Mime-Version: 1.0" + kCrLf);
-  Send("To:\t" + jobRecipients_ + kCrLf);
+  Send(MessageIdLine(t, host, ++messageIdCounter_, random().Next()) + kEol + XMailerLine() + kEol +
+       DateLine(t) + kEol);
+  Send("Reply-to: " + job_.sender + kEol + "Mime-Version: 1.0" + kEol);
+  Send("To:\t" + jobRecipients_ + kEol);
   Send("From:\t" + (job_.senderName.empty() ? std::string() : job_.senderName + " ") + "<" +
-       job_.sender + ">" + kCrLf + headerLine_ + kCrLf);
+       job_.sender + ">" + kEol + headerLine_ + kEol);
 }
 
 void MailTransfer::SendBodyEnd() {
-  std::string last = bodyText_.substr(bodySent_) + kCrLf + "." + kCrLf;
+  std::string last = bodyText_.substr(bodySent_) + kEol + "." + kEol;
   bodyText_.clear();
   bodySent_ = 0;
   awaitingEnd_ = true;
@@ -928,7 +923,7 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       std::string host = socket_.LocalHostName();
       if (host.empty()) host = "localhost";
       if (HasLineBreakOrNul(host)) return RefuseUnsafe("the local host name");
-      Send("HELO " + host + kCrLf);
+      Send("HELO " + host + kEol);
       TransferState = SmtpHelo;
       SetProgress(17);
       return;
@@ -937,27 +932,27 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       if (!code("250")) return RefuseSmtp(reply, true, awaitingEnd_);
       if (awaitingEnd_) CompleteCurrentJob();
       if (!TakeNextJob()) return;
-      Send(std::string("RSET") + kCrLf);
+      Send(std::string("RSET") + kEol);
       TransferState = SmtpRset;
       SetProgress(34);
       return;
     case SmtpRset:
       if (!code("250")) return RefuseSmtp(reply, false, false);
-      Send("MAIL FROM:<" + job_.sender + ">" + kCrLf);
+      Send("MAIL FROM:<" + job_.sender + ">" + kEol);
       TransferState = SmtpRcpt;
       rcptIndex_ = 0;
       SetProgress(51);
       return;
     case SmtpRcpt:
       if (!code("250") && !(rcptIndex_ > 0 && code("251"))) return RefuseSmtp(reply, false, true);
-      Send("RCPT TO:<" + job_.recipients[rcptIndex_++] + ">" + kCrLf);
+      Send("RCPT TO:<" + job_.recipients[rcptIndex_++] + ">" + kEol);
       if (rcptIndex_ >= job_.recipients.size()) TransferState = SmtpLastRcpt;
       SetProgress(68);
       return;
     case SmtpLastRcpt:
       if (!code("250") && !code("251")) return RefuseSmtp(reply, false, true);
       slicePending_ = 0;
-      Send(std::string("DATA") + kCrLf);
+      Send(std::string("DATA") + kEol);
       TransferState = SmtpData;
       SetProgress(78);
       return;
@@ -978,7 +973,7 @@ void MailTransfer::StepSmtp(const std::string& reply) {
         CompleteCurrentJob();
         SendResult = SendOk;
         SetStatus(txt::S(txt::kMessagesTransferred));
-        Send(std::string("QUIT") + kCrLf);
+        Send(std::string("QUIT") + kEol);
         SetProgress(100);
         TransferState = Idle;
         return;
@@ -1038,7 +1033,7 @@ void MailTransfer::mnuQueue_Click() {
       std::string a = TrimBlanks(msg.From.substr(p + 2));
       if (!AllDigits(a) || std::stoll(a) >= accounts) continue;
       // The copy goes out with its content lines in front of its text, as it was composed.
-      std::string body = ContentLines(msg.Header) + kCrLf + msg.Body;
+      std::string body = ContentLines(msg.Header) + kEol + msg.Body;
       if (body.find('\x06') != std::string::npos) continue;
       if (sendAccount_ == -1) sendAccount_ = std::stoll(a);
       QueueTagged({msg.To, a, "Subject: " + msg.Subject, body}, id, "R", i, n);

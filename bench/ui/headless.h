@@ -102,6 +102,7 @@ inline void UseDataFolder(const std::string& dir) {
   DataFolder = WithTrailingSlash(dir);
   LogPath = DataFolder + "kesrow.log";
   NewLine = "\r\n";
+  if (auto key = CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey)) CloseKey(*key);
   WriteSetting("E0", "Outbox");
   WriteSetting("E1", "Bench");
 }

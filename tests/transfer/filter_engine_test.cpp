@@ -69,7 +69,6 @@ TEST_F(FilterEngineTest, MatchingRules) {
 }
 
 TEST_F(FilterEngineTest, ActionsOfEveryMatchingFilterInOrder) {
-  WriteSetting("E0", "Outbox");
   Write(0, {{"playen", "1"}, {"playfle", "x.wav"}, {"boolean", "True"}});  // no keyword: skipped
   Write(1, {{"keysubj0", "hello"}, {"playen", "1"}, {"playfle", "a.wav"}, {"txtalen", "1"},
             {"txtaltxt", "Look!"}, {"copyen", "1"}, {"copyto", "2"}, {"areply", "1"}});

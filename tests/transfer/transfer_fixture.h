@@ -13,6 +13,7 @@
 #include "store/msg_record.h"
 #include "store/settings.h"
 #include "tests/support/fake_prompter.h"
+#include "tests/support/temp_hive.h"
 #include "tests/support/test_env.h"
 #include "tests/transfer/fakes.h"
 #include "transfer/feedback.h"
@@ -23,6 +24,7 @@ namespace kesrow::test {
 class TransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (auto key = CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey)) CloseKey(*key);
     LocalTime t;
     t.year = 2024; t.month = 3; t.day = 5; t.hour = 14; t.minute = 3; t.second = 9;
     clock_ = std::make_unique<FixedClock>(t);
@@ -31,9 +33,6 @@ class TransferTest : public ::testing::Test {
     DataFolder = MakeTempDir("data") + "/";
     LogPath = DataFolder + "kesrow.log";
     NewLine = "\r\n";
-    for (const char* s : {"Opt", "MaxSize", "smtp", "email", "Name", "A1", "R1", "N1", "A2", "R2",
-                          "N2", "E2", "E3"})
-      DeleteSetting(s);
     WriteSetting("E0", "Outbox");
     WriteSetting("E1", "Mine");
     TransferState = Idle;
@@ -62,6 +61,8 @@ class TransferTest : public ::testing::Test {
     transfer->cmdCheckMail_Click();
     socket.Pump();
   }
+  // The setting as never written.
+  void Forget(const std::string& name) { DeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, name); }
   std::string Log() {
     std::string s;
     ReadWholeFile(LogPath, s);
@@ -83,6 +84,7 @@ class TransferTest : public ::testing::Test {
     return s;
   }
 
+  TempHive hive_;  // first: a settings hive of this test's own
   std::unique_ptr<FixedClock> clock_;
   SequenceRandom random_{7};
   FakePrompter prompter;

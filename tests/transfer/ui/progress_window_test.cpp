@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "store/settings.h"
+#include "tests/support/temp_hive.h"
 #include "transfer/feedback.h"
 
 namespace kesrow {
 namespace {
 
 TEST(ProgressWindowTest, LivesFromTheFirstFeedbackToTheEndOfATransfer) {
+  test::TempHive hive;
+  if (auto key = CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey)) CloseKey(*key);
   WriteSetting("Opt", "1000001001");
   WriteSetting("PPosL", "1500");
   WriteSetting("PPosT", "x");  // not a number: the design place

@@ -1,6 +1,7 @@
 #include "transfer/feedback.h"
 
 #include "platform/core/sound.h"
+#include "store/progress.h"
 #include "store/settings.h"
 #include "transfer/transfer_texts.h"
 
@@ -23,7 +24,7 @@ void SetStatus(const std::string& text) {
 }
 
 void SetProgress(int percent) {
-  if (statusView) statusView->SetProgressValue(percent);
+  mainBar().Set(percent);
   if (!progressWindow) return;
   if (!progressWindow->IsVisible()) {
     // OptNoProgress, the ninth option, keeps the window hidden; a short or missing Opt

@@ -6,12 +6,12 @@
 
 namespace kesrow {
 
-// The main window's status label and progress bar.
+// The main window's status label. (Its progress bar, frmMain.Bar, is mainBar() of
+// store/progress.h.)
 class StatusView {
  public:
   virtual ~StatusView() = default;
   virtual void SetStatusCaption(const std::string& text) = 0;  // frmMain.Label7
-  virtual void SetProgressValue(int percent) = 0;              // frmMain.Bar
 };
 
 // The floating progress window (frmProgress), which exists at most once. Every call but
@@ -26,7 +26,7 @@ class ProgressWindow {
   virtual void Unload() = 0;                              // stores the position; idempotent
 };
 
-// Where SetStatus and SetProgress write; either may be null (nothing is shown there).
+// Where SetStatus and SetProgress write besides mainBar(); either may be null.
 void SetFeedbackTargets(StatusView* view, ProgressWindow* progress);
 
 void SetStatus(const std::string& text);

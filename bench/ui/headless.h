@@ -60,7 +60,6 @@ class HeadlessView final : public TransferView {
     if (t == "Task Completed") completed = true;
     if (verbose) std::fprintf(stderr, "status: %s\n", t.c_str());
   }
-  void SetProgressValue(int) override {}
 };
 
 // Boxes go to standard error and are answered OK.

@@ -13,6 +13,7 @@
 #include "platform/core/socket.h"
 #include "platform/core/sound.h"
 #include "store/app_error.h"
+#include "store/progress.h"
 #include "transfer/feedback.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
@@ -362,7 +363,7 @@ class FakeView final : public TransferView {
   int interval = 0;
   std::string clock, date;
   std::vector<std::string> statuses;
-  std::vector<int> progress;
+  std::vector<int> progress;  // the values of the main window's bar
 
   std::string ServerText() override { return serverText; }
   std::string UserText() override { return user; }
@@ -384,8 +385,18 @@ class FakeView final : public TransferView {
     date = d;
   }
   void SetStatusCaption(const std::string& t) override { statuses.push_back(t); }
-  void SetProgressValue(int p) override { progress.push_back(p); }
   std::string Status() const { return statuses.empty() ? std::string() : statuses.back(); }
+};
+
+// The main window's progress bar, recording into the view.
+class FakeBar final : public ProgressView {
+ public:
+  explicit FakeBar(FakeView& v) : view_(v) { SetMainBar(this); }
+  ~FakeBar() override { SetMainBar(nullptr); }
+  void Set(int percent) override { view_.progress.push_back(percent); }
+
+ private:
+  FakeView& view_;
 };
 
 class FakeProgressWindow final : public ProgressWindow {

@@ -90,6 +90,7 @@ class TransferTest : public ::testing::Test {
   FakePrompter prompter;
   FakeSound sound;
   FakeView view;
+  FakeBar bar{view};
   FakeProgressWindow progress;
   FakeSocket socket;
   FakePop3 pop;

@@ -129,13 +129,16 @@ class Session {
     app_.exec();
   }
 
+ private:
+  QCoreApplication& app_;  // first: the members below use it
+
+ public:
   HeadlessView view;
   StderrPrompter prompter;
   forms::Winsock socket;
   MailTransfer transfer;
 
  private:
-  QCoreApplication& app_;
   QTimer tick_;
 };
 

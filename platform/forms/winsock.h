@@ -49,6 +49,8 @@ class Winsock final : public QObject, public Socket {
     int64_t bytes = 0;
     int32_t number = 0;
     std::string description;
+    Event(Kind k, int64_t b = 0, int32_t n = 0, std::string d = {})
+        : kind(k), bytes(b), number(n), description(std::move(d)) {}
   };
 
   void OnConnected();

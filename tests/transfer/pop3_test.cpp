@@ -291,7 +291,9 @@ TEST_F(Pop3Test, SizeQuestion) {
     Check();
     EXPECT_EQ(GetTocLength(1), c.stored) << c.max;
     EXPECT_EQ(Joined(prompter.Texts()), c.box) << c.max;
-    if (c.stored == 0) EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|UIDL 1|RETR 1|");
+    if (c.stored == 0) {
+      EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|UIDL 1|RETR 1|");
+    }
     EXPECT_EQ(view.caption, "&Check Mail");
   }
   // A status line without a size asks nothing.

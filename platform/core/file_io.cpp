@@ -79,6 +79,19 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, int* err) {
+  PendingFile f;
+  return f.Prepare(path, data, err) && f.Commit(err);
+}
+
+PendingFile::~PendingFile() { Discard(); }
+
+void PendingFile::Discard() {
+  if (!tmp_.empty()) ::unlink(tmp_.c_str());
+  tmp_.clear();
+}
+
+bool PendingFile::Prepare(const std::string& path, std::string_view data, int* err) {
+  Discard();
   // Keep the mode of the file being replaced; new files are private.
   mode_t mode = 0600;
   struct stat st{};
@@ -106,15 +119,27 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, int* err) {
     SetErr(err, errno);
     ok = false;
   }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    SetErr(err, errno);
-    ok = false;
-  }
   if (!ok) {
     ::unlink(tmp.c_str());
     return false;
   }
-  SyncFolderOf(path);
+  path_ = path;
+  tmp_ = tmp;
+  return true;
+}
+
+bool PendingFile::Commit(int* err) {
+  if (tmp_.empty()) {
+    SetErr(err, EINVAL);
+    return false;
+  }
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    SetErr(err, errno);
+    Discard();
+    return false;
+  }
+  tmp_.clear();
+  SyncFolderOf(path_);
   return true;
 }
 
@@ -135,6 +160,72 @@ bool AppendToFile(const std::string& path, std::string_view data, bool sync, int
   if (!ok && before >= 0) (void)!::ftruncate(fd, before);
   ::close(fd);
   return ok;
+}
+
+bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
+                   int* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  std::string data(length, '\0');
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(fd, data.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetErr(err, errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  data.resize(done);
+  out.swap(data);
+  return true;
+}
+
+bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data, bool sync,
+                 int* err) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || offset < 0 ||
+      offset + static_cast<int64_t>(data.size()) > static_cast<int64_t>(st.st_size)) {
+    SetErr(err, EINVAL);
+    ::close(fd);
+    return false;
+  }
+  // An in-place write is all or nothing: half a new value over an old one is worse than
+  // either.
+  if (faultBudget >= 0 && faultBudget < static_cast<int64_t>(data.size())) {
+    SetErr(err, ENOSPC);
+    ::close(fd);
+    return false;
+  }
+  bool ok = ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  if (!ok) SetErr(err, errno);
+  ok = ok && WriteAll(fd, data, err);
+  if (ok && sync && ::fsync(fd) != 0) {
+    SetErr(err, errno);
+    ok = false;
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool TruncateFile(const std::string& path, int64_t size, int* err) {
+  if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  return true;
 }
 
 bool FileExists(const std::string& path) {

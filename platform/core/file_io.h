@@ -22,6 +22,30 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr
 bool WriteFileAtomic(const std::string& path, std::string_view data, int* err = nullptr);
 bool AppendToFile(const std::string& path, std::string_view data, bool sync = true,
                   int* err = nullptr);
+// Reads up to `length` bytes from `offset` (fewer at the end of the file).
+bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
+                   int* err = nullptr);
+// Overwrites bytes in place inside an existing file (never creates or extends it).
+bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data, bool sync = true,
+                 int* err = nullptr);
+// Cuts a file back to `size` bytes (undoes an append).
+bool TruncateFile(const std::string& path, int64_t size, int* err = nullptr);
+
+// A whole-file replacement in two steps, so that several files can be made ready (written
+// and flushed beside their targets) before the first of them is replaced. Discarded unless
+// committed.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile();
+  bool Prepare(const std::string& path, std::string_view data, int* err = nullptr);
+  bool Commit(int* err = nullptr);  // renames the prepared file over the target
+  void Discard();
+ private:
+  std::string path_, tmp_;
+};
 
 bool FileExists(const std::string& path);       // anything at that path
 bool IsRegularFile(const std::string& path);

@@ -188,6 +188,29 @@ std::string StoreDateText() {
   return DateText(now) + " " + TimeText(now);
 }
 
+bool ParseStoreDate(const std::string& text, LocalTime& out) {
+  // mm-dd-yyyy hh:mm:ss
+  static constexpr const char* kShape = "00-00-0000 00:00:00";
+  if (text.size() != std::strlen(kShape)) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return false;
+  }
+  auto num = [&](size_t at, size_t len) { return std::stoi(text.substr(at, len)); };
+  LocalTime t;
+  t.month = num(0, 2);
+  t.day = num(3, 2);
+  t.year = num(6, 4);
+  t.hour = num(11, 2);
+  t.minute = num(14, 2);
+  t.second = num(17, 2);
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||
+      t.second > 59)
+    return false;
+  out = t;
+  return true;
+}
+
 void SetMailboxChangedHandler(std::function<void()> handler) {
   mailboxChangedHandler = std::move(handler);
 }
@@ -531,7 +554,7 @@ DeleteOutcome DeleteMsg(int64_t n, int64_t m) {
     std::string newDat;
     bool cutRecord = false;
     size_t start = haveDat ? RecordsStartOf(dat) : std::string::npos;
-    if (haveDat && start != std::string::npos) {
+    if (haveDat && start != std::string::npos && id.size() == kMsgIdLength) {
       size_t p = dat.find(kRecordStart + id + kRecordIdEnd, start);
       if (p != std::string::npos) {
         int64_t msgLen = 0;

@@ -14,6 +14,7 @@
 namespace kesrow {
 
 struct MsgRecord;
+struct LocalTime;
 
 inline constexpr char kRecordStart = '\x05';  // Chr(5)
 inline constexpr char kRecordIdEnd = '\x06';  // Chr(6)
@@ -33,8 +34,10 @@ void SetTocLength(int64_t n, int64_t count);
 
 // A fresh identifier: 16 characters of the base64 alphabet without "=".
 std::string MsgID();
-// The text form of the storing date in an index section, "mm-dd-yyyy hh:mm:ss".
+// The text form of the storing date in an index section, "mm-dd-yyyy hh:mm:ss", and its
+// reader for the message list (false when the text is not in that form).
 std::string StoreDateText();
+bool ParseStoreDate(const std::string& text, LocalTime& out);
 
 // Appends msg as a new record of mailbox N and writes section [Msg<M>] (Flag "U");
 // Length becomes GetTocLength(N) + 1. False (and the error logged) when a step failed;

@@ -56,6 +56,19 @@ TEST_F(MailboxStoreTest, SaveIntoAMailboxWithoutFilesCreatesBoth) {
   EXPECT_EQ(GetTocLength(1), 1);
 }
 
+TEST_F(MailboxStoreTest, TheStoringDateReadsBackForTheMessageList) {
+  LocalTime t;
+  ASSERT_TRUE(ParseStoreDate(StoreDateText(), t));
+  EXPECT_EQ(t.year, 1999);
+  EXPECT_EQ(t.month, 3);
+  EXPECT_EQ(t.day, 27);
+  EXPECT_EQ(t.hour, 14);
+  EXPECT_EQ(t.minute, 5);
+  EXPECT_EQ(t.second, 9);
+  for (const char* bad : {"", "3/27/1999 2:05:09 PM", "13-01-1999 00:00:00", "03-27-1999 14:05"})
+    EXPECT_FALSE(ParseStoreDate(bad, t)) << bad;
+}
+
 TEST_F(MailboxStoreTest, SaveWritesTheSectionItIsGivenAndCountsOnFromLength) {
   SaveAll({Message("a", "1"), Message("b", "2")});
   ASSERT_TRUE(SaveMsg(1, 5, Message("c", "3")));

@@ -1,0 +1,102 @@
+#include "mainwin/mailto.h"
+
+#include <cctype>
+
+namespace kesrow {
+namespace {
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// "%hh" gives that byte; a "%" without two hex digits stays as it is.
+std::string PercentDecode(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool HasControl(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// Line breaks of any kind become CR LF; other control characters are refused.
+std::optional<std::string> BodyText(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      out += "\r\n";
+    } else if (c == '\t') {
+      out += '\t';
+    } else if (c < 0x20 || c == 0x7F) {
+      return std::nullopt;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsMailtoCommandLine(const std::string& commandLine) {
+  std::string t = TrimBlanks(commandLine);
+  if (t.size() < 7) return false;
+  for (size_t i = 0; i < 7; ++i)
+    if (std::tolower(static_cast<unsigned char>(t[i])) != "mailto:"[i]) return false;
+  return true;
+}
+
+std::optional<MailtoRequest> ParseMailto(const std::string& commandLine) {
+  if (!IsMailtoCommandLine(commandLine)) return std::nullopt;
+  std::string rest = TrimBlanks(commandLine).substr(7);
+  MailtoRequest r;
+  size_t q = rest.find('?');
+  r.to = TrimBlanks(PercentDecode(rest.substr(0, q)));
+  if (HasControl(r.to)) return std::nullopt;
+  if (q == std::string::npos) return r;
+  std::string query = rest.substr(q + 1);
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t amp = query.find('&', pos);
+    if (amp == std::string::npos) amp = query.size();
+    std::string field = query.substr(pos, amp - pos);
+    size_t eq = field.find('=');
+    std::string name = field.substr(0, eq);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string value = eq == std::string::npos ? std::string() : PercentDecode(field.substr(eq + 1));
+    if (name == "subject") {
+      if (HasControl(value)) return std::nullopt;
+      r.subject = value;
+    } else if (name == "body") {
+      auto body = BodyText(value);
+      if (!body) return std::nullopt;
+      r.body = *body;
+    }
+    pos = amp + 1;
+  }
+  return r;
+}
+
+}  // namespace kesrow

@@ -1,0 +1,70 @@
+#include "mainwin/message_list.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kesrow {
+
+UnreadSummaryText UnreadSummary(int64_t total, int64_t unread) {
+  std::string x = total == 0 ? "no" : std::to_string(total);
+  UnreadSummaryText s;
+  s.caption = "You have " + x + " messages. You have";
+  if (unread <= 0) {
+    s.caption += " no new messages.";
+    s.trayImage = 4;
+    s.trayTip = "You have no unread messages.";
+  } else if (unread == 1) {
+    s.caption += " 1 new message.";
+    s.trayImage = 3;
+    s.trayTip = "You have 1 unread message.";
+  } else {
+    s.caption += " " + std::to_string(unread) + " new messages.";
+    s.trayImage = 3;
+    s.trayTip = "You have " + std::to_string(unread) + " unread messages.";
+  }
+  return s;
+}
+
+std::string Pad(const std::string& text) { return text.size() == 2 ? text : "0" + text; }
+std::string Pad(int64_t n) { return Pad(std::to_string(n)); }
+
+std::string DateCell(int year, int month, int day, int hour, int minute) {
+  return std::to_string(year) + "-" + Pad(month) + "-" + Pad(day) + " " + Pad(hour) + ":" + Pad(minute);
+}
+
+std::string SizeCell(int64_t length) {
+  int64_t k = length / 1024;
+  if (k == 0) k = length == 0 ? 0 : 1;
+  return std::to_string(k) + "KB";
+}
+
+std::string RowKey(int64_t msgIndex) { return "MSG" + std::to_string(msgIndex); }
+
+int64_t RowIndex(const std::string& key) {
+  if (key.size() < 4 || key.compare(0, 3, "MSG") != 0) return -1;
+  int64_t v = 0;
+  for (size_t i = 3; i < key.size(); ++i) {
+    if (key[i] < '0' || key[i] > '9' || v > (INT64_MAX - 9) / 10) return -1;
+    v = v * 10 + (key[i] - '0');
+  }
+  return v;
+}
+
+SortState SortAfterColumnClick(const SortState& current, int clickedColumn1Based) {
+  SortState next = current;
+  next.order = clickedColumn1Based - 1 == current.column ? (current.order ^ 1) : 0;
+  next.sorted = true;
+  next.column = clickedColumn1Based - 1;
+  return next;
+}
+
+int CompareCells(int column, const std::string& a, const std::string& b) {
+  if (column == kSizeColumn) {
+    long long x = std::atoll(a.c_str()), y = std::atoll(b.c_str());
+    if (x != y) return x < y ? -1 : 1;
+  }
+  int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace kesrow

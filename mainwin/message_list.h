@@ -1,0 +1,42 @@
+// The message list's rules that need no window: cell texts, the unread summary, sorting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kesrow {
+
+// The one rule for the window caption and the tray icon: T rows, K of them unread.
+struct UnreadSummaryText {
+  std::string caption;
+  int trayImage;  // 3 with unread mail, 4 without
+  std::string trayTip;
+};
+UnreadSummaryText UnreadSummary(int64_t total, int64_t unread);
+
+// The argument itself when it is exactly 2 characters long, else "0" followed by it.
+std::string Pad(const std::string& text);
+std::string Pad(int64_t n);
+
+// "yyyy-mm-dd hh:mm" of a stored time.
+std::string DateCell(int year, int month, int day, int hour, int minute);
+// The stored length in kilobytes followed by "KB": 0 bytes 0KB, 1 to 2047 bytes 1KB.
+std::string SizeCell(int64_t length);
+
+// The key of a row: "MSG" followed by the message number; -1 when the key is no row key.
+std::string RowKey(int64_t msgIndex);
+int64_t RowIndex(const std::string& key);
+
+// Column click: the same column flips the order, another sorts ascending.
+struct SortState {
+  int column = 0;  // 0-based
+  int order = 0;   // 0 ascending, 1 descending
+  bool sorted = false;
+};
+SortState SortAfterColumnClick(const SortState& current, int clickedColumn1Based);
+
+inline constexpr int kSizeColumn = 4;  // sorts by number, not by text
+// Compares two cells of a column: the size column by its number, others as text.
+int CompareCells(int column, const std::string& a, const std::string& b);
+
+}  // namespace kesrow

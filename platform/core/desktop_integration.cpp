@@ -1,0 +1,219 @@
+#include "platform/core/desktop_integration.h"
+
+#include <stdlib.h>
+
+#include <vector>
+
+#include "platform/core/file_io.h"
+#include "platform/core/folders.h"
+
+namespace kesrow {
+namespace {
+
+std::string AutoStartPath() { return ConfigHome() + "/autostart/" + kDesktopId; }
+std::string MimeAppsPath() { return ConfigHome() + "/mimeapps.list"; }
+std::string DesktopFilePath() { return DataHome() + "/applications/" + kDesktopId; }
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+bool IsGroupLine(const std::string& line) {
+  std::string t = Trim(line);
+  return t.size() >= 2 && t.front() == '[' && t.back() == ']';
+}
+
+// The key of a "key=value" line, or "" for comments and other lines.
+std::string KeyOf(const std::string& line) {
+  std::string t = Trim(line);
+  if (t.empty() || t[0] == '#') return {};
+  size_t eq = t.find('=');
+  if (eq == std::string::npos) return {};
+  return Trim(t.substr(0, eq));
+}
+
+// Key-file values escape \s \n \t \r and \\ (freedesktop).
+std::string EscapeValue(const std::string& v) {
+  std::string out;
+  for (char c : v) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string UnescapeValue(const std::string& v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size()) {
+      char n = v[++i];
+      switch (n) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default: out += '\\'; out += n;
+      }
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+std::string ReadText(const std::string& path) {
+  std::string s;
+  if (!ReadWholeFile(path, s)) return {};
+  return s;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  if (!MakeDirectories(DirName(path))) return false;
+  return WriteFileAtomic(path, text);
+}
+
+std::string DesktopEntry(const std::string& exec, bool forMailto) {
+  std::string s = "[Desktop Entry]\nType=Application\nName=Kesrow Mail\nComment=E-mail client\n";
+  s += "Exec=" + EscapeValue(exec) + "\n";
+  if (forMailto) s += "MimeType=x-scheme-handler/mailto;\nCategories=Network;Email;\nTerminal=false\n";
+  else s += "X-GNOME-Autostart-enabled=true\nTerminal=false\n";
+  return s;
+}
+
+}  // namespace
+
+std::string ConfigHome() { return XdgConfigHome(); }
+std::string DataHome() { return WindowsFolder(); }
+
+std::string QuoteExecArgument(const std::string& arg) {
+  std::string out = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string AutoStartCommand(const std::string& program, bool minimized) {
+  return QuoteExecArgument(program) + (minimized ? " -m" : "");
+}
+
+std::string MailtoCommand(const std::string& program) { return QuoteExecArgument(program) + " %u"; }
+
+std::string ReadKeyFileValue(const std::string& text, const std::string& group, const std::string& key) {
+  bool inGroup = false;
+  for (const std::string& line : SplitLines(text)) {
+    if (IsGroupLine(line)) {
+      inGroup = Trim(line) == "[" + group + "]";
+      continue;
+    }
+    if (inGroup && KeyOf(line) == key) {
+      std::string t = Trim(line);
+      return UnescapeValue(Trim(t.substr(t.find('=') + 1)));
+    }
+  }
+  return "False";
+}
+
+std::string SetKeyFileValue(const std::string& text, const std::string& group, const std::string& key,
+                            const std::string& value, bool remove) {
+  std::vector<std::string> lines = SplitLines(text);
+  std::string entry = key + "=" + EscapeValue(value);
+  bool inGroup = false, groupSeen = false, done = false;
+  size_t insertAt = lines.size();
+  for (size_t i = 0; i < lines.size() && !done; ++i) {
+    if (IsGroupLine(lines[i])) {
+      if (inGroup) {
+        insertAt = i;  // end of our group
+        break;
+      }
+      inGroup = Trim(lines[i]) == "[" + group + "]";
+      if (inGroup) groupSeen = true;
+      continue;
+    }
+    if (inGroup && KeyOf(lines[i]) == key) {
+      if (remove) lines.erase(lines.begin() + static_cast<long>(i));
+      else lines[i] = entry;
+      done = true;
+    }
+  }
+  if (!done && !remove) {
+    if (!groupSeen) {
+      if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
+      lines.push_back("[" + group + "]");
+      lines.push_back(entry);
+    } else {
+      // Keep the new key before any blank lines that close the group.
+      while (insertAt > 0 && Trim(lines[insertAt - 1]).empty()) --insertAt;
+      lines.insert(lines.begin() + static_cast<long>(insertAt), entry);
+    }
+  }
+  std::string out;
+  for (auto& l : lines) out += l + "\n";
+  return out;
+}
+
+std::string ReadAutoStart() {
+  std::string text = ReadText(AutoStartPath());
+  if (text.empty()) return "False";
+  if (ReadKeyFileValue(text, "Desktop Entry", "Hidden") == "true") return "False";
+  return ReadKeyFileValue(text, "Desktop Entry", "Exec");
+}
+
+bool WriteAutoStart(const std::string& execText) {
+  if (execText.empty()) return !FileExists(AutoStartPath()) || RemoveFile(AutoStartPath());
+  return WriteText(AutoStartPath(), DesktopEntry(execText, false));
+}
+
+std::string ReadMailtoHandler() {
+  std::string v = ReadKeyFileValue(ReadText(MimeAppsPath()), "Default Applications",
+                                   "x-scheme-handler/mailto");
+  if (v == "False") return v;
+  // A list of ids: the first one is the default.
+  size_t semi = v.find(';');
+  if (semi != std::string::npos) v = v.substr(0, semi);
+  v = Trim(v);
+  return v.empty() ? "False" : v;
+}
+
+bool WriteMailtoHandler(const std::string& desktopId) {
+  std::string text = ReadText(MimeAppsPath());
+  std::string next = SetKeyFileValue(text, "Default Applications", "x-scheme-handler/mailto",
+                                     desktopId, desktopId.empty());
+  return WriteText(MimeAppsPath(), next);
+}
+
+bool InstallDesktopFile(const std::string& program) {
+  return WriteText(DesktopFilePath(), DesktopEntry(MailtoCommand(program), true));
+}
+
+bool IsDefaultMailClient(const std::string& program) {
+  if (ReadMailtoHandler() != kDesktopId) return false;
+  return ReadKeyFileValue(ReadText(DesktopFilePath()), "Desktop Entry", "Exec") == MailtoCommand(program);
+}
+
+}  // namespace kesrow

@@ -16,7 +16,7 @@
 #include "store/globals.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_store.h"
-#include "store/zz_standin.h"
+#include "store/msg_record.h"
 
 namespace kesrow {
 namespace {

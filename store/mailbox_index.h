@@ -10,7 +10,7 @@
 
 namespace kesrow {
 
-inline constexpr size_t kLengthWidth = 10;  // digits of Length, blank-padded on the right
+inline constexpr size_t kLengthWidth = 10;  // characters of Length's value, blank-padded
 
 using IndexKeys = std::vector<std::pair<std::string, std::string>>;
 
@@ -27,9 +27,12 @@ bool AddIndexSection(const std::string& path, const std::string& section, const 
                      int64_t newLength, int* err);
 // "Length=" and the padded count, as one line without its line end.
 std::string IndexLengthLine(int64_t count);
-// text with lengthLine placed in [Main] (a [Main] is added at the end when missing).
-std::string AddLengthToIndexText(std::string text, const std::string& lengthLine);
-// The index file was replaced whole by the store: nothing remembered of it holds any more.
+// The index text with [Main] Length set to count (as a write of the key would set it).
+std::string IndexTextWithLength(const std::string& text, int64_t count);
+// The section named by a line of the index ("[" name "]"), as the profile reader names it;
+// false for any other line.
+bool SectionOfIndexLine(std::string_view line, std::string_view& name);
+// The index file was replaced whole by the store.
 void IndexFileReplaced(const std::string& path);
 
 }  // namespace kesrow

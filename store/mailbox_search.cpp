@@ -5,7 +5,8 @@
 #include "platform/core/prompter.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
-#include "store/zz_standin.h"
+#include "store/msg_record.h"
+#include "store/text_helpers.h"
 
 namespace kesrow {
 namespace {
@@ -33,7 +34,7 @@ void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t
                 SearchDialog* dialog) {
   const int64_t length = n < 0 ? 0 : GetTocLength(n);
   if (start < 0 || start >= length) start = 0;
-  const std::string wanted = ignoreCase ? LowerText(text) : text;
+  const std::string wanted = ignoreCase ? LowerCase(text) : text;
   for (int64_t i = start; i < length; ++i) {
     MsgRecord msg;
     // Read without marking: only the message opened as the hit becomes read.
@@ -41,7 +42,7 @@ void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t
     // Giving up the password once ends the search instead of asking at every message.
     if (read == ReadOutcome::GaveUp) break;
     if (read != ReadOutcome::Read) continue;
-    size_t p = Position(ignoreCase ? LowerText(msg.Body) : msg.Body, wanted);
+    size_t p = Position(ignoreCase ? LowerCase(msg.Body) : msg.Body, wanted);
     if (p == 0) continue;
     SearchHitStart = std::to_string(p - 1);
     SearchHitLength = std::to_string(wanted.size());

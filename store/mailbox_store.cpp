@@ -18,12 +18,13 @@
 #include "store/globals.h"
 #include "store/mailbox_lock.h"
 #include "store/mailbox_index.h"
-#include "store/zz_standin.h"
+#include "store/cipher.h"
+#include "store/msg_record.h"
+#include "store/text_helpers.h"
 
 namespace kesrow {
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kIdAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -315,37 +316,6 @@ MessageFileState* UnlockedState(const std::string& path, bool* gaveUp) {
   }
 }
 
-constexpr const char* kCipherMarker = "Content-Type: application/kr-encrypt;";
-constexpr const char* kKeyPrompt =
-    "The message you are trying to access is encrypted. Please enter the key to decrypt it.";
-
-// The reader of an enciphered message: asks for the key and replaces Header and Body by
-// the deciphered entity. Without a key the record stays as read.
-void DecipherIfMarked(MsgRecord& msg) {
-  if (msg.Header.find(kCipherMarker) == std::string::npos) return;
-  std::optional<std::string> key = prompter().InputBox(kKeyPrompt, kAppTitle, "", /*hidden=*/true);
-  if (!key || key->empty()) return;
-  msg.Header = ReplaceText(msg.Header, kCipherMarker, "");
-  while (msg.Header.size() >= 2 && msg.Header.compare(msg.Header.size() - 2, 2, kCrLf) == 0)
-    msg.Header.resize(msg.Header.size() - 2);
-  std::string plain;
-  try {
-    plain = CryptMessage(Base64Decode(msg.Body), *key, kCipherReaderMask, 2);
-  } catch (const AppError&) {
-    // Not base64, or a key the cipher refuses: the body stays as stored.
-    return;
-  }
-  size_t b = plain.find("\r\n\r\n");
-  if (b == std::string::npos) {
-    // A wrong key gives text without the entity's blank line; keep it all as the body.
-    msg.Body = std::move(plain);
-    return;
-  }
-  if (!msg.Header.empty()) msg.Header += kCrLf;
-  msg.Header.append(plain, 0, b);
-  msg.Body = plain.substr(b + 4);
-}
-
 // Where the record of this identifier begins, or -1.
 int64_t FindRecord(const std::string& path, MessageFileState& st, const std::string& id) {
   if (st.recordsStart < 0) return -1;
@@ -399,7 +369,7 @@ ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead) {
     msg = std::move(read);
 
     if (markRead && ReadToc(section, "Flag", n) == "U") WriteToc(section, "Flag", "R", n);
-    DecipherIfMarked(msg);
+    DecipherMessage(msg);
     return ReadOutcome::Read;
   } catch (const AppError& ex) {
     LogError("Mail", "GetMsg", ex);
@@ -434,30 +404,11 @@ std::vector<Line> SplitLines(std::string_view t) {
   return lines;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
   return true;
-}
-
-// The section name of a section line "[name]", or nullopt for any other line.
-std::optional<std::string_view> SectionOfLine(std::string_view line) {
-  line = Trim(line);
-  if (line.empty() || line.front() != '[') return std::nullopt;
-  size_t close = line.find(']');
-  if (close == std::string_view::npos) return std::nullopt;
-  return Trim(line.substr(1, close - 1));
 }
 
 // The message number of a section named "Msg<i>" (decimal digits only), or -1.
@@ -474,20 +425,16 @@ int64_t MessageNumberOf(std::string_view name) {
 // set to newLength. Works on whole lines only: text inside values never moves a cut.
 std::string EditIndexForDelete(std::string_view text, int64_t m, int64_t oldLength,
                                int64_t newLength) {
-  std::vector<Line> lines = SplitLines(text);
   std::string out;
   out.reserve(text.size());
-  bool cutting = false, cutDone = false, inMain = false, lengthWritten = false;
-  const std::string lengthLine = IndexLengthLine(newLength);
-  for (const Line& line : lines) {
-    std::optional<std::string_view> name = SectionOfLine(line.text);
-    if (name) {
+  bool cutting = false, cutDone = false;
+  for (const Line& line : SplitLines(text)) {
+    std::string_view name;
+    if (SectionOfIndexLine(line.text, name)) {
       cutting = false;
-      inMain = EqualNoCase(*name, "Main");
-      int64_t i = MessageNumberOf(*name);
+      int64_t i = MessageNumberOf(name);
       if (!cutDone && i == m) {
-        cutting = true;
-        cutDone = true;
+        cutting = cutDone = true;
         continue;
       }
       if (i > m && i < oldLength) {
@@ -497,23 +444,11 @@ std::string EditIndexForDelete(std::string_view text, int64_t m, int64_t oldLeng
       }
     } else if (cutting) {
       continue;
-    } else if (inMain && !lengthWritten) {
-      size_t eq = line.text.find('=');
-      if (eq != std::string_view::npos && EqualNoCase(Trim(line.text.substr(0, eq)), "Length")) {
-        out += lengthLine;
-        out += line.end.empty() ? kCrLf : line.end;
-        lengthWritten = true;
-        continue;
-      }
     }
     out += line.text;
     out += line.end;
   }
-  if (!lengthWritten) {
-    // No [Main] Length yet: the key goes into [Main], or a new [Main] at the end.
-    out = AddLengthToIndexText(out, lengthLine);
-  }
-  return out;
+  return IndexTextWithLength(out, newLength);
 }
 
 // Bytes after a record end: CR LF pairs (left by lock changes) and then a record or the end.

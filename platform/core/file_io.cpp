@@ -24,6 +24,7 @@ bool WriteAll(int fd, std::string_view data, int* err) {
     size_t want = data.size() - done;
     if (faultBudget >= 0) {
       if (faultBudget == 0) {
+        errno = ENOSPC;  // as a real full disk reports it
         SetErr(err, ENOSPC);
         return false;
       }
@@ -205,6 +206,7 @@ bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data,
   // An in-place write is all or nothing: half a new value over an old one is worse than
   // either.
   if (faultBudget >= 0 && faultBudget < static_cast<int64_t>(data.size())) {
+    errno = ENOSPC;
     SetErr(err, ENOSPC);
     ::close(fd);
     return false;

@@ -11,7 +11,7 @@
 #include <set>
 #include <string_view>
 
-#include "store/zz_standin.h"
+#include "store/msg_record.h"
 #include "tests/store/mailbox_fixture.h"
 
 namespace kesrow {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "store/zz_standin.h"
+#include "store/cipher.h"
+#include "store/msg_record.h"
+#include "tests/support/test_base64.h"
 #include "tests/store/mailbox_fixture.h"
 
 namespace kesrow {
@@ -327,27 +329,11 @@ TEST_F(MailboxStoreTest, AFileChangedBehindTheStoreIsReadAfresh) {
   }
 }
 
-std::string Base64(const std::string& in) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t v = static_cast<uint8_t>(in[i]) << 16;
-    if (i + 1 < in.size()) v |= static_cast<uint8_t>(in[i + 1]) << 8;
-    if (i + 2 < in.size()) v |= static_cast<uint8_t>(in[i + 2]);
-    out += a[(v >> 18) & 63];
-    out += a[(v >> 12) & 63];
-    out += i + 1 < in.size() ? a[(v >> 6) & 63] : '=';
-    out += i + 2 < in.size() ? a[v & 63] : '=';
-    if (out.size() % 78 == 76) out += "\r\n";
-  }
-  return out;
-}
-
 TEST_F(MailboxStoreTest, EncipheredMessageIsReadWithItsKeyAndStaysAsStoredWithout) {
   const std::string entity = "Content-Type: text/plain\r\n\r\nSecret caf\xE9 text\r\n\r\nend";
   MsgRecord m;
   m.Header = "From: ann@example.org\r\nSubject: hush\r\nContent-Type: application/kr-encrypt;";
-  m.Body = Base64(CryptMessage(entity, "k3y", 255, 1));
+  m.Body = test::EncodeBase64ForTest(CryptMessage(entity, "k3y", 255, 1));
   SaveAll({m});
   const std::string dat = Dat();
   const std::string prompt =

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/file_io.h"
+#include "platform/core/profile.h"
 #include "store/globals.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_store.h"
@@ -83,6 +84,8 @@ void UseCopyOf(int64_t count, const char* flag = "R") {
   std::filesystem::copy(from, to);
   DataFolder = to;
   ForgetMessageFile(1);
+  // The copy's pages go to disk now, not in the first fsync of the measured operations.
+  sync();
 }
 
 void SizeArgs(benchmark::internal::Benchmark* b) {
@@ -98,7 +101,7 @@ void BM_SaveMsg(benchmark::State& state) {
     if (!SaveMsg(1, GetTocLength(1), m)) state.SkipWithError("SaveMsg failed");
   }
 }
-BENCHMARK(BM_SaveMsg)->Apply(SizeArgs)->Iterations(300);
+BENCHMARK(BM_SaveMsg)->Apply(SizeArgs)->Iterations(1000);
 
 void BM_GetMsg(benchmark::State& state) {
   int64_t count = state.range(0);
@@ -119,6 +122,7 @@ void BM_GetMsgUnread(benchmark::State& state) {
   int64_t count = state.range(0);
   UseCopyOf(count, "U");
   MsgRecord m;
+  GetMsg(1, count - 1, m);  // the first read learns the files
   int64_t next = 0;
   for (auto _ : state) {
     GetMsg(1, next++ % count, m);
@@ -126,6 +130,23 @@ void BM_GetMsgUnread(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetMsgUnread)->Apply(SizeArgs)->Iterations(300);
+
+// The first read after the files changed behind the store: the index is parsed and the
+// message file scanned for its records once.
+void BM_GetMsgFirstRead(benchmark::State& state) {
+  int64_t count = state.range(0);
+  UseCopyOf(count);
+  MsgRecord m;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ForgetMessageFile(1);
+    ForgetProfile(IndexFilePath(1));
+    state.ResumeTiming();
+    GetMsg(1, count / 2, m);
+    benchmark::DoNotOptimize(m.Body.data());
+  }
+}
+BENCHMARK(BM_GetMsgFirstRead)->Apply(SizeArgs)->Iterations(10);
 
 // What reading one message costs by itself: its bytes from the file.
 void BM_ReadOneRecord(benchmark::State& state) {
@@ -152,8 +173,7 @@ void ListKeys(benchmark::State& state, bool cold) {
     if (cold) {
       // A new stamp: the index is parsed again, as after a change behind the cache.
       state.PauseTiming();
-      timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
-      utimensat(AT_FDCWD, path.c_str(), times, 0);
+      ForgetProfile(path);  // parsed again, as after a change behind the kept parse
       state.ResumeTiming();
     }
     int64_t n = GetTocLength(1);
@@ -170,6 +190,28 @@ void BM_ListKeysWarm(benchmark::State& state) { ListKeys(state, false); }
 void BM_ListKeysCold(benchmark::State& state) { ListKeys(state, true); }
 BENCHMARK(BM_ListKeysWarm)->Apply(SizeArgs);
 BENCHMARK(BM_ListKeysCold)->Apply(SizeArgs);
+
+// The same keys through ReadTocList: one stat and one walk of the kept parse.
+void ListAtOnce(benchmark::State& state, bool cold) {
+  int64_t count = state.range(0);
+  UseCopyOf(count);
+  std::string path = IndexFilePath(1);
+  const std::vector<std::string> keys = {"Subject", "MsgLen", "From", "Flag", "Date"};
+  size_t total = 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      ForgetProfile(path);
+      state.ResumeTiming();
+    }
+    total += ReadTocList(1, keys).size();
+  }
+  benchmark::DoNotOptimize(total);
+}
+void BM_ListAtOnceWarm(benchmark::State& state) { ListAtOnce(state, false); }
+void BM_ListAtOnceCold(benchmark::State& state) { ListAtOnce(state, true); }
+BENCHMARK(BM_ListAtOnceWarm)->Apply(SizeArgs);
+BENCHMARK(BM_ListAtOnceCold)->Apply(SizeArgs);
 
 void BM_DeleteMsg(benchmark::State& state) {
   int64_t count = state.range(0);
@@ -194,6 +236,7 @@ void BM_MaildirDeliver(benchmark::State& state) {
     if (write(fd, msg.data(), msg.size()) < 0) std::abort();
     close(fd);
   }
+  sync();
   int64_t k = count;
   for (auto _ : state) {
     std::string leaf = std::to_string(k++) + ".bench";

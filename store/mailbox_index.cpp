@@ -1,6 +1,7 @@
 #include "store/mailbox_index.h"
 
 #include <cerrno>
+#include <memory>
 #include <span>
 
 #include "platform/core/file_io.h"
@@ -29,6 +30,58 @@ bool WriteLengthChecked(const std::string& path, int64_t count, int* err) {
 std::string ReadIndexKey(const std::string& path, const std::string& section,
                          const std::string& key) {
   return ReadIni(section, key, path);
+}
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// m of a section named exactly "Msg" m (as "Msg" & m spells it), else -1.
+int64_t MessageOfSection(std::string_view name) {
+  if (name.size() < 4 || !SameName(name.substr(0, 3), "msg")) return -1;
+  std::string_view d = name.substr(3);
+  if (d.size() > 18 || (d.size() > 1 && d[0] == '0')) return -1;
+  int64_t v = 0;
+  for (char c : d) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path, int64_t count,
+                                                        const std::vector<std::string>& keys) {
+  constexpr size_t kMaxValue = 999;  // as ReadIni cuts a value
+  std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
+  const size_t rows = count > 0 ? static_cast<size_t>(count) : 0;
+  std::vector<std::vector<std::string>> out(rows, std::vector<std::string>(keys.size()));
+  std::vector<std::vector<bool>> found(rows, std::vector<bool>(keys.size()));
+  // One walk in file order: the first section of a name, and in it the first line of a
+  // key, gives the value, as a look-up of that key would find it.
+  for (size_t s = 0; s < doc->SectionCount(); ++s) {
+    int64_t m = MessageOfSection(doc->SectionName(s));
+    if (m < 0 || static_cast<size_t>(m) >= rows) continue;
+    for (size_t k = 0; k < doc->KeyCount(s); ++k) {
+      const std::string& name = doc->KeyName(s, k);
+      for (size_t w = 0; w < keys.size(); ++w) {
+        if (found[m][w] || !SameName(name, keys[w])) continue;
+        found[m][w] = true;
+        out[m][w].assign(doc->KeyValue(s, k).substr(0, kMaxValue));
+      }
+    }
+  }
+  return out;
 }
 
 void WriteIndexKey(const std::string& path, const std::string& section, const std::string& key,

@@ -103,6 +103,47 @@ void DescribeText(const std::string& text, const FileStamp& stamp, MessageFileSt
   ScanMarkers(std::string_view(text).substr(start), st.recordsStart, st);
 }
 
+// Learns a message file without holding all of it: its lock from the first bytes, then its
+// records piece by piece.
+bool Describe(const std::string& path, const FileStamp& stamp, MessageFileState& st, int* err) {
+  constexpr size_t kPiece = 1 << 20;
+  constexpr size_t kMarker = kMsgIdLength + 2;
+  st = MessageFileState{};
+  st.stamp = stamp;
+  std::string head;
+  size_t want = 4096;
+  for (;;) {
+    if (!ReadFileRange(path, 0, want, head, err)) return false;
+    size_t start = RecordsStartOf(head);
+    if (start != std::string::npos) {
+      st.recordsStart = static_cast<int64_t>(start);
+      st.lockRegion = head.substr(0, start);
+      break;
+    }
+    if (head.size() < want) {  // the whole file, and the lock never ends
+      st.recordsStart = -1;
+      st.lockRegion = std::move(head);
+      return true;
+    }
+    want *= 4;
+  }
+  std::string carry;  // the last bytes of the previous piece, where a marker may begin
+  return ReadFileInPieces(
+      path, st.recordsStart, kPiece,
+      [&](int64_t offset, std::string_view bytes) {
+        if (!carry.empty()) {
+          std::string joint = carry;
+          joint.append(bytes.substr(0, kMarker - 1));
+          ScanMarkers(joint, offset - static_cast<int64_t>(carry.size()), st);
+        }
+        ScanMarkers(bytes, offset, st);
+        size_t keep = std::min(bytes.size(), kMarker - 1);
+        carry.assign(bytes.substr(bytes.size() - keep));
+        return true;
+      },
+      err);
+}
+
 // The state of the message file at path, rebuilt when the file changed behind the store.
 // nullptr when the file exists but cannot be read.
 MessageFileState* StateOf(const std::string& path, int* err = nullptr) {
@@ -115,13 +156,11 @@ MessageFileState* StateOf(const std::string& path, int* err = nullptr) {
     st.stamp = now;
     return &st;
   }
-  std::string text;
-  if (!ReadWholeFile(path, text, err)) {
+  // Stamp taken before the read: a change during the read makes the next call rebuild.
+  if (!Describe(path, now, st, err)) {
     fileStates.erase(path);
     return nullptr;
   }
-  // Stamp taken before the read: a change during the read makes the next call rebuild.
-  DescribeText(text, now, st);
   return &st;
 }
 
@@ -169,6 +208,11 @@ void WriteToc(const std::string& section, const std::string& key, int64_t value,
   WriteToc(section, key, std::to_string(value), n);
 }
 
+std::vector<std::vector<std::string>> ReadTocList(int64_t n,
+                                                  const std::vector<std::string>& keys) {
+  return ReadIndexSections(IndexFilePath(n), GetTocLength(n), keys);
+}
+
 int64_t GetTocLength(int64_t n) {
   int64_t v = 0;
   return ParseInteger(ReadToc("Main", "Length", n), v) ? v : 0;
@@ -179,8 +223,12 @@ void SetTocLength(int64_t n, int64_t count) {
 }
 
 std::string MsgID() {
+  // Each byte's low six bits pick a character: 256 is a multiple of 64, so every character
+  // is equally likely.
+  unsigned char bytes[kMsgIdLength];
+  random().Fill(bytes, sizeof bytes);
   std::string id(kMsgIdLength, 'A');
-  for (char& c : id) c = kIdAlphabet[random().Below(64)];
+  for (size_t i = 0; i < kMsgIdLength; ++i) id[i] = kIdAlphabet[bytes[i] & 63];
   return id;
 }
 

@@ -189,6 +189,31 @@ bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::
   return true;
 }
 
+bool ReadFileInPieces(const std::string& path, int64_t offset, size_t chunk,
+                      const std::function<bool(int64_t offset, std::string_view bytes)>& piece,
+                      int* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  std::string buf(chunk ? chunk : 1, '\0');
+  for (;;) {
+    ssize_t n = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetErr(err, errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    if (!piece(offset, std::string_view(buf.data(), static_cast<size_t>(n)))) break;
+    offset += n;
+  }
+  ::close(fd);
+  return true;
+}
+
 bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data, bool sync,
                  int* err) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ bool AppendToFile(const std::string& path, std::string_view data, bool sync = tr
 // Reads up to `length` bytes from `offset` (fewer at the end of the file).
 bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
                    int* err = nullptr);
+// Reads a file from `offset` to its end in pieces of at most `chunk` bytes (one buffer, used
+// again for every piece) and hands each to `piece` with its offset; stops early when
+// `piece` returns false. False when the file cannot be read.
+bool ReadFileInPieces(const std::string& path, int64_t offset, size_t chunk,
+                      const std::function<bool(int64_t offset, std::string_view bytes)>& piece,
+                      int* err = nullptr);
 // Overwrites bytes in place inside an existing file (never creates or extends it).
 bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data, bool sync = true,
                  int* err = nullptr);

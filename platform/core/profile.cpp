@@ -209,19 +209,31 @@ std::optional<ProfileDoc::Span> ProfileDoc::ValueSpan(std::string_view section,
                                                       std::string_view key) const {
   auto [s, k] = Locate(section, key);
   if (!k) return std::nullopt;
-  size_t offset = 0;
-  auto skip = [&](const Line& l) { offset += l.text.size() + std::strlen(EolBytes(l.eol)); };
-  for (auto& l : preamble_) skip(l);
-  for (size_t i = 0; i < s; ++i) {
-    skip(sections_[i].header);
-    for (auto& l : sections_[i].lines) skip(l);
-  }
   const Section& sec = sections_[s];
-  skip(sec.header);
-  for (uint32_t i = 0; i < k->line; ++i) skip(sec.lines[i]);
+  size_t offset = SectionOffset(s) + LineBytes(sec.header);
+  for (uint32_t i = 0; i < k->line; ++i) offset += LineBytes(sec.lines[i]);
   const std::string& text = sec.lines[k->line].text;
   size_t eq = text.find('=');
   return Span{offset + eq + 1, text.size() - eq - 1};
+}
+
+size_t ProfileDoc::LineBytes(const Line& l) { return l.text.size() + std::strlen(EolBytes(l.eol)); }
+
+size_t ProfileDoc::SectionOffset(size_t s) const {
+  if (!offsetsValid_) {
+    sectionOffsets_.clear();
+    sectionOffsets_.reserve(sections_.size());
+    size_t offset = 0;
+    for (auto& l : preamble_) offset += LineBytes(l);
+    for (auto& sec : sections_) {
+      sectionOffsets_.push_back(offset);
+      offset += LineBytes(sec.header);
+      for (auto& l : sec.lines) offset += LineBytes(l);
+    }
+    endOffset_ = offset;
+    offsetsValid_ = true;
+  }
+  return sectionOffsets_[s];
 }
 
 bool ProfileDoc::OverwriteValue(std::string_view section, std::string_view key,
@@ -259,6 +271,7 @@ void ProfileDoc::EndLastLine() {
 }
 
 void ProfileDoc::Set(std::string_view section, std::string_view key, std::string_view value) {
+  offsetsValid_ = false;
   std::string line = std::string(key) + "=" + CleanValue(value);
   auto it = sectionsNamed_.find(section);
   if (it == sectionsNamed_.end()) {
@@ -295,6 +308,8 @@ void ProfileDoc::Set(std::string_view section, std::string_view key, std::string
 
 std::string ProfileDoc::AppendSection(std::string_view section,
                                       std::span<const std::pair<std::string, std::string>> keys) {
+  const bool offsetsKept = offsetsValid_;
+  const size_t oldEnd = endOffset_;
   std::string bytes;
   if (Line* last = LastLine()) {
     if (last->eol == Eol::None) bytes = "\r\n";
@@ -311,7 +326,14 @@ std::string ProfileDoc::AppendSection(std::string_view section,
     s.keys.push_back({k, static_cast<uint32_t>(s.lines.size())});
     s.lines.push_back(std::move(l));
   }
+  size_t own = LineBytes(s.header);
+  for (auto& l : s.lines) own += LineBytes(l);
   AddSection(std::move(s));
+  if (offsetsKept) {
+    // The new section starts after the old text and any line end it was missing.
+    sectionOffsets_.push_back(oldEnd + bytes.size() - own);
+    endOffset_ = oldEnd + bytes.size();
+  }
   return bytes;
 }
 

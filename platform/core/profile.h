@@ -132,6 +132,14 @@ class ProfileDoc {
   Line* LastLine();
   void EndLastLine();
 
+  // Where each section's header line begins in Serialize()'s output, and where the text
+  // ends: built on first use, extended by AppendSection, dropped by other edits.
+  size_t SectionOffset(size_t s) const;
+  static size_t LineBytes(const Line& l);
+  mutable std::vector<size_t> sectionOffsets_;
+  mutable size_t endOffset_ = 0;
+  mutable bool offsetsValid_ = false;
+
   std::vector<Line> preamble_;  // lines before the first section
   std::vector<Section> sections_;
   NameMap<std::pair<size_t, size_t>> sectionsNamed_;  // first and last section of a name

@@ -78,15 +78,32 @@ TEST_F(MailboxStoreTest, SaveWritesTheSectionItIsGivenAndCountsOnFromLength) {
   EXPECT_EQ(GetTocLength(1), 3);
 }
 
-TEST_F(MailboxStoreTest, LaterSavesAppendAndUpdateLengthWithoutRewritingTheIndex) {
+TEST_F(MailboxStoreTest, LaterSavesAppendAndUpdateLengthAndFlagsWithoutRewritingTheIndex) {
   SaveAll({Message("a", "1")});
   struct stat before{}, after{};
   ASSERT_EQ(stat(IndexFilePath(1).c_str(), &before), 0);
   SaveAll({Message("b", "2"), Message("c", "3")});
+  MsgRecord got;
+  ASSERT_TRUE(GetMsg(1, 1, got));  // and the flag it sets is written in place too
   ASSERT_EQ(stat(IndexFilePath(1).c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);  // the same file, grown, never replaced
   EXPECT_NE(Idx().find("[Main]\r\nLength=3         \r\n"), std::string::npos);
+  EXPECT_EQ(ReadToc("Msg1", "Flag", 1), "R");
   EXPECT_EQ(GetTocLength(1), 3);
+}
+
+TEST_F(MailboxStoreTest, TheListReadsEveryMessageAsReadTocDoes) {
+  SaveAll({Message("one", "1"), Message(std::string(1200, 's'), "2"), Message("'quoted'", "3")});
+  WriteToc("Msg1", "Flag", "R", 1);
+  auto rows = ReadTocList(1, {"Subject", "Flag", "Nope"});
+  ASSERT_EQ(rows.size(), 3u);
+  for (int m = 0; m < 3; ++m) {
+    std::string s = "Msg" + std::to_string(m);
+    EXPECT_EQ(rows[m], (std::vector<std::string>{ReadToc(s, "Subject", 1), ReadToc(s, "Flag", 1), ""}));
+  }
+  EXPECT_EQ(rows[1][0].size(), 999u);
+  EXPECT_EQ(rows[2][0], "quoted");
+  EXPECT_TRUE(ReadTocList(5, {"Subject"}).empty());
 }
 
 TEST_F(MailboxStoreTest, GetMsgReadsTheRecordBackAndMarksItRead) {
@@ -326,6 +343,25 @@ TEST_F(MailboxStoreTest, AFileChangedBehindTheStoreIsReadAfresh) {
   for (int m = 0; m < 3; ++m) {
     ASSERT_TRUE(GetMsg(1, m, got));
     EXPECT_EQ(got.Body, msgs[m].Body);
+  }
+}
+
+TEST_F(MailboxStoreTest, RecordsAreFoundWhereverThePiecesTheFileIsReadInEnd) {
+  // The store learns a file in pieces of 1 MB; a record may begin just before a piece ends.
+  for (int shift : {-18, -17, -9, -1, 0, 1}) {
+    SCOPED_TRACE(shift);
+    RemoveFile(MessageFilePath(1));
+    RemoveFile(IndexFilePath(1));
+    MsgRecord filler = Message("filler", "");
+    filler.Body.assign((1 << 20) + shift - 18 - filler.Header.size() - 4, 'f');
+    SaveAll({filler, Message("second", "2"), Message("third", "3")});
+    ASSERT_EQ(Dat().find("\x05" + ReadToc("Msg1", "MsgID", 1)), static_cast<size_t>((1 << 20) + shift));
+    ForgetMessageFile(1);
+    MsgRecord got;
+    ASSERT_TRUE(GetMsg(1, 1, got));
+    EXPECT_EQ(got.Body, "2");
+    ASSERT_TRUE(GetMsg(1, 2, got));
+    EXPECT_EQ(got.Body, "3");
   }
 }
 

@@ -34,6 +34,8 @@ std::string ReadIndexKey(const std::string& path, const std::string& section,
 
 namespace {
 
+constexpr size_t kMaxValue = 999;  // as ReadIni cuts a value
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -60,9 +62,18 @@ int64_t MessageOfSection(std::string_view name) {
 
 }  // namespace
 
+std::vector<std::string> ReadIndexKeys(const std::string& path, const std::string& section,
+                                       const std::vector<std::string>& keys) {
+  std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
+  std::vector<std::string> values;
+  values.reserve(keys.size());
+  for (const std::string& key : keys)
+    values.emplace_back(doc->Find(section, key).value_or(std::string_view()).substr(0, kMaxValue));
+  return values;
+}
+
 std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path, int64_t count,
                                                         const std::vector<std::string>& keys) {
-  constexpr size_t kMaxValue = 999;  // as ReadIni cuts a value
   std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
   const size_t rows = count > 0 ? static_cast<size_t>(count) : 0;
   std::vector<std::vector<std::string>> out(rows, std::vector<std::string>(keys.size()));

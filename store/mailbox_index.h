@@ -16,6 +16,10 @@ using IndexKeys = std::vector<std::pair<std::string, std::string>>;
 
 std::string ReadIndexKey(const std::string& path, const std::string& section,
                          const std::string& key);
+// The values of `keys` of one section, from one look-up of the kept parse; each as a read
+// of the key alone gives it.
+std::vector<std::string> ReadIndexKeys(const std::string& path, const std::string& section,
+                                       const std::vector<std::string>& keys);
 // The values of `keys` in sections [Msg0] to [Msg<count-1>], from one parse of the file;
 // each as a read of the key alone gives it.
 std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path, int64_t count,

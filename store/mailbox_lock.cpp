@@ -80,7 +80,7 @@ std::optional<HashedLock> ParseHashed(std::string_view t) {
   if (b == std::string_view::npos) return std::nullopt;
   HashedLock h;
   auto [ptr, ec] = std::from_chars(t.data(), t.data() + a, h.iterations);
-  if (ec != std::errc() || ptr != t.data() + a || h.iterations == 0 || h.iterations > (1u << 30))
+  if (ec != std::errc() || ptr != t.data() + a || h.iterations == 0 || h.iterations > 10000000)
     return std::nullopt;
   if (!Unhex(t.substr(a + 1, b - a - 1), h.salt) || h.salt.empty()) return std::nullopt;
   if (!Unhex(t.substr(b + 1), h.digest) || h.digest.size() != kDigestBytes) return std::nullopt;
@@ -158,11 +158,7 @@ bool UnlockMailbox(std::string_view fileText) {
   }
 }
 
-bool MailboxIsLocked(int64_t n) {
-  std::string text;
-  if (!ReadWholeFile(MessageFilePath(n), text)) return false;
-  return IsLockedText(text);
-}
+bool MailboxIsLocked(int64_t n) { return MessageFileLocked(n); }
 
 bool ChangeMailboxLock(int64_t n, const std::string& oldPassword, const std::string& newPassword,
                        const std::string& confirm) {

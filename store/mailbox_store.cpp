@@ -270,6 +270,11 @@ void RaiseMailboxChanged() {
 
 void ForgetMessageFile(int64_t n) { fileStates.erase(MessageFilePath(n)); }
 
+bool MessageFileLocked(int64_t n) {
+  MessageFileState* st = StateOf(MessageFilePath(n));
+  return st && IsLockedText(st->lockRegion);
+}
+
 // ---- SaveMsg ---------------------------------------------------------------------------------
 
 bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
@@ -391,9 +396,12 @@ ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead) {
     const std::string path = MessageFilePath(n);
     if (!FileExists(path)) return kNo;
     const std::string section = SectionName(m);
+    // One look-up of the index for the keys of this message.
+    const std::vector<std::string> keys =
+        ReadIndexKeys(IndexFilePath(n), section, {"MsgLen", "MsgID", "UIDL", "Flag"});
     int64_t msgLen = 0;
-    if (!ParseInteger(ReadToc(section, "MsgLen", n), msgLen) || msgLen < 0) return kNo;
-    const std::string id = ReadToc(section, "MsgID", n);
+    if (!ParseInteger(keys[0], msgLen) || msgLen < 0) return kNo;
+    const std::string& id = keys[1];
     if (id.size() != kMsgIdLength) return kNo;
 
     bool gaveUp = false;
@@ -412,11 +420,11 @@ ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead) {
     size_t b = part.find("\r\n\r\n");
     MsgRecord read = ParseHeaders(b == std::string::npos ? part : part.substr(0, b));
     read.Body = b == std::string::npos ? std::string() : part.substr(b + 4);
-    read.UIDL = ReadToc(section, "UIDL", n);
+    read.UIDL = keys[2];
     read.ServerNumber.clear();
     msg = std::move(read);
 
-    if (markRead && ReadToc(section, "Flag", n) == "U") WriteToc(section, "Flag", "R", n);
+    if (markRead && keys[3] == "U") WriteToc(section, "Flag", "R", n);
     DecipherMessage(msg);
     return ReadOutcome::Read;
   } catch (const AppError& ex) {
@@ -534,7 +542,6 @@ DeleteOutcome DeleteMsg(int64_t n, int64_t m) {
     const std::string section = SectionName(m);
     const std::string id = ReadToc(section, "MsgID", n);
     const std::string msgLenText = ReadToc(section, "MsgLen", n);
-    std::string newDat;
     bool cutRecord = false;
     size_t start = haveDat ? RecordsStartOf(dat) : std::string::npos;
     if (haveDat && start != std::string::npos && id.size() == kMsgIdLength) {
@@ -546,9 +553,7 @@ DeleteOutcome DeleteMsg(int64_t n, int64_t m) {
         // Cut only what is exactly the record; anything else means the index does not
         // describe this file, and writing would lose mail.
         if (end > dat.size() || !RecordEndsAt(dat, end)) return DeleteOutcome::Failed;
-        newDat.reserve(dat.size() - (end - p));
-        newDat.append(dat, 0, p);
-        newDat.append(dat, end, std::string::npos);
+        dat.erase(p, end - p);
         cutRecord = true;
       }
     }
@@ -565,14 +570,14 @@ DeleteOutcome DeleteMsg(int64_t n, int64_t m) {
     // that is gone.
     PendingFile idxFile, datFile;
     if (!idxFile.Prepare(idxPath, newIdx, &e)) return DeleteOutcome::Failed;
-    if (cutRecord && !datFile.Prepare(datPath, newDat, &e)) return DeleteOutcome::Failed;
+    if (cutRecord && !datFile.Prepare(datPath, dat, &e)) return DeleteOutcome::Failed;
     if (!idxFile.Commit(&e)) return DeleteOutcome::Failed;
     IndexFileReplaced(idxPath);
     if (cutRecord) {
       bool ok = datFile.Commit(&e);
       MessageFileState& st = fileStates[datPath];
       if (ok)
-        DescribeText(newDat, StatFile(datPath), st);
+        DescribeText(dat, StatFile(datPath), st);
       else
         fileStates.erase(datPath);
     }

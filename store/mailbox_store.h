@@ -71,6 +71,10 @@ DeleteOutcome DeleteMsg(int64_t n, int64_t m);
 void SetMailboxChangedHandler(std::function<void()> handler);
 void RaiseMailboxChanged();
 
+// Whether the message file of mailbox N begins with a lock (from what the store knows of
+// the file: a stat when it did not change).
+bool MessageFileLocked(int64_t n);
+
 // Called after the message file of mailbox N was rewritten outside the store (the lock):
 // the remembered record positions are dropped.
 void ForgetMessageFile(int64_t n);

@@ -82,6 +82,11 @@ TEST_F(MailboxLockTest, ARememberedPasswordOpensWithoutAsking) {
   MailboxPassword = "pw";
   EXPECT_EQ(Body(1, 1), "second");
   EXPECT_EQ(lock_.asked, 0);
+  // Hiding the main window forgets it; the next read asks again.
+  MailboxPassword.clear();
+  lock_.answers = {std::string("pw")};
+  EXPECT_EQ(Body(1, 0), "first \x11 body");
+  EXPECT_EQ(lock_.asked, 1);
 }
 
 TEST_F(MailboxLockTest, TwoMailboxesWithDifferentPasswordsAskAtEverySwitch) {

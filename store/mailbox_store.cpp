@@ -188,6 +188,17 @@ AppError WriteError(int e) { return ErrorFromErrno(e ? e : EIO); }
 
 std::function<void()> mailboxChangedHandler;
 
+// Reports the error being handled under the procedure's labels.
+void LogCurrentError(const char* module, const char* subroutine) {
+  try {
+    throw;
+  } catch (const AppError& ex) {
+    LogError(module, subroutine, ex);
+  } catch (const std::bad_alloc&) {
+    LogError(module, subroutine, err::kOutOfMemory, "Out of memory");
+  }
+}
+
 }  // namespace
 
 // ---- names and index accessors ------------------------------------------------------------
@@ -336,10 +347,8 @@ bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
       throw WriteError(e);
     }
     return true;
-  } catch (const AppError& ex) {
-    LogError("mdlMail", "SaveMsg", ex);
-  } catch (const std::bad_alloc&) {
-    LogError("mdlMail", "SaveMsg", err::kOutOfMemory, "Out of memory");
+  } catch (...) {
+    LogCurrentError("mdlMail", "SaveMsg");
   }
   return false;
 }
@@ -427,10 +436,8 @@ ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead) {
     if (markRead && keys[3] == "U") WriteToc(section, "Flag", "R", n);
     DecipherMessage(msg);
     return ReadOutcome::Read;
-  } catch (const AppError& ex) {
-    LogError("Mail", "GetMsg", ex);
-  } catch (const std::bad_alloc&) {
-    LogError("Mail", "GetMsg", err::kOutOfMemory, "Out of memory");
+  } catch (...) {
+    LogCurrentError("Mail", "GetMsg");
   }
   return kNo;
 }

@@ -42,6 +42,25 @@ bool WriteAll(int fd, std::string_view data, int* err) {
   return true;
 }
 
+// Reads into buf until it is full or the file ends (from `offset`, or from the file position
+// when it is negative); false on an error, with the count read so far in *done.
+bool ReadFully(int fd, char* buf, size_t len, int64_t offset, size_t* done, int* err) {
+  *done = 0;
+  while (*done < len) {
+    ssize_t n = offset < 0 ? ::read(fd, buf + *done, len - *done)
+                           : ::pread(fd, buf + *done, len - *done,
+                                     static_cast<off_t>(offset + static_cast<int64_t>(*done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetErr(err, errno);
+      return false;
+    }
+    if (n == 0) break;
+    *done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 void SyncFolderOf(const std::string& path) {
   std::string dir = DirName(path);
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -65,16 +84,9 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
   // comes through the buffer below.
   size_t done = 0;
   if (::fstat(fd, &st) == 0 && st.st_size > 0) data.resize(static_cast<size_t>(st.st_size));
-  while (done < data.size()) {
-    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetErr(err, errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
+  if (!ReadFully(fd, data.data(), data.size(), -1, &done, err)) {
+    ::close(fd);
+    return false;
   }
   data.resize(done);
   char buf[1 << 16];
@@ -187,18 +199,9 @@ bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::
   }
   std::string data(length, '\0');
   size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pread(fd, data.data() + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetErr(err, errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
+  bool ok = ReadFully(fd, data.data(), length, offset, &done, err);
   ::close(fd);
+  if (!ok) return false;
   data.resize(done);
   out.swap(data);
   return true;
@@ -214,16 +217,13 @@ bool ReadFileInPieces(const std::string& path, int64_t offset, size_t chunk,
   }
   std::string buf(chunk ? chunk : 1, '\0');
   for (;;) {
-    ssize_t n = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetErr(err, errno);
+    size_t n = 0;
+    if (!ReadFully(fd, buf.data(), buf.size(), offset, &n, err)) {
       ::close(fd);
       return false;
     }
-    if (n == 0) break;
-    if (!piece(offset, std::string_view(buf.data(), static_cast<size_t>(n)))) break;
-    offset += n;
+    if (n == 0 || !piece(offset, std::string_view(buf.data(), n))) break;
+    offset += static_cast<int64_t>(n);
   }
   ::close(fd);
   return true;

@@ -16,6 +16,12 @@ void View(const MsgRecord& msg, int64_t msgNumber) {
   std::optional<TextSelection> hit = TakeSearchHit();
   if (IsWebMailPlaceholder(msg.Body) || host == nullptr) return;
   ViewerWindow* window = nullptr;
+  // A window that is never shown takes its part files with it.
+  auto discard = [&window] {
+    if (window == nullptr) return;
+    window->model().Close();
+    window->Discard();
+  };
   try {
     window = host->CreateViewer();
     if (window == nullptr) return;
@@ -25,13 +31,13 @@ void View(const MsgRecord& msg, int64_t msgNumber) {
     window->ShowAndFocus();
     return;
   } catch (const AppError& e) {
-    if (window) window->Discard();
+    discard();
     ReportViewFailure(e);
   } catch (const std::bad_alloc&) {
-    if (window) window->Discard();
+    discard();
     ReportViewFailure(AppError(err::kOutOfMemory, "Out of memory"));
   } catch (const std::exception& e) {
-    if (window) window->Discard();
+    discard();
     ReportViewFailure(AppError(kInternalError, e.what()));
   }
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/core/file_io.h"
+#include "platform/core/string_table.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
@@ -92,11 +93,11 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     d.replyTo = msg.ReplyTo;
     d.tag = std::to_string(accountIndex);
     d.outbox = IsOutboxCopy(msg.ReplyTo);
-    d.forwardToolTip = d.outbox ? kToolTipResend : kToolTipForward;
-    d.toLabel = std::string(kCaptionTo) + " " + msg.To;
-    d.fromLabel = std::string(kCaptionFrom) + " " + msg.From;
-    d.subjectLabel = std::string(kCaptionSubject) + " " + msg.Subject;
-    d.timeLabel = std::string(kCaptionTime) + " " + msg.Date;
+    d.forwardToolTip = LoadResString(d.outbox ? kStrResend : kStrForward);
+    d.toLabel = LoadResString(kStrTo) + " " + msg.To;
+    d.fromLabel = LoadResString(kStrFrom) + " " + msg.From;
+    d.subjectLabel = LoadResString(kStrSubject) + " " + msg.Subject;
+    d.timeLabel = LoadResString(kStrTime) + " " + msg.Date;
     d.caption = msg.Subject;
     d.header = msg.Header;
     if (!msg.Body.empty()) {

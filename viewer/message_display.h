@@ -19,13 +19,9 @@
 
 namespace kesrow {
 
-// Texts of the string table that the viewer writes (ids 39, 49, 40, 46, 47, 122).
-inline constexpr const char* kCaptionTo = "To:";
-inline constexpr const char* kCaptionFrom = "From:";
-inline constexpr const char* kCaptionSubject = "Subject:";
-inline constexpr const char* kCaptionTime = "Time:";
-inline constexpr const char* kToolTipForward = "&Forward";
-inline constexpr const char* kToolTipResend = "Resend Message";
+// String table ids of the texts the viewer writes.
+inline constexpr int kStrTo = 39, kStrSubject = 40, kStrTime = 46, kStrForward = 47,
+                     kStrFrom = 49, kStrResend = 122;
 inline constexpr const char* kBase64BodyText = "Base64 MIME File Attachment";
 inline constexpr const char* kOutOfMemoryText =
     "There is not enough memory to display this message, it most likely contains an attached "

@@ -153,6 +153,29 @@ TEST_F(MessageDisplayTest, PreferredBase64PartShowsTheShortTextAndRealSizes) {
   EXPECT_EQ(view.ProposedFileName(0), "");
 }
 
+TEST_F(MessageDisplayTest, PreferredPartFollowsTheTypesTheBodyMentions) {
+  auto part = [](const std::string& type, const std::string& text) {
+    return "--p\r\nContent-Type: " + type + "\r\n\r\n" + text + "\r\n";
+  };
+  struct Case { std::string body; int selected; std::string text; bool rtf; } cases[] = {
+      {part("text/plain", "plain") + part("text/html", "<b>html</b>") + "--p--", 1, "html", false},
+      {part("text/plain", "plain") + part("text/html", "h") + part("application/rtf", "{\\rtf1 r}") +
+           "--p--", 2, "{\\rtf1 r}", true},
+      {part("application/octet-stream", "bin") + part("text/plain", "the text") + "--p--", 1,
+       "the text", false},
+      {part("image/png", "img") + part("audio/basic", "snd") + "--p--", 0, "img", false},
+  };
+  for (auto& c : cases) {
+    MsgRecord m;
+    m.Header = "Content-Type: multipart/mixed; boundary=p";
+    m.Body = c.body;
+    const MessageDisplay& d = Open(m);
+    EXPECT_EQ(d.selectedPart, c.selected) << c.body;
+    EXPECT_EQ(d.body.text, c.text) << c.body;
+    EXPECT_EQ(d.body.rtf, c.rtf) << c.body;
+  }
+}
+
 TEST_F(MessageDisplayTest, TruncatedAndMalformedMultipartFallBackToTheSinglePart) {
   for (std::string name : {"truncated.eml", "malformed_inner.eml", "no_blank_part.eml"}) {
     MsgRecord m = test::LoadFixture(name);

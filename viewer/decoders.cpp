@@ -1,6 +1,9 @@
 #include "viewer/decoders.h"
 
 #include <array>
+#include <optional>
+
+#include "store/base64.h"
 
 namespace kesrow {
 namespace {
@@ -52,31 +55,29 @@ std::string DecodeQuotedPrintable(std::string_view text) {
   return out;
 }
 
-std::string DecodeBase64(std::string_view text) {
+std::string DecodeBase64(std::string_view text, ProgressView* progress) {
+  std::optional<ShownProgress> shown;
+  if (progress) shown.emplace(*progress);
   std::string out;
   out.reserve(text.size() / 4 * 3 + 3);
-  uint32_t bits = 0;
-  int count = 0;
-  for (unsigned char c : text) {
-    int v = kBase64Values[c];
+  // The shared decoder reads what remains once the characters to skip are gone and the
+  // text is cut at its padding; it gets the digits in slices of whole groups.
+  char digits[1 << 14];
+  size_t n = 0;
+  int shownPercent = -1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    int v = kBase64Values[static_cast<unsigned char>(text[i])];
     if (v == -2) break;
     if (v < 0) continue;
-    bits = (bits << 6) | static_cast<uint32_t>(v);
-    if (++count == 4) {
-      out.push_back(static_cast<char>(bits >> 16));
-      out.push_back(static_cast<char>(bits >> 8));
-      out.push_back(static_cast<char>(bits));
-      bits = 0;
-      count = 0;
-    }
+    digits[n++] = text[i];
+    if (n < sizeof digits) continue;
+    DecodeBase64Into(std::string_view(digits, n), out);
+    n = 0;
+    int percent = static_cast<int>(i * 100 / text.size());
+    if (progress && percent != shownPercent) progress->Set(shownPercent = percent);
   }
-  // A short last group: two characters carry one byte, three carry two.
-  if (count == 2) {
-    out.push_back(static_cast<char>(bits >> 4));
-  } else if (count == 3) {
-    out.push_back(static_cast<char>(bits >> 10));
-    out.push_back(static_cast<char>(bits >> 2));
-  }
+  DecodeBase64Into(std::string_view(digits, n), out);
+  if (progress) progress->Set(100);
   return out;
 }
 

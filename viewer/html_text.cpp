@@ -1,6 +1,6 @@
 #include "viewer/html_text.h"
 
-#include "viewer/store_standin.h"
+#include "store/text_helpers.h"
 
 namespace kesrow {
 

@@ -8,6 +8,7 @@
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
+#include "store/text_helpers.h"
 #include "viewer/decoders.h"
 #include "viewer/html_text.h"
 
@@ -201,7 +202,7 @@ void MessageView::ExtractPart(int index, const std::string& path) const {
   try {
     std::string fileText;
     PartText part = ReadPart(index, fileText);
-    std::string bytes = DecodeBase64(part.content);
+    std::string bytes = DecodeBase64(part.content, bar_);
     fileText.clear();
     fileText.shrink_to_fit();
     int e = 0;
@@ -231,10 +232,7 @@ bool MessageView::ExtractToFile(int index) {
 }
 
 void ReportViewFailure(const AppError& e) {
-  std::string lower = e.description;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  if (lower == "out of memory")
+  if (LowerCase(e.description) == "out of memory")
     prompter().MsgBox(kOutOfMemoryText, MsgButtons::Ok);
   else
     LogError("Mail", "View", e);

@@ -15,7 +15,8 @@
 #include "store/app_error.h"
 #include "viewer/mime.h"
 #include "viewer/part_files.h"
-#include "viewer/store_standin.h"
+#include "store/msg_record.h"
+#include "store/progress.h"
 
 namespace kesrow {
 
@@ -89,6 +90,8 @@ class MessageView {
   // a file) and extracts; a cancel writes nothing; failures are reported (LogError
   // "frmDisp" "cmdExtract"). True when a file was written.
   bool ExtractToFile(int index);
+  // The viewer's progress bar (Bar), shown while an attachment is decoded.
+  void SetProgressBar(ProgressView* bar) { bar_ = bar; }
   // The viewer's file dialog: it keeps its filter between uses in this viewer.
   FileDialogRequest& fileDialog() { return fileDialog_; }
 
@@ -103,6 +106,7 @@ class MessageView {
   MessageDisplay display_;
   PartFiles files_;
   FileDialogRequest fileDialog_;
+  ProgressView* bar_ = nullptr;
 };
 
 // The part display rules for one part (header and content as read back); `forView` gives

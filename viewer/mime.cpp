@@ -1,20 +1,19 @@
 #include "viewer/mime.h"
 
-#include "viewer/store_standin.h"
+#include "store/text_helpers.h"
 
 namespace kesrow {
 namespace {
 
 constexpr std::string_view kContentTypeKey = "content-type: ";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 bool EqualsNoCase(std::string_view a, std::string_view lowerB) {
   if (a.size() != lowerB.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != lowerB[i]) return false;
+    if (LowerChar(a[i]) != lowerB[i]) return false;
   return true;
 }
 
@@ -124,14 +123,14 @@ size_t FindNoCase(std::string_view text, std::string_view lowerNeedle, size_t fr
   for (size_t i = from; i + lowerNeedle.size() <= text.size(); ++i) {
     if (text[i] != first && text[i] != upper) continue;
     size_t k = 1;
-    while (k < lowerNeedle.size() && Lower(text[i + k]) == lowerNeedle[k]) ++k;
+    while (k < lowerNeedle.size() && LowerChar(text[i + k]) == lowerNeedle[k]) ++k;
     if (k == lowerNeedle.size()) return i;
   }
   return std::string_view::npos;
 }
 
 std::string ContentTypeValue(std::string_view header) {
-  return ExtractValue(header, kContentTypeKey, "\r\n");
+  return ExtractValue(header, kContentTypeKey, kCrLf);
 }
 
 bool IsMultipartType(std::string_view contentType) {

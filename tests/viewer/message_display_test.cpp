@@ -332,6 +332,21 @@ TEST_F(MessageDisplayTest, ExtractAsksProposesALeafAndReplacesOnlyWhenDone) {
   ASSERT_EQ(bytes.size(), 256u);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(static_cast<unsigned char>(bytes[i]), i);
 
+  // The viewer's bar follows the decoding and is hidden again.
+  struct Bar final : ProgressView {
+    std::vector<int> seen;  // -1 shown, -2 hidden
+    void Show() override { seen.push_back(-1); }
+    void Set(int percent) override { seen.push_back(percent); }
+    void Hide() override { seen.push_back(-2); }
+  } bar;
+  view.SetProgressBar(&bar);
+  EXPECT_TRUE(view.ExtractToFile(1));
+  view.SetProgressBar(nullptr);
+  ASSERT_GE(bar.seen.size(), 3u);
+  EXPECT_EQ(bar.seen.front(), -1);
+  EXPECT_EQ(bar.seen[bar.seen.size() - 2], 100);
+  EXPECT_EQ(bar.seen.back(), -2);
+
   // A part that names no file proposes none, not the name left from the last use.
   p.answer = std::nullopt;
   view.ExtractToFile(0);

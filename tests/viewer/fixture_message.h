@@ -2,6 +2,7 @@
 // record that the store would hand the viewer.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "platform/core/file_io.h"
@@ -21,6 +22,13 @@ inline MsgRecord LoadFixture(const std::string& name) {
   MsgRecord m = ParseHeaders(std::string_view(raw).substr(0, blank));
   m.Body = raw.substr(blank + 4);
   return m;
+}
+
+// Regular files (and links) directly in a folder.
+inline size_t FilesIn(const std::string& folder) {
+  size_t n = 0;
+  for (auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file() || e.is_symlink();
+  return n;
 }
 
 }  // namespace kesrow::test

@@ -24,11 +24,7 @@ class MessageDisplayTest : public ::testing::Test {
   }
   void TearDown() override { DataFolder = savedFolder; }
 
-  size_t FilesInDataFolder() const {
-    size_t n = 0;
-    for (auto& e : std::filesystem::directory_iterator(DataFolder)) n += e.is_regular_file();
-    return n;
-  }
+  size_t FilesInDataFolder() const { return test::FilesIn(DataFolder); }
   const MessageDisplay& Open(const MsgRecord& msg) {
     view.Open(msg, 7, 3, std::nullopt);
     return view.display();
@@ -362,10 +358,7 @@ TEST_F(MessageDisplayTest, ExtractAsksProposesALeafAndReplacesOnlyWhenDone) {
   ASSERT_EQ(p.boxes.size(), 1u);
   EXPECT_NE(p.boxes[0].find("In Module: frmDisp, In Subroutine: cmdExtract"), std::string::npos);
   EXPECT_NE(p.boxes[0].find("Disk full"), std::string::npos);
-  size_t beside = 0;  // no temporary file left beside the target
-  for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(target).parent_path()))
-    beside += e.is_regular_file();
-  EXPECT_EQ(beside, 1u);
+  EXPECT_EQ(test::FilesIn(std::filesystem::path(target).parent_path()), 1u);  // no temporary left
 }
 
 TEST_F(MessageDisplayTest, AMissingPartFileIsReportedByTheListChoice) {

@@ -13,6 +13,7 @@
 #include "platform/core/random.h"
 #include "store/app_error.h"
 #include "tests/support/test_env.h"
+#include "tests/viewer/fixture_message.h"
 
 namespace kesrow {
 namespace {
@@ -24,11 +25,7 @@ class PartFilesTest : public ::testing::Test {
     SetRandom(nullptr);
     SetWriteFaultAfter(-1);
   }
-  size_t FilesIn() const {
-    size_t n = 0;
-    for (auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file() || e.is_symlink();
-    return n;
-  }
+  size_t FilesIn() const { return test::FilesIn(folder); }
   std::string folder;
 };
 

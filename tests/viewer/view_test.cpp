@@ -53,11 +53,7 @@ class ViewTest : public ::testing::Test {
     DataFolder = savedFolder;
     SearchHit = 0;
   }
-  size_t FilesInDataFolder() const {
-    size_t n = 0;
-    for (auto& e : std::filesystem::directory_iterator(DataFolder)) n += e.is_regular_file();
-    return n;
-  }
+  size_t FilesInDataFolder() const { return test::FilesIn(DataFolder); }
   std::string savedFolder;
   FakeHost host;
   test::FakePrompter prompter;

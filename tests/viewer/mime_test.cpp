@@ -41,7 +41,7 @@ TEST(Mime, ContentTypeValueAndMultipartTest) {
   EXPECT_FALSE(IsMultipartType(""));
 }
 
-TEST(Mime, FlatWalkCutsTheSpecifiedPartTexts) {
+TEST(Mime, FlatWalkCutsEachPartBetweenItsDelimiters) {
   std::string body =
       "preamble\r\n--b\r\nContent-Type: text/plain\r\n\r\none\r\n"
       "--b\r\nContent-Type: text/html\r\n\r\n<b>two</b>\r\n"

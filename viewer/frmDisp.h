@@ -62,6 +62,9 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void Form_Load() override;
   void Form_Resize() override;
   void Form_Unload(int& cancel) override;
+
+ public:
+  // Text dropped on the window (public so that a drop can be given without a mouse).
   void Form_OLEDragDrop(const std::string& text) override;
 
  private:

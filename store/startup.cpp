@@ -140,6 +140,7 @@ void Loader(LoaderView& view, const StartupEnvironment& env) {
 
 bool Main(StartupWindows& windows, const StartupEnvironment& env) {
   SearchHit = 0;
+  CommandLine = env.commandLine;
   bool goOn = true;
   Step([&] { goOn = windows.CreateMainWindow(); });
   if (!goOn) return false;

@@ -69,6 +69,7 @@ class frmMain::Loader final : public LoaderView {
     f_.Show();
     f_.SetFocus();
   }
+  void StartHidden() override { forms::HideToTray(f_, f_.Tray); }
 
  private:
   frmMain& f_;

@@ -104,7 +104,10 @@ void RunLoader(LoaderView& view, const StartupEnvironment& env) {
   std::string mask = ReadSetting("PMask");
   if (IsSet(mask)) view.SetPasswordChar(mask);
 
-  if (TrimBlanks(env.commandLine) == kHiddenStartSwitch) return;
+  if (TrimBlanks(env.commandLine) == kHiddenStartSwitch) {
+    view.StartHidden();
+    return;
+  }
   view.ShowAndFocus();
 }
 

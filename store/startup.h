@@ -65,6 +65,9 @@ class LoaderView {
   virtual void HideBackgroundPicture() = 0;
   virtual void SetPasswordChar(const std::string& mask) = 0;
   virtual void ShowAndFocus() = 0;
+  // The hidden start: the window stays in the tray; where the desktop has no tray it is
+  // shown minimised instead, so the program can always be reached.
+  virtual void StartHidden() = 0;
 };
 
 // The windows as the start routine drives them.

@@ -84,7 +84,10 @@ void Apply(const Appearance& a) {
 }  // namespace
 
 void RegisterStyledWindow(StyledKind kind, std::function<StyledWindow&()> sharedInstance) {
-  Registry()[kind] = std::move(sharedInstance);
+  if (sharedInstance)
+    Registry()[kind] = std::move(sharedInstance);
+  else
+    Registry().erase(kind);
 }
 
 void FontChange(std::string& fontName, const std::string& fontSize) {

@@ -22,7 +22,7 @@ class StyledWindow {
 enum class StyledKind { AddressBook, Composer, Progress, Signature, Viewer };
 
 // The window's shared instance, loaded (hidden) when it is not loaded yet. A window's module
-// registers it once; an unregistered kind is passed over.
+// registers it once (an empty function takes it out); an unregistered kind is passed over.
 void RegisterStyledWindow(StyledKind kind, std::function<StyledWindow&()> sharedInstance);
 
 // `fontName` is not used: the stored FontName is applied and given back in it. `fontSize`

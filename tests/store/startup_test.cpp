@@ -17,6 +17,7 @@ struct FakeMainView final : LoaderView {
   std::vector<std::string> rows;
   int selected = -1;
   bool defaultTick = false, trayShown = false, shown = false, backgroundHidden = false;
+  bool hiddenStart = false;
   std::string trayTip, barTip, mask, panels[4];
   int64_t left = 1005, top = 1200, width = 7845, barWidth = 7095;
   std::optional<bool> simplifiedCaption;
@@ -43,6 +44,7 @@ struct FakeMainView final : LoaderView {
   void HideBackgroundPicture() override { ++calls, backgroundHidden = true; }
   void SetPasswordChar(const std::string& m) override { ++calls, mask = m; }
   void ShowAndFocus() override { ++calls, shown = true; }
+  void StartHidden() override { ++calls, hiddenStart = true; }
 };
 
 class StartupTest : public ::testing::Test {
@@ -208,6 +210,7 @@ TEST_F(StartupTest, HiddenSwitchMustMatchExactlyAfterTrimming) {
     FakeMainView v;
     Loader(v, env_);
     EXPECT_EQ(v.shown, c.shown) << c.line;
+    EXPECT_EQ(v.hiddenStart, !c.shown) << c.line;
     EXPECT_TRUE(v.trayShown);
   }
 }

@@ -3,6 +3,11 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QStyleFactory>
+
+#include "platform/core/prompter.h"
+#include "platform/forms/form.h"
+#include "platform/forms/qt_prompter.h"
 
 namespace kesrow::forms {
 
@@ -12,8 +17,19 @@ QApplication& CreateApplication(int& argc, char** argv) {
   static QApplication* app = new QApplication(argc, argv);
   QApplication::setApplicationName("Kesrow Mail");
   QApplication::setOrganizationName("Wexbury");
+  // The program ends when a window ends it (Quit, the main window's close box), never
+  // because its last visible window went away: it lives on in the tray.
   QApplication::setQuitOnLastWindowClosed(false);
+  // One style everywhere, so that the colours the windows set are the colours shown.
+  if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+  static QtPrompter qtPrompter;
+  SetPrompter(&qtPrompter);
   return *app;
+}
+
+int RunApplication(QApplication& app) {
+  if (auto code = ProgramEndedWith()) return *code;
+  return app.exec();
 }
 
 }  // namespace kesrow::forms

@@ -5,7 +5,12 @@ class QApplication;
 
 namespace kesrow::forms {
 
-// Creates the application (offscreen when no display is present and none was asked for).
+// Creates the application (offscreen when no display is present and none was asked for)
+// and installs the Qt prompter.
 QApplication& CreateApplication(int& argc, char** argv);
+
+// Runs the event loop until the program ends; returns at once with its code when the
+// program was ended (EndProgram) before the loop started.
+int RunApplication(QApplication& app);
 
 }  // namespace kesrow::forms

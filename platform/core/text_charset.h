@@ -1,0 +1,28 @@
+// The program's text is 8-bit bytes. A byte string that is valid UTF-8 means those
+// characters; any other byte string means Windows-1252, one character a byte. These
+// helpers turn such bytes into code points and back, for formats that carry characters
+// (RTF) and for the screen layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kesrow {
+
+bool IsValidUtf8(std::string_view bytes);
+
+// The characters the program's bytes stand for (UTF-8 when valid, else Windows-1252).
+std::u32string DecodeProgramText(std::string_view bytes);
+
+// Appends the UTF-8 form of cp; surrogates and values past U+10FFFF become U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
+std::string EncodeUtf8(std::u32string_view text);
+
+// Windows-1252: the five bytes the code page leaves undefined map to U+0081 and so on,
+// as the system's own conversion does.
+char32_t CodePointFromCp1252(uint8_t byte);
+// The Windows-1252 byte for cp, or -1 when the code page has none.
+int Cp1252FromCodePoint(char32_t cp);
+
+}  // namespace kesrow

@@ -1,0 +1,61 @@
+// The Qt widgets behind a Form; only the window layer uses these.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "platform/forms/form.h"
+
+class QKeyEvent;
+
+namespace kesrow::forms {
+
+class FormWindow final : public QWidget {
+ public:
+  explicit FormWindow(Form* form);
+  Form* form() const { return form_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  Form* form_;
+};
+
+class FormClient final : public QWidget {
+ public:
+  FormClient(Form* form, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  Form* form_;
+  bool pressed_ = false;
+};
+
+// The window a widget stands in, when it is one of ours.
+Form* FormOf(QWidget* w);
+
+// Key codes as the windows' handlers know them (65 'A', 13 Enter, 27 Esc, 112 F1, ...),
+// and the character code of a typed key (0 for none).
+int KeyCodeOf(const QKeyEvent* e);
+int KeyAsciiOf(const QKeyEvent* e);
+// Delivers a key event that types `keyAscii` in place of `original` to `receiver`.
+void RetypeKey(QObject* receiver, const QKeyEvent* original, int keyAscii);
+bool Retyping();
+
+namespace detail {
+// Runs `deleter` once no event handler runs (elements of control arrays that were unloaded).
+void DeleteWhenIdle(std::function<void()> deleter);
+}  // namespace detail
+
+}  // namespace kesrow::forms

@@ -1,0 +1,155 @@
+#include "platform/forms/menu.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <algorithm>
+
+#include "platform/forms/form.h"
+#include "platform/forms/qt_text.h"
+
+namespace kesrow::forms {
+
+Menu::Menu(Form& form, const std::string& caption) : form_(&form) {
+  action_ = new QAction(form.Window());
+  QObject::connect(action_, &QAction::triggered, action_, [this] { Click(); });
+  Attach(nullptr);
+  SetCaption(caption);
+}
+
+Menu::Menu(Menu& parent, const std::string& caption, const std::string& shortcut)
+    : form_(parent.form_), parent_(&parent) {
+  action_ = new QAction(form_->Window());
+  QObject::connect(action_, &QAction::triggered, action_, [this] { Click(); });
+  Attach(nullptr);
+  SetCaption(caption);
+  SetShortcut(shortcut);
+}
+
+Menu::~Menu() {
+  if (parent_) {
+    auto& c = parent_->children_;
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
+  }
+  delete hiddenShortcut_.data();
+  delete subMenu_.data();
+  delete action_.data();
+}
+
+void Menu::Attach(QAction* before) {
+  if (parent_) {
+    QMenu* m = parent_->EnsureSubMenu();
+    m->insertAction(before, action_);
+    auto& c = parent_->children_;
+    if (before) {
+      auto it = std::find_if(c.begin(), c.end(), [&](Menu* x) { return x->action_ == before; });
+      c.insert(it, this);
+    } else {
+      c.push_back(this);
+    }
+  } else {
+    form_->MenuBar()->insertAction(before, action_);
+  }
+}
+
+QMenu* Menu::EnsureSubMenu() {
+  if (!subMenu_) {
+    subMenu_ = new QMenu(form_->Window());
+    subMenu_->setTitle(action_->text());
+    QObject::connect(subMenu_, &QMenu::aboutToShow, subMenu_, [this] { Click(); });
+    action_->setMenu(subMenu_.data());
+  }
+  return subMenu_;
+}
+
+std::vector<Menu*> Menu::Items() const { return children_; }
+
+void Menu::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  action_->setSeparator(caption == "-");
+  action_->setText(ToQString(caption));
+  if (subMenu_) subMenu_->setTitle(action_->text());
+}
+
+void Menu::SetChecked(bool on) {
+  checked_ = on;
+  action_->setCheckable(true);
+  action_->setChecked(on);
+}
+
+void Menu::SetEnabled(bool on) {
+  enabled_ = on;
+  action_->setEnabled(on);
+}
+
+void Menu::SetVisible(bool on) {
+  visible_ = on;
+  action_->setVisible(on);
+  UpdateHiddenShortcut();
+}
+
+void Menu::SetShortcut(const std::string& keys) {
+  shortcut_ = keys;
+  action_->setShortcut(QKeySequence::fromString(QString::fromStdString(keys)));
+  action_->setShortcutContext(Qt::WindowShortcut);
+  UpdateHiddenShortcut();
+}
+
+void Menu::UpdateHiddenShortcut() {
+  // A hidden action has no shortcut in Qt; the item's key keeps working through a shortcut
+  // of the window.
+  delete hiddenShortcut_.data();
+  if (visible_ || shortcut_.empty() || !form_) return;
+  hiddenShortcut_ =
+      new QShortcut(QKeySequence::fromString(QString::fromStdString(shortcut_)), form_->Window());
+  QObject::connect(hiddenShortcut_, &QShortcut::activated, hiddenShortcut_,
+                   [this] { PerformClick(); });
+}
+
+void Menu::PerformClick() {
+  if (!enabled_) return;
+  Click();
+}
+
+void Menu::CopyDesignFrom(const Menu& other) {
+  SetCaption(other.caption_);
+  SetEnabled(other.enabled_);
+  SetVisible(other.visible_);
+  if (other.action_->isCheckable()) SetChecked(other.checked_);
+}
+
+void Menu::PlaceInArray(Menu* before, Menu* after) {
+  // A new element stands after the element below its number (or before the one above it).
+  QWidget* holder = parent_ ? static_cast<QWidget*>(parent_->EnsureSubMenu())
+                            : static_cast<QWidget*>(form_->MenuBar());
+  holder->removeAction(action_);
+  if (parent_) {
+    auto& c = parent_->children_;
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
+  }
+  QAction* next = nullptr;
+  if (before) {
+    QList<QAction*> actions = holder->actions();
+    int i = static_cast<int>(actions.indexOf(before->action_));
+    if (i >= 0 && i + 1 < actions.size()) next = actions[i + 1];
+  } else if (after) {
+    next = after->action_;
+  }
+  Attach(next);
+}
+
+void Menu::DetachFromArray() {
+  if (parent_ && parent_->subMenu_) parent_->subMenu_->removeAction(action_);
+  if (!parent_) form_->MenuBar()->removeAction(action_);
+  if (parent_) {
+    auto& c = parent_->children_;
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
+  }
+  shortcut_.clear();
+  visible_ = false;
+  UpdateHiddenShortcut();
+}
+
+}  // namespace kesrow::forms

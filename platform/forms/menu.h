@@ -1,0 +1,83 @@
+// Menus: entries of a window's menu bar and the items under them, as members of the window.
+// A caption with "&" before a letter gives that letter as the accelerator; the caption "-"
+// makes a separator. Click runs when the item is chosen (by the mouse, its shortcut key or
+// from code); for an item that holds items, when it is about to open. The shortcut of an
+// item that is not visible still works, as long as the item is enabled.
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <string>
+#include <vector>
+
+#include "platform/forms/event.h"
+
+class QShortcut;
+
+namespace kesrow::forms {
+
+class Form;
+
+class Menu {
+ public:
+  Menu(Form& form, const std::string& caption = {});  // an entry of the menu bar
+  explicit Menu(Menu& parent, const std::string& caption = {}, const std::string& shortcut = {});
+  ~Menu();
+  Menu(const Menu&) = delete;
+  Menu& operator=(const Menu&) = delete;
+
+  Form& Parent() const { return *form_; }
+  Menu* ParentMenu() const { return parent_; }
+  int Index() const { return index_; }  // the element number in a menu array, else -1
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool on);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool on);
+  const std::string& Shortcut() const { return shortcut_; }
+  // "Ctrl+A", "Ctrl+F4", "F12", "Del", "Alt+Backspace"; empty for none.
+  void SetShortcut(const std::string& keys);
+  const std::string& Tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+
+  // Runs Click as the user's choice would (nothing when the item is disabled).
+  void PerformClick();
+
+  // The items under this one, in the order shown.
+  std::vector<Menu*> Items() const;
+
+  Event<> Click;
+
+  QAction* Action() const { return action_; }
+  QMenu* SubMenu() const { return subMenu_; }  // nullptr until an item is added
+
+  // For menu arrays.
+  void CopyDesignFrom(const Menu& other);
+  void SetArrayIndex(int index) { index_ = index; }
+  void PlaceInArray(Menu* before, Menu* after);
+  void DetachFromArray();
+
+ private:
+  QMenu* EnsureSubMenu();
+  void Attach(QAction* before);
+  void UpdateHiddenShortcut();
+
+  Form* form_;
+  Menu* parent_ = nullptr;
+  QPointer<QAction> action_;
+  QPointer<QMenu> subMenu_;
+  QPointer<QShortcut> hiddenShortcut_;
+  std::vector<Menu*> children_;
+  int index_ = -1;
+  std::string caption_;
+  std::string shortcut_;
+  std::string tag_;
+  bool checked_ = false, enabled_ = true, visible_ = true;
+};
+
+}  // namespace kesrow::forms

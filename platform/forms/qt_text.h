@@ -1,0 +1,36 @@
+// Program bytes to screen text and back, for the Qt widgets (rules in platform/core/screen_text.h).
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "platform/core/screen_text.h"
+
+namespace kesrow::forms {
+
+QString ToQString(std::string_view bytes, LineBreaks mode = LineBreaks::Keep);
+std::string FromQString(const QString& text, LineBreaks mode = LineBreaks::Keep);
+
+// A text that Qt would take for rich text (a tool-tip, a box's label), made to show as typed.
+QString PlainForRichTextWidget(const QString& text);
+
+// The bytes a widget shows, kept so that reading back what was set gives exactly those bytes
+// (Windows-1252 bytes, lone CRs), while text the user changed comes back as UTF-8.
+class ShownText {
+ public:
+  explicit ShownText(LineBreaks mode = LineBreaks::Keep) : mode_(mode) {}
+  // Remembers `bytes` and gives the text to show for them.
+  const QString& Set(std::string bytes);
+  // The bytes of what the widget shows now.
+  std::string Get(const QString& current) const;
+  LineBreaks Mode() const { return mode_; }
+  void SetMode(LineBreaks mode);
+
+ private:
+  LineBreaks mode_;
+  std::string bytes_;
+  QString shown_;
+};
+
+}  // namespace kesrow::forms

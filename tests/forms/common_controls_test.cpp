@@ -1,0 +1,79 @@
+#include <QAction>
+#include <QProgressBar>
+#include <QTabWidget>
+
+#include "platform/forms/common_controls.h"
+#include "store/app_error.h"
+#include "tests/forms/forms_fixture.h"
+
+namespace kesrow::test {
+namespace {
+
+using namespace kesrow::forms;
+
+class frmBars : public Form {
+ public:
+  frmBars() {
+    tlbMain.ButtonClick = [this](ToolbarButton& b) { events.push_back("button " + b.Key()); };
+    tbsOptions.Click = [this] { events.push_back("tab " + tbsOptions.SelectedItem()->Key()); };
+  }
+  Toolbar tlbMain{*this};
+  StatusBar StatusBar1{*this};
+  ProgressBar Bar{*this};
+  TabStrip tbsOptions{*this};
+  std::vector<std::string> events;
+};
+
+using CommonControlsTest = FormsTest;
+
+TEST_F(CommonControlsTest, ToolbarButtonsAreFoundAndDispatchedByKey) {
+  frmBars& f = Single<frmBars>();
+  f.tlbMain.AddButton("Delete").SetToolTipText("&Delete Selected");
+  f.tlbMain.AddButton({}, tbrSeparator);
+  f.tlbMain.AddButton("Hide").SetToolTipText("Minimize to the system tray");
+  EXPECT_THROW(f.tlbMain.AddButton("Hide"), AppError);
+  EXPECT_EQ(f.tlbMain.Button(3).Key(), "Hide");
+  EXPECT_EQ(f.tlbMain.Button("Delete").Index(), 1);
+  EXPECT_EQ(f.tlbMain.FindButton("About"), nullptr);
+  f.tlbMain.Button("Hide").Action()->trigger();
+  f.tlbMain.Button("Delete").SetEnabled(false);
+  f.tlbMain.PerformClick(f.tlbMain.Button("Delete"));  // disabled: nothing
+  f.tlbMain.Button("Hide").SetVisible(false);
+  f.tlbMain.PerformClick(f.tlbMain.Button("Hide"));
+  EXPECT_EQ(f.events, (std::vector<std::string>{"button Hide", "button Hide"}));
+  EXPECT_EQ(f.tlbMain.Button(1).Action()->toolTip().toStdString(), "&Delete Selected");
+}
+
+TEST_F(CommonControlsTest, StatusBarPanelsAndProgress) {
+  frmBars& f = Single<frmBars>();
+  f.StatusBar1.AddPanel("", 1515);
+  f.StatusBar1.AddPanel("", 1200, sbrText, "date");
+  f.StatusBar1.Panels(1).SetText("1:05:09 PM");
+  f.StatusBar1.Panels("date").SetText("03-03-2001");
+  EXPECT_EQ(f.StatusBar1.Panels(1).Text(), "1:05:09 PM");
+  EXPECT_EQ(f.StatusBar1.Panels(1).Width(), 1515);
+  EXPECT_THROW(f.StatusBar1.Panels(3), AppError);
+
+  f.Bar.SetValue(40);
+  EXPECT_EQ(f.Bar.Value(), 40);
+  EXPECT_EQ(f.Bar.Native()->value(), 400);
+  EXPECT_THROW(f.Bar.SetValue(101), AppError);
+  EXPECT_EQ(f.Bar.Value(), 40);
+  f.Bar.SetVisible(false);
+  EXPECT_FALSE(f.Bar.Visible());
+}
+
+TEST_F(CommonControlsTest, TabStripClicksWhenAnotherTabIsChosen) {
+  frmBars& f = Single<frmBars>();
+  f.tbsOptions.AddTab("Kesrow Options", "k1");
+  f.tbsOptions.AddTab("More Kesrow Options", "k2");
+  EXPECT_EQ(f.tbsOptions.SelectedItem()->Key(), "k1");
+  f.tbsOptions.SetSelectedItem(2);
+  f.tbsOptions.SetSelectedItem(2);
+  f.tbsOptions.Native()->setCurrentIndex(0);  // the user's choice
+  EXPECT_EQ(f.events, (std::vector<std::string>{"tab k2", "tab k1"}));
+  EXPECT_TRUE(f.tbsOptions.Tabs("k1").Selected());
+}
+
+}  // namespace
+}  // namespace kesrow::test

@@ -1,0 +1,42 @@
+// A fixture for window tests: every window is unloaded and deleted after each test, and the
+// scripted modal and pop-up handlers are cleared.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "platform/forms/form.h"
+#include "platform/forms/tray.h"
+
+namespace kesrow::test {
+
+class FormsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (forms::Form* f : forms::Forms()) f->Unload();
+    forms::CollectUnloadedForms();
+    forms::SetModalHandler(nullptr);
+    forms::SetPopupHandler(nullptr);
+    forms::TrayIcon::SetAvailableForTesting(std::nullopt);
+    forms::ResetProgramEnd();
+  }
+  // Lets queued work run (deferred sorting, deletion), as the event loop would.
+  static void Pump() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents();
+  }
+};
+
+// A left click at `at` in `w`, as the user gives it.
+inline void ClickAt(QWidget* w, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+}  // namespace kesrow::test

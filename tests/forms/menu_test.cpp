@@ -1,0 +1,115 @@
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+
+#include "platform/forms/control_array.h"
+#include "platform/forms/menu.h"
+#include "tests/forms/forms_fixture.h"
+
+namespace kesrow::test {
+namespace {
+
+using namespace kesrow::forms;
+
+class frmMenus : public Form {
+ public:
+  frmMenus() {
+    for (Menu* m : {&mnuFile, &mnuRemove, &mnuQuit, &mnuAct, &mnuHelp, &mnuHide})
+      m->Click = [this, m] { events.push_back(m->Caption()); };
+    mnuRemove.SetVisible(false);
+    mnuSep2.SetUp([this](Menu& m) {
+      m.Click = [this, &m] { events.push_back("copy to " + std::to_string(m.Index() - 1)); };
+    });
+  }
+  Menu mnuFile{*this, "&File"};
+  Menu mnuRemove{mnuFile, "&Disable Tray", "Ctrl+Y"};
+  Menu mnuSep{mnuFile, "-"};
+  Menu mnuQuit{mnuFile, "&Quit", "Ctrl+F4"};
+  Menu mnuAct{*this, "&Actions"};
+  Menu mnuMove{mnuAct, "&Copy Selected"};
+  ControlArray<Menu, Menu> mnuSep2{mnuMove};
+  Menu mnuHide{mnuAct, "&Hide", "Ctrl+J"};
+  Menu mnuHelp{*this, "Help"};
+  std::vector<std::string> events;
+
+  // Rebuilds the account items as the window does each time the menu opens.
+  void RebuildAccounts(const std::vector<std::string>& accounts) {
+    for (int i = mnuSep2.UBound(); i >= 1; --i) mnuSep2.Unload(i);
+    for (size_t j = 0; j < accounts.size(); ++j)
+      mnuSep2.Load(static_cast<int>(j) + 1).SetCaption(accounts[j]);
+  }
+  std::vector<std::string> Shown(Menu& m) {
+    std::vector<std::string> out;
+    for (QAction* a : m.SubMenu()->actions())
+      out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    return out;
+  }
+};
+
+using MenuTest = FormsTest;
+
+TEST_F(MenuTest, ItemsCarryCaptionsShortcutsTicksAndClicks) {
+  frmMenus& f = Single<frmMenus>();
+  EXPECT_EQ(f.MenuBar()->actions().size(), 3);
+  EXPECT_EQ(f.mnuQuit.Action()->shortcut(), QKeySequence("Ctrl+F4"));
+  EXPECT_TRUE(f.mnuSep.Action()->isSeparator());
+  f.mnuHide.SetChecked(true);
+  EXPECT_TRUE(f.mnuHide.Action()->isChecked());
+  f.mnuQuit.Action()->trigger();
+  f.mnuHelp.Action()->trigger();  // a menu-bar entry without items is a command itself
+  f.mnuQuit.SetEnabled(false);
+  f.mnuQuit.PerformClick();
+  emit f.mnuAct.SubMenu()->aboutToShow();  // opening a menu is its Click
+  EXPECT_EQ(f.events, (std::vector<std::string>{"&Quit", "Help", "&Actions"}));
+}
+
+TEST_F(MenuTest, AHiddenItemsShortcutStillWorks) {
+  frmMenus& f = Single<frmMenus>();
+  EXPECT_FALSE(f.mnuRemove.Action()->isVisible());
+  QShortcut* key = nullptr;
+  for (QShortcut* s : f.Window()->findChildren<QShortcut*>())
+    if (s->key() == QKeySequence("Ctrl+Y")) key = s;
+  ASSERT_NE(key, nullptr);
+  emit key->activated();
+  EXPECT_EQ(f.events, (std::vector<std::string>{"&Disable Tray"}));
+  f.mnuRemove.SetVisible(true);  // shown, the item's own shortcut serves
+  for (QShortcut* s : f.Window()->findChildren<QShortcut*>()) EXPECT_NE(s->key(), QKeySequence("Ctrl+Y"));
+}
+
+TEST_F(MenuTest, MenuArraysGrowAndShrinkInPlace) {
+  frmMenus& f = Single<frmMenus>();
+  f.mnuSep2[0].SetCaption("-");
+  f.RebuildAccounts({" Outbox", " MyEmails", " Work"});
+  EXPECT_EQ(f.Shown(f.mnuMove), (std::vector<std::string>{"-", " Outbox", " MyEmails", " Work"}));
+  f.mnuSep2[2].PerformClick();
+  EXPECT_EQ(f.events, (std::vector<std::string>{"copy to 1"}));
+  f.RebuildAccounts({" Outbox", " Renamed"});
+  EXPECT_EQ(f.Shown(f.mnuMove), (std::vector<std::string>{"-", " Outbox", " Renamed"}));
+  CollectUnloadedForms();
+  f.RebuildAccounts({" Outbox", " Renamed", " New"});
+  EXPECT_EQ(f.mnuSep2.Count(), 4);
+  EXPECT_EQ(f.Shown(f.mnuMove).back(), " New");
+  EXPECT_EQ(f.Shown(f.mnuAct), (std::vector<std::string>{"&Copy Selected", "&Hide"}));
+}
+
+TEST_F(MenuTest, PopUpMenusRunTheChosenItem) {
+  frmMenus& f = Single<frmMenus>();
+  f.RebuildAccounts({" Outbox", " MyEmails"});
+  std::vector<std::string> offered;
+  SetPopupHandler([&](Menu& m) -> Menu* {
+    for (Menu* item : m.Items()) offered.push_back(item->Caption());
+    return &f.mnuHide;
+  });
+  f.PopupMenu(f.mnuAct, QPoint(10, 10));
+  EXPECT_EQ(offered, (std::vector<std::string>{"&Copy Selected", "&Hide"}));
+  EXPECT_EQ(f.events, (std::vector<std::string>{"&Actions", "&Hide"}));
+
+  SetPopupHandler(nullptr);  // unscripted and offscreen: nothing is chosen, nothing waits
+  f.events.clear();
+  f.PopupMenu(f.mnuAct);
+  EXPECT_TRUE(f.events.empty());
+}
+
+}  // namespace
+}  // namespace kesrow::test

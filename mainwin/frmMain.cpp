@@ -105,7 +105,7 @@ frmMain::frmMain()
       Timer1(*this, 1000, true),
       Tray(*this),
       mnuFile(*this, "&File"),
-      mnuExpand(mnuFile, "<--Simplify"),
+      mnuExpand(mnuFile, LoadResString(29)),
       mnuAddrBk(mnuFile, "&Address Book", "Ctrl+A"),
       mnuSig(mnuFile, "&Edit Signature", "Ctrl+S"),
       mnuFilters(mnuFile, "O&pen Filters", "Ctrl+W"),
@@ -419,13 +419,13 @@ void frmMain::mnuHide_Click() {
   } else {
     forms::RestoreFromTray(*this);
     SetFocus();
-    mnuHide.SetCaption(kHideCaption);
+    mnuHide.SetCaption(LoadResString(11));
   }
 }
 
 void frmMain::Tray_Click(int button) {
   if (button != forms::vbRightButton) {
-    mnuHide.SetCaption(kHideCaption);
+    mnuHide.SetCaption(LoadResString(11));
     forms::RestoreFromTray(*this);
     SetFocus();
     return;

@@ -1,5 +1,6 @@
 #include "mainwin/main_layout.h"
 
+#include "platform/core/string_table.h"
 #include "store/startup.h"
 
 namespace kesrow {
@@ -37,14 +38,14 @@ MainResizeLayout LayOutMainWindow(const MainResizeInput& in) {
 
 MainLayoutSwitch SwitchMainLayout(const std::string& expandCaption) {
   MainLayoutSwitch s;
-  s.simplified = expandCaption == kSimplifyCaption;
+  s.simplified = expandCaption == LoadResString(29);
   if (!s.simplified) {
-    s.caption = kSimplifyCaption;
+    s.caption = LoadResString(29);
     s.width = kExpandedWidth;
     s.barWidth = kExpandedBarWidth;
     s.messageListWidth = kExpandedListWidth;
   } else {
-    s.caption = kExpandCaption;
+    s.caption = LoadResString(30);
     s.width = kMainMinWidth;
     s.barWidth = kSimplifiedBarWidth;
     s.messageListWidth = kSimplifiedListWidth;

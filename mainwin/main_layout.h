@@ -16,12 +16,9 @@ inline constexpr int64_t kExpandedListWidth = 7290;
 inline constexpr int64_t kSimplifiedBarWidth = 3400;
 inline constexpr int64_t kSimplifiedListWidth = 3550;
 
-// The captions that carry the window's state.
-inline constexpr const char* kHideCaption = "&Hide";
+// The captions that carry the window's state; the others come from the string table:
+// 11 "&Hide", 29 "<--Simplify" (expanded), 30 "Expand-->" (simplified), 34 "&Disable Tray".
 inline constexpr const char* kRestoreCaption = "Re&store";
-inline constexpr const char* kSimplifyCaption = "<--Simplify";  // string 29: expanded
-inline constexpr const char* kExpandCaption = "Expand-->";      // string 30: simplified
-inline constexpr const char* kDisableTrayCaption = "&Disable Tray";  // string 34: tray on
 inline constexpr const char* kEnableTrayCaption = "&Enable Tray";
 
 struct MainResizeInput {

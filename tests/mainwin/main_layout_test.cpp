@@ -61,7 +61,7 @@ TEST(MainLayoutTest, AccountListAndButtonsAtTheirThresholds) {
 }
 
 TEST(MainLayoutTest, SimplifyThenExpand) {
-  MainLayoutSwitch s = SwitchMainLayout(kSimplifyCaption);
+  MainLayoutSwitch s = SwitchMainLayout("<--Simplify");
   EXPECT_TRUE(s.simplified);
   EXPECT_EQ(s.caption, "Expand-->");
   EXPECT_EQ(s.width, 3735);

@@ -8,6 +8,6 @@ int main(int argc, char** argv) {
   QApplication& app = kesrow::forms::CreateApplication(argc, argv);
   // "-m" starts hidden in the tray; a "mailto:" line waits in CommandLine for the first fill
   // of the message list.
-  if (!kesrow::StartProgram(kesrow::EnvironmentFromArguments(argc, argv))) return 1;
-  return app.exec();
+  kesrow::StartProgram(kesrow::EnvironmentFromArguments(argc, argv));
+  return kesrow::forms::RunApplication(app);
 }

@@ -18,6 +18,7 @@ struct FileDialogRequest {
   bool save = false;            // save dialog (else open)
   std::string title;
   std::string filter;           // "Text (*.txt)|*.txt|All (*.*)|*.*", pairs joined by "|"
+  int filterIndex = 1;          // 1-based pair of `filter` selected at first
   std::string initialDir;
   std::string fileName;         // proposed name
   bool confirmOverwrite = true; // a save dialog asks before replacing a file

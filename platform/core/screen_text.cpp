@@ -2,34 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/core/text_charset.h"
+
 namespace kesrow {
 namespace {
-
-// Windows-1252 for 0x80..0x9F; the five unassigned bytes keep their C1 code points.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// Length of the valid UTF-8 sequence at s[i] (2 to 4), or 0 when there is none.
-size_t Utf8SequenceAt(std::string_view s, size_t i, char32_t& cp) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  size_t len;
-  char32_t min;
-  if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; min = 0x80; }
-  else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; min = 0x800; }
-  else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; min = 0x10000; }
-  else return 0;
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char t = b(i + k);
-    if ((t & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
 
 // One shown character: how many bytes it takes and the UTF-16 units it shows as.
 struct Unit {
@@ -46,48 +22,16 @@ Unit UnitAt(std::string_view s, size_t i, LineBreaks mode) {
   }
   if (c < 0x80) return {1, {char16_t(c), 0}, 1};
   char32_t cp = 0;
-  if (size_t len = Utf8SequenceAt(s, i, cp)) {
+  if (size_t len = DecodeUtf8At(s, i, cp)) {
     if (cp < 0x10000) return {len, {char16_t(cp), 0}, 1};
     cp -= 0x10000;
     return {len, {char16_t(0xD800 + (cp >> 10)), char16_t(0xDC00 + (cp & 0x3FF))}, 2};
   }
-  char16_t w = c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c);
+  auto w = static_cast<char16_t>(CodePointFromCp1252(c));
   return {1, {w, 0}, 1};
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
-
-bool IsValidUtf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    char32_t cp;
-    size_t len = Utf8SequenceAt(bytes, i, cp);
-    if (!len) return false;
-    i += len;
-  }
-  return true;
-}
 
 std::u16string ScreenFromBytes(std::string_view bytes, LineBreaks mode) {
   std::u16string out;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/text_charset.h"  // IsValidUtf8
+
 namespace kesrow {
 
 enum class LineBreaks {
@@ -27,7 +29,5 @@ size_t ScreenPosFromBytePos(std::string_view bytes, size_t bytePos,
 // The byte position of screen position `screenPos` (the reverse of the above).
 size_t BytePosFromScreenPos(std::string_view bytes, size_t screenPos,
                             LineBreaks mode = LineBreaks::Keep);
-
-bool IsValidUtf8(std::string_view bytes);
 
 }  // namespace kesrow

@@ -10,8 +10,8 @@ constexpr char16_t kCp1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is not a valid
-// (shortest-form, non-surrogate, at most U+10FFFF) sequence.
+}  // namespace
+
 size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) {
   auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   uint8_t c = b(i);
@@ -38,8 +38,6 @@ size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) {
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return len;
 }
-
-}  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
   char32_t cp;

@@ -12,6 +12,10 @@ namespace kesrow {
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Decodes one UTF-8 sequence at s[i] (i < s.size()); returns its length (1 for ASCII), or 0
+// when it is not a valid (shortest-form, non-surrogate, at most U+10FFFF) sequence.
+size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp);
+
 // The characters the program's bytes stand for (UTF-8 when valid, else Windows-1252).
 std::u32string DecodeProgramText(std::string_view bytes);
 

@@ -143,6 +143,9 @@ std::optional<std::string> QtPrompter::FileDialog(const FileDialogRequest& r) {
   dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.confirmOverwrite);
+  QStringList filters = QtFileFilter(r.filter).split(";;", Qt::SkipEmptyParts);
+  if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
+    dialog.selectNameFilter(filters[r.filterIndex - 1]);
   if (!r.fileName.empty()) dialog.selectFile(Path(r.fileName));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   QStringList files = dialog.selectedFiles();

@@ -47,13 +47,15 @@ const std::vector<std::pair<std::string, std::string>>& FirstRunDefaults() {
 }
 
 FirstStartResult RunFirstStartCheck(FirstStartWindows& windows) {
-  if (SettingsHiveStatus() == HiveStatus::Damaged) return FirstStartResult::NotFirstStart;
+  if (ReportDamagedHive()) return FirstStartResult::NotFirstStart;
   if (ReadSetting("E0") != "False") return FirstStartResult::NotFirstStart;
-  if (!CreateSettingsKey()) {
+  std::optional<RegHandle> key = CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey);
+  if (!key) {
     prompter().MsgBox("Error creating registry subkey HKLM\\SOFTWARE\\Wexbury, exiting",
                       MsgButtons::Ok, MsgIcon::None, kAppTitle);
     return FirstStartResult::EndProgram;
   }
+  CloseKey(*key);
   for (const auto& [name, value] : FirstRunDefaults()) WriteSetting(name, value);
   windows.ApplyDefaultAppearance();
   windows.ShowSetupWizard();

@@ -11,9 +11,9 @@ namespace {
 
 class AppearanceTest : public ::testing::Test {
  protected:
+  test::FreshFolders folders_;
   void SetUp() override {
-    test::UseFreshFolders();
-    ASSERT_TRUE(CreateSettingsKey());
+    ASSERT_TRUE(test::CreateSettingsKey());
     ResetAppearanceReports();
     WriteSetting("FontColor", "16777215");
     WriteSetting("BackColor", "4227072");
@@ -70,8 +70,8 @@ TEST_F(AppearanceTest, EachSettingDecidesItsOwnStep) {
   EXPECT_FALSE(a.styles->italic || a.styles->underline);
   WriteSetting("Opt", "10");
   EXPECT_FALSE(ReadAppearance("8").styles);
-  DeleteSetting("PMask");
-  DeleteSetting("BackColor");
+  test::DeleteSetting("PMask");
+  test::DeleteSetting("BackColor");
   a = ReadAppearance("8");
   EXPECT_FALSE(a.passwordChar);
   EXPECT_FALSE(a.backColor);

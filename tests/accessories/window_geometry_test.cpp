@@ -11,9 +11,9 @@ namespace {
 
 class WindowGeometryTest : public ::testing::Test {
  protected:
+  test::FreshFolders folders_;
   void SetUp() override {
-    test::UseFreshFolders();
-    ASSERT_TRUE(CreateSettingsKey());
+    ASSERT_TRUE(test::CreateSettingsKey());
   }
   test::FakePrompter prompter_;
 };

@@ -24,7 +24,6 @@ struct RecordingWindows final : FirstStartWindows {
 
 class FirstRunTest : public ::testing::Test {
  protected:
-  void SetUp() override { folders_ = test::UseFreshFolders(); }
   test::FreshFolders folders_;
   test::FakePrompter prompter_;
   RecordingWindows windows_;
@@ -84,16 +83,27 @@ TEST_F(FirstRunTest, AnOutboxNameDeletedByHandStartsOverInFull) {
   WriteSetting("E0", "");
   RecordingWindows second;
   EXPECT_EQ(RunFirstStartCheck(second), FirstStartResult::NotFirstStart);
-  DeleteSetting("E0");
+  test::DeleteSetting("E0");
   EXPECT_EQ(RunFirstStartCheck(second), FirstStartResult::Done);
   EXPECT_EQ(ReadSetting("A1"), PlaceholderServer);
   EXPECT_EQ(ReadSetting("Def"), "1");
 }
 
+TEST_F(FirstRunTest, DamagedSettingsAreNoFirstStart) {
+  ASSERT_TRUE(WriteFileAtomic(folders_.hive.path(), "not a hive\r\n"));
+  EXPECT_EQ(RunFirstStartCheck(windows_), FirstStartResult::NotFirstStart);
+  EXPECT_TRUE(windows_.calls.empty());
+  ASSERT_EQ(prompter_.shown.size(), 1u);  // the store's own report of the damage
+  EXPECT_NE(prompter_.shown[0].text.find("could not be read"), std::string::npos);
+  EXPECT_EQ(ReadSetting("Def"), "False");  // no defaults were written over it
+  EXPECT_EQ(RunFirstStartCheck(windows_), FirstStartResult::NotFirstStart);  // for the whole run
+  EXPECT_TRUE(windows_.calls.empty());
+}
+
 TEST_F(FirstRunTest, SettingsThatCannotBeCreatedEndTheProgramAfterTheBox) {
   std::string file = folders_.config + "/not-a-folder";
   ASSERT_TRUE(WriteFileAtomic(file, "x"));
-  setenv("XDG_CONFIG_HOME", file.c_str(), 1);
+  SetHivePath(file + "/registry");  // its folder cannot be made
   EXPECT_EQ(RunFirstStartCheck(windows_), FirstStartResult::EndProgram);
   ASSERT_EQ(prompter_.shown.size(), 1u);
   EXPECT_EQ(prompter_.shown[0].text,

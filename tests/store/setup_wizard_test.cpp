@@ -13,9 +13,9 @@ namespace {
 
 class SetupWizardTest : public ::testing::Test {
  protected:
+  test::FreshFolders folders_;
   void SetUp() override {
-    test::UseFreshFolders();
-    ASSERT_TRUE(CreateSettingsKey());
+    ASSERT_TRUE(test::CreateSettingsKey());
   }
   static std::vector<std::string> Read(std::initializer_list<const char*> names) {
     std::vector<std::string> v;

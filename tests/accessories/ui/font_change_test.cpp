@@ -26,9 +26,9 @@ struct RecordingWindow final : StyledWindow {
 
 class FontChangeTest : public test::FormsTest {
  protected:
+  test::FreshFolders folders_;
   void SetUp() override {
-    test::UseFreshFolders();
-    ASSERT_TRUE(CreateSettingsKey());
+    ASSERT_TRUE(test::CreateSettingsKey());
     for (const auto& [name, value] : FirstRunDefaults()) WriteSetting(name, value);
     ResetAppearanceReports();
   }

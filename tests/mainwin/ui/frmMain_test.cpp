@@ -16,9 +16,9 @@ namespace {
 
 class MainFrameTest : public test::FormsTest {
  protected:
+  test::FreshFolders folders_;
   void SetUp() override {
-    test::UseFreshFolders();
-    ASSERT_TRUE(CreateSettingsKey());
+    ASSERT_TRUE(test::CreateSettingsKey());
     for (const auto& [name, value] : FirstRunDefaults()) WriteSetting(name, value);
     forms::TrayIcon::SetAvailableForTesting(true);
   }

@@ -27,14 +27,13 @@ using forms::Single;
 class StartWindowsTest : public test::FormsTest {
  protected:
   void SetUp() override {
-    folders_ = test::UseFreshFolders();
     env_.currentFolder = test::MakeTempDir("cwd");
     env_.program = "/opt/kesrow/kesrow";
     forms::TrayIcon::SetAvailableForTesting(true);
   }
   // A store as a first start and the wizard leave it.
   void LaterStart() {
-    ASSERT_TRUE(CreateSettingsKey());
+    ASSERT_TRUE(test::CreateSettingsKey());
     for (const auto& [name, value] : FirstRunDefaults()) WriteSetting(name, value);
   }
   // Scripts the modal wizard: the pages clicked through, then Finish.
@@ -191,7 +190,7 @@ TEST_F(StartWindowsTest, SplashTimeFromTheSettingWithinTheTimersRange) {
     int interval;
   } cases[] = {{"8000", 8000}, {"False", 4000}, {"100000", 4000}, {"soon", 4000}, {"", 4000}};
   for (const auto& c : cases) {
-    if (std::string(c.splash) == "False") DeleteSetting("Splash"); else WriteSetting("Splash", c.splash);
+    if (std::string(c.splash) == "False") test::DeleteSetting("Splash"); else WriteSetting("Splash", c.splash);
     frmSplash& s = Single<frmSplash>();
     EXPECT_EQ(s.Timer1.Interval(), c.interval) << c.splash;
     EXPECT_TRUE(s.Timer1.Enabled());
@@ -270,7 +269,7 @@ TEST_F(StartWindowsTest, WizardPagesShowTheirPanels) {
   EXPECT_FALSE(w.pct1.Visible());
   EXPECT_FALSE(w.cmdNext.Enabled());
   EXPECT_EQ(w.lblScript.Caption(), kWizardDoneText);
-  ASSERT_TRUE(CreateSettingsKey());
+  ASSERT_TRUE(test::CreateSettingsKey());
   w.Command1.PerformClick();
   EXPECT_EQ(ReadSetting("Opt"), "1000001111");
   EXPECT_EQ(IfLoaded<frmSetup>(), nullptr);
@@ -279,12 +278,22 @@ TEST_F(StartWindowsTest, WizardPagesShowTheirPanels) {
 TEST_F(StartWindowsTest, SettingsThatCannotBeCreatedEndTheProgram) {
   std::string file = folders_.config + "/file";
   ASSERT_TRUE(WriteFileAtomic(file, "x"));
-  setenv("XDG_CONFIG_HOME", file.c_str(), 1);
+  SetHivePath(file + "/registry");  // its folder cannot be made
   EXPECT_FALSE(StartProgram(env_));
   EXPECT_EQ(forms::ProgramEndedWith(), 1);
   EXPECT_TRUE(modals_.empty());
   ASSERT_EQ(prompter_.shown.size(), 1u);
   EXPECT_EQ(IfLoaded<frmSplash>(), nullptr);
+}
+
+TEST_F(StartWindowsTest, DamagedSettingsStartWithoutTheWizard) {
+  ASSERT_TRUE(WriteFileAtomic(folders_.hive.path(), "not a hive\r\n"));
+  forms::SetModalHandler([this](forms::Form& shown) { modals_.push_back(shown.Caption()); });
+  ASSERT_TRUE(StartProgram(env_));
+  EXPECT_TRUE(modals_.empty());
+  EXPECT_TRUE(Single<frmMain>().Visible());
+  EXPECT_EQ(Single<frmMain>().List1.ListCount(), 0);
+  ASSERT_EQ(prompter_.shown.size(), 1u);  // the store's report, nothing else
 }
 
 TEST_F(StartWindowsTest, FailingLoaderStillShowsTheMainWindow) {

@@ -267,6 +267,35 @@ frmMain::frmMain()
   HScroll1.Change = [this] { HScroll1_Change(); };
   HScroll1.Scroll = [this] { HScroll1_Scroll(); };
   Timer1.Tick = [this] { Timer1_Timer(); };
+  txtPass.GotFocus = [this] { txtPass_GotFocus(); };
+  cmdAdd.Click = [this] { cmdAdd_Click(); };
+  cmdRename.Click = [this] { cmdRename_Click(); };
+  cmdRemove.Click = [this] { cmdRemove_Click(); };
+  cmdMMBrowse.Click = [this] { cmdMMBrowse_Click(); };
+  cmdMMNone.Click = [this] { cmdMMNone_Click(); };
+  mnuSet.Click = [this] { mnuSet_Click(); };
+  lstEmails.ItemClick = [this](forms::ListItem& item) { lstEmails_ItemClick(item); };
+  lstEmails.ColumnClick = [this](forms::ColumnHeader& c) { lstEmails_ColumnClick(c); };
+  lstEmails.DblClick = [this] { lstEmails_DblClick(); };
+  lstEmails.MouseUp = [this](int b, int s, double x, double y) { lstEmails_MouseUp(b, s, x, y); };
+  in.Click = [this] { in_Click(); };
+  mnuAct.Click = [this] { mnuAct_Click(); };
+  const std::pair<Menu*, void (frmMain::*)()> items[] = {
+      {&mnuAddrBk, &frmMain::mnuAddrBk_Click}, {&mnuSig, &frmMain::mnuSig_Click},
+      {&mnuFilters, &frmMain::mnuFilters_Click}, {&mnuOptions, &frmMain::mnuOptions_Click},
+      {&mnuStart, &frmMain::mnuStart_Click}, {&mnuAMax, &frmMain::mnuAMax_Click},
+      {&mnuANo, &frmMain::mnuANo_Click}, {&mnuDEC, &frmMain::mnuDEC_Click},
+      {&mnuSendLog, &frmMain::mnuSendLog_Click},
+      {&mnuSendSuggestion, &frmMain::mnuSendSuggestion_Click},
+      {&mnuUpdate, &frmMain::mnuUpdate_Click}, {&mnuTime, &frmMain::mnuTime_Click},
+      {&mnuSticky, &frmMain::mnuSticky_Click}, {&mnuProtect, &frmMain::mnuProtect_Click},
+      {&mnuSearch, &frmMain::mnuSearch_Click}, {&mnuView, &frmMain::mnuView_Click},
+      {&mnuRgtOpen, &frmMain::mnuView_Click},
+      {&mnuRgtMarkRead, &frmMain::mnuRgtMarkRead_Click},
+      {&mnuRgtUnr, &frmMain::mnuRgtUnr_Click}, {&mnuRgtQueue, &frmMain::mnuRgtQueue_Click},
+      {&mnuRgtHead, &frmMain::mnuRgtHead_Click}, {&mnuRgtInfo, &frmMain::mnuRgtInfo_Click},
+      {&mnuQueue, &frmMain::mnuQueue_Click}};
+  for (auto [menu, handler] : items) menu->Click = [this, handler = handler] { (this->*handler)(); };
 }
 
 frmMain::~frmMain() = default;
@@ -498,5 +527,40 @@ void frmMain::cmdMMPlay_Click() {}     // plays the account's new-mail sound
 void frmMain::HScroll1_Change() {}     // the interval caption of Label3
 void frmMain::HScroll1_Scroll() {}     // the interval caption while dragging
 void frmMain::Timer1_Timer() {}        // the status-bar clock and the automatic check
+void frmMain::txtPass_GotFocus() {}    // selects the whole password
+void frmMain::cmdAdd_Click() {}        // adds an account
+void frmMain::cmdRename_Click() {}     // renames the selected account
+void frmMain::cmdRemove_Click() {}     // removes the selected account
+void frmMain::cmdMMBrowse_Click() {}   // chooses the new-mail sound
+void frmMain::cmdMMNone_Click() {}     // clears the new-mail sound
+void frmMain::mnuSet_Click() {}        // makes the selected account the default
+void frmMain::lstEmails_ItemClick(forms::ListItem&) {}         // remembers the clicked row
+void frmMain::lstEmails_ColumnClick(forms::ColumnHeader&) {}   // sorts by the column
+void frmMain::lstEmails_DblClick() {}                          // opens the clicked message
+void frmMain::lstEmails_MouseUp(int, int, double, double) {}   // the message pop-up menu
+void frmMain::in_Click() {}            // shows Send Queued Messages for the Outbox only
+void frmMain::mnuAct_Click() {}        // rebuilds the account submenus
+void frmMain::mnuAddrBk_Click() {}     // the address book
+void frmMain::mnuSig_Click() {}        // the signature editor
+void frmMain::mnuFilters_Click() {}    // the filter editor
+void frmMain::mnuOptions_Click() {}    // the options dialog
+void frmMain::mnuStart_Click() {}      // auto-start minimised
+void frmMain::mnuAMax_Click() {}       // auto-start shown
+void frmMain::mnuANo_Click() {}        // no auto-start
+void frmMain::mnuDEC_Click() {}        // default mail client
+void frmMain::mnuSendLog_Click() {}    // the error-log mail
+void frmMain::mnuSendSuggestion_Click() {}  // the suggestion mail
+void frmMain::mnuUpdate_Click() {}     // the update check
+void frmMain::mnuTime_Click() {}       // the internet time check
+void frmMain::mnuSticky_Click() {}     // a new sticky note
+void frmMain::mnuProtect_Click() {}    // the mailbox password dialog
+void frmMain::mnuSearch_Click() {}     // the find window
+void frmMain::mnuView_Click() {}       // opens the selected messages
+void frmMain::mnuRgtMarkRead_Click() {}  // marks the selected messages read
+void frmMain::mnuRgtUnr_Click() {}     // marks them unread
+void frmMain::mnuRgtQueue_Click() {}   // marks them queued
+void frmMain::mnuRgtHead_Click() {}    // shows the message header
+void frmMain::mnuRgtInfo_Click() {}    // shows the message information
+void frmMain::mnuQueue_Click() {}      // sends the queued Outbox messages
 
 }  // namespace kesrow

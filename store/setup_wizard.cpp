@@ -1,5 +1,7 @@
 #include "store/setup_wizard.h"
 
+#include "store/app_error.h"
+#include "store/error_log.h"
 #include "store/first_run.h"
 #include "store/password_scramble.h"
 #include "store/settings.h"
@@ -33,7 +35,12 @@ void SetupWizard::SavePage() {
     WriteSetting("U1", servers.user);
     WriteSetting("Name", servers.name);
     WriteSetting("N0", servers.name);
-    WriteSetting("P1", servers.password.empty() ? std::string() : Encrypt(servers.password));
+    try {
+      WriteSetting("P1", servers.password.empty() ? std::string() : Encrypt(servers.password));
+    } catch (const AppError& e) {
+      // No key to protect it with: the password is not stored at all, never in the clear.
+      LogError("frmSetup", "SavePage", e);
+    }
     WriteSetting("email", servers.email);
     WriteSetting("R0", servers.email);
     WriteSetting("R1", servers.email);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/file_io.h"
 #include "store/first_run.h"
 #include "store/password_scramble.h"
 #include "store/settings.h"
@@ -70,10 +71,28 @@ TEST_F(SetupWizardTest, FinishOnTheServersPageWritesTheNineValuesAsTyped) {
                                       "Ann Lee", "Ann Lee", "ann@example.com", "ann@example.com",
                                       "ann@example.com"}));
   EXPECT_EQ(ReadSetting("N1"), "False");
-  EXPECT_EQ(ReadSetting("P1"), Encrypt("secret"));
+  EXPECT_EQ(Decrypt(ReadSetting("P1"), /*silent=*/true), "secret");
   EXPECT_NE(ReadSetting("P1"), "secret");
   EXPECT_EQ(ReadSetting("ShowTips"), "False");
   EXPECT_EQ(ReadSetting("Opt"), "False");
+}
+
+TEST_F(SetupWizardTest, PasswordWithoutAProtectionKeyIsNotStored) {
+  std::string file = folders_.config + "/file";
+  ASSERT_TRUE(WriteFileAtomic(file, "x"));
+  setenv("XDG_CONFIG_HOME", file.c_str(), 1);  // no key can be made there
+  WriteSetting("P1", "");
+  SetupWizard w;
+  w.Next();
+  w.servers.password = "secret";
+  w.servers.user = "ann";
+  w.Finish();
+  EXPECT_EQ(ReadSetting("P1"), "");
+  EXPECT_EQ(ReadSetting("U1"), "ann");
+  EXPECT_EQ(ReadSetting("R1"), "");  // the values after it are still written
+  ASSERT_EQ(prompter_.shown.size(), 1u);
+  EXPECT_NE(prompter_.shown[0].text.find("In Module: frmSetup, In Subroutine: SavePage"),
+            std::string::npos);
 }
 
 TEST_F(SetupWizardTest, FinishOnTheWelcomePageWritesNothing) {

@@ -621,6 +621,7 @@ TEST_F(RichTextBoxTest, WithoutAHandlerDroppedTextGoesInAsPlainTextUnlessLocked)
 
 TEST_F(RichTextBoxTest, DraggingTheSelectionOutCarriesItsPlainText) {
   f->Show();
+  box().SetLocked(true);  // as the viewer's body: a locked box still gives its text away
   box().SetText("drag these words please");
   box().SetSelStart(5);
   box().SetSelLength(11);  // "these words"

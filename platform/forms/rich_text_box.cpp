@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
@@ -551,11 +552,11 @@ template <class T, class Get>
 std::optional<T> RichTextBox::SelValue(Get get) const {
   CharFormat defaults = DefaultFormat();
   auto [s, e] = SelRange();
-  if (s == e) return get(CharFormatOf(edit_->currentCharFormat(), defaults));
+  if (s == e) return std::invoke(get, CharFormatOf(edit_->currentCharFormat(), defaults));
   std::optional<T> value;
   bool mixed = false;
   auto take = [&](const QTextCharFormat& q) {
-    T v = get(CharFormatOf(q, defaults));
+    T v = std::invoke(get, CharFormatOf(q, defaults));
     if (!value) value = v;
     else if (!(*value == v)) mixed = true;
   };
@@ -593,7 +594,7 @@ void RichTextBox::MergeSel(const QTextCharFormat& f) {
 }
 
 std::optional<bool> RichTextBox::SelBold() const {
-  return SelValue<bool>([](const CharFormat& f) { return f.bold; });
+  return SelValue<bool>(&CharFormat::bold);
 }
 void RichTextBox::SetSelBold(bool on) {
   QTextCharFormat f;
@@ -602,7 +603,7 @@ void RichTextBox::SetSelBold(bool on) {
 }
 
 std::optional<bool> RichTextBox::SelItalic() const {
-  return SelValue<bool>([](const CharFormat& f) { return f.italic; });
+  return SelValue<bool>(&CharFormat::italic);
 }
 void RichTextBox::SetSelItalic(bool on) {
   QTextCharFormat f;
@@ -611,7 +612,7 @@ void RichTextBox::SetSelItalic(bool on) {
 }
 
 std::optional<bool> RichTextBox::SelUnderline() const {
-  return SelValue<bool>([](const CharFormat& f) { return f.underline; });
+  return SelValue<bool>(&CharFormat::underline);
 }
 void RichTextBox::SetSelUnderline(bool on) {
   QTextCharFormat f;
@@ -620,7 +621,7 @@ void RichTextBox::SetSelUnderline(bool on) {
 }
 
 std::optional<uint32_t> RichTextBox::SelColor() const {
-  return SelValue<uint32_t>([](const CharFormat& f) { return f.color; });
+  return SelValue<uint32_t>(&CharFormat::color);
 }
 void RichTextBox::SetSelColor(uint32_t color) {
   QTextCharFormat f;
@@ -629,7 +630,7 @@ void RichTextBox::SetSelColor(uint32_t color) {
 }
 
 std::optional<std::string> RichTextBox::SelFontName() const {
-  return SelValue<std::string>([](const CharFormat& f) { return f.fontName; });
+  return SelValue<std::string>(&CharFormat::fontName);
 }
 void RichTextBox::SetSelFontName(const std::string& name) {
   if (name.empty()) InvalidValue();
@@ -639,7 +640,7 @@ void RichTextBox::SetSelFontName(const std::string& name) {
 }
 
 std::optional<double> RichTextBox::SelFontSize() const {
-  return SelValue<double>([](const CharFormat& f) { return f.Points(); });
+  return SelValue<double>(&CharFormat::Points);
 }
 void RichTextBox::SetSelFontSize(double points) {
   if (!std::isfinite(points)) InvalidValue();

@@ -16,6 +16,8 @@ struct AppError : std::runtime_error {
 
 // Numbers the program raises itself, as the toolkit it was written for numbered them.
 namespace err {
+inline constexpr int32_t kInvalidProcedureCall = 5;
+inline constexpr int32_t kOverflow = 6;
 inline constexpr int32_t kOutOfMemory = 7;
 inline constexpr int32_t kSubscriptOutOfRange = 9;
 inline constexpr int32_t kTypeMismatch = 13;

@@ -16,15 +16,22 @@ std::string ErrorFields(const std::string& module, const std::string& subroutine
          ", In Subroutine: " + subroutine + ", #" + std::to_string(shown) + " - " + description;
 }
 
+bool WriteErrorLine(const std::string& module, const std::string& subroutine, int64_t number,
+                    const std::string& description) {
+  try {
+    return !LogPath.empty() &&
+           AppendToFile(LogPath,
+                        "Time: " + ErrorFields(module, subroutine, number, description) + "\r\n",
+                        /*sync=*/false);
+  } catch (...) {
+    return false;
+  }
+}
+
 bool LogError(const std::string& module, const std::string& subroutine, int64_t number,
               const std::string& description) {
-  try {
-    if (!LogPath.empty())
-      AppendToFile(LogPath, "Time: " + ErrorFields(module, subroutine, number, description) + "\r\n",
-                   /*sync=*/false);
-  } catch (...) {
-    // The box below is shown whatever happened to the file.
-  }
+  // The box below is shown whatever happened to the file.
+  WriteErrorLine(module, subroutine, number, description);
   try {
     prompter().MsgBox("ERROR! Debug info logged; Time: " +
                           ErrorFields(module, subroutine, number, description),

@@ -16,6 +16,11 @@ inline bool LogError(const std::string& module, const std::string& subroutine, c
   return LogError(module, subroutine, e.number, e.description);
 }
 
+// Only the log line, no box; false when it could not be written. For a report whose box
+// was shown before LogPath was known.
+bool WriteErrorLine(const std::string& module, const std::string& subroutine, int64_t number,
+                    const std::string& description);
+
 // The fields after "Time: " of a log line and of the box: time, date, labels, number, text.
 std::string ErrorFields(const std::string& module, const std::string& subroutine, int64_t number,
                         const std::string& description);

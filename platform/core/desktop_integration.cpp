@@ -5,16 +5,10 @@
 #include <vector>
 
 #include "platform/core/file_io.h"
+#include "platform/core/folders.h"
 
 namespace kesrow {
 namespace {
-
-std::string EnvFolder(const char* name, const char* fallbackUnderHome) {
-  const char* v = getenv(name);
-  if (v && *v == '/') return v;
-  const char* home = getenv("HOME");
-  return std::string(home ? home : "") + fallbackUnderHome;
-}
 
 std::string AutoStartPath() { return ConfigHome() + "/autostart/" + kDesktopId; }
 std::string MimeAppsPath() { return ConfigHome() + "/mimeapps.list"; }
@@ -111,8 +105,8 @@ std::string DesktopEntry(const std::string& exec, bool forMailto) {
 
 }  // namespace
 
-std::string ConfigHome() { return EnvFolder("XDG_CONFIG_HOME", "/.config"); }
-std::string DataHome() { return EnvFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string ConfigHome() { return XdgConfigHome(); }
+std::string DataHome() { return WindowsFolder(); }
 
 std::string QuoteExecArgument(const std::string& arg) {
   std::string out = "\"";

@@ -1,0 +1,44 @@
+// Base64Decode on a few megabytes of mail-shaped base64 (CR LF after every 76 characters).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/core/random.h"
+#include "store/base64.h"
+
+namespace {
+
+std::string MailBase64(size_t bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  kesrow::SequenceRandom rng(1);
+  std::string raw = rng.Bytes(bytes);
+  std::string text;
+  text.reserve(bytes * 4 / 3 + bytes / 38 + 8);
+  size_t column = 0;
+  for (size_t i = 0; i + 3 <= raw.size(); i += 3) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(raw[i + k]); };
+    unsigned v = (b(0) << 16) | (b(1) << 8) | b(2);
+    for (int s = 18; s >= 0; s -= 6) text += kAlphabet[(v >> s) & 63];
+    column += 4;
+    if (column == 76) {
+      text += "\r\n";
+      column = 0;
+    }
+  }
+  return text;
+}
+
+void BM_Base64Decode(benchmark::State& state) {
+  const std::string text = MailBase64(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::string out = kesrow::Base64Decode(text);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Base64Decode)->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+// The INI reader on arbitrary bytes: parsing keeps every byte, every listed key can be found,
+// and an edit or an appended section reads back the same as a fresh parse of the result.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/profile.h"
+
+using kesrow::ProfileDoc;
+using kesrow::TrimBlanks;
+
+namespace {
+
+// Says which property broke before stopping.
+#define Check(ok)                                                  \
+  do {                                                             \
+    if (!(ok)) {                                                   \
+      std::fprintf(stderr, "ini_fuzz: check failed: %s\n", #ok); \
+      std::abort();                                                \
+    }                                                              \
+  } while (0)
+
+// A name the writers accept, made from some of the input.
+std::string NameFrom(std::string_view bytes, bool isKey) {
+  std::string out;
+  for (char c : bytes)
+    if (c != '\r' && c != '\n' && !(isKey && c == '=')) out += c;
+  std::string_view t = TrimBlanks(out);
+  while (isKey && !t.empty() && (t[0] == '[' || t[0] == ' ' || t[0] == '\t')) t.remove_prefix(1);
+  return std::string(TrimBlanks(t));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  ProfileDoc doc = ProfileDoc::Parse(text);
+  Check(doc.Serialize() == text);
+  for (size_t s = 0; s < doc.SectionCount(); ++s) {
+    auto first = doc.FindSection(doc.SectionName(s));
+    Check(first && *first <= s);
+    for (size_t k = 0; k < doc.KeyCount(s); ++k)
+      Check(doc.Find(doc.SectionName(s), doc.KeyName(s, k)).has_value());
+  }
+
+  // Names and a value from the input itself, so they often hit what is in it.
+  size_t a = size / 3, b = 2 * size / 3;
+  std::string section = NameFrom(text.substr(0, std::min<size_t>(a, 12)), false);
+  std::string key = NameFrom(text.substr(a, std::min<size_t>(b - a, 8)), true);
+  std::string value(text.substr(b));
+
+  ProfileDoc edited = doc;
+  edited.Set(section, key, value);
+  std::string out = edited.Serialize();
+  ProfileDoc again = ProfileDoc::Parse(out);
+  Check(again.Serialize() == out);
+  auto wrote = edited.Find(section, key);
+  Check(wrote.has_value());
+  Check(again.Find(section, key) == wrote);
+
+  ProfileDoc appended = doc;
+  std::vector<std::pair<std::string, std::string>> keys{{key, value}, {"Flag", "U"}};
+  std::string tail = appended.AppendSection(section + "x", keys);
+  std::string whole = appended.Serialize();
+  Check(whole.size() >= tail.size() && std::string_view(whole).substr(whole.size() - tail.size()) == tail);
+  ProfileDoc reparsed = ProfileDoc::Parse(whole);
+  Check(reparsed.SectionCount() == appended.SectionCount());
+  Check(reparsed.Find(section + "x", "Flag") == appended.Find(section + "x", "Flag"));
+  Check(reparsed.Find(section + "x", key) == appended.Find(section + "x", key));
+  return 0;
+}

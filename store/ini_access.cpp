@@ -1,0 +1,26 @@
+#include "store/ini_access.h"
+
+#include "platform/core/profile.h"
+
+namespace kesrow {
+
+std::string IniValueText(std::string value) {
+  for (char& c : value)
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  return value;
+}
+
+std::string ReadIni(const std::string& section, const std::string& key, const std::string& file) {
+  std::string buffer(1000, ' ');
+  size_t n = GetPrivateProfileString(section, key, "", buffer.data(), buffer.size(), file);
+  buffer.resize(n);
+  return buffer;
+}
+
+void WriteIni(const std::string& section, const std::string& key, const AnyValue& value,
+              const std::string& file) {
+  // The result is not looked at: a refused write is not reported.
+  WritePrivateProfileString(section, key, IniValueText(value.text()), file);
+}
+
+}  // namespace kesrow

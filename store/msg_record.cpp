@@ -1,0 +1,76 @@
+#include "store/msg_record.h"
+
+#include "store/text_helpers.h"
+
+namespace kesrow {
+namespace {
+
+// Bare LF becomes CR LF; a CR LF followed by a blank or a TAB is a fold and goes, leaving
+// the white space; every TAB becomes a blank.
+std::string NormaliseLines(std::string_view in) {
+  std::string crlf;
+  crlf.reserve(in.size() + in.size() / 32 + 2);
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) crlf += '\r';
+    crlf += in[i];
+  }
+  // Empty lines at the start first, then at the end.
+  std::string_view s(crlf);
+  while (s.starts_with(kCrLf)) s.remove_prefix(2);
+  while (s.ends_with(kCrLf)) s.remove_suffix(2);
+
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\r' && i + 2 < s.size() && s[i + 1] == '\n' && (s[i + 2] == ' ' || s[i + 2] == '\t')) {
+      ++i;  // drop CR LF, the white space follows
+      continue;
+    }
+    out += c == '\t' ? ' ' : c;
+  }
+  return out;
+}
+
+std::string_view TrimBlanks(std::string_view v) {
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v;
+}
+
+std::string* FieldFor(MsgRecord& r, std::string_view name) {
+  const std::string lower = LowerCase(name);
+  if (lower == "to") return &r.To;
+  if (lower == "from") return &r.From;
+  if (lower == "date") return &r.Date;
+  if (lower == "message-id") return &r.MessageID;
+  if (lower == "content-type") return &r.ContentType;
+  if (lower == "subject") return &r.Subject;
+  if (lower == "reply-to") return &r.ReplyTo;
+  return nullptr;
+}
+
+}  // namespace
+
+MsgRecord ParseHeaders(std::string_view headerText) {
+  MsgRecord r;
+  r.Header = NormaliseLines(headerText);
+  const std::string_view h(r.Header);
+  size_t pos = 0;
+  while (pos <= h.size()) {
+    size_t end = h.find(kCrLf, pos);
+    if (end == std::string_view::npos) end = h.size();
+    std::string_view line = h.substr(pos, end - pos);
+    size_t colon = line.find(':');
+    // The longest name compared is 12 characters; longer ones need no folding.
+    if (colon != std::string_view::npos && colon <= 12) {
+      if (std::string* field = FieldFor(r, line.substr(0, colon)))
+        *field = TrimBlanks(line.substr(colon + 1));
+    }
+    if (end == h.size()) break;
+    pos = end + 2;
+  }
+  return r;
+}
+
+}  // namespace kesrow

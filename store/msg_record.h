@@ -1,0 +1,31 @@
+// One message in memory, and the header parser that fills it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kesrow {
+
+struct MsgRecord {
+  std::string To;
+  std::string From;
+  std::string ReplyTo;
+  std::string Subject;
+  std::string Body;          // the text after the header's empty line, as received
+  std::string Date;          // as text, never parsed
+  std::string UIDL;
+  std::string MessageID;
+  std::string ServerNumber;  // decimal, in memory only between download and storing
+  std::string Header;        // the normalised header block: CR LF lines, none at either end
+  std::string ContentType;
+  bool operator==(const MsgRecord&) const = default;
+};
+
+// The header block of a message (CR LF or bare LF lines) into a record: Header and the
+// fields named by its lines; Body, UIDL and ServerNumber stay empty. Folded lines are
+// unfolded as mail does it: the line break goes and the white space that began the next
+// line stays. A value is the rest of its line after the colon without the blanks around
+// it. The last line of a name wins. Never fails; any length.
+MsgRecord ParseHeaders(std::string_view headerText);
+
+}  // namespace kesrow

@@ -1,0 +1,140 @@
+#include "store/text_helpers.h"
+
+#include <algorithm>
+
+#include "platform/core/shell.h"
+
+namespace kesrow {
+
+std::string LowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = LowerChar(c);
+  return out;
+}
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view lowerB) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != lowerB[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string ReplaceText(std::string_view text, std::string_view find, std::string_view replacement) {
+  if (find.empty() || find.size() > text.size()) return std::string(text);
+  const std::string lowerText = LowerCase(text);
+  const std::string lowerFind = LowerCase(find);
+  const std::string_view hay(lowerText);
+  const size_t m = find.size();
+  const size_t r = replacement.size();
+
+  // The text as it stands is out + (the last replacement, while an occurrence may still
+  // begin inside it) + text[i..].
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  bool pending = false;  // the last replacement still follows `out`
+  for (;;) {
+    if (pending) {
+      // An occurrence that begins at the second character of the replacement or later and
+      // reaches into the text after it. One lying wholly inside is passed over.
+      size_t k = r > m ? r - m + 1 : 1;
+      bool found = false;
+      for (; k < r; ++k) {
+        size_t inTail = r - k;          // characters of find that lie in the replacement
+        size_t fromText = m - inTail;   // the rest, taken from the text that follows
+        if (i + fromText > text.size()) continue;
+        if (EqualsNoCase(replacement.substr(k), std::string_view(lowerFind).substr(0, inTail)) &&
+            hay.substr(i, fromText) == std::string_view(lowerFind).substr(inTail)) {
+          found = true;
+          break;
+        }
+      }
+      if (found) {
+        out.append(replacement.substr(0, k));
+        i += m - (r - k);
+        continue;  // the new replacement is pending now
+      }
+      out.append(replacement);
+      pending = false;
+    }
+    size_t j = hay.find(lowerFind, i);
+    if (j == std::string_view::npos) {
+      out.append(text.substr(i));
+      return out;
+    }
+    out.append(text.substr(i, j - i));
+    i = j + m;
+    pending = r > 0;
+  }
+}
+
+std::string ExtractValue(std::string_view text, std::string_view key, std::string_view terminator) {
+  const std::string lower = LowerCase(text);
+  size_t p = lower.find(key);
+  if (p == std::string::npos || key.empty()) return {};
+  size_t start = p + key.size();
+  size_t e = terminator.empty() ? std::string::npos : lower.find(terminator, p + 2);
+  if (e == std::string::npos) return std::string(text.substr(start));
+  // A terminator inside the key itself leaves nothing to return.
+  if (e < start) return {};
+  return std::string(text.substr(start, e - start));
+}
+
+int HexToInt(std::string_view hex) {
+  int value = 0;
+  int64_t place = 1;
+  constexpr int64_t kMax = 32767;
+  for (size_t n = hex.size(); n-- > 0;) {
+    char c = hex[n];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else continue;
+    if (d != 0 && place <= kMax && value + d * place <= kMax) value += static_cast<int>(d * place);
+    // Past 32767 every non-zero digit is left out, so the place value may stop growing.
+    if (place <= kMax) place *= 16;
+  }
+  return value;
+}
+
+std::string WordWrap(std::string text) {
+  constexpr size_t kWidth = 80;
+  constexpr size_t kFirstBreakColumn = 61;
+  std::string out;
+  out.reserve(text.size() + text.size() / 64 + 2);
+  const std::string_view s(text);
+  size_t pos = 0;
+  size_t nextBreak = s.find(kCrLf);  // the first CR LF at or after pos
+  while (s.size() - pos > kWidth) {
+    if (nextBreak != std::string_view::npos && nextBreak < pos) nextBreak = s.find(kCrLf, pos);
+    if (nextBreak != std::string_view::npos && nextBreak - pos <= kWidth) {
+      // A line of at most 80 characters passes with its CR LF.
+      out.append(s.substr(pos, nextBreak + 2 - pos));
+      pos = nextBreak + 2;
+      continue;
+    }
+    // The line runs past column 80: break at its last blank in columns 61 to 80.
+    size_t blank = s.substr(pos, kWidth).rfind(' ');
+    if (blank != std::string_view::npos && blank + 1 >= kFirstBreakColumn) {
+      out.append(s.substr(pos, blank));
+      out.append(kCrLf);
+      pos += blank + 1;
+    } else {
+      out.append(s.substr(pos, kWidth));
+      out.append(kCrLf);
+      pos += kWidth;
+    }
+  }
+  out.append(s.substr(pos));
+  return out;
+}
+
+void ShellOpen(const std::string& target, const std::string& folder) {
+  (void)ShellExecute(target, folder);
+}
+
+}  // namespace kesrow

@@ -1,0 +1,46 @@
+// Small routines shared by the whole program: replace, extract, hex digits, rewrap, open.
+// Texts are 8-bit; letter case is folded for A-Z only, so bytes of other encodings never
+// match one another by accident.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kesrow {
+
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// A-Z become a-z; every other byte stays.
+std::string LowerCase(std::string_view text);
+inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Every occurrence of `find`, compared without regard to letter case, replaced by
+// `replacement`, scanning from the left. After a replacement the search goes on one
+// character after its start (so an occurrence beginning inside a same-length replacement
+// is found, and a replacement that begins with `find` is not replaced again); after an
+// empty replacement it goes on where the removed text stood, so adjacent occurrences all
+// go. An occurrence lying wholly inside the last replacement is passed over, so the scan
+// always ends. An empty `find` leaves the text as it is.
+std::string ReplaceText(std::string_view text, std::string_view find, std::string_view replacement);
+
+// The text after the first occurrence of `key` (given in lower case) in the lower-cased
+// text, in its own letter case, up to the first `terminator` that begins at least two
+// characters after the start of the key; to the end when there is none; "" without the key.
+std::string ExtractValue(std::string_view text, std::string_view key, std::string_view terminator);
+
+// The value of the hexadecimal digits (either case), read from the right; other characters
+// are skipped and take no digit place. An addition that would carry the value beyond 32767
+// is left out while the place value still grows ("FFFF" gives 4095, "8000" gives 0).
+int HexToInt(std::string_view hex);
+
+// Every line of more than 80 characters broken at its last blank in columns 61 to 80 (the
+// blank is dropped), else after its 80th character; the breaks added are CR LF and the
+// line breaks already there stay.
+std::string WordWrap(std::string text);
+
+// Opens a file or web address with the desktop's default application, in `folder` when
+// one is given. Whether anything opened is not examined.
+void ShellOpen(const std::string& target, const std::string& folder = {});
+
+}  // namespace kesrow

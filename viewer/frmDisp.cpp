@@ -200,21 +200,10 @@ frmDisp::frmDisp() {
   cmdExtract.Move(5520, 1200, 2175, 255);
   cmdExtract.SetVisible(false);
   cmdExtract.Click = [this] { cmdExtract_Click(); };
-#if !KESROW_VIEWER_RICH_TEXT
-  txtRecv.SetMultiLine(true);
-  txtRecv.SetScrollBars(2);
-  PrintBox.SetMultiLine(true);
-#endif
   txtRecv.Move(0, 1560, 8610 - 105, 6270 - 2200);
   txtRecv.SetLocked(true);
-#if KESROW_VIEWER_RICH_TEXT
-  // The drag out carries the selected text, which is what the box gives by itself.
+  // A drag out of the body carries its selected text as plain text.
   txtRecv.OLEStartDrag = [this](std::string& data) { data = txtRecv.SelText(); };
-  // Drops on the body are handled as drops on the window.
-  txtRecv.OLEDragDrop = [this](const forms::DropData& d) {
-    if (!d.text.empty()) Form_OLEDragDrop(d.text);
-  };
-#endif
   Bar.Move(15, 5760, 8520, 255);
   Bar.SetVisible(false);
   StatusBar1.AddPanel({}, 1440, forms::sbrText).SetAutoSize(forms::sbrSpring);
@@ -355,14 +344,10 @@ void frmDisp::Fill(const MessageDisplay& d) {
 }
 
 void frmDisp::ShowBody(const BodyDisplay& body) {
-#if KESROW_VIEWER_RICH_TEXT
   if (body.rtf)
     txtRecv.SetTextRTF(body.text);
   else
     txtRecv.SetText(body.text);
-#else
-  txtRecv.SetText(body.text);
-#endif
   cmdExtract.SetVisible(body.showExtract);
   if (body.status) StatusBar1.Panels(1).SetText(*body.status);
   for (int i = 11; i <= 14; ++i) Toolbar1.Button(i).SetVisible(false);

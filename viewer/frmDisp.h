@@ -9,7 +9,7 @@
 #include "platform/forms/common_controls.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
-#include "viewer/body_box.h"
+#include "platform/forms/rich_text_box.h"
 #include "store/progress.h"
 #include "viewer/message_display.h"
 #include "viewer/view.h"
@@ -49,10 +49,10 @@ class frmDisp : public forms::Form, public ViewerWindow {
   forms::Label lblTime{*this};
   forms::ComboBox cboMIME{*this, forms::vbComboDropDownList};
   forms::CommandButton cmdExtract{*this, "&Extract to File"};
-  BodyBox txtRecv{*this};
+  forms::RichTextBox txtRecv{*this};
   forms::ProgressBar Bar{*this};
   forms::StatusBar StatusBar1{*this};
-  BodyBox PrintBox{*this};
+  forms::RichTextBox PrintBox{*this};
   forms::ComboBox txtURL{*this, forms::vbComboDropDown};
 
   // Hidden state written by View and read by the viewer's commands.

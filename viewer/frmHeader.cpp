@@ -10,10 +10,6 @@ frmHeader::frmHeader() {
   SetCaption("Message Header");
   SetWidth(7050);
   SetHeight(3915);
-#if !KESROW_VIEWER_RICH_TEXT
-  txtRTF.SetMultiLine(true);
-  txtRTF.SetScrollBars(3);
-#endif
   txtRTF.Move(0, 0, 7050 - 120, 3915 - 420);
   txtRTF.SetLocked(true);
 }

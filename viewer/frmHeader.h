@@ -4,14 +4,14 @@
 #include <string>
 
 #include "platform/forms/form.h"
-#include "viewer/body_box.h"
+#include "platform/forms/rich_text_box.h"
 
 namespace kesrow {
 
 class frmHeader : public forms::Form {
  public:
   frmHeader();
-  BodyBox txtRTF{*this};
+  forms::RichTextBox txtRTF{*this};
   // A new header window showing `header`, modeless.
   static frmHeader& ShowHeader(const std::string& header);
 

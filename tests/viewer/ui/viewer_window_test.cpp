@@ -139,6 +139,21 @@ TEST_F(ViewerWindowTest, OutboxCopyOpensInResendMode) {
   EXPECT_FALSE(v.Toolbar1.Button(2).Enabled());
   EXPECT_FALSE(v.txtRecv.Locked());
   EXPECT_EQ(v.lblReply, "OUTBOX1991");
+  // The RTF part shows formatted, not as its source.
+  EXPECT_FALSE(v.txtRecv.Text().empty());
+  EXPECT_EQ(v.txtRecv.Text().find("\\rtf"), std::string::npos);
+}
+
+TEST_F(ViewerWindowTest, APendingSearchHitIsSelectedInTheBody) {
+  MsgRecord m;
+  m.Header = "Content-Type: text/plain";
+  m.Body = "first line\r\nthe needle here";
+  SearchHit = -1;
+  SearchHitStart = "16";
+  SearchHitLength = "6";
+  View(m, 0);
+  frmDisp& v = *Viewers().back();
+  EXPECT_EQ(v.txtRecv.SelText(), "needle");
 }
 
 TEST_F(ViewerWindowTest, StoredAppearanceAndPositionApplyAndBadValuesKeepTheDesign) {

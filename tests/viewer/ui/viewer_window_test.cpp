@@ -206,6 +206,12 @@ TEST_F(ViewerWindowTest, ResizeKeepsTheMinimumAndFollowsTheWindow) {
   EXPECT_EQ(v.cboMIME.Left(), 5040);  // the others keep their places
   v.SetHeight(1000);
   EXPECT_EQ(v.Height(), 3000);
+
+  v.SetWindowState(forms::vbMinimized);  // a minimised window is not laid out
+  Pump();
+  EXPECT_EQ(v.txtRecv.Width(), 3000 - 105);
+  EXPECT_EQ(v.txtRecv.Height(), 3000 - 2200);
+  EXPECT_EQ(v.Bar.Top(), 3000 - 915);
 }
 
 TEST_F(ViewerWindowTest, UnloadDeletesThePartFilesAndStoresThePosition) {
@@ -233,6 +239,15 @@ TEST_F(ViewerWindowTest, UnloadDeletesThePartFilesAndStoresThePosition) {
   View(m, 0);
   Viewers().back()->Unload();
   EXPECT_TRUE(FileExists(DataFolder + "~1000-1.tmp"));
+}
+
+TEST_F(ViewerWindowTest, TheProgramsEndTakesThePartFilesOfOpenViewers) {
+  Open("mixed_attachment.eml");
+  Open("related_inline.eml");
+  EXPECT_EQ(test::FilesIn(DataFolder), 9u);
+  forms::EndProgram(0);
+  forms::CollectUnloadedForms();
+  EXPECT_EQ(test::FilesIn(DataFolder), 1u);  // the history file alone
 }
 
 TEST_F(ViewerWindowTest, AFailedOpenShowsNoWindowAndLeavesNoPartFiles) {

@@ -41,7 +41,7 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void ShowAndFocus() override;
   void Discard() override;
 
-  forms::Toolbar Toolbar1{*this};
+  forms::Toolbar Toolbar1{*this};  // icons set in the constructor
   forms::Line Line1{*this};
   forms::Label lblTo{*this};
   forms::Label lblFrom{*this};
@@ -88,6 +88,7 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void cmdExtract_Click();
   void Toolbar1_ButtonClick(forms::ToolbarButton& button);
 
+  forms::ImageList toolbarImages_;
   MessageView model_;
   BarView barView_{Bar};
   bool fillingParts_ = false;  // setting the list from code runs no part display

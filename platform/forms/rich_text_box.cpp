@@ -451,10 +451,7 @@ void RichTextBox::SetTextRTF(const std::string& text) {
     SetText(text);
     return;
   }
-  // What stands before the document's opening brace is not part of it.
-  std::string_view rtf(text);
-  rtf.remove_prefix(rtf.find_first_not_of(" \t\r\n"));
-  SetDocument(ReadRichText(rtf, DefaultFormat()));
+  SetDocument(ReadRichText(text, DefaultFormat()));
 }
 
 RichDoc RichTextBox::Document() const {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 
 #include <QApplication>
@@ -98,9 +99,13 @@ bool EndsWithNoCase(const std::string& s, std::string_view suffix) {
 bool RunnableFile(const std::string& path, const struct stat& st) {
   if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
   if (EndsWithNoCase(path, ".desktop")) return true;
-  std::string head;
-  if (ReadWholeFile(path, head) && head.rfind("[Desktop Entry]", 0) == 0) return true;
-  return false;
+  // A desktop entry may carry any name; its group header comes first, after comments.
+  std::ifstream in(path, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  size_t at = head.find("[Desktop Entry]");
+  return at != std::string::npos && (at == 0 || head[at - 1] == '\n');
 }
 
 class FrmDispHost final : public ViewerHost {

@@ -154,6 +154,10 @@ TEST_F(ViewerWindowTest, APendingSearchHitIsSelectedInTheBody) {
   View(m, 0);
   frmDisp& v = *Viewers().back();
   EXPECT_EQ(v.txtRecv.SelText(), "needle");
+
+  std::string dragged = "not this";  // a drag out carries the selected text
+  v.txtRecv.OLEStartDrag(dragged);
+  EXPECT_EQ(dragged, "needle");
 }
 
 TEST_F(ViewerWindowTest, StoredAppearanceAndPositionApplyAndBadValuesKeepTheDesign) {
@@ -306,7 +310,7 @@ TEST_F(ViewerWindowTest, OnlyAddressesAndPlainFilesAreOpenedFromADrop) {
   ASSERT_TRUE(WriteFileAtomic(script, "#!/bin/sh\n"));
   chmod(script.c_str(), 0700);
   ASSERT_TRUE(WriteFileAtomic(entry, "[Desktop Entry]\nExec=x\n"));
-  ASSERT_TRUE(WriteFileAtomic(hidden, "[Desktop Entry]\nExec=x\n"));
+  ASSERT_TRUE(WriteFileAtomic(hidden, "# launcher\n[Desktop Entry]\nExec=x\n"));
   struct Case {
     std::string dropped, target;
   };

@@ -339,6 +339,25 @@ bool RenameNoReplace(const std::string& from, const std::string& to, int* err) {
   return true;
 }
 
+bool CreateNewFile(const std::string& path, std::initializer_list<std::string_view> pieces,
+                   unsigned mode, int* err) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  bool ok = true;
+  for (std::string_view piece : pieces)
+    if (!(ok = WriteAll(fd, piece, err))) break;
+  if (::close(fd) != 0 && ok) {
+    SetErr(err, errno);
+    ok = false;
+  }
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
 std::string DirName(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};

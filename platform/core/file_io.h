@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,11 @@ bool MakeDirectories(const std::string& path, unsigned mode = 0700);
 bool RemoveFile(const std::string& path);
 // Fails (EEXIST) rather than replace an existing target.
 bool RenameNoReplace(const std::string& from, const std::string& to, int* err = nullptr);
+// Creates a file that must not exist yet (O_EXCL, never through a symbolic link) and
+// writes the pieces one after the other. Fails with EEXIST on a clash; a failed write
+// removes the file again. Not synced: for temporary files only.
+bool CreateNewFile(const std::string& path, std::initializer_list<std::string_view> pieces,
+                   unsigned mode = 0600, int* err = nullptr);
 std::string DirName(const std::string& path);   // "" for a bare name
 std::string JoinPath(const std::string& folder, const std::string& name);
 // A folder text with exactly one trailing "/" (a trailing "\" counts as one).

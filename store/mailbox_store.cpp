@@ -529,21 +529,21 @@ DeleteOutcome DeleteMsg(int64_t n, int64_t m) {
   try {
     // The password comes first: from here on nothing lets other events run, so a message
     // stored meanwhile by a mail check is part of what is read and written back.
-    bool gaveUp = false;
-    if (FileExists(datPath)) {
-      if (!UnlockedState(datPath, &gaveUp)) return gaveUp ? DeleteOutcome::GaveUp
-                                                          : DeleteOutcome::Failed;
-    }
     std::string dat;
     int e = 0;
-    bool haveDat = ReadWholeFile(datPath, dat, &e);
-    if (!haveDat && e != ENOENT) return DeleteOutcome::Failed;
-    if (haveDat && IsLockedText(dat)) {
-      // The lock may have changed while the password window was open.
+    bool haveDat = false;
+    for (;;) {
+      bool gaveUp = false;
+      if (FileExists(datPath) && !UnlockedState(datPath, &gaveUp))
+        return gaveUp ? DeleteOutcome::GaveUp : DeleteOutcome::Failed;
+      haveDat = ReadWholeFile(datPath, dat, &e);
+      if (!haveDat && e != ENOENT) return DeleteOutcome::Failed;
+      if (!haveDat || !IsLockedText(dat)) break;
+      // A lock changed since the question was answered is asked for again, and the file
+      // read again after that.
       std::optional<std::string_view> lock = LockTextOf(dat);
-      if (!lock || !LockMatches(*lock, MailboxPassword)) {
-        if (!UnlockMailbox(dat)) return DeleteOutcome::GaveUp;
-      }
+      if (lock && LockMatches(*lock, MailboxPassword)) break;
+      ForgetMessageFile(n);
     }
 
     const std::string section = SectionName(m);

@@ -2,10 +2,12 @@
 #include <QApplication>
 
 #include "platform/forms/application.h"
+#include "store/ui/start_program.h"
 
 int main(int argc, char** argv) {
   QApplication& app = kesrow::forms::CreateApplication(argc, argv);
-  // The start routine (settings, main window, splash) is wired in here as it is built.
-  QApplication::setQuitOnLastWindowClosed(true);
-  return app.exec();
+  // "-m" starts hidden in the tray; a "mailto:" line waits in CommandLine for the first fill
+  // of the message list.
+  kesrow::StartProgram(kesrow::EnvironmentFromArguments(argc, argv));
+  return kesrow::forms::RunApplication(app);
 }

@@ -14,5 +14,6 @@ int SearchHit = 0;
 std::string SearchHitStart;
 std::string SearchHitLength;
 bool MailtoHandled = false;
+std::string CommandLine;
 
 }  // namespace kesrow

@@ -24,5 +24,6 @@ extern int SearchHit;                // -1: the next viewer selects a hit
 extern std::string SearchHitStart;   // 0-based position, decimal
 extern std::string SearchHitLength;  // decimal
 extern bool MailtoHandled;
+extern std::string CommandLine;      // the program's arguments as one text ("-m", "mailto:...")
 
 }  // namespace kesrow

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,36 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr
 bool WriteFileAtomic(const std::string& path, std::string_view data, int* err = nullptr);
 bool AppendToFile(const std::string& path, std::string_view data, bool sync = true,
                   int* err = nullptr);
+// Reads up to `length` bytes from `offset` (fewer at the end of the file).
+bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
+                   int* err = nullptr);
+// Reads a file from `offset` to its end in pieces of at most `chunk` bytes (one buffer, used
+// again for every piece) and hands each to `piece` with its offset; stops early when
+// `piece` returns false. False when the file cannot be read.
+bool ReadFileInPieces(const std::string& path, int64_t offset, size_t chunk,
+                      const std::function<bool(int64_t offset, std::string_view bytes)>& piece,
+                      int* err = nullptr);
+// Overwrites bytes in place inside an existing file (never creates or extends it).
+bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data, bool sync = true,
+                 int* err = nullptr);
+// Cuts a file back to `size` bytes (undoes an append).
+bool TruncateFile(const std::string& path, int64_t size, int* err = nullptr);
+
+// A whole-file replacement in two steps, so that several files can be made ready (written
+// and flushed beside their targets) before the first of them is replaced. Discarded unless
+// committed.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile();
+  bool Prepare(const std::string& path, std::string_view data, int* err = nullptr);
+  bool Commit(int* err = nullptr);  // renames the prepared file over the target
+  void Discard();
+ private:
+  std::string path_, tmp_;
+};
 
 bool FileExists(const std::string& path);       // anything at that path
 bool IsRegularFile(const std::string& path);
@@ -31,6 +63,11 @@ bool MakeDirectories(const std::string& path, unsigned mode = 0700);
 bool RemoveFile(const std::string& path);
 // Fails (EEXIST) rather than replace an existing target.
 bool RenameNoReplace(const std::string& from, const std::string& to, int* err = nullptr);
+// Creates a file that must not exist yet (O_EXCL, never through a symbolic link) and
+// writes the pieces one after the other. Fails with EEXIST on a clash; a failed write
+// removes the file again. Not synced: for temporary files only.
+bool CreateNewFile(const std::string& path, std::initializer_list<std::string_view> pieces,
+                   unsigned mode = 0600, int* err = nullptr);
 std::string DirName(const std::string& path);   // "" for a bare name
 std::string JoinPath(const std::string& folder, const std::string& name);
 // A folder text with exactly one trailing "/" (a trailing "\" counts as one).

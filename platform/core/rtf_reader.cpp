@@ -455,7 +455,11 @@ RichDoc ReadRtf(std::string_view rtf, const CharFormat& defaults) {
 }
 
 RichDoc ReadRichText(std::string_view text, const CharFormat& defaults) {
-  if (IsRtfDocument(text)) return ReadRtf(text, defaults);
+  if (IsRtfDocument(text)) {
+    // Blank lines before the opening brace are not part of the document.
+    text.remove_prefix(text.find_first_not_of(" \t\r\n"));
+    return ReadRtf(text, defaults);
+  }
   return DocFromPlainText(text, defaults);
 }
 

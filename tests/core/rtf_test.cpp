@@ -437,3 +437,13 @@ TEST(RtfUnrtfJudge, UnrtfReadsTheTextWeWrite) {
 
 }  // namespace
 }  // namespace kesrow
+
+namespace kesrow {
+namespace {
+
+TEST(RtfLeadingBlanks, BlankLinesBeforeTheDocumentAreNoText) {
+  EXPECT_EQ(PlainText(ReadRichText("\r\n  {\\rtf1 x\\par}")), "x");
+}
+
+}  // namespace
+}  // namespace kesrow

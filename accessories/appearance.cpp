@@ -1,0 +1,69 @@
+#include "accessories/appearance.h"
+
+#include <set>
+
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/settings.h"
+#include "store/value_text.h"
+
+namespace kesrow {
+namespace {
+
+std::set<std::string>& Reported() {
+  static std::set<std::string> reported;
+  return reported;
+}
+
+// A bad stored value would otherwise show its box at every call, several times a start.
+void ReportOnce(const std::string& setting, const std::string& value) {
+  if (!Reported().insert(setting).second) return;
+  LogError("Mail", "FontChange", err::kTypeMismatch,
+           "Type mismatch: " + setting + " \"" + value + "\" is skipped");
+}
+
+}  // namespace
+
+std::optional<uint32_t> ColorFromText(const std::string& text) {
+  auto v = NumberFromText(text);
+  if (!v || *v != static_cast<int64_t>(*v) || *v < 0 || *v > 0xFFFFFF) return std::nullopt;
+  return static_cast<uint32_t>(*v);
+}
+
+std::optional<double> FontSizeFromText(const std::string& text) {
+  auto v = NumberFromText(text);
+  if (!v || *v <= 0 || *v > 2048) return std::nullopt;
+  return *v;
+}
+
+Appearance ReadAppearance(const std::string& fontSize) {
+  Appearance a;
+  std::string fore = ReadSetting("FontColor");
+  if (IsSet(fore)) {
+    a.foreColor = ColorFromText(fore);
+    if (!a.foreColor) ReportOnce("FontColor", fore);
+  }
+  std::string back = ReadSetting("BackColor");
+  if (back != "False") {
+    a.backColor = ColorFromText(back);
+    if (!a.backColor) ReportOnce("BackColor", back);
+  }
+  std::string opt = ReadSetting("Opt");
+  if (opt != "False" && opt.size() >= 3) {
+    auto at = [&](size_t pos) { return opt.size() >= pos && opt[pos - 1] == '1'; };
+    a.styles = FontStyles{at(3), at(4), at(5)};
+  }
+  std::string mask = ReadSetting("PMask");
+  if (mask != "False") a.passwordChar = mask;
+  a.storedFontName = ReadSetting("FontName");
+  if (!a.storedFontName.empty()) a.fontName = a.storedFontName;
+  if (!fontSize.empty() && fontSize != "False") {
+    a.fontSize = FontSizeFromText(fontSize);
+    if (!a.fontSize) ReportOnce("FontSize", fontSize);
+  }
+  return a;
+}
+
+void ResetAppearanceReports() { Reported().clear(); }
+
+}  // namespace kesrow

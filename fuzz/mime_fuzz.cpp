@@ -1,0 +1,61 @@
+// The viewer's MIME reading on arbitrary bytes: a header and a body as a message file holds
+// them, cut into parts, each part split, displayed and decoded.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "viewer/decoders.h"
+#include "viewer/html_text.h"
+#include "viewer/message_display.h"
+#include "viewer/mime.h"
+
+using namespace kesrow;
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void Decode(std::string_view text) {
+  Check(DecodeBase64(text).size() == Base64DecodedSize(text));
+  Check(DecodeQuotedPrintable(text).size() <= text.size());
+  Check(HtmlToText(text).size() <= text.size());
+}
+
+void CheckLeaf(std::string_view name) {
+  std::string leaf = SafeLeafName(name);
+  Check(leaf.size() <= 255 && leaf != "." && leaf != "..");
+  for (char c : leaf) Check(c != '/' && c != '\\' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  size_t blank = input.find("\r\n\r\n");
+  std::string_view header = input.substr(0, blank);
+  std::string_view body = blank == std::string_view::npos ? input : input.substr(blank + 4);
+
+  IsMultipartType(ContentTypeValue(header));
+  std::string boundary = BoundaryOf(header);
+  Check(boundary.find_first_of("\r\n") == std::string::npos);
+  auto parts = WalkMultipart(body, boundary.empty() ? std::string("b") : boundary);
+  Check(parts.size() <= kMaxMultipartParts);
+  for (const MimePart& p : parts) {
+    Check(p.begin <= p.end && p.end <= body.size());
+    std::string_view text = body.substr(p.begin, p.end - p.begin);
+    PartText part = SplitPartText(text);
+    std::string file = std::string(text) + "\r\n";
+    PartText again = SplitPartFile(file);
+    Check(part.header == again.header && part.content == again.content);
+    DisplayPart(part, p.entry, false);
+    DisplayPart(part, p.entry, true);
+    if (auto name = AttachmentName(part.header)) CheckLeaf(*name);
+  }
+  Decode(body);
+  CheckLeaf(input);
+  return 0;
+}

@@ -1,0 +1,153 @@
+// The main window: toolbar, the selected account's settings, the account list, the message
+// list, status line, progress bar, status bar, tray icon and menus. This file holds its
+// frame (load, layout, expanded and simplified layout, hide and restore, the tray, Quit);
+// the handlers of the account list, the message list, the commands and the transfer are
+// filled by their own modules.
+#pragma once
+
+#include <memory>
+
+#include "platform/forms/common_controls.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/menu.h"
+#include "platform/forms/tray.h"
+
+namespace kesrow {
+
+class LoaderView;
+
+class frmMain : public forms::Form {
+ public:
+  frmMain();
+  ~frmMain() override;
+
+  // --- controls, in the order they stand on the window
+  forms::Toolbar tlbMain;
+  forms::Line Line1;
+  forms::ControlArray<forms::Image> Image1;  // element 0: the background picture
+  forms::Label Label8, lblReplyTo, Label6, Label1, Label2, Label5, Label3;
+  forms::TextBox txtName, txtReplyTo, Text2, txtUser, txtPass;
+  forms::CommandButton cmdMMBrowse, cmdMMNone, cmdMMPlay;
+  forms::HScrollBar HScroll1;
+  forms::CommandButton cmdCheckMail, cmdHide, cmdAbout, cmdSave, cmdSend;
+  forms::Label Label7;  // the status line
+  forms::ListBox List1;  // the account list; its selected row is the current account
+  forms::CommandButton cmdRename, cmdAdd, cmdRemove;
+  forms::ListView lstEmails;
+  forms::ProgressBar Bar;
+  forms::StatusBar StatusBar1;
+  forms::Label Label4;  // never visible: carries the mailbox-changed signal
+  forms::Timer Timer1;
+  forms::ImageList ImageList1;       // tray images 1 to 4
+  forms::ImageList imlToolbarIcons;  // toolbar images; 4 is also the message rows' icon
+  forms::TrayIcon Tray;
+  // The file dialog (Comm) is the prompter's; the socket (Winsock1) comes with the transfer.
+
+  // --- menus
+  forms::Menu mnuFile;
+  forms::Menu mnuExpand, mnuAddrBk, mnuSig, mnuFilters, mnuSave, mnuRemove, mnuSet, mnuAStart;
+  forms::Menu mnuStart, mnuAMax, mnuDEC, mnuASep, mnuANo;
+  forms::Menu mnuOptions, mnuSep, mnuQuit;
+  forms::Menu mnuAct;
+  forms::Menu mnuSendLog, mnuSendSuggestion, mnuUpdate, mnuTime, mnuSticky, mnuProtect,
+      mnuSearch, mnuCheckMail, mnuSend, mnuDelete, mnuView, mnuMoveSel;
+  forms::ControlArray<forms::Menu, forms::Menu> mnuSep3;
+  forms::Menu mnuMove;
+  forms::ControlArray<forms::Menu, forms::Menu> mnuSep2;
+  forms::Menu mnuSepAc, mnuHide;
+  forms::Menu mnuHelp;
+  forms::Menu in;  // the captionless entry that holds the message menu
+  forms::Menu mnuMsgRght;
+  forms::Menu mnuRgtOpen, mnuRgtSep, mnuRgtDel, mnuRgtUnr, mnuRgtMarkRead, mnuRgtQueue,
+      mnuRgtHead, mnuRgtInfo, mnuQueue, mnuRgtMve;
+  forms::ControlArray<forms::Menu, forms::Menu> mnuRgtSep2;
+  forms::Menu mnuRgtCpy;
+  forms::ControlArray<forms::Menu, forms::Menu> mnuRgtSep1;
+
+  // The main window as the start-up's loader fills it.
+  LoaderView& loaderView();
+  // True when the first start could not create the settings and the program must end.
+  bool endRequested() const { return endRequested_; }
+  int loadCount() const { return loadCount_; }
+
+  // --- the frame's handlers
+  void mnuExpand_Click();
+  void mnuHide_Click();
+  void cmdHide_Click() { mnuHide_Click(); }
+  void cmdSave_Click() { mnuSave_Click(); }
+  void cmdSend_Click() { mnuSend_Click(); }
+  void mnuRemove_Click();
+  void Tray_Click(int button);
+  void mnuQuit_Click();
+  void tlbMain_ButtonClick(forms::ToolbarButton& button);
+
+  // --- handlers that the account, message-list, command and transfer modules fill
+  void List1_Click();
+  void List1_DblClick();
+  void FillMsgList();
+  void Label4_Change();
+  void mnuSave_Click();
+  void mnuSend_Click();
+  void mnuDelete_Click();
+  void mnuHelp_Click();
+  void cmdCheckMail_Click();
+  void cmdAbout_Click();
+  void cmdMMPlay_Click();
+  void HScroll1_Change();
+  void HScroll1_Scroll();
+  void Timer1_Timer();
+  void txtPass_GotFocus();
+  void cmdAdd_Click();
+  void cmdRename_Click();
+  void cmdRemove_Click();
+  void cmdMMBrowse_Click();
+  void cmdMMNone_Click();
+  void mnuSet_Click();
+  void lstEmails_ItemClick(forms::ListItem& item);
+  void lstEmails_ColumnClick(forms::ColumnHeader& column);
+  void lstEmails_DblClick();
+  void lstEmails_MouseUp(int button, int shift, double x, double y);
+  void in_Click();
+  void mnuAct_Click();
+  void mnuAddrBk_Click();
+  void mnuSig_Click();
+  void mnuFilters_Click();
+  void mnuOptions_Click();
+  void mnuStart_Click();
+  void mnuAMax_Click();
+  void mnuANo_Click();
+  void mnuDEC_Click();
+  void mnuSendLog_Click();
+  void mnuSendSuggestion_Click();
+  void mnuUpdate_Click();
+  void mnuTime_Click();
+  void mnuSticky_Click();
+  void mnuProtect_Click();
+  void mnuSearch_Click();
+  void mnuView_Click();
+  void mnuRgtMarkRead_Click();
+  void mnuRgtUnr_Click();
+  void mnuRgtQueue_Click();
+  void mnuRgtHead_Click();
+  void mnuRgtInfo_Click();
+  void mnuQueue_Click();
+
+ protected:
+  void Form_Initialize() override;
+  void Form_Load() override;
+  void Form_Resize() override;
+  void Form_QueryUnload(int& cancel, int unloadMode) override;
+
+ private:
+  class Loader;
+  class FirstStart;
+  void SetCaptionsAndToolTips();
+
+  std::unique_ptr<Loader> loader_;
+  bool endRequested_ = false;
+  int loadCount_ = 0;
+};
+
+}  // namespace kesrow

@@ -1,0 +1,710 @@
+#include "platform/forms/rich_text_box.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/core/rtf_reader.h"
+#include "platform/core/rtf_writer.h"
+#include "platform/forms/rich_doc_qt.h"
+#include "platform/forms/units.h"
+#include "store/app_error.h"
+
+namespace kesrow::forms {
+
+// ---------------------------------------------------------------- printing
+
+namespace {
+
+[[noreturn]] void PrinterError() { throw AppError(482, "Printer error"); }
+[[noreturn]] void InvalidValue() { throw AppError(380, "Invalid property value"); }
+
+void PrintOn(QPrinter& printer, QTextDocument& doc) {
+  doc.print(&printer);
+  if (printer.printerState() == QPrinter::Error) PrinterError();
+}
+
+std::shared_ptr<PrintSink>& SinkSlot() {
+  static std::shared_ptr<PrintSink> sink;
+  return sink;
+}
+
+}  // namespace
+
+void DefaultPrinterSink::Print(QTextDocument& doc) {
+  QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) PrinterError();
+  QPrinter printer(info, QPrinter::HighResolution);
+  if (!printer.isValid()) PrinterError();
+  PrintOn(printer, doc);
+}
+
+void PdfPrintSink::Print(QTextDocument& doc) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(path_)));
+  PrintOn(printer, doc);
+  if (!QFile::exists(printer.outputFileName())) PrinterError();
+}
+
+void SetPrintSink(std::shared_ptr<PrintSink> sink) { SinkSlot() = std::move(sink); }
+
+PrintSink& CurrentPrintSink() {
+  static DefaultPrinterSink systemDefault;
+  if (auto& s = SinkSlot()) return *s;
+  return systemDefault;
+}
+
+// ---------------------------------------------------------------- the widget
+
+class RichTextWidget final : public QTextEdit {
+ public:
+  explicit RichTextWidget(RichTextBox* box) : box_(box) {
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+  }
+
+ protected:
+  // Copies and drags carry plain text only.
+  QMimeData* createMimeDataFromSelection() const override {
+    std::string data = box_->SelText();
+    if (inMouseMove_) {  // the editor starts a drag of the selection
+      dragFragment_ = QTextDocumentFragment(textCursor());
+      box_->OLEStartDrag(data);
+    }
+    auto* m = new QMimeData;
+    m->setText(ToQString(data, LineBreaks::Join));
+    return m;
+  }
+
+  bool canInsertFromMimeData(const QMimeData* source) const override {
+    return !box_->locked_ && (internalDrop_ || source->hasText());
+  }
+
+  // Pasted and dropped text goes in as plain text in the format typed text takes; a move
+  // inside the box keeps the moved text's formatting.
+  void insertFromMimeData(const QMimeData* source) override {
+    if (box_->locked_) return;
+    QTextCursor c = textCursor();
+    if (internalDrop_ && dragFragment_) {
+      c.insertFragment(*dragFragment_);
+    } else if (source->hasText()) {
+      c.insertText(ToQString(FromQString(source->text(), LineBreaks::Join), LineBreaks::Join));
+    } else {
+      return;
+    }
+    setTextCursor(c);
+    ensureCursorVisible();
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    // A soft line break would be a character the document model has no place for.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (e->modifiers() & Qt::ShiftModifier)) {
+      QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
+                      e->isAutoRepeat(), static_cast<ushort>(e->count()));
+      QTextEdit::keyPressEvent(&plain);
+      e->setAccepted(plain.isAccepted());
+      return;
+    }
+    QTextEdit::keyPressEvent(e);
+  }
+
+  // The box has no menu of its own: a window that wants one pops it up from MouseUp.
+  void contextMenuEvent(QContextMenuEvent* e) override { e->ignore(); }
+
+  void mouseMoveEvent(QMouseEvent* e) override {
+    inMouseMove_ = true;
+    QTextEdit::mouseMoveEvent(e);  // a drag, when it starts, runs to its end in here
+    inMouseMove_ = false;
+    dragFragment_.reset();
+  }
+
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (TakesExternal(e)) {
+      e->acceptProposedAction();
+    } else if (box_->locked_) {
+      e->ignore();
+    } else {
+      QTextEdit::dragEnterEvent(e);
+    }
+  }
+
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (TakesExternal(e)) {
+      e->acceptProposedAction();
+    } else if (box_->locked_) {
+      e->ignore();
+    } else {
+      QTextEdit::dragMoveEvent(e);
+    }
+  }
+
+  void dropEvent(QDropEvent* e) override {
+    if (TakesExternal(e)) {
+      e->acceptProposedAction();
+      DropData d;
+      const QMimeData* m = e->mimeData();
+      if (m->hasText()) d.text = FromQString(m->text(), LineBreaks::Join);
+      for (const QUrl& u : m->urls()) {
+        if (u.isLocalFile()) d.files.push_back(QFile::encodeName(u.toLocalFile()).toStdString());
+      }
+      box_->OLEDragDrop(d);
+      return;
+    }
+    if (box_->locked_) {
+      e->ignore();
+      return;
+    }
+    internalDrop_ = IsOwn(e->source());
+    QTextEdit::dropEvent(e);
+    internalDrop_ = false;
+  }
+
+ private:
+  bool IsOwn(QObject* source) const { return source == this || source == viewport(); }
+  // Data from outside that the box's OLEDragDrop handler takes.
+  bool TakesExternal(QDropEvent* e) const {
+    const QMimeData* m = e->mimeData();
+    return !IsOwn(e->source()) && box_->OLEDragDrop && m && (m->hasText() || m->hasUrls());
+  }
+
+  RichTextBox* box_;
+  bool inMouseMove_ = false;
+  bool internalDrop_ = false;
+  mutable std::optional<QTextDocumentFragment> dragFragment_;
+};
+
+// ---------------------------------------------------------------- positions
+
+// Checkpoints at character starts, so that a byte position is found from the nearest one
+// instead of from the start of a long text (a spelling check sets the selection per word).
+struct RichTextBox::PosIndex {
+  static constexpr size_t kStep = 4096;
+  std::vector<size_t> bytes{0}, screen{0};
+};
+
+class RichTextBox::Programmatic {
+ public:
+  explicit Programmatic(RichTextBox* box) : box_(box) { ++box_->depth_; }
+  ~Programmatic() {
+    if (box_) --box_->depth_;
+  }
+  Programmatic(const Programmatic&) = delete;
+  Programmatic& operator=(const Programmatic&) = delete;
+  // Ends the change; the outermost one fires Change and SelChange as they are due.
+  void Finish() {
+    RichTextBox* b = box_;
+    box_ = nullptr;
+    if (--b->depth_ == 0) b->ReportChanges();
+  }
+
+ private:
+  RichTextBox* box_;
+};
+
+namespace {
+
+// The shown text of document positions [from, to): paragraphs joined by '\n'.
+QString ReadScreen(const QTextDocument& doc, int from, int to) {
+  QString out;
+  if (to <= from) return out;
+  out.reserve(to - from);
+  for (QTextBlock b = doc.findBlock(from); b.isValid() && b.position() < to; b = b.next()) {
+    int start = b.position();
+    QString t = b.text();
+    int end = start + static_cast<int>(t.size());  // the paragraph break stands here
+    int s = std::max(from, start), e = std::min(to, end);
+    if (e > s) out += QStringView(t).mid(s - start, e - s);
+    if (end >= from && end < to && b.next().isValid()) out += QChar('\n');
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the box
+
+RichTextBox::RichTextBox(Container& c) : Control(c, new RichTextWidget(this), true) {
+  edit_ = static_cast<RichTextWidget*>(Widget());
+  WatchMouseOf(edit_->viewport());
+  QTextDocument* doc = edit_->document();
+  doc->setDefaultFont(edit_->font());
+  QObject::connect(doc, &QTextDocument::contentsChange, edit_,
+                   [this](int pos, int removed, int added) {
+                     ContentsChanged(pos, removed, added);
+                   });
+  QObject::connect(edit_, &QTextEdit::textChanged, edit_, [this] {
+    if (depth_ == 0) ReportChanges();
+  });
+  QObject::connect(edit_, &QTextEdit::cursorPositionChanged, edit_, [this] { CursorMoved(); });
+  QObject::connect(edit_, &QTextEdit::selectionChanged, edit_, [this] { CursorMoved(); });
+  SetPlainContent({});
+  lastSel_ = {0, 0};
+  textChanged_ = false;
+}
+
+RichTextBox::~RichTextBox() {
+  // The editor outlives this part of the box (the base deletes it): no signal of it may
+  // call back in here.
+  if (Widget()) {
+    QObject::disconnect(edit_->document(), nullptr, edit_, nullptr);
+    QObject::disconnect(edit_, nullptr, edit_, nullptr);
+  }
+}
+
+QTextEdit* RichTextBox::Native() const { return edit_; }
+QTextDocument* RichTextBox::NativeDocument() const { return edit_->document(); }
+
+CharFormat RichTextBox::DefaultFormat() const {
+  QFont font = edit_->font();
+  CharFormat f;
+  f.fontName = FromQString(font.family());
+  double points = font.pointSizeF() > 0 ? font.pointSizeF() : 8;
+  f.halfPoints = std::clamp(static_cast<int>(std::lround(points * 2)), 1, kMaxHalfPoints);
+  f.color = foreSet_ ? fore_ : 0;
+  f.bold = font.bold();
+  f.italic = font.italic();
+  f.underline = font.underline();
+  return f;
+}
+
+void RichTextBox::ApplyForeColor(const QColor& c) {
+  Control::ApplyForeColor(c);
+  foreSet_ = true;
+  fore_ = NumberFromColor(c);
+  ResetIfEmpty();
+}
+
+void RichTextBox::FontChanged() {
+  edit_->document()->setDefaultFont(edit_->font());
+  ResetIfEmpty();
+}
+
+// An empty box takes a new default format at once: it is what typing starts with.
+void RichTextBox::ResetIfEmpty() {
+  if (!screen_.isEmpty()) return;
+  Programmatic p(this);
+  SetPlainContent({});
+  p.Finish();
+}
+
+// --- keeping the shown text and the bytes
+
+void RichTextBox::ContentsChanged(int pos, int removed, int added) {
+  (void)added;
+  if (filling_) return;  // a whole new content: the filler reads it once at the end
+  const QTextDocument& doc = *edit_->document();
+  int oldLen = static_cast<int>(screen_.size());
+  int newLen = doc.characterCount() - 1;
+  int rem = std::clamp(removed, 0, std::max(0, oldLen - pos));
+  int add = newLen - (oldLen - rem);
+  if (pos < 0 || pos > oldLen || add < 0 || pos + add > newLen) {
+    QString before = screen_;
+    RebuildScreen();
+    if (screen_ != before) textChanged_ = true;
+    return;
+  }
+  QString fresh = ReadScreen(doc, pos, pos + add);
+  if (rem == add && QStringView(screen_).mid(pos, rem) == fresh) return;  // formatting only
+  screen_.replace(pos, rem, fresh);
+  bytesDirty_ = true;
+  textChanged_ = true;
+}
+
+void RichTextBox::RebuildScreen() {
+  const QTextDocument& doc = *edit_->document();
+  screen_ = ReadScreen(doc, 0, doc.characterCount() - 1);
+  bytesDirty_ = true;
+}
+
+const std::string& RichTextBox::Bytes() const {
+  if (bytesDirty_) {
+    bytes_ = shown_.Get(screen_);
+    bytesDirty_ = false;
+    index_.reset();
+  }
+  return bytes_;
+}
+
+const RichTextBox::PosIndex& RichTextBox::Index() const {
+  const std::string& bytes = Bytes();
+  if (!index_) {
+    auto idx = std::make_unique<PosIndex>();
+    size_t b = 0, s = 0;
+    while (b + PosIndex::kStep < bytes.size()) {
+      std::string_view rest(bytes.data() + b, bytes.size() - b);
+      size_t ds = ScreenPosFromBytePos(rest, PosIndex::kStep, LineBreaks::Join);
+      size_t db = BytePosFromScreenPos(rest, ds, LineBreaks::Join);
+      if (db == 0) break;
+      b += db;
+      s += ds;
+      idx->bytes.push_back(b);
+      idx->screen.push_back(s);
+    }
+    index_ = std::move(idx);
+  }
+  return *index_;
+}
+
+size_t RichTextBox::ScreenFromByte(size_t bytePos) const {
+  const PosIndex& idx = Index();
+  size_t k = std::upper_bound(idx.bytes.begin(), idx.bytes.end(), bytePos) - idx.bytes.begin() - 1;
+  std::string_view rest = std::string_view(bytes_).substr(idx.bytes[k]);
+  return idx.screen[k] + ScreenPosFromBytePos(rest, bytePos - idx.bytes[k], LineBreaks::Join);
+}
+
+size_t RichTextBox::ByteFromScreen(size_t screenPos) const {
+  const PosIndex& idx = Index();
+  size_t k =
+      std::upper_bound(idx.screen.begin(), idx.screen.end(), screenPos) - idx.screen.begin() - 1;
+  std::string_view rest = std::string_view(bytes_).substr(idx.bytes[k]);
+  return idx.bytes[k] + BytePosFromScreenPos(rest, screenPos - idx.screen[k], LineBreaks::Join);
+}
+
+// --- events
+
+void RichTextBox::CursorMoved() {
+  if (depth_ > 0) return;
+  ReportChanges();
+}
+
+void RichTextBox::ReportChanges() {
+  if (textChanged_) {
+    textChanged_ = false;
+    Change();
+  }
+  QTextCursor c = edit_->textCursor();
+  std::pair<int, int> now{c.anchor(), c.position()};
+  if (now != lastSel_) {
+    lastSel_ = now;
+    SelChange();
+  }
+}
+
+// --- the whole content
+
+void RichTextBox::SetPlainContent(const std::string& bytes) {
+  QTextDocument* doc = edit_->document();
+  const QString& shown = shown_.Set(bytes);
+  CharFormat d = DefaultFormat();
+  QTextCharFormat format = QtCharFormat(d, d);
+  filling_ = true;
+  doc->setUndoRedoEnabled(false);  // the old history goes with the old content
+  doc->clear();
+  doc->setDefaultFont(edit_->font());
+  QTextCursor c(doc);
+  c.beginEditBlock();
+  c.setBlockFormat(QTextBlockFormat());
+  c.setBlockCharFormat(format);
+  c.insertText(shown, format);
+  c.endEditBlock();
+  doc->setUndoRedoEnabled(true);
+  filling_ = false;
+  // The document splits paragraphs only at '\n' unless the text holds one of the other
+  // characters it takes for a paragraph break; then it is read back.
+  auto otherBreak = [](QChar ch) {
+    return ch == u'\r' || ch == QChar::ParagraphSeparator || ch == QChar(0xFDD0) ||
+           ch == QChar(0xFDD1);
+  };
+  if (shown.size() == doc->characterCount() - 1 &&
+      std::none_of(shown.begin(), shown.end(), otherBreak)) {
+    screen_ = shown;
+    bytesDirty_ = true;
+  } else {
+    RebuildScreen();
+  }
+  Select(0, 0);
+  edit_->setCurrentCharFormat(format);
+}
+
+std::string RichTextBox::Text() const { return Bytes(); }
+
+void RichTextBox::SetText(const std::string& text) {
+  Programmatic p(this);
+  std::string before = Bytes();
+  SetPlainContent(text);
+  textChanged_ = Bytes() != before;
+  lastSel_ = {-1, -1};  // a new content is a new selection
+  p.Finish();
+}
+
+std::string RichTextBox::TextRTF() const { return WriteRtf(Document()); }
+
+void RichTextBox::SetTextRTF(const std::string& text) {
+  if (!IsRtfDocument(text)) {
+    SetText(text);
+    return;
+  }
+  SetDocument(ReadRichText(text, DefaultFormat()));
+}
+
+RichDoc RichTextBox::Document() const {
+  return DocFromQTextDocument(*edit_->document(), DefaultFormat());
+}
+
+void RichTextBox::SetDocument(const RichDoc& doc) {
+  Programmatic p(this);
+  std::string before = Bytes();
+  filling_ = true;
+  FillQTextDocument(*edit_->document(), doc, DefaultFormat());
+  edit_->document()->setDefaultFont(edit_->font());
+  filling_ = false;
+  RebuildScreen();
+  shown_.Set(FromQString(screen_, LineBreaks::Join));
+  Select(0, 0);
+  textChanged_ = Bytes() != before;
+  lastSel_ = {-1, -1};
+  p.Finish();
+}
+
+// --- the selection
+
+std::pair<int, int> RichTextBox::SelRange() const {
+  QTextCursor c = edit_->textCursor();
+  return {c.selectionStart(), c.selectionEnd()};
+}
+
+void RichTextBox::Select(size_t anchorUnits, size_t positionUnits) {
+  int end = edit_->document()->characterCount() - 1;
+  QTextCursor c = edit_->textCursor();
+  c.setPosition(static_cast<int>(std::min<size_t>(anchorUnits, end)));
+  c.setPosition(static_cast<int>(std::min<size_t>(positionUnits, end)), QTextCursor::KeepAnchor);
+  edit_->setTextCursor(c);
+}
+
+size_t RichTextBox::SelStart() const { return ByteFromScreen(SelRange().first); }
+
+size_t RichTextBox::SelLength() const {
+  auto [s, e] = SelRange();
+  return ByteFromScreen(e) - ByteFromScreen(s);
+}
+
+void RichTextBox::SetSelStart(size_t start) {
+  Programmatic p(this);
+  size_t u = ScreenFromByte(std::min(start, Bytes().size()));
+  Select(u, u);
+  p.Finish();
+}
+
+void RichTextBox::SetSelLength(size_t length) {
+  Programmatic p(this);
+  size_t start = SelStart();
+  size_t end = start + std::min(length, Bytes().size() - start);
+  Select(ScreenFromByte(start), ScreenFromByte(end));
+  p.Finish();
+}
+
+std::string RichTextBox::SelText() const {
+  const std::string& bytes = Bytes();
+  return bytes.substr(std::min(SelStart(), bytes.size()), SelLength());
+}
+
+QTextCharFormat RichTextBox::FormatAtSelStart() const {
+  QTextDocument* doc = edit_->document();
+  int s = SelRange().first;
+  QTextBlock b = doc->findBlock(s);
+  if (b.length() <= 1) return b.charFormat();  // an empty paragraph: its mark
+  QTextCursor c(doc);
+  int end = b.position() + b.length() - 1;
+  c.setPosition(s < end ? s + 1 : end);  // the character at s, or the last one before the end
+  return c.charFormat();
+}
+
+void RichTextBox::SetSelText(const std::string& text) {
+  Programmatic p(this);
+  size_t start = SelStart(), length = SelLength();
+  std::string spliced = Bytes();
+  spliced.replace(start, length, text);
+  QTextCharFormat format = FormatAtSelStart();
+  QTextCursor c = edit_->textCursor();
+  c.beginEditBlock();
+  c.insertText(ToQString(text, LineBreaks::Join), format);
+  c.endEditBlock();
+  edit_->setTextCursor(c);
+  // The bytes stay exactly as given where the screen shows just that.
+  shown_.Set(std::move(spliced));
+  bytesDirty_ = true;
+  p.Finish();
+}
+
+// --- the selection's format
+
+template <class T, class Get>
+std::optional<T> RichTextBox::SelValue(Get get) const {
+  CharFormat defaults = DefaultFormat();
+  auto [s, e] = SelRange();
+  if (s == e) return std::invoke(get, CharFormatOf(edit_->currentCharFormat(), defaults));
+  std::optional<T> value;
+  bool mixed = false;
+  auto take = [&](const QTextCharFormat& q) {
+    T v = std::invoke(get, CharFormatOf(q, defaults));
+    if (!value) value = v;
+    else if (!(*value == v)) mixed = true;
+  };
+  QTextDocument* doc = edit_->document();
+  bool anyText = false;
+  for (QTextBlock b = doc->findBlock(s); b.isValid() && b.position() < e && !mixed; b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd() && !mixed; ++it) {
+      QTextFragment f = it.fragment();
+      if (f.position() < e && f.position() + f.length() > s) {
+        take(f.charFormat());
+        anyText = true;
+      }
+    }
+  }
+  if (!anyText) {  // only paragraph breaks are selected: the marks they carry
+    for (QTextBlock b = doc->findBlock(s).next(); b.isValid() && b.position() - 1 < e && !mixed;
+         b = b.next()) {
+      take(b.charFormat());
+    }
+  }
+  if (mixed) return std::nullopt;
+  return value;
+}
+
+void RichTextBox::MergeSel(const QTextCharFormat& f) {
+  Programmatic p(this);
+  edit_->mergeCurrentCharFormat(f);
+  auto [s, e] = SelRange();
+  if (s == e) {
+    // An empty paragraph shows in its mark: it takes the format at once.
+    QTextCursor c = edit_->textCursor();
+    if (c.block().length() <= 1) c.mergeBlockCharFormat(f);
+  }
+  p.Finish();
+}
+
+std::optional<bool> RichTextBox::SelBold() const {
+  return SelValue<bool>(&CharFormat::bold);
+}
+void RichTextBox::SetSelBold(bool on) {
+  QTextCharFormat f;
+  f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+  MergeSel(f);
+}
+
+std::optional<bool> RichTextBox::SelItalic() const {
+  return SelValue<bool>(&CharFormat::italic);
+}
+void RichTextBox::SetSelItalic(bool on) {
+  QTextCharFormat f;
+  f.setFontItalic(on);
+  MergeSel(f);
+}
+
+std::optional<bool> RichTextBox::SelUnderline() const {
+  return SelValue<bool>(&CharFormat::underline);
+}
+void RichTextBox::SetSelUnderline(bool on) {
+  QTextCharFormat f;
+  f.setFontUnderline(on);
+  MergeSel(f);
+}
+
+std::optional<uint32_t> RichTextBox::SelColor() const {
+  return SelValue<uint32_t>(&CharFormat::color);
+}
+void RichTextBox::SetSelColor(uint32_t color) {
+  QTextCharFormat f;
+  f.setForeground(ColorFromNumber((color & 0x80000000u) ? color : (color & 0x00FFFFFFu)));
+  MergeSel(f);
+}
+
+std::optional<std::string> RichTextBox::SelFontName() const {
+  return SelValue<std::string>(&CharFormat::fontName);
+}
+void RichTextBox::SetSelFontName(const std::string& name) {
+  if (name.empty()) InvalidValue();
+  QTextCharFormat f;
+  f.setFontFamilies(QStringList{ToQString(name)});
+  MergeSel(f);
+}
+
+std::optional<double> RichTextBox::SelFontSize() const {
+  return SelValue<double>(&CharFormat::Points);
+}
+void RichTextBox::SetSelFontSize(double points) {
+  if (!std::isfinite(points)) InvalidValue();
+  double half = std::round(points * 2);
+  if (half < 1 || half > kMaxHalfPoints) InvalidValue();
+  QTextCharFormat f;
+  f.setFontPointSize(half / 2);
+  MergeSel(f);
+}
+
+std::optional<int> RichTextBox::SelAlignment() const {
+  QTextDocument* doc = edit_->document();
+  auto [s, e] = SelRange();
+  QTextBlock last = doc->findBlock(e > s ? e - 1 : s);
+  std::optional<int> value;
+  for (QTextBlock b = doc->findBlock(s); b.isValid(); b = b.next()) {
+    int a = static_cast<int>(ParaAlignOf(b.blockFormat().alignment()));
+    if (!value) value = a;
+    else if (*value != a) return std::nullopt;
+    if (b == last) break;
+  }
+  return value;
+}
+
+void RichTextBox::SetSelAlignment(int alignment) {
+  if (alignment < 0 || alignment > 2) InvalidValue();
+  Programmatic p(this);
+  QTextDocument* doc = edit_->document();
+  auto [s, e] = SelRange();
+  QTextBlock last = doc->findBlock(e > s ? e - 1 : s);
+  QTextBlockFormat bf;
+  bf.setAlignment(QtAlignment(static_cast<ParaAlign>(alignment)));
+  QTextCursor c(doc);
+  c.beginEditBlock();
+  for (QTextBlock b = doc->findBlock(s); b.isValid(); b = b.next()) {
+    c.setPosition(b.position());
+    c.mergeBlockFormat(bf);
+    if (b == last) break;
+  }
+  c.endEditBlock();
+  p.Finish();
+}
+
+// --- lock and print
+
+void RichTextBox::SetLocked(bool on) {
+  locked_ = on;
+  edit_->setReadOnly(on);
+  if (on) {
+    // Still selectable with mouse and keys, and copied from; only typing is refused.
+    edit_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
+}
+
+void RichTextBox::SelPrint() { SelPrint(CurrentPrintSink()); }
+
+void RichTextBox::SelPrint(PrintSink& sink) {
+  auto [s, e] = SelRange();
+  std::unique_ptr<QTextDocument> out;
+  if (s == e) {
+    out.reset(edit_->document()->clone());
+  } else {
+    out = std::make_unique<QTextDocument>();
+    QTextCursor(out.get()).insertFragment(QTextDocumentFragment(edit_->textCursor()));
+  }
+  out->setDefaultFont(edit_->font());
+  sink.Print(*out);
+}
+
+}  // namespace kesrow::forms

@@ -1,0 +1,177 @@
+// The rich-text box: formatted text the windows show and edit (viewer, raw header,
+// composer, signature editor, sticky notes), over a QTextEdit.
+//
+// - Text is the program's bytes (platform/core/screen_text.h); line breaks read back as
+//   CR LF, and positions (SelStart, SelLength) count bytes of Text with CR LF as two. Text
+//   that was set reads back as exactly those bytes until the text itself is changed.
+// - Nothing set through Text, SelText or a drop is ever read as markup; TextRTF reads RTF
+//   with our own reader (platform/core/rtf_reader.h) and any other text as plain text.
+// - Formatting reads give std::nullopt ("no single value") when the selection mixes values.
+// - SelChange fires after every change of the selection or caret, by the user or by code;
+//   Change after every change of the text (not of its formatting).
+// - Locked: the content and selection show and can be selected and copied, but the user
+//   cannot type, paste or drop into it; code still sets anything.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/rich_doc.h"
+#include "platform/forms/control.h"
+#include "platform/forms/qt_text.h"
+
+class QTextEdit;
+class QTextCharFormat;
+class QTextDocument;
+
+namespace kesrow::forms {
+
+// Where SelPrint prints. Print raises AppError 482 "Printer error" when it cannot.
+class PrintSink {
+ public:
+  virtual ~PrintSink() = default;
+  virtual void Print(QTextDocument& doc) = 0;
+};
+
+// The system's default printer, without a dialog.
+class DefaultPrinterSink : public PrintSink {
+ public:
+  void Print(QTextDocument& doc) override;
+};
+
+// A PDF file (tests, and anything that wants a printed copy on disk).
+class PdfPrintSink : public PrintSink {
+ public:
+  explicit PdfPrintSink(std::string path) : path_(std::move(path)) {}
+  void Print(QTextDocument& doc) override;
+
+ private:
+  std::string path_;
+};
+
+// The sink SelPrint() prints on: the default printer unless another is set (tests set a
+// PdfPrintSink so that nothing reaches a real printer). nullptr restores the default.
+void SetPrintSink(std::shared_ptr<PrintSink> sink);
+PrintSink& CurrentPrintSink();
+
+// What was dropped on a box from outside it.
+struct DropData {
+  std::string text;                // the plain-text form as bytes (UTF-8, CR LF); "" if none
+  std::vector<std::string> files;  // local paths of a file list, as the file system spells them
+};
+
+class RichTextWidget;
+
+class RichTextBox : public Control {
+ public:
+  explicit RichTextBox(Container& c);
+  ~RichTextBox() override;
+
+  // --- the whole content
+  std::string Text() const;
+  void SetText(const std::string& text);      // replaces the content, in the default format
+  std::string TextRTF() const;                // an RTF document of the content
+  void SetTextRTF(const std::string& text);   // RTF shows formatted, anything else as Text
+  RichDoc Document() const;
+  void SetDocument(const RichDoc& doc);
+
+  // --- the selection, in bytes of Text()
+  size_t SelStart() const;
+  void SetSelStart(size_t start);  // empties the selection; past the end means the end
+  size_t SelLength() const;
+  void SetSelLength(size_t length);  // from SelStart, cut at the end of the text
+  std::string SelText() const;
+  // Replaces the selection by text (as plain text) in the format found at the selection's
+  // start; the caret then stands after it.
+  void SetSelText(const std::string& text);
+
+  // --- the selection's format (of the text typed next when nothing is selected); a read
+  // gives std::nullopt when the selection mixes values. Invalid values raise AppError 380.
+  std::optional<bool> SelBold() const;
+  void SetSelBold(bool on);
+  std::optional<bool> SelItalic() const;
+  void SetSelItalic(bool on);
+  std::optional<bool> SelUnderline() const;
+  void SetSelUnderline(bool on);
+  std::optional<int> SelAlignment() const;  // 0 left, 1 right, 2 centre
+  void SetSelAlignment(int alignment);
+  std::optional<uint32_t> SelColor() const;  // 0x00BBGGRR: 255 red, 0 black
+  void SetSelColor(uint32_t color);
+  std::optional<std::string> SelFontName() const;
+  void SetSelFontName(const std::string& name);  // "" is invalid
+  std::optional<double> SelFontSize() const;     // points, in steps of a half point
+  void SetSelFontSize(double points);            // 0.5 to 1638 (rounded to half points)
+
+  // --- the read-only lock
+  bool Locked() const { return locked_; }
+  void SetLocked(bool on);
+
+  // Prints the selection, or the whole content when nothing is selected.
+  void SelPrint();
+  void SelPrint(PrintSink& sink);
+
+  // The format of text set through Text: the box's font and ForeColor (black by default).
+  CharFormat DefaultFormat() const;
+
+  QTextEdit* Native() const;
+  QTextDocument* NativeDocument() const;
+
+  Event<> Change;
+  Event<> SelChange;
+  // The user starts dragging the selection out; the data is the selected text (plain
+  // text), which the handler may change.
+  Event<std::string&> OLEStartDrag;
+  // Text or files dropped from outside the box. Without a handler, an unlocked box inserts
+  // dropped text at the drop point (as plain text) and ignores files.
+  Event<const DropData&> OLEDragDrop;
+
+ protected:
+  void ApplyForeColor(const QColor& c) override;
+  void FontChanged() override;
+
+ private:
+  friend class RichTextWidget;
+
+  // Program changes: the text cache is kept up to date, and Change and SelChange fire
+  // once at the end of the outermost one.
+  class Programmatic;
+  struct PosIndex;
+
+  void ContentsChanged(int position, int removed, int added);
+  void CursorMoved();
+  void ReportChanges();
+  void RebuildScreen();
+  const std::string& Bytes() const;
+  const PosIndex& Index() const;
+  size_t ScreenFromByte(size_t bytePos) const;
+  size_t ByteFromScreen(size_t screenPos) const;
+  void Select(size_t anchorUnits, size_t positionUnits);
+  void SetPlainContent(const std::string& bytes);
+  void ResetIfEmpty();
+  // The selection in document positions.
+  std::pair<int, int> SelRange() const;
+  template <class T, class Get>
+  std::optional<T> SelValue(Get get) const;
+  void MergeSel(const QTextCharFormat& f);
+  QTextCharFormat FormatAtSelStart() const;
+
+  RichTextWidget* edit_;
+  bool locked_ = false;
+  bool foreSet_ = false;
+  uint32_t fore_ = 0;
+  int depth_ = 0;
+  bool filling_ = false;
+  bool textChanged_ = false;
+  bool selMoved_ = false;
+  std::pair<int, int> lastSel_{-1, -1};  // anchor, position as last reported
+  ShownText shown_{LineBreaks::Join};
+  QString screen_;  // the shown text, '\n' between paragraphs; always current
+  mutable bool bytesDirty_ = true;
+  mutable std::string bytes_;
+  mutable std::unique_ptr<PosIndex> index_;
+};
+
+}  // namespace kesrow::forms

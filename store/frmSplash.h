@@ -1,0 +1,33 @@
+// The splash window: name, platform, version and build for a few seconds at start-up. Its
+// closing, by its timer, a click or a key, brings the tip of the day.
+#pragma once
+
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+
+namespace kesrow {
+
+class frmSplash : public forms::Form {
+ public:
+  frmSplash();
+
+  forms::Frame Frame1;
+  forms::Image imgLogo;
+  forms::Label lblCompanyProduct;
+  forms::Label lblProductName;
+  forms::Label lblPlatform;
+  forms::Label lblVersion;
+  forms::Label lblBuild;
+  forms::Timer Timer1;
+
+ protected:
+  void Form_Load() override;
+  void Form_Unload(int& cancel) override;
+  void Form_Click() override { Unload(); }
+  void Form_KeyPress(int& keyAscii) override;
+
+ private:
+  void Timer1_Timer();
+};
+
+}  // namespace kesrow

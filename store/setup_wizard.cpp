@@ -1,0 +1,60 @@
+#include "store/setup_wizard.h"
+
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/first_run.h"
+#include "store/password_scramble.h"
+#include "store/settings.h"
+
+namespace kesrow {
+
+SetupWizard::SetupWizard() : script_(kWizardWelcomeText) { servers.smtp = PlaceholderServer; }
+
+void SetupWizard::Next() {
+  switch (page_) {
+    case kWelcome:
+      page_ = kServers;
+      script_ = kWizardServersText;
+      break;
+    case kServers:
+      script_ = kWizardPreferencesText;
+      SavePage();
+      page_ = kPreferences;
+      break;
+    default:
+      script_ = kWizardDoneText;
+      done_ = true;
+      break;
+  }
+}
+
+void SetupWizard::SavePage() {
+  if (page_ == kServers) {
+    WriteSetting("smtp", servers.smtp);
+    WriteSetting("A1", servers.pop3);
+    WriteSetting("U1", servers.user);
+    WriteSetting("Name", servers.name);
+    WriteSetting("N0", servers.name);
+    try {
+      WriteSetting("P1", servers.password.empty() ? std::string() : Encrypt(servers.password));
+    } catch (const AppError& e) {
+      // No key to protect it with: the password is not stored at all, never in the clear.
+      LogError("frmSetup", "SavePage", e);
+    }
+    WriteSetting("email", servers.email);
+    WriteSetting("R0", servers.email);
+    WriteSetting("R1", servers.email);
+  } else if (page_ == kPreferences) {
+    auto digit = [](bool b) { return b ? '1' : '0'; };
+    WriteSetting("ShowTips", preferences.tips ? "1" : "0");
+    WriteSetting("Splash", preferences.splash ? "8000" : "0");
+    std::string opt = "100000";
+    opt += digit(preferences.signature);
+    opt += digit(preferences.leave);
+    opt += digit(preferences.noProgress);
+    opt += digit(preferences.rtf);
+    WriteSetting("Opt", opt);
+  }
+}
+
+}  // namespace kesrow

@@ -1,0 +1,60 @@
+#include "store/ui/start_program.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include "mainwin/frmMain.h"
+#include "platform/forms/qt_text.h"
+#include "store/frmSplash.h"
+#include "store/mailbox_search.h"
+#include "viewer/frmDisp.h"
+#include "viewer/view.h"
+
+namespace kesrow {
+namespace {
+
+class ProgramWindows final : public StartupWindows {
+ public:
+  bool CreateMainWindow() override { return !forms::Single<frmMain>().endRequested(); }
+  LoaderView& mainView() override { return forms::Single<frmMain>().loaderView(); }
+  int64_t MainLeft() override { return forms::Single<frmMain>().Left(); }
+  int64_t MainTop() override { return forms::Single<frmMain>().Top(); }
+  void PrepareSplash() override { forms::Single<frmSplash>(); }
+  void ShowSplashAt(int64_t left, int64_t top) override {
+    frmSplash* splash = forms::IfLoaded<frmSplash>();
+    if (!splash) return;
+    splash->Move(left, top);
+    splash->Show();
+  }
+};
+
+}  // namespace
+
+StartupEnvironment EnvironmentFromArguments(int argc, char** argv) {
+  StartupEnvironment env;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) env.commandLine += ' ';
+    env.commandLine += argv[i];
+  }
+  char buf[4096];
+  if (getcwd(buf, sizeof buf)) env.currentFolder = buf;
+  if (env.currentFolder == "/") env.currentFolder.clear();
+  env.program = forms::FromQString(QCoreApplication::applicationFilePath());
+  return env;
+}
+
+bool StartProgram(const StartupEnvironment& env) {
+  // Viewers belong to the account selected in the main window's account list.
+  InstallViewerWindows([] {
+    frmMain* main = forms::IfLoaded<frmMain>();
+    return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{0};
+  });
+  SetViewHandler([](const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex) {
+    View(msg, msgIndex, accountIndex);
+  });
+  ProgramWindows windows;
+  return Main(windows, env);
+}
+
+}  // namespace kesrow

@@ -1,0 +1,45 @@
+#include "store/value_text.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "store/app_error.h"
+
+namespace kesrow {
+
+std::string TrimBlanks(std::string_view text) {
+  size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  size_t e = text.find_last_not_of(' ');
+  return std::string(text.substr(b, e - b + 1));
+}
+
+std::optional<double> NumberFromText(std::string_view text) {
+  std::string t = TrimBlanks(text);
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0 || i != t.size()) return std::nullopt;
+  double v = std::strtod(t.c_str(), nullptr);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<int64_t> TwipsFromText(std::string_view text) {
+  auto v = NumberFromText(text);
+  if (!v || std::fabs(*v) > 1e15) return std::nullopt;
+  return static_cast<int64_t>(std::llround(*v));
+}
+
+int64_t TwipsOrThrow(std::string_view text) {
+  auto v = TwipsFromText(text);
+  if (!v) throw AppError(err::kTypeMismatch, "Type mismatch");
+  return *v;
+}
+
+}  // namespace kesrow

@@ -1,0 +1,656 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QUrl>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/rtf_reader.h"
+#include "platform/core/rtf_writer.h"
+#include "platform/core/screen_text.h"
+#include "platform/forms/rich_doc_qt.h"
+#include "platform/forms/rich_text_box.h"
+#include "store/app_error.h"
+#include "tests/forms/forms_fixture.h"
+#include "tests/support/test_env.h"
+
+namespace kesrow {
+// Readable failures.
+void PrintTo(const CharFormat& f, std::ostream* os) {
+  *os << "{" << f.fontName << " " << f.halfPoints << " #" << std::hex << f.color << std::dec
+      << (f.bold ? " b" : "") << (f.italic ? " i" : "") << (f.underline ? " u" : "") << "}";
+}
+void PrintTo(const TextRun& r, std::ostream* os) {
+  *os << "\"" << r.text << "\"";
+  PrintTo(r.format, os);
+}
+}  // namespace kesrow
+
+namespace kesrow::test {
+namespace {
+
+using namespace kesrow::forms;
+
+class frmRich : public Form {
+ public:
+  frmRich() {
+    txtRecv.Move(0, 0, 6000, 4000);
+    txtRecv.SetFontName("DejaVu Sans");
+    txtRecv.SetFontSize(10);
+    txtRecv.Change = [this] { events.push_back("Change"); };
+    txtRecv.SelChange = [this] {
+      events.push_back("SelChange " + std::to_string(txtRecv.SelStart()) + "," +
+                       std::to_string(txtRecv.SelLength()));
+    };
+  }
+  RichTextBox txtRecv{*this};
+  std::vector<std::string> events;
+};
+
+class RichTextBoxTest : public FormsTest {
+ protected:
+  void SetUp() override { f = &New<frmRich>(); }
+  void TearDown() override {
+    SetPrintSink(nullptr);
+    FormsTest::TearDown();
+  }
+  RichTextBox& box() { return f->txtRecv; }
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(box().Native(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(box().Native(), &release);
+  }
+  void Type(const std::string& ascii) {
+    for (char c : ascii) Key(QChar(c).toUpper().unicode(), Qt::NoModifier, QString(QChar(c)));
+  }
+  // The native selection in screen positions.
+  void NativeSelect(int anchor, int position) {
+    QTextCursor c = box().Native()->textCursor();
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    box().Native()->setTextCursor(c);
+  }
+  frmRich* f = nullptr;
+};
+
+CharFormat Fmt(std::string font, int half, uint32_t color = 0, bool b = false, bool i = false,
+               bool u = false) {
+  return CharFormat{std::move(font), half, color, b, i, u};
+}
+
+Paragraph Para(ParaAlign a, std::vector<TextRun> runs, CharFormat mark) {
+  return Paragraph{a, std::move(runs), std::move(mark)};
+}
+
+// Documents of every shape the box must carry exactly.
+std::vector<std::pair<std::string, RichDoc>> Documents() {
+  CharFormat base = Fmt("DejaVu Sans", 20);
+  CharFormat serif = Fmt("DejaVu Serif", 21, 0x00FF0000, true);
+  CharFormat mono = Fmt("Liberation Mono", 48, 0x00008000, false, true, true);
+  CharFormat red = Fmt("DejaVu Sans", 20, 255, false, false, true);
+  std::vector<std::pair<std::string, RichDoc>> docs;
+  docs.push_back({"empty", RichDoc{{Para(ParaAlign::Left, {}, base)}}});
+  docs.push_back(
+      {"one plain run", RichDoc{{Para(ParaAlign::Left, {{"Hello world", base}}, base)}}});
+  docs.push_back({"runs of every attribute",
+                  RichDoc{{Para(ParaAlign::Left,
+                                {{"plain ", base}, {"serif bold", serif}, {" mono", mono},
+                                 {" red underlined", red}, {"\tafter tab", base}},
+                                base)}}});
+  docs.push_back({"alignments and marks",
+                  RichDoc{{Para(ParaAlign::Right, {{"right", base}}, serif),
+                           Para(ParaAlign::Center, {{"centre", mono}}, mono),
+                           Para(ParaAlign::Left, {}, Fmt("DejaVu Serif", 40, 0x123456, true)),
+                           Para(ParaAlign::Center, {}, red),
+                           Para(ParaAlign::Left, {{"last", base}}, base)}}});
+  docs.push_back({"characters beyond ASCII",
+                  RichDoc{{Para(ParaAlign::Left,
+                                {{"caf\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC ", base},
+                                 {"\xF0\x9F\x98\x80 {braces} \\back", serif}},
+                                base)}}});
+  docs.push_back({"trailing empty paragraphs",
+                  RichDoc{{Para(ParaAlign::Left, {{"text", base}}, base),
+                           Para(ParaAlign::Left, {}, base), Para(ParaAlign::Left, {}, serif)}}});
+  docs.push_back({"half-point sizes and extremes",
+                  RichDoc{{Para(ParaAlign::Left,
+                                {{"tiny", Fmt("DejaVu Sans", 1)},
+                                 {"huge", Fmt("DejaVu Sans", kMaxHalfPoints, 0xFFFFFF)},
+                                 {"odd", Fmt("DejaVu Sans", 17)}},
+                                Fmt("DejaVu Sans", 17))}}});
+  return docs;
+}
+
+// ---------------------------------------------------------------- the bridge and TextRTF
+
+TEST_F(RichTextBoxTest, DocumentsRoundTripExactlyThroughTheBoxAndItsRtf) {
+  CharFormat defaults = box().DefaultFormat();
+  for (const auto& [name, doc] : Documents()) {
+    SCOPED_TRACE(name);
+    QTextDocument q;
+    FillQTextDocument(q, doc, defaults);
+    EXPECT_EQ(DocFromQTextDocument(q, defaults), Normalized(doc));
+
+    box().SetDocument(doc);
+    EXPECT_EQ(box().Document(), Normalized(doc));
+    EXPECT_EQ(box().Text(), PlainText(doc));
+
+    std::string rtf = WriteRtf(doc);
+    box().SetText("something else");
+    box().SetTextRTF(rtf);
+    EXPECT_EQ(box().Document(), Normalized(doc));
+    EXPECT_EQ(box().TextRTF(), rtf);
+  }
+}
+
+TEST_F(RichTextBoxTest, AnEmptyFontNameMeansTheDefaultFont) {
+  RichDoc doc{{Para(ParaAlign::Left, {{"x", Fmt("", 30)}}, Fmt("", 30))}};
+  box().SetDocument(doc);
+  EXPECT_EQ(box().Document().paragraphs[0].runs[0].format.fontName, "DejaVu Sans");
+}
+
+TEST_F(RichTextBoxTest, TextIsNeverReadAsMarkup) {
+  const std::string markup = "<b>bold</b> &amp; <img src=x> {\\rtf1 not at the start}";
+  box().SetText(markup);
+  EXPECT_EQ(box().Text(), markup);
+  RichDoc doc = box().Document();
+  ASSERT_EQ(doc.paragraphs.size(), 1u);
+  ASSERT_EQ(doc.paragraphs[0].runs.size(), 1u);
+  EXPECT_EQ(doc.paragraphs[0].runs[0].text, markup);
+  EXPECT_EQ(doc.paragraphs[0].runs[0].format, box().DefaultFormat());
+
+  box().SetTextRTF("<html><body><b>x</b></body></html>");  // not RTF: plain text
+  EXPECT_EQ(box().Text(), "<html><body><b>x</b></body></html>");
+  EXPECT_EQ(box().SelBold(), false);
+
+  box().SetSelText("<i>y</i>");
+  EXPECT_EQ(box().Text(), "<i>y</i><html><body><b>x</b></body></html>");
+  EXPECT_EQ(box().Native()->document()->toPlainText().toStdString(), box().Text());
+}
+
+TEST_F(RichTextBoxTest, RtfSetWithLeadingBlanksIsReadAndOtherRtfTakesTheDefaults) {
+  box().SetTextRTF("\r\n  {\\rtf1\\ansi {\\b bold} plain\\par}");
+  RichDoc doc = box().Document();
+  CharFormat d = box().DefaultFormat();
+  CharFormat bold = d;
+  bold.bold = true;
+  ASSERT_EQ(doc.paragraphs.size(), 1u);
+  EXPECT_EQ(doc.paragraphs[0].runs, (std::vector<TextRun>{{"bold", bold}, {" plain", d}}));
+}
+
+// ---------------------------------------------------------------- positions in bytes
+
+TEST_F(RichTextBoxTest, SelectionCountsBytesWithCrLfAsTwo) {
+  // CR LF, UTF-8 (two, three and four bytes), Windows-1252 bytes and a lone LF.
+  const std::string text =
+      "ab\r\ncaf\xC3\xA9 \xE2\x82\xAC\r\n\xE9t\xE9 \xF0\x9F\x98\x80!\nend";
+  box().SetText(text);
+  EXPECT_EQ(box().Text(), text);  // exactly the bytes set
+
+  struct Case {
+    size_t start, length;
+    std::string selected;
+  } cases[] = {
+      {0, 2, "ab"},
+      {2, 2, "\r\n"},
+      {1, 4, "b\r\nc"},
+      {7, 2, "\xC3\xA9"},
+      {10, 3, "\xE2\x82\xAC"},
+      {15, 3, "\xE9t\xE9"},
+      {19, 4, "\xF0\x9F\x98\x80"},
+      {23, 2, "!\n"},
+      {0, text.size(), text},
+      {23, 100, text.substr(23)},  // cut at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    box().SetSelStart(c.start);
+    box().SetSelLength(c.length);
+    EXPECT_EQ(box().SelStart(), c.start);
+    EXPECT_EQ(box().SelLength(), c.selected.size());
+    EXPECT_EQ(box().SelText(), c.selected);
+  }
+
+  box().SetSelStart(3);  // between CR and LF: the line break's start
+  EXPECT_EQ(box().SelStart(), 2u);
+  box().SetSelStart(8);  // inside a UTF-8 sequence
+  EXPECT_EQ(box().SelStart(), 7u);
+  box().SetSelStart(10'000);
+  EXPECT_EQ(box().SelStart(), text.size());
+  EXPECT_EQ(box().SelLength(), 0u);
+}
+
+TEST_F(RichTextBoxTest, PositionsInALongTextMatchTheScreenRules) {
+  std::string text;
+  const char* pieces[] = {"word ", "\r\n", "\xC3\xA9", "\xE9", "\xF0\x9F\x98\x80", "\r", "\n",
+                          "\xE2\x82\xAC", "x"};
+  unsigned seed = 7;
+  while (text.size() < 40'000) {
+    seed = seed * 1103515245 + 12345;
+    text += pieces[(seed >> 16) % 9];
+  }
+  box().SetText(text);
+  ASSERT_EQ(box().Text(), text);
+  int screenLen = box().Native()->document()->characterCount() - 1;
+  for (int p = 0; p <= screenLen; p += 97) {
+    NativeSelect(p, p);
+    ASSERT_EQ(box().SelStart(), BytePosFromScreenPos(text, p, LineBreaks::Join)) << p;
+  }
+  for (size_t b = 0; b <= text.size(); b += 89) {
+    box().SetSelStart(b);
+    ASSERT_EQ(size_t(box().Native()->textCursor().position()),
+              ScreenPosFromBytePos(text, b, LineBreaks::Join))
+        << b;
+  }
+}
+
+TEST_F(RichTextBoxTest, TypedTextComesBackAsUtf8WithCrLf) {
+  box().SetText("\xE9t\xE9");  // Windows-1252
+  box().SetSelStart(3);
+  Key(Qt::Key_Return, Qt::NoModifier, "\r");
+  Key(Qt::Key_Return, Qt::ShiftModifier, "\r");  // a soft break is a paragraph break here
+  Key(Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)));
+  EXPECT_EQ(box().Text(), "\xC3\xA9t\xC3\xA9\r\n\r\n\xC3\xA9");
+  EXPECT_EQ(box().SelStart(), box().Text().size());
+  EXPECT_EQ(box().Document().paragraphs.size(), 3u);
+}
+
+TEST_F(RichTextBoxTest, AUnicodeParagraphSeparatorIsALineBreak) {
+  // The document cannot hold the character: it breaks the paragraph there.
+  box().SetText("a\xE2\x80\xA9" "b");
+  EXPECT_EQ(box().Text(), "a\r\nb");
+  box().SetSelStart(3);
+  EXPECT_EQ(box().SelStart(), 3u);
+  EXPECT_EQ(box().Document().paragraphs.size(), 2u);
+}
+
+TEST_F(RichTextBoxTest, TheTextStaysCurrentThroughEveryKindOfEdit) {
+  box().SetText("alpha beta\r\ngamma");
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    std::string shown = FromQString(box().Native()->document()->toPlainText(), LineBreaks::Join);
+    EXPECT_EQ(box().Text(), shown);
+  };
+  box().SetSelStart(6);
+  box().SetSelLength(4);
+  box().SetSelBold(true);
+  check("format");
+  Type("xy");
+  check("typed over the selection");
+  Key(Qt::Key_Backspace);
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  Key(Qt::Key_Delete);
+  check("deleted");
+  box().Native()->undo();
+  check("undo");
+  box().SetSelStart(3);
+  box().SetSelLength(10);
+  box().SetSelText("1\r\n2\r\n3");
+  check("replaced across paragraphs");
+  box().Native()->selectAll();
+  box().SetSelColor(255);
+  check("coloured all");
+  QApplication::clipboard()->setText("pasted\nlines");
+  box().SetSelStart(0);
+  box().Native()->paste();
+  check("pasted");
+  EXPECT_EQ(box().Text().rfind("pasted\r\nlines", 0), 0u);
+}
+
+// ---------------------------------------------------------------- events
+
+TEST_F(RichTextBoxTest, SelChangeFiresForEveryMoveByCodeOrUserAndChangeForText) {
+  box().SetText("one two three");
+  f->events.clear();
+  // A command that walks the text word by word raises SelChange once per word.
+  for (size_t start : {0u, 4u, 8u}) {
+    box().SetSelStart(start);
+    box().SetSelLength(3);
+  }
+  // The caret already stood at 0: the first move is the selection of "one".
+  EXPECT_EQ(f->events, (std::vector<std::string>{"SelChange 0,3", "SelChange 4,0",
+                                                 "SelChange 4,3", "SelChange 8,0",
+                                                 "SelChange 8,3"}));
+  f->events.clear();
+  box().SetSelStart(8);
+  box().SetSelStart(8);  // no change: no event
+  box().SetSelBold(true);
+  box().SetSelColor(255);
+  Key(Qt::Key_Right);
+  EXPECT_EQ(f->events, (std::vector<std::string>{"SelChange 8,0", "SelChange 9,0"}));
+
+  f->events.clear();
+  Type("x");
+  EXPECT_EQ(f->events, (std::vector<std::string>{"Change", "SelChange 10,0"}));
+
+  f->events.clear();
+  box().SetText(box().Text());  // the same text: the selection is new, the text is not
+  EXPECT_EQ(f->events, (std::vector<std::string>{"SelChange 0,0"}));
+  f->events.clear();
+  box().SetText("other");
+  box().SetTextRTF("{\\rtf1 rich\\par}");
+  EXPECT_EQ(f->events, (std::vector<std::string>{"Change", "SelChange 0,0", "Change",
+                                                 "SelChange 0,0"}));
+  f->events.clear();
+  box().SetSelStart(4);
+  box().SetSelText("er");
+  EXPECT_EQ(f->events, (std::vector<std::string>{"SelChange 4,0", "Change", "SelChange 6,0"}));
+}
+
+// ---------------------------------------------------------------- formatting
+
+TEST_F(RichTextBoxTest, FormattingTheSelectionGivesTheRightRuns) {
+  box().SetText("Hello brave world");
+  CharFormat d = box().DefaultFormat();
+  box().SetSelStart(6);
+  box().SetSelLength(5);
+  box().SetSelBold(true);
+  box().SetSelItalic(true);
+  box().SetSelUnderline(true);
+  box().SetSelColor(255);
+  box().SetSelFontName("DejaVu Serif");
+  box().SetSelFontSize(14.5);
+  CharFormat brave{"DejaVu Serif", 29, 255, true, true, true};
+  std::vector<TextRun> runs{{"Hello ", d}, {"brave", brave}, {" world", d}};
+  EXPECT_EQ(box().Document().paragraphs.at(0).runs, runs);
+  EXPECT_EQ(ReadRtf(box().TextRTF(), d).paragraphs.at(0).runs, runs);
+
+  EXPECT_EQ(box().SelBold(), true);
+  EXPECT_EQ(box().SelColor(), 255u);
+  EXPECT_EQ(box().SelFontName(), "DejaVu Serif");
+  EXPECT_EQ(box().SelFontSize(), 14.5);
+
+  // Part of the selection formatted: no single value.
+  box().SetSelStart(4);
+  box().SetSelLength(4);
+  EXPECT_EQ(box().SelBold(), std::nullopt);
+  EXPECT_EQ(box().SelItalic(), std::nullopt);
+  EXPECT_EQ(box().SelUnderline(), std::nullopt);
+  EXPECT_EQ(box().SelColor(), std::nullopt);
+  EXPECT_EQ(box().SelFontName(), std::nullopt);
+  EXPECT_EQ(box().SelFontSize(), std::nullopt);
+  EXPECT_EQ(box().SelAlignment(), 0);
+
+  // Taking the bold off a part splits the run.
+  box().SetSelStart(8);
+  box().SetSelLength(3);
+  box().SetSelBold(false);
+  CharFormat ave = brave;
+  ave.bold = false;
+  EXPECT_EQ(box().Document().paragraphs.at(0).runs,
+            (std::vector<TextRun>{{"Hello ", d}, {"br", brave}, {"ave", ave}, {" world", d}}));
+}
+
+TEST_F(RichTextBoxTest, WithNothingSelectedTheFormatIsForTheTextTypedNext) {
+  box().SetText("ab");
+  box().SetSelStart(1);
+  box().SetSelBold(true);
+  box().SetSelColor(0x00FF00);
+  EXPECT_EQ(box().SelBold(), true);
+  EXPECT_EQ(box().SelColor(), 0x00FF00u);
+  Type("x");
+  CharFormat d = box().DefaultFormat();
+  CharFormat x = d;
+  x.bold = true;
+  x.color = 0x00FF00;
+  EXPECT_EQ(box().Document().paragraphs.at(0).runs,
+            (std::vector<TextRun>{{"a", d}, {"x", x}, {"b", d}}));
+
+  // An empty paragraph takes the format as its mark at once.
+  box().SetText("a\r\n\r\nb");
+  box().SetSelStart(3);
+  box().SetSelFontSize(20);
+  EXPECT_EQ(box().Document().paragraphs.at(1).mark.halfPoints, 40);
+  EXPECT_EQ(box().SelFontSize(), 20);
+}
+
+TEST_F(RichTextBoxTest, AlignmentIsPerParagraph) {
+  box().SetText("one\r\ntwo\r\nthree");
+  box().SetSelStart(5);  // in "two"
+  box().SetSelAlignment(2);
+  EXPECT_EQ(box().SelAlignment(), 2);
+  box().SetSelStart(0);
+  box().SetSelLength(6);  // "one", its line break and the start of "two"
+  EXPECT_EQ(box().SelAlignment(), std::nullopt);
+  box().SetSelLength(5);  // "one" and its line break only: paragraph one alone
+  EXPECT_EQ(box().SelAlignment(), 0);
+  box().SetSelStart(0);
+  box().SetSelLength(box().Text().size());
+  box().SetSelAlignment(1);
+  std::vector<ParaAlign> aligns;
+  for (const Paragraph& p : box().Document().paragraphs) aligns.push_back(p.align);
+  EXPECT_EQ(aligns, (std::vector<ParaAlign>{ParaAlign::Right, ParaAlign::Right, ParaAlign::Right}));
+  EXPECT_NE(box().TextRTF().find("\\qr"), std::string::npos);
+}
+
+TEST_F(RichTextBoxTest, InvalidFormatValuesRaise380AndChangeNothing) {
+  box().SetText("abc");
+  box().Native()->selectAll();
+  std::string before = box().TextRTF();
+  auto expect380 = [](auto fn) {
+    try {
+      fn();
+      ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.number, 380);
+    }
+  };
+  expect380([&] { box().SetSelAlignment(3); });
+  expect380([&] { box().SetSelAlignment(-1); });
+  expect380([&] { box().SetSelFontSize(0); });
+  expect380([&] { box().SetSelFontSize(-4); });
+  expect380([&] { box().SetSelFontSize(NAN); });
+  expect380([&] { box().SetSelFontSize(1639); });
+  expect380([&] { box().SetSelFontName(""); });
+  EXPECT_EQ(box().TextRTF(), before);
+}
+
+TEST_F(RichTextBoxTest, SelTextTakesTheFormatAtTheSelectionStart) {
+  CharFormat d = box().DefaultFormat();
+  CharFormat bold = d;
+  bold.bold = true;
+  box().SetDocument(RichDoc{{Para(ParaAlign::Center, {{"AAA", bold}, {"BBB", d}}, d)}});
+  box().SetSelStart(0);
+  box().SetSelText("Banner\r\n\r\n");  // as the print banner goes in
+  EXPECT_EQ(box().SelStart(), 10u);
+  RichDoc doc = box().Document();
+  ASSERT_EQ(doc.paragraphs.size(), 3u);
+  EXPECT_EQ(doc.paragraphs[0].runs, (std::vector<TextRun>{{"Banner", bold}}));
+  EXPECT_EQ(doc.paragraphs[2].runs, (std::vector<TextRun>{{"AAA", bold}, {"BBB", d}}));
+  EXPECT_EQ(doc.paragraphs[0].align, ParaAlign::Center);
+
+  box().SetSelStart(13);  // "BB" of the plain run
+  box().SetSelLength(2);
+  box().SetSelText("x");
+  EXPECT_EQ(box().Document().paragraphs[2].runs, (std::vector<TextRun>{{"AAA", bold}, {"xB", d}}));
+
+  box().SetText("caf\xE9 ok");  // Windows-1252 bytes stay exact around a replacement
+  box().SetSelStart(5);
+  box().SetSelLength(2);
+  box().SetSelText("\xE9t\xE9");
+  EXPECT_EQ(box().Text(), "caf\xE9 \xE9t\xE9");
+}
+
+TEST_F(RichTextBoxTest, TheBoxFontAndForeColorAreTheDefaultFormat) {
+  box().SetFontName("DejaVu Serif");
+  box().SetFontSize(12);
+  box().SetForeColor(0x0000FF);
+  CharFormat d{"DejaVu Serif", 24, 0x0000FF, false, false, false};
+  EXPECT_EQ(box().DefaultFormat(), d);
+  // An empty box starts typing in it.
+  EXPECT_EQ(box().SelFontName(), "DejaVu Serif");
+  EXPECT_EQ(box().SelColor(), 0x0000FFu);
+  Type("a");
+  EXPECT_EQ(box().Document().paragraphs[0].runs, (std::vector<TextRun>{{"a", d}}));
+  box().SetText("b");
+  EXPECT_EQ(box().Document(), DocFromPlainText("b", d));
+}
+
+// ---------------------------------------------------------------- the lock
+
+TEST_F(RichTextBoxTest, ALockedBoxRefusesTypingPasteAndDropsButNotCode) {
+  box().SetLocked(true);
+  box().SetText("fixed");
+  f->events.clear();
+  box().SetSelStart(5);
+  Type("x");
+  Key(Qt::Key_Backspace);
+  QApplication::clipboard()->setText("pasted");
+  box().Native()->paste();
+  EXPECT_EQ(box().Text(), "fixed");
+  EXPECT_EQ(std::count(f->events.begin(), f->events.end(), "Change"), 0);
+
+  // The selection still moves with the keys.
+  Key(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(box().SelStart(), 4u);
+  EXPECT_EQ(box().SelLength(), 1u);
+
+  box().SetSelBold(true);
+  box().SetSelText("ED");  // takes the bold of the "d" it replaces
+  EXPECT_EQ(box().Text(), "fixeED");
+  EXPECT_EQ(box().Document().paragraphs[0].runs.back().text, "ED");
+  EXPECT_EQ(box().Document().paragraphs[0].runs.back().format.bold, true);
+  box().SetLocked(false);
+  Type("y");
+  EXPECT_EQ(box().Text(), "fixeEDy");
+}
+
+// ---------------------------------------------------------------- printing
+
+// The text of a PDF file, by pdftotext when it is installed.
+std::optional<std::string> PdfText(const std::string& pdf) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return std::nullopt;
+  std::string out = pdf + ".txt";
+  std::string cmd = "pdftotext '" + pdf + "' '" + out + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::ifstream in(out);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST_F(RichTextBoxTest, SelPrintPrintsTheSelectionOrTheWholeContent) {
+  std::string dir = MakeTempDir("print");
+  box().SetText("Hello brave world\r\nsecond line");
+  box().SetSelStart(6);
+  box().SetSelLength(5);
+  PdfPrintSink selection(dir + "/sel.pdf");
+  box().SelPrint(selection);
+
+  box().SetSelStart(0);
+  SetPrintSink(std::make_shared<PdfPrintSink>(dir + "/all.pdf"));
+  box().SelPrint();  // on the current sink
+
+  for (const char* name : {"/sel.pdf", "/all.pdf"}) {
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(dir + name, ec), 0u) << name;
+    EXPECT_FALSE(ec) << name;
+  }
+  auto sel = PdfText(dir + "/sel.pdf");
+  auto all = PdfText(dir + "/all.pdf");
+  if (sel && all) {
+    EXPECT_NE(sel->find("brave"), std::string::npos) << *sel;
+    EXPECT_EQ(sel->find("Hello"), std::string::npos) << *sel;
+    EXPECT_NE(all->find("Hello brave world"), std::string::npos) << *all;
+    EXPECT_NE(all->find("second line"), std::string::npos) << *all;
+  }
+}
+
+TEST_F(RichTextBoxTest, APrintThatCannotBeMadeRaisesPrinterError) {
+  box().SetText("x");
+  PdfPrintSink nowhere(MakeTempDir("print") + "/missing/folder/out.pdf");
+  try {
+    box().SelPrint(nowhere);
+    ADD_FAILURE() << "no error";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.number, 482);
+  }
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+void Drop(QWidget* target, QMimeData* data) {
+  QPoint at(20, 10);
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
+TEST_F(RichTextBoxTest, DropsFromOutsideReachTheHandlerWithTextAndFiles) {
+  std::vector<DropData> drops;
+  box().OLEDragDrop = [&](const DropData& d) { drops.push_back(d); };
+  box().SetLocked(true);
+  box().SetText("body");
+  QMimeData data;
+  data.setText("https://example.org/a\r\nsecond");
+  data.setUrls({QUrl::fromLocalFile("/tmp/one file.txt"), QUrl::fromLocalFile("/tmp/t\xC3\xA9.pdf"),
+                QUrl("https://example.org/")});
+  Drop(box().Native()->viewport(), &data);
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].text, "https://example.org/a\r\nsecond");
+  EXPECT_EQ(drops[0].files, (std::vector<std::string>{"/tmp/one file.txt", "/tmp/t\xC3\xA9.pdf"}));
+  EXPECT_EQ(box().Text(), "body");  // the handler decides; nothing is inserted
+}
+
+TEST_F(RichTextBoxTest, WithoutAHandlerDroppedTextGoesInAsPlainTextUnlessLocked) {
+  box().SetText("body");
+  QMimeData data;
+  data.setHtml("<b>bold</b>");
+  data.setText("dropped");
+  Drop(box().Native()->viewport(), &data);
+  EXPECT_NE(box().Text().find("dropped"), std::string::npos);
+  EXPECT_EQ(box().Text().find("bold"), std::string::npos);
+  for (const Paragraph& p : box().Document().paragraphs)
+    for (const TextRun& r : p.runs) EXPECT_FALSE(r.format.bold) << r.text;
+
+  box().SetText("body");
+  box().SetLocked(true);
+  Drop(box().Native()->viewport(), &data);
+  EXPECT_EQ(box().Text(), "body");
+}
+
+TEST_F(RichTextBoxTest, DraggingTheSelectionOutCarriesItsPlainText) {
+  f->Show();
+  box().SetLocked(true);  // as the viewer's body: a locked box still gives its text away
+  box().SetText("drag these words please");
+  box().SetSelStart(5);
+  box().SetSelLength(11);  // "these words"
+  std::vector<std::string> started;
+  box().OLEStartDrag = [&](std::string& data) { started.push_back(data); };
+
+  // Copying is no drag, and carries plain text only.
+  box().Native()->copy();
+  EXPECT_TRUE(started.empty());
+  const QMimeData* copied = QApplication::clipboard()->mimeData();
+  EXPECT_EQ(copied->text(), "these words");
+  EXPECT_FALSE(copied->hasHtml());
+
+  QWidget* vp = box().Native()->viewport();
+  QRect r = box().Native()->cursorRect();  // the caret stands at the end of the selection
+  QPoint inside(r.center().x() - 10, r.center().y());
+  QMouseEvent press(QEvent::MouseButtonPress, inside, vp->mapToGlobal(inside), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &press);
+  QPoint away = inside + QPoint(0, 5 * QApplication::startDragDistance());
+  QMouseEvent move(QEvent::MouseMove, away, vp->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(vp, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, away, vp->mapToGlobal(away), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &release);
+  EXPECT_EQ(started, (std::vector<std::string>{"these words"}));
+  EXPECT_EQ(box().Text(), "drag these words please");
+}
+
+}  // namespace
+}  // namespace kesrow::test

@@ -1,0 +1,403 @@
+#include "viewer/message_display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/core/file_io.h"
+#include "store/globals.h"
+#include "tests/support/fake_prompter.h"
+#include "tests/support/test_env.h"
+#include "tests/viewer/fixture_message.h"
+#include "viewer/decoders.h"
+#include "viewer/html_text.h"
+
+namespace kesrow {
+namespace {
+
+class MessageDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedFolder = DataFolder;
+    DataFolder = test::MakeTempDir() + "/";
+  }
+  void TearDown() override { DataFolder = savedFolder; }
+
+  size_t FilesInDataFolder() const { return test::FilesIn(DataFolder); }
+  const MessageDisplay& Open(const MsgRecord& msg) {
+    view.Open(msg, 7, 3, std::nullopt);
+    return view.display();
+  }
+  std::string ExtractToString(int index) {
+    std::string path = test::MakeTempDir() + "/out.bin";
+    view.ExtractPart(index, path);
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(path, bytes));
+    return bytes;
+  }
+
+  std::string savedFolder;
+  MessageView view;
+};
+
+TEST_F(MessageDisplayTest, AlternativeWithQuotedFoldedBoundaryShowsTheHtmlPart) {
+  const MessageDisplay& d = Open(test::LoadFixture("alternative_folded.eml"));
+  EXPECT_EQ(d.toLabel, "To: bob@example.net");
+  EXPECT_EQ(d.fromLabel, "From: Ann Example <ann@example.org>");
+  EXPECT_EQ(d.subjectLabel, "Subject: Folded boundary");
+  EXPECT_EQ(d.timeLabel, "Time: Mon, 05 Mar 2001 10:00:00 +0000");
+  EXPECT_EQ(d.caption, "Folded boundary");
+  EXPECT_EQ(d.tag, "3");
+  EXPECT_EQ(d.msgNumber, "7");
+  EXPECT_FALSE(d.outbox);
+  EXPECT_EQ(d.forwardToolTip, "&Forward");
+  EXPECT_TRUE(d.showPartList);
+  EXPECT_EQ(d.partEntries, (std::vector<std::string>{"text/plain; charset=\"iso-8859-1\"",
+                                                     "text/html; charset=\"iso-8859-1\""}));
+  EXPECT_EQ(d.selectedPart, 1);
+  EXPECT_EQ(d.body.text, "Hello Bob,\r\nCaf\xE9 & more <b> &nbsp;");
+  EXPECT_FALSE(d.body.rtf);
+  EXPECT_FALSE(d.body.showExtract);
+  EXPECT_EQ(d.body.status, "Message Length: " + std::to_string(d.body.text.size()) + " bytes");
+
+  ASSERT_EQ(view.partFiles().count(), 2u);
+  EXPECT_EQ(d.partStem, view.partFiles().stem());
+  std::string file;
+  ASSERT_TRUE(ReadWholeFile(d.partStem + "1.tmp", file));
+  EXPECT_EQ(file,
+            "Content-Type: text/plain; charset=\"iso-8859-1\"\r\n"
+            "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+            "Hello Bob,=20\r\nthis line is soft=\r\n broken. Caf=E9 =3D fine.\r\n\r\n");
+  BodyDisplay plain = view.ShowPart(0);
+  EXPECT_EQ(plain.text, "Hello Bob, \r\nthis line is soft broken. Caf\xE9 = fine.\r\n");
+  EXPECT_FALSE(plain.rtf);  // only RTF-typed parts are read as RTF
+
+  view.Close();
+  EXPECT_EQ(FilesInDataFolder(), 0u);
+}
+
+TEST_F(MessageDisplayTest, MixedWithNestedAlternativeAndAttachments) {
+  const MessageDisplay& d = Open(test::LoadFixture("mixed_attachment.eml"));
+  ASSERT_EQ(d.partEntries.size(), 4u);
+  EXPECT_EQ(d.partEntries[0], "text/plain; charset=us-ascii");
+  EXPECT_EQ(d.partEntries[2], "application/octet-stream; name=\"report.bin\"");
+  EXPECT_EQ(d.selectedPart, 1);
+  EXPECT_EQ(d.body.text, "See the report.");
+  EXPECT_EQ(FilesInDataFolder(), 4u);
+
+  BodyDisplay att = view.ShowPart(2);
+  EXPECT_TRUE(att.showExtract);
+  EXPECT_FALSE(att.rtf);
+  EXPECT_EQ(att.text,
+            "Base64 File Attachment\r\n\r\nFilename: \"report.bin\"\r\n"
+            "MIME Type: \"application/octet-stream; name=\"report.bin\"\"");
+  EXPECT_EQ(att.status, "Encoded length: 412 bytes, decoded length: 300 bytes.");
+  EXPECT_EQ(ExtractToString(2).size(), 300u);
+
+  EXPECT_EQ(view.ProposedFileName(2), "report.bin");
+  EXPECT_EQ(view.ProposedFileName(3), "evil.bat");  // never a path
+  EXPECT_EQ(view.ProposedFileName(0), "");
+  EXPECT_EQ(view.ShowPart(0).showExtract, false);
+}
+
+TEST_F(MessageDisplayTest, RelatedHtmlWithInlineImagesIsListed) {
+  const MessageDisplay& d = Open(test::LoadFixture("related_inline.eml"));
+  EXPECT_EQ(d.partEntries,
+            (std::vector<std::string>{"text/html; charset=us-ascii", "image/png; name=\"logo.png\"",
+                                      "image/gif; name=\"dot.gif\"",
+                                      "application/zip; name=\"archive.zip\""}));
+  EXPECT_EQ(d.selectedPart, 0);
+  EXPECT_EQ(d.body.text, "News \"today\"");
+  BodyDisplay gif = view.ShowPart(2);
+  EXPECT_EQ(gif.text.substr(0, 47), "Base64 File Attachment\r\n\r\nFilename: \"dot.gif\"\r\n");
+  EXPECT_EQ(ExtractToString(2).substr(0, 6), "GIF89a");
+}
+
+TEST_F(MessageDisplayTest, OutboxCopyShowsItsRichTextPartInResendMode) {
+  const MessageDisplay& d = Open(test::LoadFixture("outbox_copy.eml"));
+  EXPECT_TRUE(d.outbox);
+  EXPECT_EQ(d.forwardToolTip, "Resend Message");
+  EXPECT_EQ(d.replyTo, "OUTBOX1991");
+  EXPECT_EQ(d.partEntries,
+            (std::vector<std::string>{"text/plain;charset=us-ascii", "application/rtf",
+                                      "application/octet-stream; name=\"data.bin\""}));
+  EXPECT_EQ(d.selectedPart, 1);  // the body mentions an RTF part
+  EXPECT_TRUE(d.body.rtf);
+  EXPECT_EQ(d.body.text.substr(0, 6), "{\\rtf1");
+  EXPECT_EQ(d.body.text.substr(d.body.text.size() - 7), "\\par\r\n}");
+  std::string expected;
+  for (int round = 0; round < 2; ++round)
+    for (int b = 0; b < 256; b += 3) expected.push_back(static_cast<char>(b));
+  EXPECT_EQ(ExtractToString(2), expected);
+  EXPECT_EQ(view.ProposedFileName(2), "data.bin");
+}
+
+TEST_F(MessageDisplayTest, PreferredBase64PartShowsTheShortTextAndRealSizes) {
+  MsgRecord m;
+  m.Header = "Content-Type: multipart/mixed; boundary=zz";
+  m.Body = "--zz\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           std::string(76, 'A') + "\r\n" + std::string(24, 'B') + "\r\n--zz--\r\n";
+  const MessageDisplay& d = Open(m);
+  EXPECT_EQ(d.selectedPart, 0);  // nothing preferred: the first part
+  EXPECT_EQ(d.body.text, "Base64 MIME File Attachment");
+  EXPECT_TRUE(d.body.showExtract);
+  EXPECT_EQ(d.body.status, "Encoded length: 102 bytes, decoded length: 75 bytes.");
+  BodyDisplay again = view.ShowPart(0);
+  EXPECT_EQ(again.text, "Base64 File Attachment\r\n\r\nFilename: None\r\n"
+                        "MIME Type: \"application/octet-stream\"");
+  EXPECT_EQ(view.ProposedFileName(0), "");
+}
+
+TEST_F(MessageDisplayTest, PreferredPartFollowsTheTypesTheBodyMentions) {
+  auto part = [](const std::string& type, const std::string& text) {
+    return "--p\r\nContent-Type: " + type + "\r\n\r\n" + text + "\r\n";
+  };
+  struct Case { std::string body; int selected; std::string text; bool rtf; } cases[] = {
+      {part("text/plain", "plain") + part("text/html", "<b>html</b>") + "--p--", 1, "html", false},
+      {part("text/plain", "plain") + part("text/html", "h") + part("application/rtf", "{\\rtf1 r}") +
+           "--p--", 2, "{\\rtf1 r}", true},
+      {part("application/octet-stream", "bin") + part("text/plain", "the text") + "--p--", 1,
+       "the text", false},
+      {part("image/png", "img") + part("audio/basic", "snd") + "--p--", 0, "img", false},
+  };
+  for (auto& c : cases) {
+    MsgRecord m;
+    m.Header = "Content-Type: multipart/mixed; boundary=p";
+    m.Body = c.body;
+    const MessageDisplay& d = Open(m);
+    EXPECT_EQ(d.selectedPart, c.selected) << c.body;
+    EXPECT_EQ(d.body.text, c.text) << c.body;
+    EXPECT_EQ(d.body.rtf, c.rtf) << c.body;
+  }
+}
+
+TEST_F(MessageDisplayTest, TruncatedAndMalformedMultipartFallBackToTheSinglePart) {
+  for (std::string name : {"truncated.eml", "malformed_inner.eml", "no_blank_part.eml"}) {
+    MsgRecord m = test::LoadFixture(name);
+    const MessageDisplay& d = Open(m);
+    EXPECT_FALSE(d.showPartList) << name;
+    EXPECT_TRUE(d.partEntries.empty()) << name;
+    EXPECT_EQ(d.partStem, "") << name;
+    EXPECT_EQ(d.body.text, m.Body) << name;
+    EXPECT_EQ(d.body.status, "Message Length: " + std::to_string(m.Body.size()) + " bytes");
+    EXPECT_EQ(FilesInDataFolder(), 0u) << name;
+  }
+}
+
+TEST_F(MessageDisplayTest, LargeQuotedPrintableHtmlOpensWhole) {
+  MsgRecord m = test::LoadFixture("qp_html_large.eml");
+  ASSERT_GT(m.Body.size(), 32768u);
+  const MessageDisplay& d = Open(m);
+  const std::string& t = d.body.text;
+  EXPECT_EQ(t.find('<'), t.find("<tag>"));  // every tag removed; escaped ones are text
+  size_t lines = 0;
+  for (size_t at = t.find("Line "); at != std::string::npos; at = t.find("Line ", at + 1)) ++lines;
+  EXPECT_EQ(lines, 699u);
+  EXPECT_NE(t.find("Line 699: caf\xE9 & cr\xE8me = 3 <tag>"), std::string::npos);
+  EXPECT_EQ(t.substr(t.size() - 15), "END=MARK &nbsp;");
+  EXPECT_EQ(t.find("=\r\n"), std::string::npos);  // every soft break joined
+}
+
+TEST_F(MessageDisplayTest, SinglePartDisplayRules) {
+  struct Case {
+    std::string header, body, text;
+    bool rtf;
+  } cases[] = {
+      {"Content-Type: text/html; charset=x", "<b>bold</b>", "bold", false},
+      {"Content-Type:text/html", "<b>bold</b>", "<b>bold</b>", false},  // no blank: no type
+      {"Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable", "a=3Db",
+       "a=b", false},
+      {"Content-Type: application/rtf", "{\\rtf1 x}", "{\\rtf1 x}", true},
+      {"Content-Type: text/rtf", "{\\rtf1 x}", "{\\rtf1 x}", true},
+      {"Content-Type: text/plain", "{\\rtf1 x}", "{\\rtf1 x}", false},
+      {"Content-Type: image/x-rtf-lookalike", "{\\rtf1 x}", "{\\rtf1 x}", false},
+      {"", "{\\rtf1 x}", "{\\rtf1 x}", false},
+      {"Content-Type: multipart/mixed", "--x\r\nA: b\r\n\r\nc\r\n--x--", "--x\r\nA: b\r\n\r\nc\r\n--x--",
+       false},
+      {"Content-Type: multipart/mixed; boundary=absent", "--x\r\nA: b\r\n\r\nc\r\n--x--",
+       "--x\r\nA: b\r\n\r\nc\r\n--x--", false},
+  };
+  for (auto& c : cases) {
+    MsgRecord m;
+    m.Header = c.header;
+    m.Body = c.body;
+    const MessageDisplay& d = Open(m);
+    EXPECT_EQ(d.body.text, c.text) << c.header;
+    EXPECT_EQ(d.body.rtf, c.rtf) << c.header;
+    EXPECT_FALSE(d.showPartList) << c.header;
+    EXPECT_EQ(d.body.status, "Message Length: " + std::to_string(c.text.size()) + " bytes");
+  }
+}
+
+TEST_F(MessageDisplayTest, EmptyBodyAndNoDataFolder) {
+  MsgRecord m;
+  m.Subject = "Nothing";
+  m.ReplyTo = "outbox1991";
+  const MessageDisplay& d = Open(m);
+  EXPECT_EQ(d.body.text, "");
+  EXPECT_EQ(d.body.status, std::nullopt);
+  EXPECT_FALSE(d.showPartList);
+  EXPECT_FALSE(d.outbox);
+  EXPECT_EQ(d.toLabel, "To: ");
+  EXPECT_EQ(d.caption, "Nothing");
+
+  // Without a data folder there is nowhere for part files: the message shows as it stands.
+  MsgRecord multi = test::LoadFixture("mixed_attachment.eml");
+  std::string folder = DataFolder;
+  DataFolder.clear();
+  const MessageDisplay& raw = Open(multi);
+  DataFolder = folder;
+  EXPECT_FALSE(raw.showPartList);
+  EXPECT_EQ(raw.body.text, multi.Body);
+  EXPECT_EQ(FilesInDataFolder(), 0u);
+}
+
+TEST_F(MessageDisplayTest, SearchHitIsTakenOnceAndClamped) {
+  SearchHit = -1;
+  SearchHitStart = "120";
+  SearchHitLength = "5";
+  auto hit = TakeSearchHit();
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->start, 120u);
+  EXPECT_EQ(hit->length, 5u);
+  EXPECT_EQ(SearchHit, 0);
+  EXPECT_FALSE(TakeSearchHit());
+
+  MsgRecord m;
+  m.Header = "Content-Type: text/plain";
+  m.Body = std::string(200, 'x');
+  view.Open(m, 0, 0, TextSelection{120, 5});
+  EXPECT_EQ(view.display().selection->start, 120u);
+  EXPECT_EQ(view.display().selection->length, 5u);
+  view.Open(m, 0, 0, TextSelection{198, 50});
+  EXPECT_EQ(view.display().selection->start, 198u);
+  EXPECT_EQ(view.display().selection->length, 2u);
+  view.Open(m, 0, 0, TextSelection{900, 5});
+  EXPECT_EQ(view.display().selection->start, 200u);
+  EXPECT_EQ(view.display().selection->length, 0u);
+  view.Open(m, 0, 0, std::nullopt);
+  EXPECT_FALSE(view.display().selection);
+  SearchHit = -1;
+  SearchHitStart = "not a number";
+  SearchHitLength = "";
+  EXPECT_EQ(TakeSearchHit()->start, 0u);
+}
+
+// Records the save dialog's request and answers with a path.
+class SaveDialogPrompter final : public Prompter {
+ public:
+  SaveDialogPrompter() { SetPrompter(this); }
+  ~SaveDialogPrompter() override { SetPrompter(nullptr); }
+  std::vector<FileDialogRequest> requests;
+  std::vector<std::string> boxes;
+  std::optional<std::string> answer;
+  MsgResult MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
+    boxes.push_back(text);
+    return MsgResult::Ok;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&,
+                                      bool) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> FileDialog(const FileDialogRequest& r) override {
+    requests.push_back(r);
+    return answer;
+  }
+  std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
+};
+
+TEST_F(MessageDisplayTest, ExtractAsksProposesALeafAndReplacesOnlyWhenDone) {
+  Open(test::LoadFixture("all_bytes.eml"));
+  SaveDialogPrompter p;
+  std::string target = test::MakeTempDir() + "/bytes.bin";
+  ASSERT_TRUE(WriteFileAtomic(target, std::string(1000, 'o')));  // longer than the result
+
+  p.answer = std::nullopt;  // cancelled: nothing written
+  EXPECT_FALSE(view.ExtractToFile(1));
+  ASSERT_EQ(p.requests.size(), 1u);
+  EXPECT_TRUE(p.requests[0].save);
+  EXPECT_TRUE(p.requests[0].confirmOverwrite);
+  EXPECT_EQ(p.requests[0].title, "Save");
+  EXPECT_EQ(p.requests[0].fileName, "bytes.bin");
+
+  p.answer = target;
+  EXPECT_TRUE(view.ExtractToFile(1));
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(target, bytes));
+  ASSERT_EQ(bytes.size(), 256u);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(static_cast<unsigned char>(bytes[i]), i);
+
+  // The viewer's bar follows the decoding and is hidden again.
+  struct Bar final : ProgressView {
+    std::vector<int> seen;  // -1 shown, -2 hidden
+    void Show() override { seen.push_back(-1); }
+    void Set(int percent) override { seen.push_back(percent); }
+    void Hide() override { seen.push_back(-2); }
+  } bar;
+  view.SetProgressBar(&bar);
+  EXPECT_TRUE(view.ExtractToFile(1));
+  view.SetProgressBar(nullptr);
+  ASSERT_GE(bar.seen.size(), 3u);
+  EXPECT_EQ(bar.seen.front(), -1);
+  EXPECT_EQ(bar.seen[bar.seen.size() - 2], 100);
+  EXPECT_EQ(bar.seen.back(), -2);
+
+  // A part that names no file proposes none, not the name left from the last use.
+  p.answer = std::nullopt;
+  view.ExtractToFile(0);
+  EXPECT_EQ(p.requests.back().fileName, "");
+
+  // A full disk: the old file stays as it was and the user is told.
+  p.answer = target;
+  SetWriteFaultAfter(100);
+  EXPECT_FALSE(view.ExtractToFile(1));
+  SetWriteFaultAfter(-1);
+  ASSERT_TRUE(ReadWholeFile(target, bytes));
+  EXPECT_EQ(bytes.size(), 256u);
+  ASSERT_EQ(p.boxes.size(), 1u);
+  EXPECT_NE(p.boxes[0].find("In Module: frmDisp, In Subroutine: cmdExtract"), std::string::npos);
+  EXPECT_NE(p.boxes[0].find("Disk full"), std::string::npos);
+  EXPECT_EQ(test::FilesIn(std::filesystem::path(target).parent_path()), 1u);  // no temporary left
+}
+
+TEST_F(MessageDisplayTest, AMissingPartFileIsReportedByTheListChoice) {
+  Open(test::LoadFixture("mixed_attachment.eml"));
+  test::FakePrompter p;
+  RemoveFile(view.partFiles().PathOf(3));
+  EXPECT_FALSE(view.ChoosePart(2));
+  ASSERT_EQ(p.shown.size(), 1u);
+  EXPECT_NE(p.shown[0].text.find("In Subroutine: cboMIME_Click"), std::string::npos);
+  EXPECT_TRUE(view.ChoosePart(1));
+  EXPECT_FALSE(view.ChoosePart(-1));
+  EXPECT_FALSE(view.ChoosePart(4));
+  EXPECT_EQ(p.shown.size(), 1u);
+}
+
+// Every base64 part, extracted, equals what Python's email package decodes from the file.
+TEST_F(MessageDisplayTest, AttachmentsMatchAnIndependentReader) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3 is not available";
+  const char* names[] = {"mixed_attachment.eml", "related_inline.eml", "all_bytes.eml"};
+  std::string out = test::MakeTempDir();
+  std::string cmd = "python3 '" + std::string(KESROW_SOURCE_DIR) + "/tests/viewer/email_parts.py' '" + out + "'";
+  for (const char* name : names) cmd += " '" + test::FixturePath(name) + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (std::string name : names) {
+    const MessageDisplay& d = Open(test::LoadFixture(name));
+    size_t checked = 0;
+    for (size_t i = 0; i < d.partEntries.size(); ++i) {
+      std::string expected;
+      if (!ReadWholeFile(out + "/" + name + "/" + std::to_string(i + 1) + ".bin", expected)) continue;
+      EXPECT_EQ(ExtractToString(static_cast<int>(i)), expected) << name << " part " << i + 1;
+      ++checked;
+    }
+    size_t decoded = 0;
+    for (auto& e : std::filesystem::directory_iterator(out + "/" + name)) decoded += e.is_regular_file();
+    EXPECT_GT(checked, 0u) << name;
+    EXPECT_EQ(checked, decoded) << name;  // the same parts, in the same order
+  }
+}
+
+}  // namespace
+}  // namespace kesrow

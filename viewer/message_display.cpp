@@ -1,0 +1,241 @@
+#include "viewer/message_display.h"
+
+#include <charconv>
+#include <new>
+
+#include "platform/core/file_io.h"
+#include "platform/core/string_table.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/globals.h"
+#include "store/text_helpers.h"
+#include "viewer/decoders.h"
+#include "viewer/html_text.h"
+
+namespace kesrow {
+namespace {
+
+uint64_t DecimalOrZero(const std::string& text) {
+  uint64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return ec == std::errc() && end == text.data() + text.size() ? v : 0;
+}
+
+std::string LengthStatus(size_t length) {
+  return "Message Length: " + std::to_string(length) + " bytes";
+}
+
+// RTF only for parts typed so; every other text is shown as it stands.
+bool IsRtfType(std::string_view header) {
+  return ContainsNoCase(header, "content-type: application/rtf") ||
+         ContainsNoCase(header, "content-type: text/rtf");
+}
+
+// The part that a multipart message shows first, by the types its body mentions.
+int PreferredPart(std::string_view body, const std::vector<MimePart>& parts) {
+  std::string_view wanted = "content-type: text/plain";
+  if (ContainsNoCase(body, "content-type: application/rtf"))
+    wanted = "content-type: application/rtf";
+  else if (ContainsNoCase(body, "content-type: text/html"))
+    wanted = "content-type: text/html";
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (ContainsNoCase(parts[i].header, wanted)) return static_cast<int>(i);
+  return -1;
+}
+
+AppError OutOfMemory() { return AppError(err::kOutOfMemory, "Out of memory"); }
+
+}  // namespace
+
+std::optional<TextSelection> TakeSearchHit() {
+  if (SearchHit == 0) return std::nullopt;
+  TextSelection hit{DecimalOrZero(SearchHitStart), DecimalOrZero(SearchHitLength)};
+  SearchHit = 0;
+  SearchHitStart.clear();
+  SearchHitLength.clear();
+  return hit;
+}
+
+BodyDisplay DisplayPart(const PartText& part, std::string_view entry, bool forView) {
+  BodyDisplay d;
+  if (ContainsNoCase(part.header, "content-transfer-encoding: base64")) {
+    d.showExtract = true;
+    if (forView) {
+      d.text = kBase64BodyText;
+    } else {
+      std::optional<std::string> name = AttachmentName(part.header);
+      d.text = "Base64 File Attachment\r\n\r\nFilename: ";
+      d.text += name ? "\"" + *name + "\"" : std::string("None");
+      d.text += "\r\nMIME Type: \"" + std::string(entry) + "\"";
+    }
+    d.status = "Encoded length: " + std::to_string(part.content.size()) +
+               " bytes, decoded length: " + std::to_string(Base64DecodedSize(part.content)) +
+               " bytes.";
+    return d;
+  }
+  if (ContainsNoCase(part.header, "content-transfer-encoding: quoted-printable"))
+    d.text = DecodeQuotedPrintable(part.content);
+  else
+    d.text = std::string(part.content);
+  if (ContainsNoCase(part.header, "content-type: text/html"))
+    d.text = HtmlToText(d.text);
+  else
+    d.rtf = IsRtfType(part.header);
+  d.status = LengthStatus(d.text.size());
+  return d;
+}
+
+void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex,
+                       std::optional<TextSelection> searchHit) {
+  try {
+    MessageDisplay& d = display_;
+    d = MessageDisplay{};
+    files_.Remove();
+    d.replyTo = msg.ReplyTo;
+    d.tag = std::to_string(accountIndex);
+    d.outbox = IsOutboxCopy(msg.ReplyTo);
+    d.forwardToolTip = LoadResString(d.outbox ? kStrResend : kStrForward);
+    d.toLabel = LoadResString(kStrTo) + " " + msg.To;
+    d.fromLabel = LoadResString(kStrFrom) + " " + msg.From;
+    d.subjectLabel = LoadResString(kStrSubject) + " " + msg.Subject;
+    d.timeLabel = LoadResString(kStrTime) + " " + msg.Date;
+    d.caption = msg.Subject;
+    d.header = msg.Header;
+    if (!msg.Body.empty()) {
+      std::string contentType = ContentTypeValue(msg.Header);
+      if (!(IsMultipartType(contentType) && ShowMultipart(msg)))
+        ShowSinglePart(msg, contentType);
+    }
+    if (searchHit) {
+      uint64_t size = d.body.text.size();
+      TextSelection s;
+      s.start = std::min<uint64_t>(searchHit->start, size);
+      s.length = std::min<uint64_t>(searchHit->length, size - s.start);
+      d.selection = s;
+    }
+    d.msgNumber = std::to_string(msgNumber);
+  } catch (const std::bad_alloc&) {
+    files_.Remove();
+    throw OutOfMemory();
+  } catch (...) {
+    files_.Remove();
+    throw;
+  }
+}
+
+bool MessageView::ShowMultipart(const MsgRecord& msg) {
+  // Part files need the data folder; without one the message shows as it stands.
+  if (DataFolder.empty()) return false;
+  std::string boundary = BoundaryOf(msg.Header);
+  if (boundary.empty()) return false;
+  std::vector<MimePart> parts = WalkMultipart(msg.Body, boundary);
+  if (parts.empty()) return false;
+  std::string_view body = msg.Body;
+  int preferred = PreferredPart(body, parts);
+  int shown = preferred >= 0 ? preferred : 0;
+  PartText first = SplitPartText(body.substr(parts[shown].begin, parts[shown].end - parts[shown].begin));
+  // A part that cannot be split into header and content is no part to show first.
+  if (!first.hasBlankLine) return false;
+
+  std::vector<std::string_view> texts;
+  texts.reserve(parts.size());
+  for (const MimePart& p : parts) texts.push_back(body.substr(p.begin, p.end - p.begin));
+  files_.Write(DataFolder, texts);
+
+  MessageDisplay& d = display_;
+  d.partStem = files_.stem();
+  d.showPartList = true;
+  for (MimePart& p : parts) d.partEntries.push_back(std::move(p.entry));
+  d.selectedPart = shown;
+  d.body = DisplayPart(first, d.partEntries[shown], /*forView=*/true);
+  return true;
+}
+
+void MessageView::ShowSinglePart(const MsgRecord& msg, const std::string& contentType) {
+  BodyDisplay& b = display_.body;
+  if (ContainsNoCase(msg.Header, "content-transfer-encoding: quoted-printable"))
+    b.text = DecodeQuotedPrintable(msg.Body);
+  else
+    b.text = msg.Body;
+  if (ContainsNoCase(contentType, "text/html"))
+    b.text = HtmlToText(b.text);
+  else if (!ContainsNoCase(contentType, "text/plain"))
+    b.rtf = ContainsNoCase(contentType, "application/rtf") || ContainsNoCase(contentType, "text/rtf");
+  b.status = LengthStatus(b.text.size());
+}
+
+PartText MessageView::ReadPart(int index, std::string& fileText) const {
+  if (index < 0 || static_cast<size_t>(index) >= files_.count())
+    throw AppError(err::kSubscriptOutOfRange, "Subscript out of range");
+  fileText = files_.Read(static_cast<size_t>(index) + 1);
+  return SplitPartFile(fileText);
+}
+
+BodyDisplay MessageView::ShowPart(int index) const {
+  try {
+    std::string fileText;
+    PartText part = ReadPart(index, fileText);
+    return DisplayPart(part, display_.partEntries[static_cast<size_t>(index)], /*forView=*/false);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory();
+  }
+}
+
+std::optional<BodyDisplay> MessageView::ChoosePart(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= files_.count()) return std::nullopt;
+  try {
+    return ShowPart(index);
+  } catch (const AppError& e) {
+    LogError("frmDisp", "cboMIME_Click", e);
+  }
+  return std::nullopt;
+}
+
+std::string MessageView::ProposedFileName(int index) const {
+  std::string fileText;
+  PartText part = ReadPart(index, fileText);
+  std::optional<std::string> name = AttachmentName(part.header);
+  return name ? SafeLeafName(*name) : std::string();
+}
+
+void MessageView::ExtractPart(int index, const std::string& path) const {
+  try {
+    std::string fileText;
+    PartText part = ReadPart(index, fileText);
+    std::string bytes = DecodeBase64(part.content, bar_);
+    fileText.clear();
+    fileText.shrink_to_fit();
+    int e = 0;
+    if (!WriteFileAtomic(path, bytes, &e)) throw ErrorFromErrno(e);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory();
+  }
+}
+
+bool MessageView::ExtractToFile(int index) {
+  try {
+    fileDialog_.save = true;
+    fileDialog_.title = "Save";
+    fileDialog_.confirmOverwrite = true;
+    fileDialog_.fileName = ProposedFileName(index);
+    std::optional<std::string> path = prompter().FileDialog(fileDialog_);
+    if (!path || path->empty()) return false;
+    fileDialog_.fileName = *path;
+    ExtractPart(index, *path);
+    return true;
+  } catch (const AppError& e) {
+    LogError("frmDisp", "cmdExtract", e);
+  } catch (const std::bad_alloc&) {
+    LogError("frmDisp", "cmdExtract", OutOfMemory());
+  }
+  return false;
+}
+
+void ReportViewFailure(const AppError& e) {
+  if (LowerCase(e.description) == "out of memory")
+    prompter().MsgBox(kOutOfMemoryText, MsgButtons::Ok);
+  else
+    LogError("Mail", "View", e);
+}
+
+}  // namespace kesrow

@@ -1,0 +1,119 @@
+// What a viewer shows for one stored message, worked out without any window: the header
+// labels and hidden state, the Outbox mode, the part list with its part files, the body
+// text (plain or RTF) and the status line; then the part display, the attachment name and
+// the extraction that the viewer's list and Extract button run. The window only copies
+// these values into its controls (always as plain text unless `rtf` says otherwise).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/prompter.h"
+#include "store/app_error.h"
+#include "viewer/mime.h"
+#include "viewer/part_files.h"
+#include "store/msg_record.h"
+#include "store/progress.h"
+
+namespace kesrow {
+
+// String table ids of the texts the viewer writes.
+inline constexpr int kStrTo = 39, kStrSubject = 40, kStrTime = 46, kStrForward = 47,
+                     kStrFrom = 49, kStrResend = 122;
+inline constexpr const char* kBase64BodyText = "Base64 MIME File Attachment";
+inline constexpr const char* kOutOfMemoryText =
+    "There is not enough memory to display this message, it most likely contains an attached "
+    "file.";
+
+// A selection in the shown text, in bytes with CR LF as two.
+struct TextSelection {
+  uint64_t start = 0, length = 0;
+};
+
+// Reads the pending search hit (SearchHit, SearchHitStart, SearchHitLength) and clears it,
+// so that no later viewer selects it again. nullopt when none is pending.
+std::optional<TextSelection> TakeSearchHit();
+
+// The body box, the Extract button and the status line as one display leaves them.
+struct BodyDisplay {
+  std::string text;
+  bool rtf = false;          // load `text` as an RTF document; otherwise as plain text
+  bool showExtract = false;  // cmdExtract visible
+  std::optional<std::string> status;  // StatusBar1 panel 1; nullopt: not written
+};
+
+struct MessageDisplay {
+  std::string replyTo;       // lblReply
+  std::string tag;           // the window's Tag: the account index as decimal text
+  bool outbox = false;       // button 3 Tag "Resend", button 2 disabled, body editable
+  std::string forwardToolTip;  // button 3
+  std::string toLabel, fromLabel, subjectLabel, timeLabel;
+  std::string caption;       // the window caption: the subject
+  std::string header;        // lblHead
+  std::string partStem;      // lblFile: "" for a single-part message
+  bool showPartList = false; // cboMIME visible
+  std::vector<std::string> partEntries;
+  int selectedPart = -1;     // cboMIME ListIndex
+  BodyDisplay body;
+  std::optional<TextSelection> selection;  // clamped to body.text
+  std::string msgNumber;     // lblMsgNumb
+};
+
+// The logic behind one viewer window; it owns the part files of the shown message, which
+// go when it is closed or destroyed.
+class MessageView {
+ public:
+  // Works out the display of msg. Throws AppError or std::bad_alloc; the part files
+  // written so far are then gone again.
+  void Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex,
+            std::optional<TextSelection> searchHit);
+  const MessageDisplay& display() const { return display_; }
+  const PartFiles& partFiles() const { return files_; }
+
+  // The part display of list entry `index`, read back from its part file. Throws AppError.
+  BodyDisplay ShowPart(int index) const;
+  // The handler form: failures are reported (LogError "frmDisp" "cboMIME_Click"); nullopt
+  // then, and for an index outside the list.
+  std::optional<BodyDisplay> ChoosePart(int index) const;
+
+  // The file name to propose for entry `index`: the safe leaf of its attachment name, ""
+  // when it names none (the dialog then proposes no name at all).
+  std::string ProposedFileName(int index) const;
+  // Decodes the base64 content of entry `index` whole into memory, then writes it to a
+  // temporary file beside `path` and renames it over: a failure leaves `path` as it was.
+  // Throws AppError.
+  void ExtractPart(int index, const std::string& path) const;
+  // The Extract button: asks for the file with the save dialog (which asks before replacing
+  // a file) and extracts; a cancel writes nothing; failures are reported (LogError
+  // "frmDisp" "cmdExtract"). True when a file was written.
+  bool ExtractToFile(int index);
+  // The viewer's progress bar (Bar), shown while an attachment is decoded.
+  void SetProgressBar(ProgressView* bar) { bar_ = bar; }
+  // The viewer's file dialog: it keeps its filter between uses in this viewer.
+  FileDialogRequest& fileDialog() { return fileDialog_; }
+
+  // The window closes: the part files are deleted.
+  void Close() { files_.Remove(); }
+
+ private:
+  bool ShowMultipart(const MsgRecord& msg);
+  void ShowSinglePart(const MsgRecord& msg, const std::string& contentType);
+  PartText ReadPart(int index, std::string& fileText) const;
+
+  MessageDisplay display_;
+  PartFiles files_;
+  FileDialogRequest fileDialog_;
+  ProgressView* bar_ = nullptr;
+};
+
+// The part display rules for one part (header and content as read back); `forView` gives
+// View's own first display, which shows a base64 part as kBase64BodyText.
+BodyDisplay DisplayPart(const PartText& part, std::string_view entry, bool forView);
+
+// The report of a failed View: the memory box for "out of memory", else LogError.
+void ReportViewFailure(const AppError& e);
+
+}  // namespace kesrow

@@ -1,0 +1,248 @@
+#include "viewer/mime.h"
+
+#include "store/text_helpers.h"
+
+namespace kesrow {
+namespace {
+
+constexpr std::string_view kContentTypeKey = "content-type: ";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+bool EqualsNoCase(std::string_view a, std::string_view lowerB) {
+  if (a.size() != lowerB.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != lowerB[i]) return false;
+  return true;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+    if (n == 9 || i + n >= s.size() + (n == 0)) return false;
+    for (size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// The Content-Type field's text after "content-type: ", with its folded lines.
+std::string_view ContentTypeField(std::string_view header) {
+  size_t pos = FindNoCase(header, kContentTypeKey);
+  if (pos == std::string_view::npos) return {};
+  size_t begin = pos + kContentTypeKey.size();
+  size_t end = header.find("\r\n", begin);
+  while (end != std::string_view::npos && end + 2 < header.size() && IsBlank(header[end + 2]))
+    end = header.find("\r\n", end + 2);
+  if (end == std::string_view::npos) end = header.size();
+  return header.substr(begin, end - begin);
+}
+
+// A delimiter ends with a blank, a line end, "--" or the end of the searched range, so that
+// one boundary that begins another is not taken for it.
+bool EndsDelimiter(std::string_view text, size_t at, size_t limit) {
+  if (at >= limit) return true;
+  char c = text[at];
+  if (IsBlank(c) || IsLineEnd(c)) return true;
+  return c == '-' && at + 1 < limit && text[at + 1] == '-';
+}
+
+size_t FindDelimiter(std::string_view text, std::string_view delim, size_t from, size_t limit) {
+  while (from < limit) {
+    size_t p = text.find(delim, from);
+    if (p == std::string_view::npos || p + delim.size() > limit) return std::string_view::npos;
+    if (EndsDelimiter(text, p + delim.size(), limit)) return p;
+    from = p + 1;
+  }
+  return std::string_view::npos;
+}
+
+// The part header as the walk takes it: up to and including the first CR LF of the first
+// blank line; without a blank line only the first character.
+std::string WalkHeader(std::string_view part) {
+  size_t blank = part.find("\r\n\r\n");
+  if (blank == std::string_view::npos) return std::string(part.substr(0, 1));
+  return std::string(part.substr(0, blank + 2));
+}
+
+struct Walker {
+  std::string_view body;
+  std::vector<MimePart> parts;
+  bool failed = false;
+
+  // Walks the delimiters of `boundary` inside body[lo, hi) at nesting level `depth` (1 = top).
+  void Walk(size_t lo, size_t hi, const std::string& boundary, size_t depth) {
+    std::string delim = "--" + boundary;
+    size_t p = FindDelimiter(body, delim, lo, hi);
+    if (p == std::string_view::npos) {
+      failed = true;  // a boundary that never comes
+      return;
+    }
+    while (parts.size() < kMaxMultipartParts) {
+      size_t q = FindDelimiter(body, delim, p + delim.size(), hi);
+      if (q == std::string_view::npos) return;
+      // The delimiter line is taken as "--", the boundary and CR LF; the CR LF before the
+      // next delimiter belongs to it. Short parts clamp to empty, never negative.
+      size_t begin = std::min(p + delim.size() + 2, q);
+      size_t end = q >= begin + 2 ? q - 2 : begin;
+      std::string_view text = body.substr(begin, end - begin);
+      std::string header = WalkHeader(text);
+      std::string type = ContentTypeValue(header);
+      if (depth < kMaxMultipartDepth && IsMultipartType(type)) {
+        std::string inner = BoundaryOf(header);
+        if (!inner.empty()) {
+          Walk(begin, end, inner, depth + 1);
+          if (failed) return;
+          p = q;
+          continue;
+        }
+      }
+      MimePart part;
+      part.begin = begin;
+      part.end = end;
+      part.entry = ContainsNoCase(header, kContentTypeKey)
+                       ? type
+                       : "MIME Part " + std::to_string(parts.size() + 1);
+      part.header = std::move(header);
+      parts.push_back(std::move(part));
+      p = q;
+    }
+  }
+};
+
+}  // namespace
+
+size_t FindNoCase(std::string_view text, std::string_view lowerNeedle, size_t from) {
+  if (lowerNeedle.empty()) return from <= text.size() ? from : std::string_view::npos;
+  char first = lowerNeedle[0];
+  char upper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
+  for (size_t i = from; i + lowerNeedle.size() <= text.size(); ++i) {
+    if (text[i] != first && text[i] != upper) continue;
+    size_t k = 1;
+    while (k < lowerNeedle.size() && LowerChar(text[i + k]) == lowerNeedle[k]) ++k;
+    if (k == lowerNeedle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string ContentTypeValue(std::string_view header) {
+  return ExtractValue(header, kContentTypeKey, kCrLf);
+}
+
+bool IsMultipartType(std::string_view contentType) {
+  size_t i = 0;
+  while (i < contentType.size() && IsBlank(contentType[i])) ++i;
+  std::string_view rest = contentType.substr(i);
+  return rest.size() >= 10 && EqualsNoCase(rest.substr(0, 10), "multipart/");
+}
+
+std::string BoundaryOf(std::string_view header) {
+  std::string_view f = ContentTypeField(header);
+  size_t i = 0;
+  bool inQuotes = false;
+  for (;;) {
+    // To the next ";" outside a quoted value.
+    while (i < f.size() && (inQuotes || f[i] != ';')) {
+      if (f[i] == '"') inQuotes = !inQuotes;
+      if (IsLineEnd(f[i])) inQuotes = false;
+      ++i;
+    }
+    if (i >= f.size()) return {};
+    ++i;
+    while (i < f.size() && (IsBlank(f[i]) || IsLineEnd(f[i]))) ++i;
+    size_t nameBegin = i;
+    while (i < f.size() && f[i] != '=' && f[i] != ';' && !IsBlank(f[i]) && !IsLineEnd(f[i])) ++i;
+    std::string_view name = f.substr(nameBegin, i - nameBegin);
+    while (i < f.size() && IsBlank(f[i])) ++i;
+    if (i >= f.size() || f[i] != '=') continue;
+    ++i;
+    while (i < f.size() && IsBlank(f[i])) ++i;
+    size_t valueBegin, valueEnd;
+    if (i < f.size() && f[i] == '"') {
+      valueBegin = ++i;
+      while (i < f.size() && f[i] != '"' && !IsLineEnd(f[i])) ++i;
+      valueEnd = i;
+      if (i < f.size() && f[i] == '"') ++i;
+    } else {
+      valueBegin = i;
+      while (i < f.size() && f[i] != ';' && !IsBlank(f[i]) && !IsLineEnd(f[i])) ++i;
+      valueEnd = i;
+    }
+    if (EqualsNoCase(name, "boundary")) return std::string(f.substr(valueBegin, valueEnd - valueBegin));
+  }
+}
+
+std::vector<MimePart> WalkMultipart(std::string_view body, std::string_view boundary) {
+  if (boundary.empty()) return {};
+  Walker w{body, {}, false};
+  w.Walk(0, body.size(), std::string(boundary), 1);
+  if (w.failed) return {};
+  return std::move(w.parts);
+}
+
+PartText SplitPartFile(std::string_view fileText) {
+  if (fileText.size() >= 2 && fileText.compare(fileText.size() - 2, 2, "\r\n") == 0)
+    fileText.remove_suffix(2);
+  return SplitPartText(fileText);
+}
+
+PartText SplitPartText(std::string_view partText) {
+  PartText t;
+  size_t blank = partText.find("\r\n\r\n");
+  // The file's final CR LF completes a blank line when the text ends with one.
+  if (blank == std::string_view::npos && partText.size() >= 2 &&
+      partText.compare(partText.size() - 2, 2, "\r\n") == 0)
+    blank = partText.size() - 2;
+  if (blank == std::string_view::npos) {
+    t.content = partText;
+    return t;
+  }
+  t.hasBlankLine = true;
+  t.header = partText.substr(0, blank);
+  if (blank + 4 < partText.size()) t.content = partText.substr(blank + 4);
+  return t;
+}
+
+std::optional<std::string> AttachmentName(std::string_view partHeader) {
+  size_t pos = FindNoCase(partHeader, "name=\"");
+  if (pos == std::string_view::npos) return std::nullopt;
+  size_t begin = pos + 6;
+  size_t close = partHeader.find('"', begin);
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::string(partHeader.substr(begin, close - begin));
+}
+
+std::string SafeLeafName(std::string_view name) {
+  size_t slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name = name.substr(slash + 1);
+  std::string leaf;
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) leaf.push_back(c);
+  }
+  if (leaf == "." || leaf == "..") return {};
+  if (leaf.size() > 255) {
+    // A UTF-8 name is cut at a character boundary; other bytes are one character each.
+    size_t cut = 255;
+    if (IsValidUtf8(leaf))
+      while (cut > 0 && (static_cast<unsigned char>(leaf[cut]) & 0xC0) == 0x80) --cut;
+    leaf.resize(cut);
+  }
+  return leaf;
+}
+
+bool IsWebMailPlaceholder(std::string_view body) {
+  size_t b = 0, e = body.size();
+  auto space = [](char c) { return IsBlank(c) || IsLineEnd(c); };
+  while (b < e && space(body[b])) ++b;
+  while (e > b && space(body[e - 1])) --e;
+  return body.substr(b, e - b) == "HM";
+}
+
+bool IsOutboxCopy(std::string_view replyTo) { return replyTo.substr(0, 9) == "OUTBOX199"; }
+
+}  // namespace kesrow

@@ -1,0 +1,68 @@
+// MIME as the viewer reads it: content types, the boundary parameter, the multipart walk
+// that cuts a body into its parts, part headers, attachment names.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesrow {
+
+inline constexpr size_t kMaxMultipartDepth = 32;  // nested multipart levels walked
+inline constexpr size_t kMaxMultipartParts = 1000;
+
+// Byte-wise letter-case-blind search; `lowerNeedle` is given in lower case.
+size_t FindNoCase(std::string_view text, std::string_view lowerNeedle, size_t from = 0);
+inline bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
+  return FindNoCase(text, lowerNeedle) != std::string_view::npos;
+}
+
+// The text after the first "content-type: " (one blank after the colon, any letter case)
+// up to the end of that line, parameters included.
+std::string ContentTypeValue(std::string_view header);
+// True when that value's media type is multipart/<anything>, in any letter case.
+bool IsMultipartType(std::string_view contentType);
+// The boundary parameter of the Content-Type field found as above, folded lines included:
+// quoted up to its closing quote or the line end, unquoted up to ";", a blank or the line
+// end; the parameter name in any letter case. Empty when there is none.
+std::string BoundaryOf(std::string_view header);
+
+// One part cut from a multipart body: its text is body[begin, end).
+struct MimePart {
+  size_t begin = 0, end = 0;
+  std::string header;  // the part text up to and including the CR LF before its blank line
+  std::string entry;   // its content-type value, or "MIME Part <n>"
+};
+
+// Cuts the body at "--boundary" delimiters (found anywhere, followed by a blank, a tab, a
+// line end, "--" or the end of the text). Parts that are multipart themselves are walked
+// with their own boundary instead of being listed, down to kMaxMultipartDepth levels; at
+// most kMaxMultipartParts parts. Empty when the body is no usable multipart body: no part
+// could be cut, or a nested part's boundary never occurs inside it.
+std::vector<MimePart> WalkMultipart(std::string_view body, std::string_view boundary);
+
+// A part as read back from its part file (the part text and a final CR LF).
+struct PartText {
+  std::string_view header;   // before the first CR LF CR LF
+  std::string_view content;  // after it, without the final CR LF
+  bool hasBlankLine = false; // false: no header; the content is the whole text
+};
+PartText SplitPartFile(std::string_view fileText);
+// The same for a part text as the walk cut it, as its file (text and CR LF) would read.
+PartText SplitPartText(std::string_view partText);
+
+// The attachment name of a part header: after the first name=" (any letter case; also the
+// tail of filename=") up to the next double quote. nullopt when there is none.
+std::optional<std::string> AttachmentName(std::string_view partHeader);
+// A name from a message reduced to a leaf that is safe to propose as a file name: the text
+// after the last "/" or "\", control bytes dropped, at most 255 bytes; "" for "", "." and "..".
+std::string SafeLeafName(std::string_view name);
+
+// A stored web-mail message whose text has not been fetched: the body, trimmed, is "HM".
+bool IsWebMailPlaceholder(std::string_view body);
+// The composer's own copy in the Outbox: Reply-To begins "OUTBOX199".
+bool IsOutboxCopy(std::string_view replyTo);
+
+}  // namespace kesrow

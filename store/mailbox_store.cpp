@@ -399,7 +399,7 @@ bool GetMsg(int64_t n, int64_t m, MsgRecord& msg) {
   return ReadMsg(n, m, msg, /*markRead=*/true) == ReadOutcome::Read;
 }
 
-ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead) {
+ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool decipher) {
   constexpr ReadOutcome kNo = ReadOutcome::Unreadable;
   try {
     const std::string path = MessageFilePath(n);
@@ -434,7 +434,7 @@ ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead) {
     msg = std::move(read);
 
     if (markRead && keys[3] == "U") WriteToc(section, "Flag", "R", n);
-    DecipherMessage(msg);
+    if (decipher) DecipherMessage(msg);
     return ReadOutcome::Read;
   } catch (...) {
     LogCurrentError("Mail", "GetMsg");

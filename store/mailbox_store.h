@@ -54,8 +54,9 @@ bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg);
 bool GetMsg(int64_t n, int64_t m, MsgRecord& msg);
 
 enum class ReadOutcome { Read, Unreadable, GaveUp };
-// GetMsg with its outcome told apart; markRead false leaves the Flag as it is.
-ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead);
+// GetMsg with its outcome told apart; markRead false leaves the Flag as it is, decipher
+// false gives an enciphered message as it is stored (Send Queued sends it so).
+ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool decipher = true);
 
 enum class DeleteOutcome {
   Removed,  // the message is gone from the index (and its record from the message file)

@@ -3,17 +3,16 @@
 #include <algorithm>
 
 #include "store/settings.h"
-#include "transfer/protocol_text.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
 
 // A stored position that is not a number leaves the design place.
 bool ReadTwips(const std::string& name, int64_t& out) {
-  std::string v = TrimBlanks(ReadSetting(name));
-  if (!IsNumber(v) || v.size() > 12) return false;
-  out = std::stoll(v);
-  return true;
+  std::optional<int64_t> v = TwipsFromText(ReadSetting(name));
+  if (v) out = *v;
+  return v.has_value();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "store/msg_record.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_texts.h"
 
@@ -42,7 +43,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 // A setting, with "False" (never written) read as empty.
 std::string Setting(const std::string& name) {
   std::string v = ReadSetting(name);
-  return v == "False" ? std::string() : v;
+  return IsSet(v) ? v : std::string();
 }
 
 bool AllDigits(std::string_view t) {
@@ -1025,7 +1026,7 @@ void MailTransfer::mnuQueue_Click() {
                                  [&](const JobTag& t) { return t.outboxMsgId == id; });
       if (id.empty() || waiting) continue;  // already in the queue: never twice
       MsgRecord msg;
-      if (ReadMsg(n, i, msg, /*markRead=*/false) != ReadOutcome::Read) continue;
+      if (ReadMsg(n, i, msg, /*markRead=*/false, /*decipher=*/false) != ReadOutcome::Read) continue;
       // Only the composer's copies, sent from an account that exists.
       if (!StartsWith(msg.ReplyTo, "OUTBOX199")) continue;
       size_t p = msg.From.find("> ");

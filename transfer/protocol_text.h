@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "store/value_text.h"  // TrimBlanks
 
 namespace kesrow {
 
@@ -46,7 +47,5 @@ std::string DateLine(const LocalTime& t);
 int64_t LeadingNumber(std::string_view text);
 // True when the text is a decimal number (an optional sign, digits, blanks at the ends).
 bool IsNumber(std::string_view text);
-
-std::string TrimBlanks(std::string_view text);
 
 }  // namespace kesrow

@@ -521,12 +521,8 @@ void frmMain::mnuSave_Click() {}       // stores the shown account's settings
 void frmMain::mnuSend_Click() {}       // opens a new composer
 void frmMain::mnuDelete_Click() {}     // deletes the selected messages
 void frmMain::mnuHelp_Click() {}       // the help question box
-void frmMain::cmdCheckMail_Click() {}  // starts or cancels a mail check
 void frmMain::cmdAbout_Click() {}      // shows the about box
 void frmMain::cmdMMPlay_Click() {}     // plays the account's new-mail sound
-void frmMain::HScroll1_Change() {}     // the interval caption of Label3
-void frmMain::HScroll1_Scroll() {}     // the interval caption while dragging
-void frmMain::Timer1_Timer() {}        // the status-bar clock and the automatic check
 void frmMain::txtPass_GotFocus() {}    // selects the whole password
 void frmMain::cmdAdd_Click() {}        // adds an account
 void frmMain::cmdRename_Click() {}     // renames the selected account
@@ -561,6 +557,5 @@ void frmMain::mnuRgtUnr_Click() {}     // marks them unread
 void frmMain::mnuRgtQueue_Click() {}   // marks them queued
 void frmMain::mnuRgtHead_Click() {}    // shows the message header
 void frmMain::mnuRgtInfo_Click() {}    // shows the message information
-void frmMain::mnuQueue_Click() {}      // sends the queued Outbox messages
 
 }  // namespace kesrow

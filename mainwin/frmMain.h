@@ -13,6 +13,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/menu.h"
 #include "platform/forms/tray.h"
+#include "platform/forms/winsock.h"
 
 namespace kesrow {
 
@@ -43,7 +44,8 @@ class frmMain : public forms::Form {
   forms::ImageList ImageList1;       // tray images 1 to 4
   forms::ImageList imlToolbarIcons;  // toolbar images; 4 is also the message rows' icon
   forms::TrayIcon Tray;
-  // The file dialog (Comm) is the prompter's; the socket (Winsock1) comes with the transfer.
+  // The file dialog (Comm) is the prompter's.
+  forms::Winsock Winsock1;  // carries every mail transfer
 
   // --- menus
   forms::Menu mnuFile;
@@ -65,6 +67,9 @@ class frmMain : public forms::Form {
   forms::ControlArray<forms::Menu, forms::Menu> mnuRgtSep2;
   forms::Menu mnuRgtCpy;
   forms::ControlArray<forms::Menu, forms::Menu> mnuRgtSep1;
+
+  // The mail transfer on Winsock1 (frmMain_transfer.cpp), made on first use.
+  class MailTransfer& Transfer();
 
   // The main window as the start-up's loader fills it.
   LoaderView& loaderView();
@@ -143,9 +148,12 @@ class frmMain : public forms::Form {
  private:
   class Loader;
   class FirstStart;
+  class TransferWiring;
   void SetCaptionsAndToolTips();
 
   std::unique_ptr<Loader> loader_;
+  // Deleted by frmMain_transfer.cpp, where the wiring is complete.
+  std::unique_ptr<TransferWiring, void (*)(TransferWiring*)> transfer_{nullptr, nullptr};
   bool endRequested_ = false;
   int loadCount_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/settings.h"
+#include "store/startup.h"  // ClockPanelText
 #include "store/text_helpers.h"
 #include "store/value_text.h"
 #include "transfer/protocol_text.h"
@@ -1054,11 +1055,7 @@ std::string IntervalCaption(int minutes) {
 }
 
 std::string ClockText(const LocalTime& t, const std::string& marker) {
-  std::string time = TimeText(t);
-  if (marker == "[ic]") return time;
-  if (t.hour > 12) return std::to_string(t.hour - 12) + time.substr(2) + " PM";
-  if (t.hour == 12) return time + " PM";
-  return time + " AM";
+  return marker == "[ic]" ? TimeText(t) : ClockPanelText(t);
 }
 
 void MailTransfer::Timer1_Timer() {

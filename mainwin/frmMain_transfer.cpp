@@ -1,0 +1,80 @@
+// The main window's side of the mail transfer: the transfer's view of the window, the
+// socket control Winsock1, the progress window, and the handlers that start, cancel and
+// time the transfers.
+#include <algorithm>
+
+#include "mainwin/frmMain.h"
+#include "platform/forms/form.h"
+#include "platform/forms/units.h"
+#include "store/globals.h"
+#include "store/progress.h"
+#include "transfer/frmProgress.h"
+#include "transfer/mail_transfer.h"
+
+namespace kesrow {
+
+class frmMain::TransferWiring final : public TransferView, public ProgressView {
+ public:
+  explicit TransferWiring(frmMain& f) : f_(f), transfer(*this, f.Winsock1) {
+    InstallTransfer(&transfer);
+    SetFeedbackTargets(this, &progress_);
+    SetMainBar(this);
+  }
+  ~TransferWiring() override {
+    SetMainBar(nullptr);
+    SetFeedbackTargets(nullptr, nullptr);
+    InstallTransfer(nullptr);
+  }
+
+  // TransferView.
+  std::string ServerText() override { return f_.Text2.Text(); }
+  std::string UserText() override { return f_.txtUser.Text(); }
+  std::string PasswordText() override { return f_.txtPass.Text(); }
+  int64_t SelectedAccount() override { return f_.List1.ListIndex(); }
+  std::string SelectedAccountText() override {
+    int i = f_.List1.ListIndex();
+    return i < 0 ? std::string() : f_.List1.List(i);
+  }
+  int64_t MessageRowCount() override { return f_.lstEmails.Count(); }
+  std::string CheckMailCaption() override { return f_.cmdCheckMail.Caption(); }
+  void SetCheckMailCaption(const std::string& c) override { f_.cmdCheckMail.SetCaption(c); }
+  void SetCheckMailEnabled(bool e) override { f_.cmdCheckMail.SetEnabled(e); }
+  void SetWaitCursor(bool wait) override { f_.SetMousePointer(wait ? forms::vbHourglass : 0); }
+  void SetMainCaption(const std::string& c) override { f_.SetCaption(c); }
+  void EnableAccountList() override { f_.List1.SetEnabled(true); }
+  void FillMsgList() override { f_.FillMsgList(); }
+  void ShowReplyDraft(const ReplyDraft&) override {
+    // The composer window (frmSend) fills this: a new composer with draft.to, .subject and
+    // .body, shown and focused, the caret at draft.caret, and its Tag draft.account.
+  }
+  int IntervalValue() override { return f_.HScroll1.Value(); }
+  void SetClockPanels(const std::string& clock, const std::string& date) override {
+    f_.StatusBar1.Panels(1).SetText(clock);
+    f_.StatusBar1.Panels(2).SetText(date);
+  }
+  void SetStatusCaption(const std::string& text) override { f_.Label7.SetCaption(text); }
+
+  // ProgressView: the main window's bar (frmMain.Bar).
+  void Set(int percent) override { f_.Bar.SetValue(std::clamp(percent, 0, 100)); }
+
+ private:
+  frmMain& f_;
+  ProgressWindowForm progress_;
+
+ public:
+  MailTransfer transfer;
+};
+
+MailTransfer& frmMain::Transfer() {
+  if (!transfer_)
+    transfer_ = {new TransferWiring(*this), [](TransferWiring* w) { delete w; }};
+  return transfer_->transfer;
+}
+
+void frmMain::cmdCheckMail_Click() { Transfer().cmdCheckMail_Click(); }
+void frmMain::mnuQueue_Click() { Transfer().mnuQueue_Click(); }
+void frmMain::Timer1_Timer() { Transfer().Timer1_Timer(); }
+void frmMain::HScroll1_Change() { Label3.SetCaption(IntervalCaption(HScroll1.Value())); }
+void frmMain::HScroll1_Scroll() { HScroll1_Change(); }
+
+}  // namespace kesrow

@@ -2,9 +2,13 @@
 
 #include "accessories/ui/font_change.h"
 #include "accessories/window_geometry.h"
+#include "mainwin/accounts.h"
 #include "mainwin/main_layout.h"
+#include "mainwin/pending_services.h"
+#include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/units.h"
+#include "store/error_log.h"
 #include "store/first_run.h"
 #include "store/frmSetup.h"
 #include "store/globals.h"
@@ -511,29 +515,159 @@ void frmMain::tlbMain_ButtonClick(forms::ToolbarButton& button) {
   else if (key == "Hide" && cmdHide.Enabled()) cmdHide_Click();
 }
 
+// --- the account list and the selected account's settings
+
+void frmMain::List1_Click() {
+  const int n = List1.ListIndex();
+  if (n < 0 || ShownAccount == n) return;
+  ShownAccount = n;
+  // Each step stands alone: a value a control cannot take skips only that step.
+  auto step = [](auto&& f) {
+    try {
+      f();
+    } catch (...) {
+    }
+  };
+  step([&] {
+    txtUser.SetText("");
+    txtPass.SetText("");
+    txtName.SetText("");
+    Text2.SetText("");
+  });
+  NewMailSound.clear();
+  AccountBoxes b;
+  step([&] { b = ReadAccountBoxes(n); });
+  step([&] { txtName.SetText(b.name); });
+  step([&] { txtReplyTo.SetText(b.replyTo); });
+  step([&] { txtUser.SetText(b.user); });
+  step([&] { txtPass.SetText(b.password); });
+  step([&] { HScroll1.SetValue(b.interval); });
+  step([&] { Text2.SetText(b.server); });
+  NewMailSound = b.sound;
+  step([&] { mnuSet.SetChecked(b.isDefault); });
+  step([&] { HScroll1_Scroll(); });
+  step([&] {
+    const bool account = !IsOutboxRow(List1.List(n));
+    for (forms::Control* c : {static_cast<forms::Control*>(&Text2), static_cast<forms::Control*>(&txtUser),
+                              static_cast<forms::Control*>(&txtPass),
+                              static_cast<forms::Control*>(&cmdCheckMail)}) {
+      c->SetEnabled(account);
+    }
+    mnuCheckMail.SetEnabled(account);
+  });
+  step([&] { FillMsgList(); });
+}
+
+void frmMain::List1_DblClick() {
+  if (txtUser.Enabled()) cmdCheckMail_Click();
+}
+
+void frmMain::ShowAccountRows(const std::vector<std::string>& rows) {
+  List1.Clear();
+  for (const auto& row : rows) List1.AddItem(row);
+}
+
+void frmMain::cmdAdd_Click() {
+  try {
+    const int k = List1.ListCount();
+    auto row = AddAccount(k);
+    if (!row) return;
+    List1.AddItem(*row);
+    List1.SetListIndex(k);
+  } catch (const AppError& e) {
+    LogError("frmMain", "cmdAdd", e);
+  }
+}
+
+void frmMain::cmdRename_Click() {
+  try {
+    const int n = List1.ListIndex();
+    if (n < 0) return;
+    if (!RenameAccount(n, List1.List(n))) return;
+    ShowAccountRows(ReadAccountRows());
+    if (List1.ListCount() > 0) List1.SetListIndex(List1.ListCount() - 1);
+  } catch (const AppError& e) {
+    LogError("frmMain", "cmdRename", e);
+  }
+}
+
+void frmMain::cmdRemove_Click() {
+  try {
+    const int k = List1.ListIndex();
+    if (k < 0) return;
+    RemoveRequest r;
+    r.k = k;
+    r.last = List1.ListCount() - 1;
+    r.transferRunning = cmdCheckMail.Caption() != LoadResString(10);
+    r.unlock = [](int mailbox) { return UnlockMailboxForRemoval(mailbox); };
+    if (!RemoveAccount(r)) return;
+    lstEmails.Clear();
+    List1.RemoveItem(k);
+    ShownAccount.reset();
+    const int last = List1.ListCount() - 1;
+    // The selection must change for the list to show the account now at that row.
+    List1.SetListIndex(-1);
+    if (last >= 0) List1.SetListIndex(last);
+  } catch (const AppError& e) {
+    LogError("frmMain", "cmdRemove", e);
+  }
+}
+
+void frmMain::mnuSave_Click() {
+  const int n = List1.ListIndex();
+  if (n < 0) return;
+  AccountBoxes b;
+  b.user = txtUser.Text();
+  b.password = txtPass.Text();
+  b.interval = HScroll1.Value();
+  b.server = Text2.Text();
+  b.sound = NewMailSound;
+  b.replyTo = txtReplyTo.Text();
+  b.name = txtName.Text();
+  SaveAccountBoxes(n, b);
+}
+
+void frmMain::mnuSet_Click() {
+  const int n = List1.ListIndex();
+  if (n < 0) return;
+  WriteSetting("Def", std::to_string(n));
+  mnuSet.SetChecked(true);
+}
+
+void frmMain::cmdMMBrowse_Click() {
+  FileDialogRequest r;
+  r.title = "Select Sound File";
+  r.filter = "All Files (*.*)|*.*|Sound Files (*.wav)|*.wav";
+  r.filterIndex = 2;
+  r.fileName = NewMailSound;
+  auto chosen = prompter().FileDialog(r);
+  if (chosen && !chosen->empty()) NewMailSound = *chosen;
+}
+
+void frmMain::cmdMMNone_Click() { NewMailSound.clear(); }
+
+void frmMain::cmdMMPlay_Click() {
+  if (!NewMailSound.empty()) PlaySound(NewMailSound);
+}
+
+void frmMain::txtPass_GotFocus() {
+  txtPass.SetSelStart(0);
+  txtPass.SetSelLength(txtPass.Text().size());
+}
+
+void frmMain::HScroll1_Change() { Label3.SetCaption(IntervalCaption(HScroll1.Value())); }
+void frmMain::HScroll1_Scroll() { HScroll1_Change(); }
+
 // --- filled by the account list, message list, command and transfer modules. Until they
 // land these do nothing.
-void frmMain::List1_Click() {}         // shows the selected account and its messages
-void frmMain::List1_DblClick() {}      // checks the selected account's mail
 void frmMain::FillMsgList() {}         // rebuilds the message list
 void frmMain::Label4_Change() {}       // the mailbox-changed signal refills the list
-void frmMain::mnuSave_Click() {}       // stores the shown account's settings
 void frmMain::mnuSend_Click() {}       // opens a new composer
 void frmMain::mnuDelete_Click() {}     // deletes the selected messages
 void frmMain::mnuHelp_Click() {}       // the help question box
 void frmMain::cmdCheckMail_Click() {}  // starts or cancels a mail check
 void frmMain::cmdAbout_Click() {}      // shows the about box
-void frmMain::cmdMMPlay_Click() {}     // plays the account's new-mail sound
-void frmMain::HScroll1_Change() {}     // the interval caption of Label3
-void frmMain::HScroll1_Scroll() {}     // the interval caption while dragging
 void frmMain::Timer1_Timer() {}        // the status-bar clock and the automatic check
-void frmMain::txtPass_GotFocus() {}    // selects the whole password
-void frmMain::cmdAdd_Click() {}        // adds an account
-void frmMain::cmdRename_Click() {}     // renames the selected account
-void frmMain::cmdRemove_Click() {}     // removes the selected account
-void frmMain::cmdMMBrowse_Click() {}   // chooses the new-mail sound
-void frmMain::cmdMMNone_Click() {}     // clears the new-mail sound
-void frmMain::mnuSet_Click() {}        // makes the selected account the default
 void frmMain::lstEmails_ItemClick(forms::ListItem&) {}         // remembers the clicked row
 void frmMain::lstEmails_ColumnClick(forms::ColumnHeader&) {}   // sorts by the column
 void frmMain::lstEmails_DblClick() {}                          // opens the clicked message

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
@@ -71,6 +74,8 @@ class frmMain : public forms::Form {
   // True when the first start could not create the settings and the program must end.
   bool endRequested() const { return endRequested_; }
   int loadCount() const { return loadCount_; }
+  // The row whose account the boxes show; none until the first selection and after Remove.
+  std::optional<int> ShownAccount;
 
   // --- the frame's handlers
   void mnuExpand_Click();
@@ -144,6 +149,7 @@ class frmMain : public forms::Form {
   class Loader;
   class FirstStart;
   void SetCaptionsAndToolTips();
+  void ShowAccountRows(const std::vector<std::string>& rows);
 
   std::unique_ptr<Loader> loader_;
   bool endRequested_ = false;

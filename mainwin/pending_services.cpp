@@ -2,8 +2,8 @@
 
 namespace kesrow {
 
-void PlaySound(const std::string&) {}
+void PlaySound(const std::string &) {}
 
 bool UnlockMailboxForRemoval(int) { return false; }
 
-}  // namespace kesrow
+} // namespace kesrow

@@ -7,6 +7,7 @@
 #include "mainwin/frmMain.h"
 #include "platform/forms/qt_text.h"
 #include "store/frmSplash.h"
+#include "viewer/frmDisp.h"
 
 namespace kesrow {
 namespace {
@@ -42,6 +43,11 @@ StartupEnvironment EnvironmentFromArguments(int argc, char** argv) {
 }
 
 bool StartProgram(const StartupEnvironment& env) {
+  // Viewers belong to the account selected in the main window's account list.
+  InstallViewerWindows([] {
+    frmMain* main = forms::IfLoaded<frmMain>();
+    return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{0};
+  });
   ProgramWindows windows;
   return Main(windows, env);
 }

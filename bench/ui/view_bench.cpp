@@ -1,0 +1,170 @@
+// Opens one raw message in a real viewer window (offscreen) and reports what it shows:
+//   view_bench --message FILE [--extract N --to PATH] [--repeat K]
+// FILE is stored as a fetched message is (header parsed, body kept) in a temporary data
+// folder; View opens it K times (1 unless given). Prints the time of each opening, the part
+// list entries, the shown text and the peak memory; with --extract, writes the decoded bytes
+// of list entry N (counted from 0) to PATH.
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/core/file_io.h"
+#include "platform/core/prompter.h"
+#include "platform/core/registry.h"
+#include "store/app_error.h"
+#include "store/globals.h"
+#include "store/msg_record.h"
+#include "viewer/frmDisp.h"
+
+namespace kesrow {
+namespace {
+
+// Boxes go to stderr: a failure to open is then seen, and nothing waits for a user.
+class StderrPrompter final : public Prompter {
+ public:
+  MsgResult MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
+    std::cerr << "box: " << text << "\n";
+    return MsgResult::Ok;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                      const std::string&, bool) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> FileDialog(const FileDialogRequest&) override { return std::nullopt; }
+  std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
+};
+
+int Usage() {
+  std::cerr << "usage: view_bench --message FILE [--extract N --to PATH] [--repeat K]\n";
+  return 2;
+}
+
+frmDisp* NewestViewer() {
+  frmDisp* last = nullptr;
+  for (forms::Form* f : forms::Forms())
+    if (auto* d = dynamic_cast<frmDisp*>(f)) last = d;
+  return last;
+}
+
+long PeakKiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+int Run(int argc, char** argv) {
+  std::string message, to;
+  int extract = -1, repeat = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (i + 1 >= argc) return Usage();
+    std::string v = argv[++i];
+    try {
+      if (a == "--message") message = v;
+      else if (a == "--extract") extract = std::stoi(v);
+      else if (a == "--to") to = v;
+      else if (a == "--repeat") repeat = std::max(1, std::stoi(v));
+      else return Usage();
+    } catch (const std::exception&) {
+      return Usage();
+    }
+  }
+  if (message.empty() || (extract >= 0) != !to.empty()) return Usage();
+
+  std::string raw;
+  if (!ReadWholeFile(message, raw)) {
+    std::cerr << "cannot read " << message << "\n";
+    return 1;
+  }
+  long beforeKiB = PeakKiB();
+
+  // A data folder and settings of its own: nothing of the user's is touched.
+  char tmpl[] = "/tmp/view_bench.XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string dir = tmpl;
+  SetHivePath(dir + "/registry");
+  DataFolder = dir + "/";
+  LogPath = DataFolder + "kesrow.log";
+  StderrPrompter boxes;
+  SetPrompter(&boxes);
+
+  // Stored as the store keeps a fetched message: the parsed header and the body.
+  size_t blank = raw.find("\r\n\r\n");
+  size_t bodyAt = blank == std::string::npos ? raw.size() : blank + 4;
+  MsgRecord msg = ParseHeaders(std::string_view(raw).substr(0, std::min(blank, raw.size())));
+  msg.Body = raw.substr(bodyAt);
+  raw.clear();
+  raw.shrink_to_fit();
+
+  InstallViewerWindows([] { return int64_t{1}; });
+  std::vector<double> times;
+  frmDisp* shown = nullptr;
+  for (int k = 0; k < repeat; ++k) {
+    if (shown) {
+      shown->Unload();
+      forms::CollectUnloadedForms();
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    View(msg, 0);
+    auto t1 = std::chrono::steady_clock::now();
+    times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    shown = NewestViewer();
+    if (!shown) {
+      std::cerr << "the message did not open\n";
+      std::filesystem::remove_all(dir);
+      return 1;
+    }
+  }
+
+  for (size_t k = 0; k < times.size(); ++k) std::printf("open %zu: %.1f ms\n", k + 1, times[k]);
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("open median: %.1f ms\n", sorted[sorted.size() / 2]);
+  std::printf("message: %zu bytes\n", msg.Header.size() + msg.Body.size());
+  std::printf("parts: %d\n", shown->cboMIME.ListCount());
+  for (int i = 0; i < shown->cboMIME.ListCount(); ++i)
+    std::printf("  %d%s %s\n", i, i == shown->cboMIME.ListIndex() ? "*" : " ",
+                shown->cboMIME.List(i).c_str());
+  std::printf("status: %s\n", shown->StatusBar1.Panels(1).Text().c_str());
+  std::string text = shown->txtRecv.Text();
+  std::printf("shown text (%zu bytes):\n%s\n", text.size(), text.c_str());
+
+  int rc = 0;
+  if (extract >= 0) {
+    try {
+      auto t0 = std::chrono::steady_clock::now();
+      shown->model().ExtractPart(extract, to);
+      auto t1 = std::chrono::steady_clock::now();
+      std::printf("extract %d to %s: %.1f ms\n", extract, to.c_str(),
+                  std::chrono::duration<double, std::milli>(t1 - t0).count());
+    } catch (const AppError& e) {
+      std::cerr << "extract failed: " << e.number << " " << e.description << "\n";
+      rc = 1;
+    }
+  }
+  std::printf("peak memory: %ld KiB (%ld KiB before the message was stored)\n", PeakKiB(),
+              beforeKiB);
+  shown->Unload();
+  forms::CollectUnloadedForms();
+  SetPrompter(nullptr);
+  std::filesystem::remove_all(dir);
+  return rc;
+}
+
+}  // namespace
+}  // namespace kesrow
+
+int main(int argc, char** argv) {
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  return kesrow::Run(argc, argv);
+}

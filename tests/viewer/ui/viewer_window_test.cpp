@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include <QWidget>
+
+#include "platform/core/file_io.h"
+#include "platform/core/shell.h"
+#include "store/globals.h"
+#include "store/settings.h"
+#include "tests/forms/forms_fixture.h"
+#include "tests/support/fake_prompter.h"
+#include "tests/support/temp_hive.h"
+#include "tests/viewer/fixture_message.h"
+#include "viewer/frmDisp.h"
+#include "viewer/frmHeader.h"
+
+namespace kesrow {
+namespace {
+
+class ViewerWindowTest : public test::FormsTest {
+ protected:
+  void SetUp() override {
+    savedFolder = DataFolder;
+    DataFolder = test::MakeTempDir() + "/";
+    InstallViewerWindows([this] { return account; });
+    // The settings key exists once the program has run; without it nothing is stored.
+    if (auto h = CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey)) CloseKey(*h);
+  }
+  void TearDown() override {
+    test::FormsTest::TearDown();
+    SetViewerHost(nullptr);
+    SetWriteFaultAfter(-1);
+    SetShellOpener("");
+    DataFolder = savedFolder;
+  }
+  // The viewers that exist (loaded), oldest first.
+  static std::vector<frmDisp*> Viewers() {
+    std::vector<frmDisp*> v;
+    for (forms::Form* f : forms::Forms())
+      if (auto* d = dynamic_cast<frmDisp*>(f)) v.push_back(d);
+    return v;
+  }
+  static frmDisp& Open(const std::string& fixture, int64_t number = 0) {
+    View(test::LoadFixture(fixture), number);
+    std::vector<frmDisp*> v = Viewers();
+    if (v.empty()) throw std::runtime_error("no viewer opened");
+    return *v.back();
+  }
+  std::string History() const {
+    std::string s;
+    ReadWholeFile(DataFolder + kUrlHistoryFile, s);
+    return s;
+  }
+
+  test::TempHive hive;
+  test::FakePrompter prompter;
+  std::string savedFolder;
+  int64_t account = 3;
+};
+
+TEST_F(ViewerWindowTest, LoadGivesTheDesignAndFillShowsTheMessage) {
+  frmDisp& v = Open("mixed_attachment.eml", 7);
+  EXPECT_TRUE(v.Visible());
+  EXPECT_EQ(v.Left(), 2310);
+  EXPECT_EQ(v.Width(), 8610);
+  EXPECT_EQ(v.Height(), 6270);
+  EXPECT_EQ(v.BackColor(), 0x00008000u);
+  EXPECT_EQ(v.lblTo.ForeColor(), 0x00FFFFFFu);
+  EXPECT_EQ(v.Caption(), "Report attached");
+  EXPECT_EQ(v.lblTo.Caption(), "To: bob@example.net");
+  EXPECT_EQ(v.lblSubject.Caption(), "Subject: Report attached");
+  EXPECT_EQ(v.Tag(), "3");
+  EXPECT_EQ(v.lblMsgNumb, "7");
+  EXPECT_NE(v.lblHead.find("Content-Type: multipart/mixed"), std::string::npos);
+  EXPECT_FALSE(v.lblFile.empty());
+
+  ASSERT_EQ(v.Toolbar1.ButtonCount(), 14);
+  EXPECT_EQ(v.Toolbar1.Button(1).ToolTipText(), "&Save to File");
+  EXPECT_EQ(v.Toolbar1.Button(2).ToolTipText(), "&Reply");
+  EXPECT_EQ(v.Toolbar1.Button(3).ToolTipText(), "&Forward");
+  EXPECT_EQ(v.Toolbar1.Button(4).ToolTipText(), "Print the document");
+  EXPECT_EQ(v.Toolbar1.Button("Next").ToolTipText(), "Open next email");
+  EXPECT_TRUE(v.Toolbar1.Button(2).Enabled());
+  for (int i = 11; i <= 14; ++i) EXPECT_FALSE(v.Toolbar1.Button(i).Visible());
+  v.Toolbar1.PerformClick(v.Toolbar1.Button("Prev"));  // not yet a command: nothing opens
+  EXPECT_EQ(Viewers().size(), 1u);
+
+  EXPECT_TRUE(v.cboMIME.Visible());
+  ASSERT_EQ(v.cboMIME.ListCount(), 4);
+  EXPECT_EQ(v.cboMIME.List(2), "application/octet-stream; name=\"report.bin\"");
+  EXPECT_EQ(v.cboMIME.ListIndex(), 1);
+  EXPECT_EQ(v.txtRecv.Text(), "See the report.");
+  EXPECT_TRUE(v.txtRecv.Locked());
+  EXPECT_FALSE(v.cmdExtract.Visible());
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ViewerWindowTest, PartSelectionShowsThePartAndExtractWritesItsBytes) {
+  frmDisp& v = Open("mixed_attachment.eml");
+  v.cboMIME.SetListIndex(2);
+  EXPECT_TRUE(v.cmdExtract.Visible());
+  EXPECT_EQ(v.txtRecv.Text().substr(0, 22), "Base64 File Attachment");
+  EXPECT_EQ(v.StatusBar1.Panels(1).Text(),
+            "Encoded length: 412 bytes, decoded length: 300 bytes.");
+
+  std::string target = test::MakeTempDir() + "/out.bin";
+  prompter.fileAnswers.push_back(target);
+  v.cmdExtract.PerformClick();
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(target, bytes));
+  EXPECT_EQ(bytes.size(), 300u);
+  EXPECT_FALSE(v.Bar.Visible());  // shown only while decoding
+
+  v.cboMIME.SetListIndex(0);
+  EXPECT_FALSE(v.cmdExtract.Visible());
+  EXPECT_EQ(v.txtRecv.Text().substr(0, 15), "See the report.");
+}
+
+TEST_F(ViewerWindowTest, MessageTextIsNeverMarkup) {
+  MsgRecord m;
+  m.Subject = "<b>bold</b> &amp;";
+  m.Header = "Subject: <b>bold</b> &amp;\r\nContent-Type: text/plain";
+  m.Body = "<i>not italic</i> {\\rtf1 \\b no}";
+  View(m, 0);
+  frmDisp& v = *Viewers().back();
+  EXPECT_EQ(v.Caption(), "<b>bold</b> &amp;");
+  EXPECT_EQ(v.lblSubject.Caption(), "Subject: <b>bold</b> &amp;");
+  EXPECT_EQ(v.txtRecv.Text(), m.Body);
+}
+
+TEST_F(ViewerWindowTest, OutboxCopyOpensInResendMode) {
+  frmDisp& v = Open("outbox_copy.eml");
+  EXPECT_EQ(v.Toolbar1.Button(3).Tag(), "Resend");
+  EXPECT_EQ(v.Toolbar1.Button(3).ToolTipText(), "Resend Message");
+  EXPECT_FALSE(v.Toolbar1.Button(2).Enabled());
+  EXPECT_FALSE(v.txtRecv.Locked());
+  EXPECT_EQ(v.lblReply, "OUTBOX1991");
+  // The RTF part shows formatted, not as its source.
+  EXPECT_FALSE(v.txtRecv.Text().empty());
+  EXPECT_EQ(v.txtRecv.Text().find("\\rtf"), std::string::npos);
+}
+
+TEST_F(ViewerWindowTest, APendingSearchHitIsSelectedInTheBody) {
+  MsgRecord m;
+  m.Header = "Content-Type: text/plain";
+  m.Body = "first line\r\nthe needle here";
+  SearchHit = -1;
+  SearchHitStart = "16";
+  SearchHitLength = "6";
+  View(m, 0);
+  frmDisp& v = *Viewers().back();
+  EXPECT_EQ(v.txtRecv.SelText(), "needle");
+
+  std::string dragged = "not this";  // a drag out carries the selected text
+  v.txtRecv.OLEStartDrag(dragged);
+  EXPECT_EQ(dragged, "needle");
+}
+
+TEST_F(ViewerWindowTest, StoredAppearanceAndPositionApplyAndBadValuesKeepTheDesign) {
+  WriteSetting("DPosL", std::string("600"));
+  WriteSetting("DPosT", std::string("450"));
+  WriteSetting("DPosH", std::string("5000"));
+  WriteSetting("DPosW", std::string("False"));
+  WriteSetting("FontColor", std::string("255"));
+  WriteSetting("FontName", std::string("Serif"));
+  WriteSetting("FontSize", std::string("12"));
+  frmDisp& a = Open("alternative_folded.eml");
+  EXPECT_EQ(a.Left(), 600);
+  EXPECT_EQ(a.Top(), 450);
+  EXPECT_EQ(a.Height(), 5000);
+  EXPECT_EQ(a.Width(), 8610);
+  EXPECT_EQ(a.lblFrom.ForeColor(), 255u);
+  EXPECT_EQ(a.lblTime.FontName(), "Serif");
+  EXPECT_EQ(a.lblTime.FontSize(), 12);
+  a.Unload();
+
+  // One bad value each: that value keeps its design default, the message still opens.
+  WriteSetting("DPosL", std::string("left"));
+  WriteSetting("DPosT", std::string(""));
+  WriteSetting("DPosW", std::string("7000.5x"));
+  WriteSetting("FontColor", std::string("white"));
+  WriteSetting("BackColor", std::string("99999999999"));
+  WriteSetting("FontSize", std::string("big"));
+  frmDisp& b = Open("alternative_folded.eml");
+  EXPECT_TRUE(b.Visible());
+  EXPECT_EQ(b.Left(), 2310);
+  EXPECT_EQ(b.Top(), 2265);
+  EXPECT_EQ(b.Width(), 8610);
+  EXPECT_EQ(b.lblFrom.ForeColor(), 0x00FFFFFFu);
+  EXPECT_EQ(b.BackColor(), 0x00008000u);
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ViewerWindowTest, ResizeKeepsTheMinimumAndFollowsTheWindow) {
+  frmDisp& v = Open("alternative_folded.eml");
+  v.SetWidth(2000);
+  v.SetHeight(4000);
+  EXPECT_EQ(v.Width(), 3000);
+  EXPECT_EQ(v.Height(), 4000);
+  EXPECT_EQ(v.txtRecv.Width(), 3000 - 105);
+  EXPECT_EQ(v.txtRecv.Height(), 4000 - 2200);
+  EXPECT_EQ(v.txtRecv.Top(), 1560);
+  EXPECT_EQ(v.Line1.X2(), 3000);
+  EXPECT_EQ(v.Bar.Top(), 4000 - 915);
+  EXPECT_EQ(v.Bar.Width(), 3000 - 105);
+  EXPECT_EQ(v.cboMIME.Left(), 5040);  // the others keep their places
+  v.SetHeight(1000);
+  EXPECT_EQ(v.Height(), 3000);
+
+  v.SetWindowState(forms::vbMinimized);  // a minimised window is not laid out
+  Pump();
+  EXPECT_EQ(v.txtRecv.Width(), 3000 - 105);
+  EXPECT_EQ(v.txtRecv.Height(), 3000 - 2200);
+  EXPECT_EQ(v.Bar.Top(), 3000 - 915);
+}
+
+TEST_F(ViewerWindowTest, UnloadDeletesThePartFilesAndStoresThePosition) {
+  frmDisp& a = Open("mixed_attachment.eml");
+  EXPECT_EQ(test::FilesIn(DataFolder), 5u);  // four parts and the history file
+  std::string stem = a.lblFile;
+  frmDisp& b = Open("alternative_folded.eml");
+  EXPECT_NE(b.lblFile, stem);
+  a.Move(100, 200, 5000, 4000);
+  b.Move(300, 400, 6000, 4500);
+  a.Unload();
+  for (int n = 1; n <= 4; ++n) EXPECT_FALSE(FileExists(stem + std::to_string(n) + ".tmp"));
+  EXPECT_EQ(ReadSetting("DPosL"), "100");
+  b.Unload();
+  EXPECT_EQ(test::FilesIn(DataFolder), 1u);
+  EXPECT_EQ(ReadSetting("DPosL"), "300");
+  EXPECT_EQ(ReadSetting("DPosT"), "400");
+  EXPECT_EQ(ReadSetting("DPosW"), "6000");
+  EXPECT_EQ(ReadSetting("DPosH"), "4500");
+
+  // A single-part message has no part files; its close deletes nothing.
+  ASSERT_TRUE(WriteFileAtomic(DataFolder + "~1000-1.tmp", "kept"));
+  MsgRecord m;
+  m.Body = "plain";
+  View(m, 0);
+  Viewers().back()->Unload();
+  EXPECT_TRUE(FileExists(DataFolder + "~1000-1.tmp"));
+}
+
+TEST_F(ViewerWindowTest, TheProgramsEndTakesThePartFilesOfOpenViewers) {
+  Open("mixed_attachment.eml");
+  Open("related_inline.eml");
+  EXPECT_EQ(test::FilesIn(DataFolder), 9u);
+  forms::EndProgram(0);
+  forms::CollectUnloadedForms();
+  EXPECT_EQ(test::FilesIn(DataFolder), 1u);  // the history file alone
+}
+
+TEST_F(ViewerWindowTest, AFailedOpenShowsNoWindowAndLeavesNoPartFiles) {
+  SetWriteFaultAfter(50);
+  View(test::LoadFixture("mixed_attachment.eml"), 0);
+  SetWriteFaultAfter(-1);
+  Pump();
+  EXPECT_TRUE(Viewers().empty());
+  EXPECT_LE(test::FilesIn(DataFolder), 1u);  // at most the history file
+  EXPECT_EQ(ReadSetting("DPosL"), "False");  // an unshown window remembers nothing
+}
+
+TEST_F(ViewerWindowTest, UrlHistoryIsReadAtLoadAndMergedAtClose) {
+  frmDisp& a = Open("alternative_folded.eml");
+  EXPECT_EQ(History(), "");  // created empty
+  a.Unload();
+  EXPECT_EQ(History(), "\r\n");
+
+  struct Case {
+    std::string file;
+    std::vector<std::string> entries;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"\r\nhttp://one.example/\r\nhttp://two.example/", {"http://one.example/"}},
+           {"\r\n\r\n", {""}},
+           {"\r\nzeta\r\nalpha\r\n", {"alpha", "zeta"}}}) {
+    ASSERT_TRUE(WriteFileAtomic(DataFolder + kUrlHistoryFile, c.file));
+    frmDisp& v = Open("alternative_folded.eml");
+    std::vector<std::string> got;
+    for (int i = 0; i < v.txtURL.ListCount(); ++i) got.push_back(v.txtURL.List(i));
+    EXPECT_EQ(got, c.entries);
+    EXPECT_FALSE(v.txtURL.Visible());
+    v.Unload();
+    EXPECT_EQ(History(), c.file);
+  }
+
+  EXPECT_EQ(MergeUrlHistory("", {"a", DataFolder + "~krhttex.tmp"}), "\r\na\r\n");
+  EXPECT_EQ(MergeUrlHistory("\r\na\r\n", {"a", "b"}), "\r\na\r\nb\r\n");
+}
+
+TEST_F(ViewerWindowTest, AnUnreadableHistoryFileDoesNotStopTheViewer) {
+  ASSERT_TRUE(MakeDirectories(DataFolder + kUrlHistoryFile));
+  frmDisp& v = Open("mixed_attachment.eml");
+  EXPECT_TRUE(v.Visible());
+  EXPECT_EQ(v.txtURL.ListCount(), 0);
+  v.Unload();
+  EXPECT_EQ(test::FilesIn(DataFolder), 0u);  // the part files went all the same
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ViewerWindowTest, OnlyAddressesAndPlainFilesAreOpenedFromADrop) {
+  std::string dir = test::MakeTempDir();
+  std::string notes = dir + "/notes.txt", script = dir + "/run.sh", entry = dir + "/app.desktop";
+  std::string hidden = dir + "/entry.txt";
+  ASSERT_TRUE(WriteFileAtomic(notes, "hello"));
+  ASSERT_TRUE(WriteFileAtomic(script, "#!/bin/sh\n"));
+  chmod(script.c_str(), 0700);
+  ASSERT_TRUE(WriteFileAtomic(entry, "[Desktop Entry]\nExec=x\n"));
+  ASSERT_TRUE(WriteFileAtomic(hidden, "# launcher\n[Desktop Entry]\nExec=x\n"));
+  struct Case {
+    std::string dropped, target;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"  http://example.org/page.html ", "http://example.org/page.html"},
+           {"HTTPS://example.org", "HTTPS://example.org"},
+           {"ftp://files.example.net/a.zip", "ftp://files.example.net/a.zip"},
+           {notes, notes},
+           {dir + "/no\r\ntes.txt", notes},  // a name split over two lines is one name
+           {"mailto:someone@example.org", ""},
+           {"file:///etc/passwd.x", ""},
+           {script, ""},
+           {entry, ""},
+           {hidden, ""},
+           {dir + "/missing.txt", ""},
+           {dir, ""},
+           {"notes.", ""},
+           {".profile", ""},
+           {"a.b.", ""},
+           {"   ", ""},
+       })
+    EXPECT_EQ(DroppedTarget(c.dropped), c.target) << c.dropped;
+}
+
+TEST_F(ViewerWindowTest, ADroppedAddressIsOpenedWithTheDesktopOpener) {
+  std::string dir = test::MakeTempDir();
+  std::string opener = dir + "/opener.sh", log = dir + "/args";
+  ASSERT_TRUE(WriteFileAtomic(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + log + ".part && mv " +
+                                          log + ".part " + log + "\n"));
+  chmod(opener.c_str(), 0700);
+  SetShellOpener(opener);
+  frmDisp& v = Open("alternative_folded.eml");
+  v.Form_OLEDragDrop("http://example.org/a;b$(x).html\r\n");
+  std::string args;
+  for (int i = 0; i < 500 && !ReadWholeFile(log, args); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(args, "http://example.org/a;b$(x).html\n");
+}
+
+TEST_F(ViewerWindowTest, HeaderWindowShowsTheHeaderAsPlainText) {
+  std::string header = "Subject: <b>x</b>\r\nFrom: a@example.org";
+  frmHeader& h = frmHeader::ShowHeader(header);
+  EXPECT_TRUE(h.Visible());
+  EXPECT_EQ(h.Caption(), "Message Header");
+  EXPECT_EQ(h.txtRTF.Text(), header);
+  EXPECT_TRUE(h.txtRTF.Locked());
+  h.SetWidth(5000);
+  h.SetHeight(2000);
+  EXPECT_EQ(h.txtRTF.Width(), 5000 - 120);
+  EXPECT_EQ(h.txtRTF.Height(), 2000 - 420);
+  EXPECT_EQ(h.txtRTF.Left(), 0);
+}
+
+}  // namespace
+}  // namespace kesrow

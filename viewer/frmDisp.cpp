@@ -1,0 +1,411 @@
+#include "viewer/frmDisp.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include <QApplication>
+#include <QStyle>
+
+#include "platform/core/file_io.h"
+#include "platform/core/shell.h"
+#include "platform/core/string_table.h"
+#include "store/globals.h"
+#include "store/settings.h"
+#include "store/text_helpers.h"
+
+namespace kesrow {
+namespace {
+
+constexpr int kStrSaveToFile = 43, kStrReply = 48, kStrPrint = 118;
+constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
+constexpr int64_t kMinSize = 3000;
+
+// A stored value that counts as set: neither "False" nor empty.
+std::optional<std::string> StoredValue(const std::string& name) {
+  std::string v = ReadSetting(name);
+  if (v == "False" || v.empty()) return std::nullopt;
+  return v;
+}
+
+std::string Trimmed(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+// A whole decimal number, blanks around it allowed; nullopt for anything else.
+std::optional<int64_t> WholeNumber(const std::string& text) {
+  std::string t = Trimmed(text);
+  if (t.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(t.c_str(), &end, 10);
+  if (errno != 0 || end != t.c_str() + t.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> Number(const std::string& text) {
+  std::string t = Trimmed(text);
+  if (t.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(t.c_str(), &end);
+  if (errno != 0 || end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<uint32_t> Colour(const std::string& text) {
+  std::optional<int64_t> v = WholeNumber(text);
+  if (!v || *v < 0 || *v > 0xFFFFFF) return std::nullopt;
+  return static_cast<uint32_t>(*v);
+}
+
+std::string HistoryPath() { return DataFolder + kUrlHistoryFile; }
+
+// Reads the history file whole; a missing one is created empty. nullopt when unreadable.
+std::optional<std::string> ReadHistoryFile() {
+  std::string path = HistoryPath();
+  if (!FileExists(path) && !WriteFileAtomic(path, "")) return std::nullopt;
+  std::string text;
+  if (!ReadWholeFile(path, text)) return std::nullopt;
+  return text;
+}
+
+bool StartsWithNoCase(const std::string& s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+
+bool EndsWithNoCase(const std::string& s, std::string_view suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
+      return false;
+  return true;
+}
+
+// A file the desktop would run rather than show: executable, or a desktop entry.
+bool RunnableFile(const std::string& path, const struct stat& st) {
+  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
+  if (EndsWithNoCase(path, ".desktop")) return true;
+  // A desktop entry may carry any name; its group header comes first, after comments.
+  std::ifstream in(path, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  size_t at = head.find("[Desktop Entry]");
+  return at != std::string::npos && (at == 0 || head[at - 1] == '\n');
+}
+
+class FrmDispHost final : public ViewerHost {
+ public:
+  explicit FrmDispHost(std::function<int64_t()> account) : account_(std::move(account)) {}
+  ViewerWindow* CreateViewer() override { return &forms::New<frmDisp>(); }
+  int64_t CurrentAccountIndex() override { return account_ ? account_() : -1; }
+
+ private:
+  std::function<int64_t()> account_;
+};
+
+}  // namespace
+
+std::vector<std::string> UrlHistoryEntries(const std::string& text) {
+  std::vector<std::string> entries;
+  size_t first = text.find(kCrLf);
+  while (first != std::string::npos) {
+    size_t second = text.find(kCrLf, first + 2);
+    if (second == std::string::npos) break;
+    entries.push_back(text.substr(first + 2, second - first - 2));
+    first = second;
+  }
+  return entries;
+}
+
+std::string MergeUrlHistory(std::string fileText, const std::vector<std::string>& entries) {
+  if (fileText.empty()) fileText = kCrLf;
+  const std::string own = DataFolder + "~krhttex.tmp";
+  for (const std::string& e : entries) {
+    const std::string crlf(kCrLf);
+    if (fileText.find(crlf + e + crlf) == std::string::npos && e != own) fileText += e + crlf;
+  }
+  return fileText;
+}
+
+std::string DroppedTarget(const std::string& dropped) {
+  std::string text = Trimmed(ReplaceText(dropped, kCrLf, ""));
+  if (text.empty()) return {};
+  size_t dot = text.rfind('.');
+  if (dot == std::string::npos || dot < 1 || dot == text.size() - 1) return {};
+  if (StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") ||
+      StartsWithNoCase(text, "ftp://"))
+    return text;
+  // A name given by a drop is a file only when it is one now, of the kind that is shown.
+  struct stat st {};
+  if (stat(text.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (RunnableFile(text, st)) return {};
+  return text;
+}
+
+// ------------------------------------------------------------------ frmDisp
+
+void frmDisp::BarView::Show() { bar_.SetVisible(true); }
+void frmDisp::BarView::Set(int percent) {
+  try {
+    bar_.SetValue(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+  } catch (const AppError&) {
+  }
+}
+void frmDisp::BarView::Hide() { bar_.SetVisible(false); }
+
+frmDisp::frmDisp() {
+  SetBorderStyle(forms::vbSizable);
+  Move(2310, 2265, 8610, 6270);
+  SetBackColor(kGreen);
+  SetAcceptsDrops(true);
+
+  // Buttons by position; commands are dispatched by key. The icons are the style's own.
+  struct ButtonDesign {
+    const char* key;
+    int style;
+    QStyle::StandardPixmap icon;
+    const char* tip;
+  };
+  const ButtonDesign buttons[] = {
+      {"Save", forms::tbrDefault, QStyle::SP_DialogSaveButton, nullptr},
+      {"Redo", forms::tbrDefault, QStyle::SP_ArrowBack, nullptr},
+      {"Forward", forms::tbrDefault, QStyle::SP_ArrowForward, nullptr},
+      {"Print", forms::tbrDefault, QStyle::SP_FileIcon, nullptr},
+      {"Headers", forms::tbrDefault, QStyle::SP_FileDialogDetailedView, "View Headers"},
+      {"Add", forms::tbrDefault, QStyle::SP_FileDialogNewFolder, "Add sender to address book"},
+      {"", forms::tbrSeparator, QStyle::SP_CustomBase, nullptr},
+      {"Prev", forms::tbrDefault, QStyle::SP_ArrowUp, "Open previous email"},
+      {"Next", forms::tbrDefault, QStyle::SP_ArrowDown, "Open next email"},
+      {"", forms::tbrSeparator, QStyle::SP_CustomBase, nullptr},
+      {"GoBack", forms::tbrDefault, QStyle::SP_ArrowLeft, "Go Back"},
+      {"GoForward", forms::tbrDefault, QStyle::SP_ArrowRight, "Go Forward"},
+      {"Stop", forms::tbrDefault, QStyle::SP_BrowserStop, nullptr},
+      {"Go Home", forms::tbrDefault, QStyle::SP_DirHomeIcon, "Go Home"},
+  };
+  QStyle* style = QApplication::style();
+  for (const ButtonDesign& b : buttons) {
+    int image = 0;
+    if (b.style != forms::tbrSeparator)
+      image = toolbarImages_.Add(style->standardIcon(b.icon).pixmap(16, 16), b.key);
+    forms::ToolbarButton& button = Toolbar1.AddButton(b.key, b.style, image);
+    if (b.tip) button.SetToolTipText(b.tip);
+  }
+  Toolbar1.SetImageList(&toolbarImages_);
+  for (int i = 11; i <= 14; ++i) Toolbar1.Button(i).SetVisible(false);
+  Toolbar1.ButtonClick = [this](forms::ToolbarButton& b) { Toolbar1_ButtonClick(b); };
+
+  Line1.SetPoints(0, 420, Width(), 420);
+  forms::Label* labels[] = {&lblTo, &lblFrom, &lblSubject, &lblTime};
+  int64_t top = 525;
+  for (forms::Label* l : labels) {
+    l->Move(25, top);
+    l->SetAutoSize(true);
+    l->SetBackStyle(0);
+    l->SetForeColor(kWhite);
+    top += 240;
+  }
+  cboMIME.Move(5040, 840, 3015, 315);
+  cboMIME.SetVisible(false);
+  cboMIME.Click = [this] { cboMIME_Click(); };
+  cmdExtract.Move(5520, 1200, 2175, 255);
+  cmdExtract.SetVisible(false);
+  cmdExtract.Click = [this] { cmdExtract_Click(); };
+  txtRecv.Move(0, 1560, 8610 - 105, 6270 - 2200);
+  txtRecv.SetLocked(true);
+  // A drag out of the body carries its selected text as plain text.
+  txtRecv.OLEStartDrag = [this](std::string& data) { data = txtRecv.SelText(); };
+  Bar.Move(15, 5760, 8520, 255);
+  Bar.SetVisible(false);
+  StatusBar1.AddPanel({}, 1440, forms::sbrText).SetAutoSize(forms::sbrSpring);
+  PrintBox.SetVisible(false);
+  txtURL.SetSorted(true);
+  txtURL.Move(5040, 30, 3495, 315);
+  txtURL.SetVisible(false);
+}
+
+frmDisp::~frmDisp() { model_.Close(); }
+
+void frmDisp::Form_Load() {
+  ApplyAppearance();
+  ApplyPosition();
+  lblTo.SetCaption(LoadResString(kStrTo));
+  lblFrom.SetCaption(LoadResString(kStrFrom));
+  lblSubject.SetCaption(LoadResString(kStrSubject));
+  lblTime.SetCaption(LoadResString(kStrTime));
+  Toolbar1.Button(1).SetToolTipText(LoadResString(kStrSaveToFile));
+  Toolbar1.Button(2).SetToolTipText(LoadResString(kStrReply));
+  Toolbar1.Button(4).SetToolTipText(LoadResString(kStrPrint));
+  LoadUrlHistory();
+  model_.SetProgressBar(&barView_);
+}
+
+// Each stored value applies on its own; one that cannot be used keeps the design value.
+void frmDisp::ApplyAppearance() {
+  forms::Label* labels[] = {&lblFrom, &lblSubject, &lblTo, &lblTime};
+  if (auto v = StoredValue("FontColor"))
+    if (auto c = Colour(*v))
+      for (forms::Label* l : labels) l->SetForeColor(*c);
+  if (auto v = StoredValue("BackColor"))
+    if (auto c = Colour(*v)) SetBackColor(*c);
+  if (auto v = StoredValue("FontName"))
+    for (forms::Label* l : labels) l->SetFontName(*v);
+  if (auto v = StoredValue("FontSize"))
+    if (auto size = Number(*v); size && *size > 0 && *size <= 2048)
+      for (forms::Label* l : labels) l->SetFontSize(*size);
+}
+
+void frmDisp::ApplyPosition() {
+  auto apply = [](const char* name, auto set) {
+    if (auto v = StoredValue(name))
+      if (auto n = WholeNumber(*v)) {
+        try {
+          set(*n);
+        } catch (const AppError&) {
+        }
+      }
+  };
+  apply("DPosL", [this](int64_t n) { SetLeft(n); });
+  apply("DPosT", [this](int64_t n) { SetTop(n); });
+  apply("DPosH", [this](int64_t n) { if (n > 0) SetHeight(n); });
+  apply("DPosW", [this](int64_t n) { if (n > 0) SetWidth(n); });
+}
+
+void frmDisp::LoadUrlHistory() {
+  if (DataFolder.empty()) return;
+  std::optional<std::string> text = ReadHistoryFile();
+  if (!text || text->empty()) return;
+  for (const std::string& e : UrlHistoryEntries(*text)) txtURL.AddItem(e);
+}
+
+void frmDisp::SaveUrlHistory() {
+  std::optional<std::string> text = ReadHistoryFile();
+  if (!text) return;
+  std::vector<std::string> entries;
+  for (int i = 0; i < txtURL.ListCount(); ++i) entries.push_back(txtURL.List(i));
+  std::string merged = MergeUrlHistory(*text, entries);
+  if (merged != *text) WriteFileAtomic(HistoryPath(), merged);
+}
+
+void frmDisp::Form_Resize() {
+  if (WindowState() == forms::vbMinimized) return;
+  auto step = [](auto f) {
+    try {
+      f();
+    } catch (const AppError&) {
+    }
+  };
+  step([this] { if (Width() < kMinSize) SetWidth(kMinSize); });
+  step([this] { if (Height() < kMinSize) SetHeight(kMinSize); });
+  step([this] { txtRecv.SetWidth(std::max<int64_t>(0, Width() - 105)); });
+  step([this] { txtRecv.SetHeight(std::max<int64_t>(0, Height() - 2200)); });
+  step([this] { Line1.SetX2(Width()); });
+  step([this] { Bar.SetTop(Height() - 915); });
+  step([this] { Bar.SetWidth(txtRecv.Width()); });
+}
+
+void frmDisp::Form_Unload(int& cancel) {
+  (void)cancel;
+  // The part files go with the window whatever else happens.
+  model_.Close();
+  if (DataFolder.empty() || discarded_) return;
+  WriteSetting("DPosL", std::to_string(Left()));
+  WriteSetting("DPosT", std::to_string(Top()));
+  WriteSetting("DPosW", std::to_string(Width()));
+  WriteSetting("DPosH", std::to_string(Height()));
+  SaveUrlHistory();
+}
+
+void frmDisp::Form_OLEDragDrop(const std::string& text) {
+  std::string target = DroppedTarget(text);
+  if (!target.empty()) ShellExecute(target);
+}
+
+void frmDisp::Fill(const MessageDisplay& d) {
+  lblReply = d.replyTo;
+  lblHead = d.header;
+  lblFile = d.partStem;
+  lblMsgNumb = d.msgNumber;
+  SetTag(d.tag);
+  Toolbar1.Button(3).SetToolTipText(d.forwardToolTip);
+  if (d.outbox) {
+    Toolbar1.Button(3).SetTag("Resend");
+    Toolbar1.Button(2).SetEnabled(false);
+  }
+  txtRecv.SetLocked(!d.outbox);
+  lblTo.SetCaption(d.toLabel);
+  lblFrom.SetCaption(d.fromLabel);
+  lblSubject.SetCaption(d.subjectLabel);
+  lblTime.SetCaption(d.timeLabel);
+  SetCaption(d.caption);
+
+  fillingParts_ = true;
+  cboMIME.Clear();
+  for (const std::string& e : d.partEntries) cboMIME.AddItem(e);
+  if (d.selectedPart >= 0 && d.selectedPart < cboMIME.ListCount())
+    cboMIME.SetListIndex(d.selectedPart);
+  fillingParts_ = false;
+  cboMIME.SetVisible(d.showPartList);
+
+  ShowBody(d.body);
+  if (d.selection) {
+    txtRecv.SetSelStart(d.selection->start);
+    txtRecv.SetSelLength(d.selection->length);
+  }
+}
+
+void frmDisp::ShowBody(const BodyDisplay& body) {
+  if (body.rtf)
+    txtRecv.SetTextRTF(body.text);
+  else
+    txtRecv.SetText(body.text);
+  cmdExtract.SetVisible(body.showExtract);
+  if (body.status) StatusBar1.Panels(1).SetText(*body.status);
+  for (int i = 11; i <= 14; ++i) Toolbar1.Button(i).SetVisible(false);
+}
+
+void frmDisp::ShowAndFocus() {
+  Show();
+  SetFocus();
+}
+
+void frmDisp::Discard() {
+  discarded_ = true;
+  Unload();
+}
+
+void frmDisp::cboMIME_Click() {
+  if (fillingParts_) return;
+  if (std::optional<BodyDisplay> body = model_.ChoosePart(cboMIME.ListIndex())) ShowBody(*body);
+}
+
+void frmDisp::cmdExtract_Click() { model_.ExtractToFile(cboMIME.ListIndex()); }
+
+void frmDisp::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
+  // Save, Reply, Forward/Resend, Print, Headers, Add, Prev and Next come with the reply,
+  // file, print and navigation commands; until then a click on them does nothing.
+  (void)button;
+}
+
+void InstallViewerWindows(std::function<int64_t()> currentAccount) {
+  static FrmDispHost* host = nullptr;
+  delete host;
+  host = new FrmDispHost(std::move(currentAccount));
+  SetViewerHost(host);
+}
+
+}  // namespace kesrow

@@ -1,0 +1,103 @@
+// The viewer window: one stored message, its header labels, its part list, the body and
+// the hidden state the viewer's commands read. View (view.h) creates, fills and shows it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/forms/common_controls.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/rich_text_box.h"
+#include "store/progress.h"
+#include "viewer/message_display.h"
+#include "viewer/view.h"
+
+namespace kesrow {
+
+// The name of the URL-history file in the data folder.
+inline constexpr const char* kUrlHistoryFile = "qpl.dat";
+
+// The entries of a URL-history text: every text between two consecutive CR LF pairs.
+std::vector<std::string> UrlHistoryEntries(const std::string& text);
+// The history text after a viewer's close: `fileText` (CR LF when empty) with every entry
+// of `entries` appended that it does not yet hold and that is not the viewer's own
+// temporary page.
+std::string MergeUrlHistory(std::string fileText, const std::vector<std::string>& entries);
+// Whether a text dropped on a viewer is to be opened: the trimmed text without line breaks,
+// or "" when nothing is to be opened. Only http, https and ftp addresses and existing
+// regular files that are neither executable nor desktop entries are opened.
+std::string DroppedTarget(const std::string& dropped);
+
+class frmDisp : public forms::Form, public ViewerWindow {
+ public:
+  frmDisp();
+  ~frmDisp() override;
+
+  // ViewerWindow
+  MessageView& model() override { return model_; }
+  void Fill(const MessageDisplay& display) override;
+  void ShowAndFocus() override;
+  void Discard() override;
+
+  forms::Toolbar Toolbar1{*this};  // icons set in the constructor
+  forms::Line Line1{*this};
+  forms::Label lblTo{*this};
+  forms::Label lblFrom{*this};
+  forms::Label lblSubject{*this};
+  forms::Label lblTime{*this};
+  forms::ComboBox cboMIME{*this, forms::vbComboDropDownList};
+  forms::CommandButton cmdExtract{*this, "&Extract to File"};
+  forms::RichTextBox txtRecv{*this};
+  forms::ProgressBar Bar{*this};
+  forms::StatusBar StatusBar1{*this};
+  forms::RichTextBox PrintBox{*this};
+  forms::ComboBox txtURL{*this, forms::vbComboDropDown};
+
+  // Hidden state written by View and read by the viewer's commands.
+  std::string lblReply, lblHead, lblFile, lblMsgNumb;
+
+ protected:
+  void Form_Load() override;
+  void Form_Resize() override;
+  void Form_Unload(int& cancel) override;
+
+ public:
+  // Text dropped on the window (public so that a drop can be given without a mouse).
+  void Form_OLEDragDrop(const std::string& text) override;
+
+ private:
+  class BarView : public ProgressView {
+   public:
+    explicit BarView(forms::ProgressBar& bar) : bar_(bar) {}
+    void Show() override;
+    void Set(int percent) override;
+    void Hide() override;
+
+   private:
+    forms::ProgressBar& bar_;
+  };
+
+  void ApplyAppearance();
+  void ApplyPosition();
+  void LoadUrlHistory();
+  void SaveUrlHistory();
+  void ShowBody(const BodyDisplay& body);
+  void cboMIME_Click();
+  void cmdExtract_Click();
+  void Toolbar1_ButtonClick(forms::ToolbarButton& button);
+
+  forms::ImageList toolbarImages_;
+  MessageView model_;
+  BarView barView_{Bar};
+  bool fillingParts_ = false;  // setting the list from code runs no part display
+  bool discarded_ = false;     // never shown: nothing of it is remembered
+};
+
+// Makes View open its messages in frmDisp windows; `currentAccount` gives the main
+// window's current account (frmMain.List1's ListIndex). The main window calls it at
+// start-up.
+void InstallViewerWindows(std::function<int64_t()> currentAccount);
+
+}  // namespace kesrow

@@ -3,19 +3,23 @@
 #include "accessories/ui/font_change.h"
 #include "accessories/window_geometry.h"
 #include "mainwin/accounts.h"
+#include "mainwin/mailto.h"
 #include "mainwin/main_layout.h"
+#include "mainwin/message_list.h"
 #include "mainwin/pending_services.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/units.h"
 #include "store/error_log.h"
 #include "store/first_run.h"
+#include "store/msg_record.h"
 #include "store/frmSetup.h"
 #include "store/globals.h"
 #include "store/settings.h"
 #include "store/startup.h"
 #include "store/ui/pictures.h"
 #include "store/value_text.h"
+#include "viewer/view.h"
 
 namespace kesrow {
 namespace {
@@ -234,6 +238,10 @@ frmMain::frmMain()
   lstEmails.AddColumn("From", 2160, "From");
   lstEmails.AddColumn("Date", 1440, "Date");
   lstEmails.AddColumn("Size", 720, "Length");
+  // The size column sorts by its number (2KB before 10KB).
+  lstEmails.SortCompare = [](int column, const std::string& a, const std::string& b) {
+    return CompareCells(column, a, b);
+  };
 
   Place(Bar, 120, 6915, 7095, 135);
   StatusBar1.AddPanel("", 1440);
@@ -658,21 +666,105 @@ void frmMain::txtPass_GotFocus() {
 void frmMain::HScroll1_Change() { Label3.SetCaption(IntervalCaption(HScroll1.Value())); }
 void frmMain::HScroll1_Scroll() { HScroll1_Change(); }
 
+// --- the message list
+
+void frmMain::ShowUnreadSummary() {
+  int64_t unread = 0;
+  auto rows = lstEmails.Items();
+  // Counted from the rows, so the caption always agrees with the Flags column.
+  for (forms::ListItem* row : rows) {
+    if (row->SubItem(1).find('U') != std::string::npos) ++unread;
+  }
+  UnreadSummaryText t = UnreadSummary(static_cast<int64_t>(rows.size()), unread);
+  SetCaption(t.caption);
+  Tray.SetImage(t.trayImage);
+  Tray.SetToolTip(t.trayTip);
+}
+
+void frmMain::FillMsgList() {
+  const int n = List1.ListIndex();
+  lstEmails.Clear();
+  ClickedKey.clear();
+  if (n >= 0) {
+    std::vector<std::array<std::string, 5>> source;
+    try {
+      source = ReadMessageListSource(n);
+    } catch (const AppError&) {
+      // An index that cannot be read gives an empty list.
+    }
+    int64_t i = 0;
+    forms::ListItem* last = nullptr;
+    for (const auto& values : source) {
+      try {
+        ListRowCells c = MakeRowCells(i, values);
+        forms::ListItem& row = lstEmails.Add(c.key, c.subject, 4, 4);
+        row.SetSubItem(1, c.flag);
+        row.SetSubItem(2, c.from);
+        row.SetSubItem(3, c.date);
+        row.SetSubItem(4, c.size);
+        last = &row;
+      } catch (const AppError&) {
+      }
+      ++i;
+    }
+    ShowUnreadSummary();
+    lstEmails.Refresh();
+    if (last && lstEmails.Count() >= 2) last->EnsureVisible();
+  } else {
+    ShowUnreadSummary();
+  }
+  if (!MailtoHandled) {
+    MailtoHandled = true;
+    if (IsMailtoCommandLine(CommandLine)) {
+      if (auto m = ParseMailto(CommandLine)) {
+        OpenComposer({m->to, m->subject, m->body, std::to_string(n)});
+      }
+    }
+  }
+}
+
+void frmMain::Label4_Change() {
+  if (Label4.Caption() == std::string("KM\x05")) FillMsgList();
+}
+
+void frmMain::lstEmails_ItemClick(forms::ListItem& item) { ClickedKey = item.Key(); }
+
+void frmMain::lstEmails_ColumnClick(forms::ColumnHeader& column) {
+  SortState now{lstEmails.SortKey(), lstEmails.SortOrder(), lstEmails.Sorted()};
+  SortState next = SortAfterColumnClick(now, column.Index());
+  lstEmails.SetSortOrder(next.order);
+  lstEmails.SetSorted(true);
+  lstEmails.SetSortKey(next.column);
+}
+
+void frmMain::lstEmails_DblClick() {
+  // The empty area, or a row of a list since rebuilt, opens nothing.
+  forms::ListItem* row = ClickedKey.empty() ? nullptr : lstEmails.Find(ClickedKey);
+  if (!row) return;
+  const int64_t i = RowIndex(ClickedKey);
+  const int n = List1.ListIndex();
+  if (i < 0 || n < 0) return;
+  MsgRecord record;
+  // A record that cannot be read is neither marked nor opened.
+  if (!ReadMessageForView(n, i, record)) return;
+  if (row->SubItem(1) == "U") {
+    row->SetSubItem(1, "R");
+    ShowUnreadSummary();
+  }
+  View(record, i);
+}
+
+void frmMain::in_Click() { mnuQueue.SetVisible(List1.Text() == LoadResString(20)); }
+
 // --- filled by the account list, message list, command and transfer modules. Until they
 // land these do nothing.
-void frmMain::FillMsgList() {}         // rebuilds the message list
-void frmMain::Label4_Change() {}       // the mailbox-changed signal refills the list
 void frmMain::mnuSend_Click() {}       // opens a new composer
 void frmMain::mnuDelete_Click() {}     // deletes the selected messages
 void frmMain::mnuHelp_Click() {}       // the help question box
 void frmMain::cmdCheckMail_Click() {}  // starts or cancels a mail check
 void frmMain::cmdAbout_Click() {}      // shows the about box
 void frmMain::Timer1_Timer() {}        // the status-bar clock and the automatic check
-void frmMain::lstEmails_ItemClick(forms::ListItem&) {}         // remembers the clicked row
-void frmMain::lstEmails_ColumnClick(forms::ColumnHeader&) {}   // sorts by the column
-void frmMain::lstEmails_DblClick() {}                          // opens the clicked message
 void frmMain::lstEmails_MouseUp(int, int, double, double) {}   // the message pop-up menu
-void frmMain::in_Click() {}            // shows Send Queued Messages for the Outbox only
 void frmMain::mnuAct_Click() {}        // rebuilds the account submenus
 void frmMain::mnuAddrBk_Click() {}     // the address book
 void frmMain::mnuSig_Click() {}        // the signature editor

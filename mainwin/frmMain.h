@@ -76,6 +76,8 @@ class frmMain : public forms::Form {
   int loadCount() const { return loadCount_; }
   // The row whose account the boxes show; none until the first selection and after Remove.
   std::optional<int> ShownAccount;
+  // The key of the row last clicked; emptied at every rebuild of the message list.
+  std::string ClickedKey;
 
   // --- the frame's handlers
   void mnuExpand_Click();
@@ -150,6 +152,7 @@ class frmMain : public forms::Form {
   class FirstStart;
   void SetCaptionsAndToolTips();
   void ShowAccountRows(const std::vector<std::string>& rows);
+  void ShowUnreadSummary();
 
   std::unique_ptr<Loader> loader_;
   bool endRequested_ = false;

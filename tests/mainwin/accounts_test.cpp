@@ -20,7 +20,7 @@ namespace kesrow {
 namespace {
 
 class AccountsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(test::CreateSettingsKey());
     saved_ = DataFolder;
@@ -28,15 +28,14 @@ protected:
   }
   void TearDown() override { DataFolder = saved_; }
 
-  void Accounts(std::initializer_list<const char *> names) {
+  void Accounts(std::initializer_list<const char*> names) {
     int i = 0;
-    for (const char *n : names)
-      WriteSetting("E" + std::to_string(i++), std::string(n));
+    for (const char* n : names) WriteSetting("E" + std::to_string(i++), std::string(n));
   }
-  void Put(const std::string &file, const std::string &text) {
+  void Put(const std::string& file, const std::string& text) {
     ASSERT_TRUE(WriteFileAtomic(DataFolder + file, text));
   }
-  std::string Get(const std::string &file) {
+  std::string Get(const std::string& file) {
     std::string t;
     return ReadWholeFile(DataFolder + file, t) ? t : "<missing>";
   }
@@ -48,8 +47,7 @@ protected:
 
 TEST_F(AccountsTest, RowsEndAtTheFirstMissingEmptyOrFalseName) {
   Accounts({"Outbox", "home", "   ", "work", "False", "hidden"});
-  EXPECT_EQ(ReadAccountRows(),
-            (std::vector<std::string>{" Outbox", " home", "    ", " work"}));
+  EXPECT_EQ(ReadAccountRows(), (std::vector<std::string>{" Outbox", " home", "    ", " work"}));
   WriteSetting("E1", std::string());
   EXPECT_EQ(ReadAccountRows(), std::vector<std::string>{" Outbox"});
 }
@@ -57,7 +55,7 @@ TEST_F(AccountsTest, RowsEndAtTheFirstMissingEmptyOrFalseName) {
 TEST_F(AccountsTest, BoxesFallBackToNameAndEmailAndShowZeroAsZero) {
   Accounts({"Outbox", "home"});
   AccountBoxes b = ReadAccountBoxes(1);
-  EXPECT_EQ(b.name, ""); // never the text "False"
+  EXPECT_EQ(b.name, "");  // never the text "False"
   EXPECT_EQ(b.replyTo, "");
   EXPECT_EQ(b.interval, 0);
   EXPECT_FALSE(b.isDefault);
@@ -69,8 +67,7 @@ TEST_F(AccountsTest, BoxesFallBackToNameAndEmailAndShowZeroAsZero) {
   EXPECT_EQ(b.name, "Ann");
   EXPECT_EQ(b.replyTo, "ann@example.org");
 
-  for (const char *k : {"N1", "U1", "A1"})
-    WriteSetting(k, std::string("0"));
+  for (const char* k : {"N1", "U1", "A1"}) WriteSetting(k, std::string("0"));
   WriteSetting("I1", std::string("15"));
   WriteSetting("Def", std::string("1"));
   b = ReadAccountBoxes(1);
@@ -95,11 +92,10 @@ TEST_F(AccountsTest, SaveStoresThePasswordProtectedAndReadsItBack) {
   b.sound = "/tmp/ding.wav";
   b.interval = 30;
   SaveAccountBoxes(1, b);
-  EXPECT_NE(ReadSetting("P1").find(std::string(kProtectedMarker)),
-            std::string::npos);
+  EXPECT_NE(ReadSetting("P1").find(std::string(kProtectedMarker)), std::string::npos);
   EXPECT_EQ(ReadSetting("P1").find("s3cret"), std::string::npos);
   EXPECT_EQ(ReadSetting("I1"), "30");
-  EXPECT_EQ(ReadSetting("E1"), "home"); // the name is not Save's
+  EXPECT_EQ(ReadSetting("E1"), "home");  // the name is not Save's
   AccountBoxes r = ReadAccountBoxes(1);
   EXPECT_EQ(r.password, "s3cret");
   EXPECT_EQ(r.server, b.server);
@@ -113,8 +109,7 @@ TEST_F(AccountsTest, SaveStoresThePasswordProtectedAndReadsItBack) {
   EXPECT_EQ(ReadSetting("S1"), "");
 }
 
-TEST_F(AccountsTest,
-       APasswordThatCannotBeProtectedIsLoggedAndNeverStoredInTheClear) {
+TEST_F(AccountsTest, APasswordThatCannotBeProtectedIsLoggedAndNeverStoredInTheClear) {
   Accounts({"Outbox", "home"});
   WriteSetting("P1", std::string("old"));
   // A folder where the key file should be: no key can be made or read.
@@ -125,7 +120,7 @@ TEST_F(AccountsTest,
   SaveAccountBoxes(1, b);
   EXPECT_EQ(ReadSetting("P1"), "old");
   EXPECT_EQ(ReadSetting("U1"), "ann");
-  EXPECT_FALSE(prompter_.shown.empty()); // the error box of the log
+  EXPECT_FALSE(prompter_.shown.empty());  // the error box of the log
 }
 
 TEST_F(AccountsTest, IntervalCaption) {
@@ -143,8 +138,8 @@ TEST_F(AccountsTest, AddWritesOnlyTheNameAndClearsStrayValues) {
   EXPECT_FALSE(AddAccount(2));
   EXPECT_FALSE(AddAccount(2));
   EXPECT_EQ(ReadSetting("E2"), "False");
-  EXPECT_EQ(ReadSetting("P2"), "stolen"); // nothing written on cancel
-  EXPECT_EQ(AddAccount(2), "   ");        // blanks only are a name
+  EXPECT_EQ(ReadSetting("P2"), "stolen");  // nothing written on cancel
+  EXPECT_EQ(AddAccount(2), "   ");         // blanks only are a name
   EXPECT_EQ(ReadSetting("E2"), "  ");
   EXPECT_EQ(ReadSetting("P2"), "False");
   EXPECT_EQ(ReadSetting("A2"), "False");
@@ -155,9 +150,8 @@ TEST_F(AccountsTest, AddWritesOnlyTheNameAndClearsStrayValues) {
 TEST_F(AccountsTest, AddAndRenameRefuseNamesTheStoreCannotKeep) {
   Accounts({"Outbox", "home"});
   for (std::string bad :
-       {std::string("False"), std::string("a\rb"), std::string("a\nb"),
-        std::string("a\0b", 3), std::string("a\x05"), std::string("\x06"),
-        std::string("x\x11")}) {
+       {std::string("False"), std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3),
+        std::string("a\x05"), std::string("\x06"), std::string("x\x11")}) {
     prompter_.shown.clear();
     prompter_.inputAnswers = {bad, bad};
     EXPECT_FALSE(AddAccount(2));
@@ -182,7 +176,7 @@ TEST_F(AccountsTest, RenameWritesTheNameAndDoesNothingWithoutSelection) {
 
 // Rows 0 to 3; account 3 was added but never saved (only E3).
 class RemoveTest : public AccountsTest {
-protected:
+ protected:
   void SetUp() override {
     AccountsTest::SetUp();
     Populate();
@@ -190,7 +184,7 @@ protected:
   // Also puts the accounts back after a removal.
   void Populate() {
     Accounts({"Outbox", "one", "two", "three"});
-    for (const char *letter : {"A", "P", "I", "S", "U", "R", "N"}) {
+    for (const char* letter : {"A", "P", "I", "S", "U", "R", "N"}) {
       WriteSetting(std::string(letter) + "1", std::string(letter) + "-one");
       WriteSetting(std::string(letter) + "2", std::string(letter) + "-two");
     }
@@ -227,10 +221,10 @@ TEST_F(RemoveTest, MovesValuesAndFilesDownWithoutMerging) {
   EXPECT_EQ(ReadSetting("A1"), "A-two");
   EXPECT_EQ(ReadSetting("N1"), "N-two");
   EXPECT_EQ(ReadSetting("E2"), "three");
-  for (const char *letter : {"A", "P", "I", "S", "U", "R", "N"}) {
+  for (const char* letter : {"A", "P", "I", "S", "U", "R", "N"}) {
     EXPECT_EQ(ReadSetting(std::string(letter) + "2"), "False") << letter;
   }
-  for (const char *letter : {"E", "A", "P", "I", "S", "U", "R", "N"}) {
+  for (const char* letter : {"E", "A", "P", "I", "S", "U", "R", "N"}) {
     EXPECT_EQ(ReadSetting(std::string(letter) + "3"), "False") << letter;
   }
   EXPECT_EQ(Get("krmbx1.dat"), "mbx2");
@@ -246,8 +240,7 @@ TEST_F(RemoveTest, DefaultAndFilterTargetsFollowTheRenumbering) {
   struct Case {
     std::string def, after;
   };
-  for (const Case &c :
-       {Case{"3", "2"}, Case{"2", "False"}, Case{"1", "1"}, Case{"0", "0"}}) {
+  for (const Case& c : {Case{"3", "2"}, Case{"2", "False"}, Case{"1", "1"}, Case{"0", "0"}}) {
     Populate();
     std::filesystem::remove(filters);
     // filter 0 copies to the removed account and moves to the one after it;
@@ -266,8 +259,7 @@ TEST_F(RemoveTest, DefaultAndFilterTargetsFollowTheRenumbering) {
     prompter_.msgAnswers = {MsgResult::Ok};
     ASSERT_TRUE(RemoveAccount(Request(2)));
     EXPECT_EQ(ReadSetting("Def"), c.after) << c.def;
-    if (c.def != "3")
-      continue;
+    if (c.def != "3") continue;
     EXPECT_EQ(ReadIni("filt0", "copyen", filters), "0");
     EXPECT_EQ(ReadIni("filt0", "moveto", filters), "2");
     EXPECT_EQ(ReadIni("filt0", "moveen", filters), "1");
@@ -311,7 +303,7 @@ TEST_F(RemoveTest, QueuedOutboxMailOfALaterAccountIsAskedAboutFirst) {
   WriteIni("Msg1", "Flag", std::string("U"), toc);
   WriteIni("Msg1", "From", std::string("Ann <a@example.org> 3"), toc);
   EXPECT_TRUE(OutboxQueuesAccountsFrom(1));
-  EXPECT_FALSE(OutboxQueuesAccountsFrom(2)); // only sent mail names account 3
+  EXPECT_FALSE(OutboxQueuesAccountsFrom(2));  // only sent mail names account 3
 
   prompter_.msgAnswers = {MsgResult::Cancel};
   EXPECT_FALSE(RemoveAccount(Request(1)));
@@ -343,5 +335,5 @@ TEST_F(RemoveTest, RemovingTheLastRowRemovesItsValuesAndFiles) {
   EXPECT_EQ(Get("krmbx2.dat"), "mbx2");
 }
 
-} // namespace
-} // namespace kesrow
+}  // namespace
+}  // namespace kesrow

@@ -1,0 +1,111 @@
+// The message list's wiring on the main window, offscreen, over an index written to a
+// temporary data folder: rows and caption, sorting, the empty-area double-click, the
+// mailbox-changed signal and the message menu.
+#include <gtest/gtest.h>
+
+#include "mainwin/accounts.h"
+#include "mainwin/frmMain.h"
+#include "store/first_run.h"
+#include "store/globals.h"
+#include "store/ini_access.h"
+#include "store/settings.h"
+#include "tests/forms/forms_fixture.h"
+#include "tests/support/fake_prompter.h"
+#include "tests/support/fresh_settings.h"
+
+namespace kesrow {
+namespace {
+
+class MessageListTest : public test::FormsTest {
+ protected:
+  test::FreshFolders folders_;
+  void SetUp() override {
+    ASSERT_TRUE(test::CreateSettingsKey());
+    for (const auto& [name, value] : FirstRunDefaults()) WriteSetting(name, value);
+    saved_ = DataFolder;
+    DataFolder = test::MakeTempDir("list-ui") + "/";
+    const std::string toc = DataFolder + "krtoc1.ini";
+    struct M {
+      const char *subject, *len, *flag;
+    };
+    const M msgs[] = {{"a", "10240", "U"}, {"b", "2048", "R"}, {"", "100", "U"}};
+    int i = 0;
+    for (const M& m : msgs) {
+      std::string s = "Msg" + std::to_string(i++);
+      WriteIni(s, "Subject", std::string(m.subject), toc);
+      WriteIni(s, "MsgLen", std::string(m.len), toc);
+      WriteIni(s, "Flag", std::string(m.flag), toc);
+      WriteIni(s, "From", std::string("x@example.org"), toc);
+      WriteIni(s, "Date", std::string("03-03-2001 07:05:00"), toc);
+    }
+    WriteIni("Main", "Length", std::string("3"), toc);
+  }
+  void TearDown() override {
+    test::FormsTest::TearDown();
+    DataFolder = saved_;
+  }
+  frmMain& Loaded() {
+    frmMain& m = forms::Single<frmMain>();
+    for (const auto& row : ReadAccountRows()) m.List1.AddItem(row);
+    return m;
+  }
+  test::FakePrompter prompter_;
+  std::string saved_;
+};
+
+TEST_F(MessageListTest, FillShowsRowsAndTheUnreadSummary) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  ASSERT_EQ(m.lstEmails.Count(), 3);
+  EXPECT_EQ(m.lstEmails.Item("MSG2").Text(), "No Subject");
+  EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(4), "10KB");
+  EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(3), "2001-03-03 07:05");
+  EXPECT_EQ(m.Caption(), "You have 3 messages. You have 2 new messages.");
+  EXPECT_EQ(m.Tray.ToolTip(), "You have 2 unread messages.");
+  EXPECT_TRUE(MailtoHandled);
+
+  m.List1.SetListIndex(0);  // the Outbox holds nothing
+  EXPECT_EQ(m.Caption(), "You have no messages. You have no new messages.");
+}
+
+TEST_F(MessageListTest, SizeSortsByNumberAndAClickTwiceFlipsTheOrder) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  m.lstEmails_ColumnClick(m.lstEmails.Column(5));
+  Pump();
+  EXPECT_EQ(m.lstEmails.Item(1).Key(), "MSG2");
+  EXPECT_EQ(m.lstEmails.Item(2).Key(), "MSG1");  // 2KB before 10KB
+  EXPECT_EQ(m.lstEmails.Item(3).Key(), "MSG0");
+  m.lstEmails_ColumnClick(m.lstEmails.Column(5));
+  Pump();
+  EXPECT_EQ(m.lstEmails.SortOrder(), 1);
+  EXPECT_EQ(m.lstEmails.Item(1).Key(), "MSG0");
+}
+
+TEST_F(MessageListTest, RebuildForgetsTheClickedRowAndTheSignalRefills) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  m.lstEmails_ItemClick(m.lstEmails.Item("MSG0"));
+  EXPECT_EQ(m.ClickedKey, "MSG0");
+  m.Label4.SetCaption(std::string("KM\x05"));
+  EXPECT_EQ(m.ClickedKey, "");
+  m.lstEmails_DblClick();  // the empty area: nothing opened or marked
+  EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(1), "U");
+  m.Label4.SetCaption("other");
+  m.lstEmails_ItemClick(m.lstEmails.Item("MSG1"));
+  m.Label4.SetCaption("KM");
+  EXPECT_EQ(m.ClickedKey, "MSG1");
+}
+
+TEST_F(MessageListTest, SendQueuedShowsForTheOutboxOnly) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(0);
+  m.in_Click();
+  EXPECT_TRUE(m.mnuQueue.Visible());
+  m.List1.SetListIndex(1);
+  m.in_Click();
+  EXPECT_FALSE(m.mnuQueue.Visible());
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -1,5 +1,7 @@
 #include "mainwin/frmMain.h"
 
+#include <algorithm>
+
 #include "accessories/ui/font_change.h"
 #include "accessories/window_geometry.h"
 #include "mainwin/accounts.h"
@@ -756,6 +758,41 @@ void frmMain::lstEmails_DblClick() {
 
 void frmMain::in_Click() { mnuQueue.SetVisible(List1.Text() == LoadResString(20)); }
 
+// --- mark commands
+
+void frmMain::MarkSelected(MarkKind kind) {
+  const int n = List1.ListIndex();
+  if (n < 0) return;
+  if (kind != MarkKind::Queued) Bar.SetValue(0);
+  // The selection is taken before the first change, in message order, so a rebuild of the
+  // list while the command runs cannot make it skip rows.
+  std::vector<int64_t> selected;
+  for (forms::ListItem* row : lstEmails.Items()) {
+    int64_t i = RowIndex(row->Key());
+    if (i >= 0 && row->Selected()) selected.push_back(i);
+  }
+  std::sort(selected.begin(), selected.end());
+  for (int64_t i : selected) {
+    try {
+      forms::ListItem* row = lstEmails.Find(RowKey(i));
+      if (!row) continue;
+      auto flag = MarkedFlag(kind, row->SubItem(1));
+      if (!flag) continue;
+      WriteIndexFlag(n, i, *flag);
+      row->SetSubItem(1, *flag);
+      ShowUnreadSummary();
+    } catch (const AppError& e) {
+      // One row that fails does not stop the others.
+      LogError("frmMain", "MarkSelected", e);
+    }
+  }
+  if (kind != MarkKind::Queued) Bar.SetValue(0);
+}
+
+void frmMain::mnuRgtMarkRead_Click() { MarkSelected(MarkKind::Read); }
+void frmMain::mnuRgtUnr_Click() { MarkSelected(MarkKind::Unread); }
+void frmMain::mnuRgtQueue_Click() { MarkSelected(MarkKind::Queued); }
+
 // --- filled by the account list, message list, command and transfer modules. Until they
 // land these do nothing.
 void frmMain::mnuSend_Click() {}       // opens a new composer
@@ -782,9 +819,6 @@ void frmMain::mnuSticky_Click() {}     // a new sticky note
 void frmMain::mnuProtect_Click() {}    // the mailbox password dialog
 void frmMain::mnuSearch_Click() {}     // the find window
 void frmMain::mnuView_Click() {}       // opens the selected messages
-void frmMain::mnuRgtMarkRead_Click() {}  // marks the selected messages read
-void frmMain::mnuRgtUnr_Click() {}     // marks them unread
-void frmMain::mnuRgtQueue_Click() {}   // marks them queued
 void frmMain::mnuRgtHead_Click() {}    // shows the message header
 void frmMain::mnuRgtInfo_Click() {}    // shows the message information
 void frmMain::mnuQueue_Click() {}      // sends the queued Outbox messages

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwin/message_list.h"
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/controls.h"
@@ -153,6 +154,7 @@ class frmMain : public forms::Form {
   void SetCaptionsAndToolTips();
   void ShowAccountRows(const std::vector<std::string>& rows);
   void ShowUnreadSummary();
+  void MarkSelected(MarkKind kind);
 
   std::unique_ptr<Loader> loader_;
   bool endRequested_ = false;

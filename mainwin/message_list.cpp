@@ -106,4 +106,19 @@ ListRowCells MakeRowCells(int64_t msgIndex, const std::array<std::string, 5>& v)
   return c;
 }
 
+std::optional<std::string> MarkedFlag(MarkKind kind, const std::string& flag) {
+  switch (kind) {
+    case MarkKind::Read:
+      if (flag == "U" || flag == "Q") return "R";
+      return std::nullopt;
+    case MarkKind::Unread:
+      if (flag != "U") return "U";
+      return std::nullopt;
+    case MarkKind::Queued:
+      if (flag != "Q") return "Q";
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace kesrow

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kesrow {
@@ -56,5 +57,9 @@ struct ListRowCells {
 // not in the stored form "mm-dd-yyyy hh:mm:ss" leaves its cell empty; a length that is no
 // number counts as 0.
 ListRowCells MakeRowCells(int64_t msgIndex, const std::array<std::string, 5>& values);
+
+// The mark commands: the letter a selected row gets, or nullopt when it stays as it is.
+enum class MarkKind { Read, Unread, Queued };
+std::optional<std::string> MarkedFlag(MarkKind kind, const std::string& flag);
 
 }  // namespace kesrow

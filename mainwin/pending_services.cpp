@@ -29,4 +29,9 @@ std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n) {
   return out;
 }
 
+void WriteIndexFlag(int64_t n, int64_t m, const std::string& flag) {
+  WriteIni("Msg" + std::to_string(m), "Flag", flag,
+           DataFolder + "krtoc" + std::to_string(n) + ".ini");
+}
+
 }  // namespace kesrow

@@ -35,4 +35,8 @@ bool ReadMessageForView(int64_t n, int64_t m, MsgRecord& record);
 // index file. To be replaced by the store's one-parse list read when it lands.
 std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n);
 
+// The Flag of message m in the index of mailbox n. To be replaced by the store's WriteToc
+// when it lands.
+void WriteIndexFlag(int64_t n, int64_t m, const std::string& flag);
+
 }  // namespace kesrow

@@ -82,3 +82,25 @@ TEST(MakeRowCellsTest, CellsFromIndexValues) {
 
 }  // namespace
 }  // namespace kesrow
+
+namespace kesrow {
+namespace {
+
+TEST(MarkedFlagTest, FlagTable) {
+  struct Case {
+    MarkKind kind;
+    const char* from;
+    std::optional<std::string> to;
+  };
+  const Case cases[] = {
+      {MarkKind::Read, "U", "R"},   {MarkKind::Read, "Q", "R"},     {MarkKind::Read, "R", {}},
+      {MarkKind::Unread, "R", "U"}, {MarkKind::Unread, "Q", "U"},   {MarkKind::Unread, "U", {}},
+      {MarkKind::Queued, "U", "Q"}, {MarkKind::Queued, "R", "Q"},   {MarkKind::Queued, "Q", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MarkedFlag(c.kind, c.from), c.to) << static_cast<int>(c.kind) << c.from;
+  }
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -97,6 +97,26 @@ TEST_F(MessageListTest, RebuildForgetsTheClickedRowAndTheSignalRefills) {
   EXPECT_EQ(m.ClickedKey, "MSG1");
 }
 
+TEST_F(MessageListTest, MarkCommandsChangeSelectedRowsTheIndexAndTheCaption) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  m.lstEmails.Item("MSG0").SetSelected(true);
+  m.lstEmails.Item("MSG1").SetSelected(true);
+  m.mnuRgtMarkRead_Click();
+  const std::string toc = DataFolder + "krtoc1.ini";
+  EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(1), "R");
+  EXPECT_EQ(ReadIni("Msg0", "Flag", toc), "R");
+  EXPECT_EQ(ReadIni("Msg2", "Flag", toc), "U");  // not selected
+  EXPECT_EQ(m.Caption(), "You have 3 messages. You have 1 new message.");
+  m.mnuRgtUnr_Click();
+  EXPECT_EQ(ReadIni("Msg1", "Flag", toc), "U");
+  EXPECT_EQ(m.Caption(), "You have 3 messages. You have 3 new messages.");
+  m.mnuRgtQueue_Click();
+  EXPECT_EQ(m.lstEmails.Item("MSG1").SubItem(1), "Q");
+  EXPECT_EQ(ReadIni("Msg0", "Flag", toc), "Q");
+  EXPECT_EQ(m.Caption(), "You have 3 messages. You have 1 new message.");
+}
+
 TEST_F(MessageListTest, SendQueuedShowsForTheOutboxOnly) {
   frmMain& m = Loaded();
   m.List1.SetListIndex(0);

@@ -12,7 +12,20 @@ void PlaySound(const std::string&) {}
 
 bool UnlockMailboxForRemoval(int) { return false; }
 
-void OpenComposer(const ComposeRequest&) {}
+namespace {
+std::function<void(const ComposeRequest&)>& ComposerOpener() {
+  static std::function<void(const ComposeRequest&)> opener;
+  return opener;
+}
+}  // namespace
+
+void OpenComposer(const ComposeRequest& request) {
+  if (ComposerOpener()) ComposerOpener()(request);
+}
+
+void SetComposerOpener(std::function<void(const ComposeRequest&)> opener) {
+  ComposerOpener() = std::move(opener);
+}
 
 bool ReadMessageForView(int64_t, int64_t, MsgRecord&) { return false; }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct ComposeRequest {
   std::string to, subject, body, tag;
 };
 void OpenComposer(const ComposeRequest& request);
+// Until then the composer's owner, or a test, may install what OpenComposer calls.
+void SetComposerOpener(std::function<void(const ComposeRequest&)> opener);
 
 struct MsgRecord;
 // STUB until the mailbox store lands on main: reads message m of mailbox n for viewing (and

@@ -5,6 +5,7 @@
 
 #include "mainwin/accounts.h"
 #include "mainwin/frmMain.h"
+#include "mainwin/pending_services.h"
 #include "store/first_run.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
@@ -115,6 +116,23 @@ TEST_F(MessageListTest, MarkCommandsChangeSelectedRowsTheIndexAndTheCaption) {
   EXPECT_EQ(m.lstEmails.Item("MSG1").SubItem(1), "Q");
   EXPECT_EQ(ReadIni("Msg0", "Flag", toc), "Q");
   EXPECT_EQ(m.Caption(), "You have 3 messages. You have 1 new message.");
+}
+
+TEST_F(MessageListTest, AMailtoCommandLineOpensOneComposerOnTheFirstFill) {
+  std::vector<ComposeRequest> opened;
+  SetComposerOpener([&](const ComposeRequest& r) { opened.push_back(r); });
+  const std::string savedLine = CommandLine;
+  CommandLine = " MAILTO:ann%40example.org?subject=Hi%20there&body=a ";
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  m.List1.SetListIndex(0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].to, "ann@example.org");
+  EXPECT_EQ(opened[0].subject, "Hi there");
+  EXPECT_EQ(opened[0].body, "a");
+  EXPECT_EQ(opened[0].tag, "1");
+  CommandLine = savedLine;
+  SetComposerOpener(nullptr);
 }
 
 TEST_F(MessageListTest, SendQueuedShowsForTheOutboxOnly) {

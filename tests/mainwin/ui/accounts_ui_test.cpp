@@ -2,26 +2,15 @@
 // the Outbox disables its server boxes, Add, Rename, Remove and Save act on the rows.
 #include <gtest/gtest.h>
 
-#include "mainwin/accounts.h"
-#include "mainwin/frmMain.h"
-#include "store/first_run.h"
-#include "store/globals.h"
-#include "store/settings.h"
-#include "tests/forms/forms_fixture.h"
-#include "tests/support/fake_prompter.h"
-#include "tests/support/fresh_settings.h"
+#include "tests/mainwin/ui/main_window_fixture.h"
 
 namespace kesrow {
 namespace {
 
-class AccountListTest : public test::FormsTest {
+class AccountListTest : public test::MainWindowTest {
  protected:
-  test::FreshFolders folders_;
   void SetUp() override {
-    ASSERT_TRUE(test::CreateSettingsKey());
-    for (const auto& [name, value] : FirstRunDefaults()) WriteSetting(name, value);
-    saved_ = DataFolder;
-    DataFolder = test::MakeTempDir("accounts-ui") + "/";
+    MainWindowTest::SetUp();
     WriteSetting("E1", std::string("home"));
     WriteSetting("E2", std::string("work"));
     WriteSetting("A1", std::string("pop.example.org"));
@@ -29,17 +18,6 @@ class AccountListTest : public test::FormsTest {
     WriteSetting("I1", std::string("5"));
     WriteSetting("A2", std::string("mail.example.com"));
   }
-  void TearDown() override {
-    test::FormsTest::TearDown();
-    DataFolder = saved_;
-  }
-  frmMain& Loaded() {
-    frmMain& m = forms::Single<frmMain>();
-    for (const auto& row : ReadAccountRows()) m.List1.AddItem(row);
-    return m;
-  }
-  test::FakePrompter prompter_;
-  std::string saved_;
 };
 
 TEST_F(AccountListTest, SelectingARowShowsItsAccountAndTheOutboxDisablesServerBoxes) {

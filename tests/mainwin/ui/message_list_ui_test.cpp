@@ -3,28 +3,17 @@
 // mailbox-changed signal and the message menu.
 #include <gtest/gtest.h>
 
-#include "mainwin/accounts.h"
-#include "mainwin/frmMain.h"
 #include "mainwin/pending_services.h"
-#include "store/first_run.h"
-#include "store/globals.h"
 #include "store/ini_access.h"
-#include "store/settings.h"
-#include "tests/forms/forms_fixture.h"
-#include "tests/support/fake_prompter.h"
-#include "tests/support/fresh_settings.h"
+#include "tests/mainwin/ui/main_window_fixture.h"
 
 namespace kesrow {
 namespace {
 
-class MessageListTest : public test::FormsTest {
+class MessageListTest : public test::MainWindowTest {
  protected:
-  test::FreshFolders folders_;
   void SetUp() override {
-    ASSERT_TRUE(test::CreateSettingsKey());
-    for (const auto& [name, value] : FirstRunDefaults()) WriteSetting(name, value);
-    saved_ = DataFolder;
-    DataFolder = test::MakeTempDir("list-ui") + "/";
+    MainWindowTest::SetUp();
     const std::string toc = DataFolder + "krtoc1.ini";
     struct M {
       const char *subject, *len, *flag;
@@ -41,17 +30,6 @@ class MessageListTest : public test::FormsTest {
     }
     WriteIni("Main", "Length", std::string("3"), toc);
   }
-  void TearDown() override {
-    test::FormsTest::TearDown();
-    DataFolder = saved_;
-  }
-  frmMain& Loaded() {
-    frmMain& m = forms::Single<frmMain>();
-    for (const auto& row : ReadAccountRows()) m.List1.AddItem(row);
-    return m;
-  }
-  test::FakePrompter prompter_;
-  std::string saved_;
 };
 
 TEST_F(MessageListTest, FillShowsRowsAndTheUnreadSummary) {

@@ -760,18 +760,23 @@ void frmMain::in_Click() { mnuQueue.SetVisible(List1.Text() == LoadResString(20)
 
 // --- mark commands
 
-void frmMain::MarkSelected(MarkKind kind) {
-  const int n = List1.ListIndex();
-  if (n < 0) return;
-  if (kind != MarkKind::Queued) Bar.SetValue(0);
-  // The selection is taken before the first change, in message order, so a rebuild of the
-  // list while the command runs cannot make it skip rows.
+std::vector<int64_t> frmMain::SelectedMessages() {
+  // Taken before the first change, in message order, so a rebuild of the list while a
+  // command runs cannot make it skip rows.
   std::vector<int64_t> selected;
   for (forms::ListItem* row : lstEmails.Items()) {
     int64_t i = RowIndex(row->Key());
     if (i >= 0 && row->Selected()) selected.push_back(i);
   }
   std::sort(selected.begin(), selected.end());
+  return selected;
+}
+
+void frmMain::MarkSelected(MarkKind kind) {
+  const int n = List1.ListIndex();
+  if (n < 0) return;
+  if (kind != MarkKind::Queued) Bar.SetValue(0);
+  const std::vector<int64_t> selected = SelectedMessages();
   for (int64_t i : selected) {
     try {
       forms::ListItem* row = lstEmails.Find(RowKey(i));
@@ -787,6 +792,27 @@ void frmMain::MarkSelected(MarkKind kind) {
     }
   }
   if (kind != MarkKind::Queued) Bar.SetValue(0);
+}
+
+void frmMain::mnuView_Click() {
+  const int n = List1.ListIndex();
+  if (n < 0) return;
+  const std::vector<int64_t> selected = SelectedMessages();
+  for (int64_t i : selected) {
+    try {
+      MsgRecord record;
+      // A record that cannot be read is neither marked nor opened.
+      if (!ReadMessageForView(n, i, record)) continue;
+      forms::ListItem* row = lstEmails.Find(RowKey(i));
+      if (row && row->SubItem(1) == "U") {
+        row->SetSubItem(1, "R");
+        ShowUnreadSummary();
+      }
+      View(record, i);
+    } catch (const AppError& e) {
+      LogError("frmMain", "mnuView", e);
+    }
+  }
 }
 
 void frmMain::mnuRgtMarkRead_Click() { MarkSelected(MarkKind::Read); }
@@ -818,7 +844,6 @@ void frmMain::mnuTime_Click() {}       // the internet time check
 void frmMain::mnuSticky_Click() {}     // a new sticky note
 void frmMain::mnuProtect_Click() {}    // the mailbox password dialog
 void frmMain::mnuSearch_Click() {}     // the find window
-void frmMain::mnuView_Click() {}       // opens the selected messages
 void frmMain::mnuRgtHead_Click() {}    // shows the message header
 void frmMain::mnuRgtInfo_Click() {}    // shows the message information
 void frmMain::mnuQueue_Click() {}      // sends the queued Outbox messages

@@ -155,6 +155,7 @@ class frmMain : public forms::Form {
   void ShowAccountRows(const std::vector<std::string>& rows);
   void ShowUnreadSummary();
   void MarkSelected(MarkKind kind);
+  std::vector<int64_t> SelectedMessages();
 
   std::unique_ptr<Loader> loader_;
   bool endRequested_ = false;

@@ -104,3 +104,26 @@ TEST_F(AccountListTest, AddRenameAndRemoveKeepTheRowsInStepWithTheStore) {
 
 }  // namespace
 }  // namespace kesrow
+
+namespace kesrow {
+namespace {
+
+TEST_F(AccountListTest, ThePasswordBoxSelectsItsWholeTextOnFocusAndPlayNeedsASound) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  m.txtPass.SetText("secret");
+  m.txtPass_GotFocus();
+  EXPECT_EQ(m.txtPass.SelText(), "secret");
+  prompter_.fileAnswers = {std::string("/tmp/ding.wav")};
+  m.cmdMMBrowse_Click();
+  EXPECT_EQ(NewMailSound, "/tmp/ding.wav");
+  EXPECT_EQ(prompter_.shown.back().title, "Select Sound File");
+  prompter_.fileAnswers = {std::nullopt};
+  m.cmdMMBrowse_Click();  // cancelled: the choice stays
+  EXPECT_EQ(NewMailSound, "/tmp/ding.wav");
+  m.List1.SetListIndex(2);  // another account: the unsaved choice is gone
+  EXPECT_EQ(NewMailSound, "");
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -24,6 +24,7 @@ bool WriteAll(int fd, std::string_view data, int* err) {
     size_t want = data.size() - done;
     if (faultBudget >= 0) {
       if (faultBudget == 0) {
+        errno = ENOSPC;  // as a real full disk reports it
         SetErr(err, ENOSPC);
         return false;
       }
@@ -37,6 +38,25 @@ bool WriteAll(int fd, std::string_view data, int* err) {
     }
     done += static_cast<size_t>(n);
     if (faultBudget >= 0) faultBudget -= n;
+  }
+  return true;
+}
+
+// Reads into buf until it is full or the file ends (from `offset`, or from the file position
+// when it is negative); false on an error, with the count read so far in *done.
+bool ReadFully(int fd, char* buf, size_t len, int64_t offset, size_t* done, int* err) {
+  *done = 0;
+  while (*done < len) {
+    ssize_t n = offset < 0 ? ::read(fd, buf + *done, len - *done)
+                           : ::pread(fd, buf + *done, len - *done,
+                                     static_cast<off_t>(offset + static_cast<int64_t>(*done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetErr(err, errno);
+      return false;
+    }
+    if (n == 0) break;
+    *done += static_cast<size_t>(n);
   }
   return true;
 }
@@ -60,7 +80,15 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
   }
   struct stat st{};
   std::string data;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  // Read straight into a string of the file's size; what a growing file adds after that
+  // comes through the buffer below.
+  size_t done = 0;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.resize(static_cast<size_t>(st.st_size));
+  if (!ReadFully(fd, data.data(), data.size(), -1, &done, err)) {
+    ::close(fd);
+    return false;
+  }
+  data.resize(done);
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -79,6 +107,19 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, int* err) {
+  PendingFile f;
+  return f.Prepare(path, data, err) && f.Commit(err);
+}
+
+PendingFile::~PendingFile() { Discard(); }
+
+void PendingFile::Discard() {
+  if (!tmp_.empty()) ::unlink(tmp_.c_str());
+  tmp_.clear();
+}
+
+bool PendingFile::Prepare(const std::string& path, std::string_view data, int* err) {
+  Discard();
   // Keep the mode of the file being replaced; new files are private.
   mode_t mode = 0600;
   struct stat st{};
@@ -106,15 +147,27 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, int* err) {
     SetErr(err, errno);
     ok = false;
   }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    SetErr(err, errno);
-    ok = false;
-  }
   if (!ok) {
     ::unlink(tmp.c_str());
     return false;
   }
-  SyncFolderOf(path);
+  path_ = path;
+  tmp_ = tmp;
+  return true;
+}
+
+bool PendingFile::Commit(int* err) {
+  if (tmp_.empty()) {
+    SetErr(err, EINVAL);
+    return false;
+  }
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    SetErr(err, errno);
+    Discard();
+    return false;
+  }
+  tmp_.clear();
+  SyncFolderOf(path_);
   return true;
 }
 
@@ -135,6 +188,86 @@ bool AppendToFile(const std::string& path, std::string_view data, bool sync, int
   if (!ok && before >= 0) (void)!::ftruncate(fd, before);
   ::close(fd);
   return ok;
+}
+
+bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
+                   int* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  std::string data(length, '\0');
+  size_t done = 0;
+  bool ok = ReadFully(fd, data.data(), length, offset, &done, err);
+  ::close(fd);
+  if (!ok) return false;
+  data.resize(done);
+  out.swap(data);
+  return true;
+}
+
+bool ReadFileInPieces(const std::string& path, int64_t offset, size_t chunk,
+                      const std::function<bool(int64_t offset, std::string_view bytes)>& piece,
+                      int* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  std::string buf(chunk ? chunk : 1, '\0');
+  for (;;) {
+    size_t n = 0;
+    if (!ReadFully(fd, buf.data(), buf.size(), offset, &n, err)) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0 || !piece(offset, std::string_view(buf.data(), n))) break;
+    offset += static_cast<int64_t>(n);
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data, bool sync,
+                 int* err) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || offset < 0 ||
+      offset + static_cast<int64_t>(data.size()) > static_cast<int64_t>(st.st_size)) {
+    SetErr(err, EINVAL);
+    ::close(fd);
+    return false;
+  }
+  // An in-place write is all or nothing: half a new value over an old one is worse than
+  // either.
+  if (faultBudget >= 0 && faultBudget < static_cast<int64_t>(data.size())) {
+    errno = ENOSPC;
+    SetErr(err, ENOSPC);
+    ::close(fd);
+    return false;
+  }
+  bool ok = ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  if (!ok) SetErr(err, errno);
+  ok = ok && WriteAll(fd, data, err);
+  if (ok && sync && ::fsync(fd) != 0) {
+    SetErr(err, errno);
+    ok = false;
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool TruncateFile(const std::string& path, int64_t size, int* err) {
+  if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  return true;
 }
 
 bool FileExists(const std::string& path) {

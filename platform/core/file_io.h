@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -23,6 +24,36 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr
 bool WriteFileAtomic(const std::string& path, std::string_view data, int* err = nullptr);
 bool AppendToFile(const std::string& path, std::string_view data, bool sync = true,
                   int* err = nullptr);
+// Reads up to `length` bytes from `offset` (fewer at the end of the file).
+bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
+                   int* err = nullptr);
+// Reads a file from `offset` to its end in pieces of at most `chunk` bytes (one buffer, used
+// again for every piece) and hands each to `piece` with its offset; stops early when
+// `piece` returns false. False when the file cannot be read.
+bool ReadFileInPieces(const std::string& path, int64_t offset, size_t chunk,
+                      const std::function<bool(int64_t offset, std::string_view bytes)>& piece,
+                      int* err = nullptr);
+// Overwrites bytes in place inside an existing file (never creates or extends it).
+bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data, bool sync = true,
+                 int* err = nullptr);
+// Cuts a file back to `size` bytes (undoes an append).
+bool TruncateFile(const std::string& path, int64_t size, int* err = nullptr);
+
+// A whole-file replacement in two steps, so that several files can be made ready (written
+// and flushed beside their targets) before the first of them is replaced. Discarded unless
+// committed.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile();
+  bool Prepare(const std::string& path, std::string_view data, int* err = nullptr);
+  bool Commit(int* err = nullptr);  // renames the prepared file over the target
+  void Discard();
+ private:
+  std::string path_, tmp_;
+};
 
 bool FileExists(const std::string& path);       // anything at that path
 bool IsRegularFile(const std::string& path);

@@ -193,6 +193,60 @@ std::optional<std::string_view> ProfileDoc::Find(std::string_view section,
   return std::nullopt;
 }
 
+std::pair<size_t, const ProfileDoc::Key*> ProfileDoc::Locate(std::string_view section,
+                                                            std::string_view key) const {
+  auto it = sectionsNamed_.find(section);
+  if (it == sectionsNamed_.end()) return {std::string::npos, nullptr};
+  for (int64_t s = static_cast<int64_t>(it->second.first); s >= 0;
+       s = sections_[static_cast<size_t>(s)].nextSame) {
+    if (const Key* k = FindKey(sections_[static_cast<size_t>(s)], key))
+      return {static_cast<size_t>(s), k};
+  }
+  return {std::string::npos, nullptr};
+}
+
+std::optional<ProfileDoc::Span> ProfileDoc::ValueSpan(std::string_view section,
+                                                      std::string_view key) const {
+  auto [s, k] = Locate(section, key);
+  if (!k) return std::nullopt;
+  const Section& sec = sections_[s];
+  size_t offset = SectionOffset(s) + LineBytes(sec.header);
+  for (uint32_t i = 0; i < k->line; ++i) offset += LineBytes(sec.lines[i]);
+  const std::string& text = sec.lines[k->line].text;
+  size_t eq = text.find('=');
+  return Span{offset + eq + 1, text.size() - eq - 1};
+}
+
+size_t ProfileDoc::LineBytes(const Line& l) { return l.text.size() + std::strlen(EolBytes(l.eol)); }
+
+size_t ProfileDoc::SectionOffset(size_t s) const {
+  if (!offsetsValid_) {
+    sectionOffsets_.clear();
+    sectionOffsets_.reserve(sections_.size());
+    size_t offset = 0;
+    for (auto& l : preamble_) offset += LineBytes(l);
+    for (auto& sec : sections_) {
+      sectionOffsets_.push_back(offset);
+      offset += LineBytes(sec.header);
+      for (auto& l : sec.lines) offset += LineBytes(l);
+    }
+    endOffset_ = offset;
+    offsetsValid_ = true;
+  }
+  return sectionOffsets_[s];
+}
+
+bool ProfileDoc::OverwriteValue(std::string_view section, std::string_view key,
+                                std::string_view value) {
+  auto [s, k] = Locate(section, key);
+  if (!k) return false;
+  std::string& text = sections_[s].lines[k->line].text;
+  size_t eq = text.find('=');
+  if (text.size() - eq - 1 != value.size()) return false;
+  text.replace(eq + 1, value.size(), value);
+  return true;
+}
+
 void ProfileDoc::AddSection(Section&& s) {
   size_t index = sections_.size();
   auto [it, fresh] = sectionsNamed_.try_emplace(s.name, index, index);
@@ -217,6 +271,7 @@ void ProfileDoc::EndLastLine() {
 }
 
 void ProfileDoc::Set(std::string_view section, std::string_view key, std::string_view value) {
+  offsetsValid_ = false;
   std::string line = std::string(key) + "=" + CleanValue(value);
   auto it = sectionsNamed_.find(section);
   if (it == sectionsNamed_.end()) {
@@ -253,6 +308,8 @@ void ProfileDoc::Set(std::string_view section, std::string_view key, std::string
 
 std::string ProfileDoc::AppendSection(std::string_view section,
                                       std::span<const std::pair<std::string, std::string>> keys) {
+  const bool offsetsKept = offsetsValid_;
+  const size_t oldEnd = endOffset_;
   std::string bytes;
   if (Line* last = LastLine()) {
     if (last->eol == Eol::None) bytes = "\r\n";
@@ -269,7 +326,14 @@ std::string ProfileDoc::AppendSection(std::string_view section,
     s.keys.push_back({k, static_cast<uint32_t>(s.lines.size())});
     s.lines.push_back(std::move(l));
   }
+  size_t own = LineBytes(s.header);
+  for (auto& l : s.lines) own += LineBytes(l);
   AddSection(std::move(s));
+  if (offsetsKept) {
+    // The new section starts after the old text and any line end it was missing.
+    sectionOffsets_.push_back(oldEnd + bytes.size() - own);
+    endOffset_ = oldEnd + bytes.size();
+  }
   return bytes;
 }
 
@@ -403,6 +467,28 @@ bool AppendProfileSection(const std::string& file, std::string_view section,
                                     after.size == before.size + static_cast<int64_t>(bytes.size());
   if (ours) entry->stamp = after;
   else kept.erase(file);
+  return true;
+}
+
+bool OverwriteProfileValue(const std::string& file, std::string_view section,
+                           std::string_view key, std::string_view value, bool sync) {
+  if (value.find_first_of("\r\n") != std::string_view::npos) return false;
+  Entry* entry = Load(file);
+  if (!entry || entry->stamp.size < 0 || !MayWrite(file)) return false;
+  std::optional<ProfileDoc::Span> span = entry->doc->ValueSpan(TrimBlanks(section), TrimBlanks(key));
+  if (!span || span->length != value.size()) return false;
+  FileStamp before = entry->stamp;
+  if (!WriteFileAt(file, static_cast<int64_t>(span->offset), value, sync)) {
+    kept.erase(file);
+    return false;
+  }
+  Writable(*entry).OverwriteValue(TrimBlanks(section), TrimBlanks(key), value);
+  // The updated parse stands for the file only if nobody else wrote to it meanwhile.
+  FileStamp after = StatFile(file);
+  if (after.device == before.device && after.inode == before.inode && after.size == before.size)
+    entry->stamp = after;
+  else
+    kept.erase(file);
   return true;
 }
 

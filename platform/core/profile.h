@@ -95,6 +95,15 @@ class ProfileDoc {
   std::optional<size_t> FindSection(std::string_view section) const;
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
 
+  // Where the value text of a key's line (everything after its "=") stands in Serialize()'s
+  // output, and its length; nullopt when the key is missing.
+  struct Span {
+    size_t offset = 0, length = 0;
+  };
+  std::optional<Span> ValueSpan(std::string_view section, std::string_view key) const;
+  // Replaces that text by a value of exactly its length; false (nothing changed) otherwise.
+  bool OverwriteValue(std::string_view section, std::string_view key, std::string_view value);
+
   // Edits, as WritePrivateProfileString makes them (names and value must be valid).
   void Set(std::string_view section, std::string_view key, std::string_view value);
   // Adds the section at the end; returns the bytes appended to the file's text.
@@ -117,14 +126,31 @@ class ProfileDoc {
   };
 
   const Key* FindKey(const Section& s, std::string_view key) const;
+  // The first section of the name that holds the key, and the key; {npos, nullptr} if none.
+  std::pair<size_t, const Key*> Locate(std::string_view section, std::string_view key) const;
   void AddSection(Section&& s);
   Line* LastLine();
   void EndLastLine();
+
+  // Where each section's header line begins in Serialize()'s output, and where the text
+  // ends: built on first use, extended by AppendSection, dropped by other edits.
+  size_t SectionOffset(size_t s) const;
+  static size_t LineBytes(const Line& l);
+  mutable std::vector<size_t> sectionOffsets_;
+  mutable size_t endOffset_ = 0;
+  mutable bool offsetsValid_ = false;
 
   std::vector<Line> preamble_;  // lines before the first section
   std::vector<Section> sections_;
   NameMap<std::pair<size_t, size_t>> sectionsNamed_;  // first and last section of a name
 };
+
+// Overwrites a key's value in place when the new value has exactly the width of the text
+// after its "=" (blanks and quotes included): only those bytes are written (sync: flushed),
+// and the kept parse is updated, not re-read. False, with nothing changed, when the key is
+// missing, the widths differ, the value holds CR or LF, or the write fails.
+bool OverwriteProfileValue(const std::string& file, std::string_view section,
+                           std::string_view key, std::string_view value, bool sync = true);
 
 // The file's parse (an empty document when it is missing or cannot be read). Hold it only
 // as long as needed: a write while it is held copies the parse first.

@@ -217,6 +217,39 @@ TEST_F(ProfileTest, AppendWritesOnlyTheNewSectionAndKeepsTheParse) {
   EXPECT_EQ(ReadProfile(file_)->Serialize(), File(file_));
 }
 
+TEST_F(ProfileTest, OverwriteInPlaceWritesOnlyTheValueAndKeepsTheParse) {
+  // Mixed line ends and blanks around "=": offsets count the bytes as they are.
+  ASSERT_TRUE(WriteFileAtomic(file_, "; note\n[Msg0]\r\nFlag = U\nSubject=x\r\n[Main]\r\nLength=2   \r\n"));
+  struct stat before{}, after{};
+  ASSERT_EQ(stat(file_.c_str(), &before), 0);
+  Get(file_, "Main", "Length");
+  uint64_t parses = ProfileParseCount();
+  EXPECT_TRUE(OverwriteProfileValue(file_, "msg0", "flag", " R"));
+  EXPECT_TRUE(OverwriteProfileValue(file_, "Main", "Length", "17  "));
+  KeyList keys{{"Flag", "U"}};
+  ASSERT_TRUE(AppendProfileSection(file_, "Msg1", keys));
+  EXPECT_TRUE(OverwriteProfileValue(file_, "Msg1", "Flag", "Q"));
+  EXPECT_TRUE(OverwriteProfileValue(file_, "Main", "Length", "3   "));
+  // Another width, a missing key, a line break: nothing written.
+  EXPECT_FALSE(OverwriteProfileValue(file_, "Main", "Length", "12345"));
+  EXPECT_FALSE(OverwriteProfileValue(file_, "Main", "Nope", "x"));
+  EXPECT_FALSE(OverwriteProfileValue(file_, "Msg0", "Subject", "\n"));
+  EXPECT_FALSE(OverwriteProfileValue(file_ + ".missing", "Main", "Length", "x"));
+  EXPECT_EQ(File(file_), "; note\n[Msg0]\r\nFlag = R\nSubject=x\r\n[Main]\r\nLength=3   \r\n"
+                         "[Msg1]\r\nFlag=Q\r\n");
+  EXPECT_EQ(Get(file_, "Main", "Length"), "3");
+  EXPECT_EQ(Get(file_, "Msg0", "Flag"), "R");
+  EXPECT_EQ(ProfileParseCount(), parses);
+  ASSERT_EQ(stat(file_.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  // A full disk leaves the value as it was.
+  SetWriteFaultAfter(1);
+  EXPECT_FALSE(OverwriteProfileValue(file_, "Main", "Length", "4   "));
+  SetWriteFaultAfter(-1);
+  EXPECT_EQ(Get(file_, "Main", "Length"), "3");
+  EXPECT_EQ(ReadProfile(file_)->Serialize(), File(file_));
+}
+
 TEST_F(ProfileTest, WholeFileIsListedInFileOrder) {
   std::string text = "[Main]\r\nLength=3\r\n";
   for (int m = 0; m < 3; ++m)

@@ -1,0 +1,161 @@
+#include "store/mailbox_index.h"
+
+#include <cerrno>
+#include <memory>
+#include <span>
+
+#include "platform/core/file_io.h"
+#include "platform/core/profile.h"
+#include "store/ini_access.h"
+
+namespace kesrow {
+namespace {
+
+std::string Padded(int64_t count) {
+  std::string v = std::to_string(count);
+  if (v.size() < kLengthWidth) v.append(kLengthWidth - v.size(), ' ');
+  return v;
+}
+
+bool WriteLengthChecked(const std::string& path, int64_t count, int* err) {
+  std::string padded = Padded(count);
+  if (OverwriteProfileValue(path, "Main", "Length", padded, /*sync=*/true)) return true;
+  if (WritePrivateProfileString("Main", "Length", padded, path)) return true;
+  if (err) *err = errno ? errno : EIO;
+  return false;
+}
+
+}  // namespace
+
+std::string ReadIndexKey(const std::string& path, const std::string& section,
+                         const std::string& key) {
+  return ReadIni(section, key, path);
+}
+
+namespace {
+
+constexpr size_t kMaxValue = 999;  // as ReadIni cuts a value
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// m of a section named exactly "Msg" m (as "Msg" & m spells it), else -1.
+int64_t MessageOfSection(std::string_view name) {
+  if (name.size() < 4 || !SameName(name.substr(0, 3), "msg")) return -1;
+  std::string_view d = name.substr(3);
+  if (d.size() > 18 || (d.size() > 1 && d[0] == '0')) return -1;
+  int64_t v = 0;
+  for (char c : d) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadIndexKeys(const std::string& path, const std::string& section,
+                                       const std::vector<std::string>& keys) {
+  std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
+  std::vector<std::string> values;
+  values.reserve(keys.size());
+  for (const std::string& key : keys)
+    values.emplace_back(doc->Find(section, key).value_or(std::string_view()).substr(0, kMaxValue));
+  return values;
+}
+
+std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path, int64_t count,
+                                                        const std::vector<std::string>& keys) {
+  std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
+  const size_t rows = count > 0 ? static_cast<size_t>(count) : 0;
+  std::vector<std::vector<std::string>> out(rows, std::vector<std::string>(keys.size()));
+  std::vector<std::vector<bool>> found(rows, std::vector<bool>(keys.size()));
+  // One walk in file order: the first section of a name, and in it the first line of a
+  // key, gives the value, as a look-up of that key would find it.
+  for (size_t s = 0; s < doc->SectionCount(); ++s) {
+    int64_t m = MessageOfSection(doc->SectionName(s));
+    if (m < 0 || static_cast<size_t>(m) >= rows) continue;
+    for (size_t k = 0; k < doc->KeyCount(s); ++k) {
+      const std::string& name = doc->KeyName(s, k);
+      for (size_t w = 0; w < keys.size(); ++w) {
+        if (found[m][w] || !SameName(name, keys[w])) continue;
+        found[m][w] = true;
+        out[m][w].assign(doc->KeyValue(s, k).substr(0, kMaxValue));
+      }
+    }
+  }
+  return out;
+}
+
+void WriteIndexKey(const std::string& path, const std::string& section, const std::string& key,
+                   const std::string& value) {
+  // A flag letter changes without rewriting an index of thousands of sections.
+  std::string v = IniValueText(value);
+  if (OverwriteProfileValue(path, section, key, v, /*sync=*/false)) return;
+  WriteIni(section, key, v, path);
+}
+
+void WriteIndexLength(const std::string& path, int64_t count) {
+  WriteLengthChecked(path, count, nullptr);
+}
+
+bool AddIndexSection(const std::string& path, const std::string& section, const IndexKeys& keys,
+                     int64_t newLength, int* err) {
+  IndexKeys clean;
+  for (const auto& [k, v] : keys) clean.emplace_back(k, IniValueText(v));
+  errno = 0;
+  if (ReadProfile(path)->FindSection(section)) {
+    // The section is there already (the caller's M, or what an interrupted save left): its
+    // keys and the count are written together, all or nothing.
+    std::vector<ProfileEdit> edits;
+    for (const auto& [k, v] : clean) edits.push_back({section, k, v});
+    edits.push_back({"Main", "Length", Padded(newLength)});
+    if (WriteProfileBatch(path, edits)) return true;
+    if (err) *err = errno ? errno : EIO;
+    return false;
+  }
+  FileStamp before = StatFile(path);
+  if (!AppendProfileSection(path, section, clean, /*sync=*/true)) {
+    if (before.size < 0) RemoveFile(path);
+    if (err) *err = errno ? errno : EIO;
+    return false;
+  }
+  if (!WriteLengthChecked(path, newLength, err)) {
+    if (before.size < 0)
+      RemoveFile(path);
+    else
+      TruncateFile(path, before.size);
+    ForgetProfile(path);
+    return false;
+  }
+  return true;
+}
+
+std::string IndexLengthLine(int64_t count) { return "Length=" + Padded(count); }
+
+std::string IndexTextWithLength(const std::string& text, int64_t count) {
+  ProfileDoc doc = ProfileDoc::Parse(text);
+  doc.Set("Main", "Length", Padded(count));
+  return doc.Serialize();
+}
+
+bool SectionOfIndexLine(std::string_view line, std::string_view& name) {
+  std::string_view t = TrimBlanks(line);
+  if (t.empty() || t.front() != '[') return false;
+  // The name runs to the last "]", or to the end of the line without one.
+  size_t close = t.rfind(']');
+  name = TrimBlanks(close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1));
+  return true;
+}
+
+void IndexFileReplaced(const std::string& path) { ForgetProfile(path); }
+
+}  // namespace kesrow

@@ -1,0 +1,46 @@
+// The index file krtoc<N>.ini as the mailbox store edits it. Length is written blank-padded
+// to a fixed width, so that later counts overwrite it in place; a new message's section is
+// appended, never written by rewriting the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kesrow {
+
+inline constexpr size_t kLengthWidth = 10;  // characters of Length's value, blank-padded
+
+using IndexKeys = std::vector<std::pair<std::string, std::string>>;
+
+std::string ReadIndexKey(const std::string& path, const std::string& section,
+                         const std::string& key);
+// The values of `keys` of one section, from one look-up of the kept parse; each as a read
+// of the key alone gives it.
+std::vector<std::string> ReadIndexKeys(const std::string& path, const std::string& section,
+                                       const std::vector<std::string>& keys);
+// The values of `keys` in sections [Msg0] to [Msg<count-1>], from one parse of the file;
+// each as a read of the key alone gives it.
+std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path, int64_t count,
+                                                        const std::vector<std::string>& keys);
+// One key; overwritten in place when the new value has the stored value's width.
+void WriteIndexKey(const std::string& path, const std::string& section, const std::string& key,
+                   const std::string& value);
+// [Main] Length, padded; in place when the stored value is already padded.
+void WriteIndexLength(const std::string& path, int64_t count);
+// Adds [section] with keys (in order) and sets Length to newLength, writing only new bytes
+// and the count in place where it can. On failure the file is as it was and *err is set.
+bool AddIndexSection(const std::string& path, const std::string& section, const IndexKeys& keys,
+                     int64_t newLength, int* err);
+// "Length=" and the padded count, as one line without its line end.
+std::string IndexLengthLine(int64_t count);
+// The index text with [Main] Length set to count (as a write of the key would set it).
+std::string IndexTextWithLength(const std::string& text, int64_t count);
+// The section named by a line of the index ("[" name "]"), as the profile reader names it;
+// false for any other line.
+bool SectionOfIndexLine(std::string_view line, std::string_view& name);
+// The index file was replaced whole by the store.
+void IndexFileReplaced(const std::string& path);
+
+}  // namespace kesrow

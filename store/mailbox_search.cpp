@@ -1,0 +1,60 @@
+#include "store/mailbox_search.h"
+
+#include <utility>
+
+#include "platform/core/prompter.h"
+#include "store/globals.h"
+#include "store/mailbox_store.h"
+#include "store/msg_record.h"
+#include "store/text_helpers.h"
+
+namespace kesrow {
+namespace {
+
+ViewHandler viewHandler;
+
+// 1-based position of what in text, 0 when absent; an empty `what` is found at 1 in any
+// text but the empty one.
+size_t Position(const std::string& text, const std::string& what) {
+  if (text.empty()) return 0;
+  if (what.empty()) return 1;
+  size_t p = text.find(what);
+  return p == std::string::npos ? 0 : p + 1;
+}
+
+}  // namespace
+
+void SetViewHandler(ViewHandler handler) { viewHandler = std::move(handler); }
+
+void CallView(const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex) {
+  if (viewHandler) viewHandler(msg, msgIndex, accountIndex);
+}
+
+void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t n,
+                SearchDialog* dialog) {
+  const int64_t length = n < 0 ? 0 : GetTocLength(n);
+  if (start < 0 || start >= length) start = 0;
+  const std::string wanted = ignoreCase ? LowerCase(text) : text;
+  for (int64_t i = start; i < length; ++i) {
+    MsgRecord msg;
+    // Read without marking: only the message opened as the hit becomes read.
+    ReadOutcome read = ReadMsg(n, i, msg, /*markRead=*/false);
+    // Giving up the password once ends the search instead of asking at every message.
+    if (read == ReadOutcome::GaveUp) break;
+    if (read != ReadOutcome::Read) continue;
+    size_t p = Position(ignoreCase ? LowerCase(msg.Body) : msg.Body, wanted);
+    if (p == 0) continue;
+    SearchHitStart = std::to_string(p - 1);
+    SearchHitLength = std::to_string(wanted.size());
+    SearchHit = -1;
+    if (dialog && i + 2 <= dialog->StartAtRowCount()) dialog->SelectStartAtRow(i + 1);
+    const std::string section = "Msg" + std::to_string(i);
+    if (ReadToc(section, "Flag", n) == "U") WriteToc(section, "Flag", "R", n);
+    CallView(msg, i, n);
+    if (dialog) dialog->Activate();
+    return;
+  }
+  prompter().MsgBox("String not found in current scope", MsgButtons::Ok);
+}
+
+}  // namespace kesrow

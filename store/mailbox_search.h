@@ -1,0 +1,37 @@
+// The mailbox search: the first message from a start message on whose body holds a text
+// is opened in a viewer with the text selected.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kesrow {
+
+struct MsgRecord;
+
+// The viewer's View as the store calls it: the message as read, its MsgIndex, and the
+// mailbox (AccountIndex) it came from, so that a viewer opened from a search in another
+// mailbox pages and replies there. The viewer installs it.
+using ViewHandler =
+    std::function<void(const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex)>;
+void SetViewHandler(ViewHandler handler);
+void CallView(const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex);
+
+// The find dialog as the search reaches into it.
+class SearchDialog {
+ public:
+  virtual ~SearchDialog() = default;
+  virtual int64_t StartAtRowCount() = 0;            // rows of "Start at:"
+  virtual void SelectStartAtRow(int64_t row) = 0;   // the next Find starts there
+  virtual void Activate() = 0;                      // active again, with the focus
+};
+
+// Searches the bodies of mailbox N from message `start` on (0 when it is -1 or not below
+// the message count). On a hit sets SearchHit, SearchHitStart and SearchHitLength, moves
+// the dialog's start row after the hit, marks that one message read and opens it; without
+// one shows "String not found in current scope".
+void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t n,
+                SearchDialog* dialog);
+
+}  // namespace kesrow

@@ -1,0 +1,598 @@
+#include "store/mailbox_store.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/file_io.h"
+#include "platform/core/prompter.h"
+#include "platform/core/random.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/globals.h"
+#include "store/mailbox_lock.h"
+#include "store/mailbox_index.h"
+#include "store/cipher.h"
+#include "store/msg_record.h"
+#include "store/text_helpers.h"
+
+namespace kesrow {
+namespace {
+
+constexpr std::string_view kIdAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// ---- identifiers ------------------------------------------------------------------------
+
+int8_t IdValue(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<int8_t>(c - 'A');
+  if (c >= 'a' && c <= 'z') return static_cast<int8_t>(c - 'a' + 26);
+  if (c >= '0' && c <= '9') return static_cast<int8_t>(c - '0' + 52);
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// 16 identifier characters packed into 96 bits.
+struct IdKey {
+  uint64_t hi = 0, lo = 0;
+  bool operator==(const IdKey&) const = default;
+};
+struct IdKeyHash {
+  size_t operator()(const IdKey& k) const noexcept {
+    return static_cast<size_t>((k.hi * 0x9E3779B97F4A7C15ull) ^ k.lo);
+  }
+};
+
+bool PackId(const char* p, IdKey& key) {
+  IdKey k;
+  for (size_t i = 0; i < kMsgIdLength; ++i) {
+    int8_t v = IdValue(static_cast<unsigned char>(p[i]));
+    if (v < 0) return false;
+    uint64_t& half = i < 8 ? k.hi : k.lo;
+    half = (half << 6) | static_cast<uint64_t>(v);
+  }
+  key = k;
+  return true;
+}
+
+// ---- what the store remembers of a message file -------------------------------------------
+
+struct MessageFileState {
+  FileStamp stamp;               // of the file that the fields below describe
+  std::string lockRegion;        // the bytes before the first record (the lock, if any)
+  int64_t recordsStart = 0;      // -1: a lock without its closing Chr(17)
+  // First position (from recordsStart on) of every Chr(5) <16 id characters> Chr(6): the
+  // place where a search of the whole file for that identifier would stop.
+  std::unordered_map<IdKey, int64_t, IdKeyHash> firstMarker;
+};
+
+std::unordered_map<std::string, MessageFileState> fileStates;
+
+void ScanMarkers(std::string_view bytes, int64_t base, MessageFileState& st) {
+  const char* begin = bytes.data();
+  const char* end = begin + bytes.size();
+  const char* p = begin;
+  while (end - p >= static_cast<ptrdiff_t>(kMsgIdLength + 2)) {
+    p = static_cast<const char*>(std::memchr(p, kRecordStart, static_cast<size_t>(end - p)));
+    if (!p || end - p < static_cast<ptrdiff_t>(kMsgIdLength + 2)) break;
+    IdKey key;
+    if (p[kMsgIdLength + 1] == kRecordIdEnd && PackId(p + 1, key))
+      st.firstMarker.emplace(key, base + (p - begin));
+    ++p;
+  }
+}
+
+void DescribeText(const std::string& text, const FileStamp& stamp, MessageFileState& st) {
+  st = MessageFileState{};
+  st.stamp = stamp;
+  size_t start = RecordsStartOf(text);
+  if (start == std::string::npos) {
+    st.recordsStart = -1;
+    st.lockRegion = text;
+    return;
+  }
+  st.recordsStart = static_cast<int64_t>(start);
+  st.lockRegion = text.substr(0, start);
+  ScanMarkers(std::string_view(text).substr(start), st.recordsStart, st);
+}
+
+// Learns a message file without holding all of it: its lock from the first bytes, then its
+// records piece by piece.
+bool Describe(const std::string& path, const FileStamp& stamp, MessageFileState& st, int* err) {
+  constexpr size_t kPiece = 1 << 20;
+  constexpr size_t kMarker = kMsgIdLength + 2;
+  st = MessageFileState{};
+  st.stamp = stamp;
+  std::string head;
+  size_t want = 4096;
+  for (;;) {
+    if (!ReadFileRange(path, 0, want, head, err)) return false;
+    size_t start = RecordsStartOf(head);
+    if (start != std::string::npos) {
+      st.recordsStart = static_cast<int64_t>(start);
+      st.lockRegion = head.substr(0, start);
+      break;
+    }
+    if (head.size() < want) {  // the whole file, and the lock never ends
+      st.recordsStart = -1;
+      st.lockRegion = std::move(head);
+      return true;
+    }
+    want *= 4;
+  }
+  std::string carry;  // the last bytes of the previous piece, where a marker may begin
+  return ReadFileInPieces(
+      path, st.recordsStart, kPiece,
+      [&](int64_t offset, std::string_view bytes) {
+        if (!carry.empty()) {
+          std::string joint = carry;
+          joint.append(bytes.substr(0, kMarker - 1));
+          ScanMarkers(joint, offset - static_cast<int64_t>(carry.size()), st);
+        }
+        ScanMarkers(bytes, offset, st);
+        size_t keep = std::min(bytes.size(), kMarker - 1);
+        carry.assign(bytes.substr(bytes.size() - keep));
+        return true;
+      },
+      err);
+}
+
+// The state of the message file at path, rebuilt when the file changed behind the store.
+// nullptr when the file exists but cannot be read.
+MessageFileState* StateOf(const std::string& path, int* err = nullptr) {
+  FileStamp now = StatFile(path);
+  auto it = fileStates.find(path);
+  if (it != fileStates.end() && it->second.stamp == now) return &it->second;
+  MessageFileState& st = fileStates[path];
+  if (now.size < 0) {
+    st = MessageFileState{};
+    st.stamp = now;
+    return &st;
+  }
+  // Stamp taken before the read: a change during the read makes the next call rebuild.
+  if (!Describe(path, now, st, err)) {
+    fileStates.erase(path);
+    return nullptr;
+  }
+  return &st;
+}
+
+bool MarkerKnown(const MessageFileState& st, const std::string& id) {
+  IdKey key;
+  if (PackId(id.data(), key) && st.firstMarker.count(key)) return true;
+  std::string marker = kRecordStart + id + kRecordIdEnd;
+  return st.lockRegion.find(marker) != std::string::npos;
+}
+
+// ---- numbers ---------------------------------------------------------------------------
+
+bool ParseInteger(std::string_view t, int64_t& v) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  if (t.empty()) return false;
+  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && ptr == t.data() + t.size();
+}
+
+std::string SectionName(int64_t m) { return "Msg" + std::to_string(m); }
+
+AppError WriteError(int e) { return ErrorFromErrno(e ? e : EIO); }
+
+std::function<void()> mailboxChangedHandler;
+
+// Reports the error being handled under the procedure's labels.
+void LogCurrentError(const char* module, const char* subroutine) {
+  try {
+    throw;
+  } catch (const AppError& ex) {
+    LogError(module, subroutine, ex);
+  } catch (const std::bad_alloc&) {
+    LogError(module, subroutine, err::kOutOfMemory, "Out of memory");
+  }
+}
+
+}  // namespace
+
+// ---- names and index accessors ------------------------------------------------------------
+
+std::string MessageFilePath(int64_t n) { return DataFolder + "krmbx" + std::to_string(n) + ".dat"; }
+std::string IndexFilePath(int64_t n) { return DataFolder + "krtoc" + std::to_string(n) + ".ini"; }
+
+std::string ReadToc(const std::string& section, const std::string& key, int64_t n) {
+  return ReadIndexKey(IndexFilePath(n), section, key);
+}
+
+void WriteToc(const std::string& section, const std::string& key, const std::string& value,
+              int64_t n) {
+  WriteIndexKey(IndexFilePath(n), section, key, value);
+}
+
+void WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n) {
+  WriteToc(section, key, std::to_string(value), n);
+}
+
+std::vector<std::vector<std::string>> ReadTocList(int64_t n,
+                                                  const std::vector<std::string>& keys) {
+  return ReadIndexSections(IndexFilePath(n), GetTocLength(n), keys);
+}
+
+int64_t GetTocLength(int64_t n) {
+  int64_t v = 0;
+  return ParseInteger(ReadToc("Main", "Length", n), v) ? v : 0;
+}
+
+void SetTocLength(int64_t n, int64_t count) {
+  WriteIndexLength(IndexFilePath(n), count);
+}
+
+std::string MsgID() {
+  // Each byte's low six bits pick a character: 256 is a multiple of 64, so every character
+  // is equally likely.
+  unsigned char bytes[kMsgIdLength];
+  random().Fill(bytes, sizeof bytes);
+  std::string id(kMsgIdLength, 'A');
+  for (size_t i = 0; i < kMsgIdLength; ++i) id[i] = kIdAlphabet[bytes[i] & 63];
+  return id;
+}
+
+std::string StoreDateText() {
+  LocalTime now = clock().Now();
+  return DateText(now) + " " + TimeText(now);
+}
+
+bool ParseStoreDate(const std::string& text, LocalTime& out) {
+  // mm-dd-yyyy hh:mm:ss
+  static constexpr const char* kShape = "00-00-0000 00:00:00";
+  if (text.size() != std::strlen(kShape)) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return false;
+  }
+  auto num = [&](size_t at, size_t len) { return std::stoi(text.substr(at, len)); };
+  LocalTime t;
+  t.month = num(0, 2);
+  t.day = num(3, 2);
+  t.year = num(6, 4);
+  t.hour = num(11, 2);
+  t.minute = num(14, 2);
+  t.second = num(17, 2);
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||
+      t.second > 59)
+    return false;
+  out = t;
+  return true;
+}
+
+void SetMailboxChangedHandler(std::function<void()> handler) {
+  mailboxChangedHandler = std::move(handler);
+}
+
+void RaiseMailboxChanged() {
+  if (mailboxChangedHandler) mailboxChangedHandler();
+}
+
+void ForgetMessageFile(int64_t n) { fileStates.erase(MessageFilePath(n)); }
+
+bool MessageFileLocked(int64_t n) {
+  MessageFileState* st = StateOf(MessageFilePath(n));
+  return st && IsLockedText(st->lockRegion);
+}
+
+// ---- SaveMsg ---------------------------------------------------------------------------------
+
+bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
+  const std::string datPath = MessageFilePath(n);
+  const std::string idxPath = IndexFilePath(n);
+  try {
+    int e = 0;
+    MessageFileState* st = StateOf(datPath, &e);
+    if (!st) throw ErrorFromErrno(e);
+    // Redrawn while the file already holds the marker, so no record can be found in place
+    // of another (also not a marker quoted inside a stored message).
+    std::string id;
+    do id = MsgID();
+    while (MarkerKnown(*st, id));
+
+    std::string record;
+    record.reserve(kMsgIdLength + 6 + msg.Header.size() + msg.Body.size());
+    record += kRecordStart;
+    record += id;
+    record += kRecordIdEnd;
+    record += msg.Header;
+    record += kCrLf;
+    record += kCrLf;
+    record += msg.Body;
+    const int64_t msgLen = static_cast<int64_t>(record.size() - kMsgIdLength - 2);
+
+    const bool datExisted = st->stamp.size >= 0;
+    const int64_t datSize = datExisted ? st->stamp.size : 0;
+    if (!AppendToFile(datPath, record, /*sync=*/true, &e)) {
+      if (!datExisted) RemoveFile(datPath);
+      fileStates.erase(datPath);
+      throw WriteError(e);
+    }
+    // Undo of the append when the index cannot follow.
+    auto undoRecord = [&] {
+      if (datExisted)
+        TruncateFile(datPath, datSize);
+      else
+        RemoveFile(datPath);
+      fileStates.erase(datPath);
+    };
+    FileStamp after = StatFile(datPath);
+    if (after.size == datSize + static_cast<int64_t>(record.size()) &&
+        after.inode == st->stamp.inode && datExisted) {
+      ScanMarkers(record, datSize, *st);
+      st->stamp = after;
+    } else {
+      fileStates.erase(datPath);
+    }
+
+    const int64_t length = GetTocLength(n);
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"Subject", msg.Subject}, {"Flag", "U"},
+        {"UIDL", msg.UIDL},       {"MsgID", id},
+        {"MsgLen", std::to_string(msgLen)}, {"From", msg.From},
+        {"Date", StoreDateText()}};
+    if (!AddIndexSection(idxPath, SectionName(m), keys, length + 1, &e)) {
+      undoRecord();
+      throw WriteError(e);
+    }
+    return true;
+  } catch (...) {
+    LogCurrentError("mdlMail", "SaveMsg");
+  }
+  return false;
+}
+
+// ---- GetMsg ----------------------------------------------------------------------------------
+
+namespace {
+
+// Opens the lock of the message file (asking for the password as needed) and returns its
+// state as it stands afterwards; nullptr when the user gave up or the file is unreadable.
+MessageFileState* UnlockedState(const std::string& path, bool* gaveUp) {
+  *gaveUp = false;
+  for (;;) {
+    MessageFileState* st = StateOf(path);
+    if (!st) return nullptr;
+    if (!IsLockedText(st->lockRegion)) return st;
+    FileStamp seen = st->stamp;
+    std::string lock = st->lockRegion;
+    if (!UnlockMailbox(lock)) {
+      *gaveUp = true;
+      return nullptr;
+    }
+    // The password window let other events run; take the file as it is now.
+    st = StateOf(path);
+    if (!st) return nullptr;
+    if (st->stamp == seen || st->lockRegion == lock) return st;
+  }
+}
+
+// Where the record of this identifier begins, or -1.
+int64_t FindRecord(const std::string& path, MessageFileState& st, const std::string& id) {
+  if (st.recordsStart < 0) return -1;
+  IdKey key;
+  if (PackId(id.data(), key)) {
+    auto it = st.firstMarker.find(key);
+    return it == st.firstMarker.end() ? -1 : it->second;
+  }
+  // An identifier outside the alphabet was not written by SaveMsg: search the file for it.
+  std::string text;
+  if (!ReadWholeFile(path, text)) return -1;
+  size_t p = text.find(kRecordStart + id + kRecordIdEnd, static_cast<size_t>(st.recordsStart));
+  return p == std::string::npos ? -1 : static_cast<int64_t>(p);
+}
+
+}  // namespace
+
+bool GetMsg(int64_t n, int64_t m, MsgRecord& msg) {
+  return ReadMsg(n, m, msg, /*markRead=*/true) == ReadOutcome::Read;
+}
+
+ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead) {
+  constexpr ReadOutcome kNo = ReadOutcome::Unreadable;
+  try {
+    const std::string path = MessageFilePath(n);
+    if (!FileExists(path)) return kNo;
+    const std::string section = SectionName(m);
+    // One look-up of the index for the keys of this message.
+    const std::vector<std::string> keys =
+        ReadIndexKeys(IndexFilePath(n), section, {"MsgLen", "MsgID", "UIDL", "Flag"});
+    int64_t msgLen = 0;
+    if (!ParseInteger(keys[0], msgLen) || msgLen < 0) return kNo;
+    const std::string& id = keys[1];
+    if (id.size() != kMsgIdLength) return kNo;
+
+    bool gaveUp = false;
+    MessageFileState* st = UnlockedState(path, &gaveUp);
+    if (!st) return gaveUp ? ReadOutcome::GaveUp : kNo;
+    const int64_t p = FindRecord(path, *st, id);
+    if (p < 0) return kNo;
+    // The record's last byte must lie inside the file.
+    if (p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen > st->stamp.size) return kNo;
+    std::string part;
+    if (!ReadFileRange(path, p + static_cast<int64_t>(kMsgIdLength) + 2,
+                       static_cast<size_t>(msgLen), part) ||
+        static_cast<int64_t>(part.size()) != msgLen)
+      return kNo;
+
+    size_t b = part.find("\r\n\r\n");
+    MsgRecord read = ParseHeaders(b == std::string::npos ? part : part.substr(0, b));
+    read.Body = b == std::string::npos ? std::string() : part.substr(b + 4);
+    read.UIDL = keys[2];
+    read.ServerNumber.clear();
+    msg = std::move(read);
+
+    if (markRead && keys[3] == "U") WriteToc(section, "Flag", "R", n);
+    DecipherMessage(msg);
+    return ReadOutcome::Read;
+  } catch (...) {
+    LogCurrentError("Mail", "GetMsg");
+  }
+  return kNo;
+}
+
+// ---- DeleteMsg -------------------------------------------------------------------------------
+
+namespace {
+
+struct Line {
+  std::string_view text;  // without its line end
+  std::string_view end;   // "\r\n", "\n" or "" (last line)
+};
+
+std::vector<Line> SplitLines(std::string_view t) {
+  std::vector<Line> lines;
+  size_t pos = 0;
+  while (pos < t.size()) {
+    size_t lf = t.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      lines.push_back({t.substr(pos), {}});
+      break;
+    }
+    size_t textEnd = lf > pos && t[lf - 1] == '\r' ? lf - 1 : lf;
+    lines.push_back({t.substr(pos, textEnd - pos), t.substr(textEnd, lf + 1 - textEnd)});
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+  return true;
+}
+
+// The message number of a section named "Msg<i>" (decimal digits only), or -1.
+int64_t MessageNumberOf(std::string_view name) {
+  if (name.size() < 4 || !EqualNoCase(name.substr(0, 3), "Msg")) return -1;
+  int64_t v = -1;
+  std::string_view digits = name.substr(3);
+  if (digits.empty() || digits.front() == '+' || digits.front() == '-') return -1;
+  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  return ec == std::errc() && ptr == digits.data() + digits.size() ? v : -1;
+}
+
+// The index without section [Msg<m>], later sections renumbered down by one, and Length
+// set to newLength. Works on whole lines only: text inside values never moves a cut.
+std::string EditIndexForDelete(std::string_view text, int64_t m, int64_t oldLength,
+                               int64_t newLength) {
+  std::string out;
+  out.reserve(text.size());
+  bool cutting = false, cutDone = false;
+  for (const Line& line : SplitLines(text)) {
+    std::string_view name;
+    if (SectionOfIndexLine(line.text, name)) {
+      cutting = false;
+      int64_t i = MessageNumberOf(name);
+      if (!cutDone && i == m) {
+        cutting = cutDone = true;
+        continue;
+      }
+      if (i > m && i < oldLength) {
+        out += "[Msg" + std::to_string(i - 1) + "]";
+        out += line.end;
+        continue;
+      }
+    } else if (cutting) {
+      continue;
+    }
+    out += line.text;
+    out += line.end;
+  }
+  return IndexTextWithLength(out, newLength);
+}
+
+// Bytes after a record end: CR LF pairs (left by lock changes) and then a record or the end.
+bool RecordEndsAt(std::string_view text, size_t end) {
+  while (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') end += 2;
+  return end == text.size() || text[end] == kRecordStart;
+}
+
+}  // namespace
+
+DeleteOutcome DeleteMsg(int64_t n, int64_t m) {
+  if (n == -1 || m == -1) return DeleteOutcome::GaveUp;
+  const std::string datPath = MessageFilePath(n);
+  const std::string idxPath = IndexFilePath(n);
+  try {
+    // The password comes first: from here on nothing lets other events run, so a message
+    // stored meanwhile by a mail check is part of what is read and written back.
+    std::string dat;
+    int e = 0;
+    bool haveDat = false;
+    for (;;) {
+      bool gaveUp = false;
+      if (FileExists(datPath) && !UnlockedState(datPath, &gaveUp))
+        return gaveUp ? DeleteOutcome::GaveUp : DeleteOutcome::Failed;
+      haveDat = ReadWholeFile(datPath, dat, &e);
+      if (!haveDat && e != ENOENT) return DeleteOutcome::Failed;
+      if (!haveDat || !IsLockedText(dat)) break;
+      // A lock changed since the question was answered is asked for again, and the file
+      // read again after that.
+      std::optional<std::string_view> lock = LockTextOf(dat);
+      if (lock && LockMatches(*lock, MailboxPassword)) break;
+      ForgetMessageFile(n);
+    }
+
+    const std::string section = SectionName(m);
+    const std::string id = ReadToc(section, "MsgID", n);
+    const std::string msgLenText = ReadToc(section, "MsgLen", n);
+    bool cutRecord = false;
+    size_t start = haveDat ? RecordsStartOf(dat) : std::string::npos;
+    if (haveDat && start != std::string::npos && id.size() == kMsgIdLength) {
+      size_t p = dat.find(kRecordStart + id + kRecordIdEnd, start);
+      if (p != std::string::npos) {
+        int64_t msgLen = 0;
+        if (!ParseInteger(msgLenText, msgLen) || msgLen < 0) return DeleteOutcome::Failed;
+        size_t end = p + kMsgIdLength + 2 + static_cast<size_t>(msgLen);
+        // Cut only what is exactly the record; anything else means the index does not
+        // describe this file, and writing would lose mail.
+        if (end > dat.size() || !RecordEndsAt(dat, end)) return DeleteOutcome::Failed;
+        dat.erase(p, end - p);
+        cutRecord = true;
+      }
+    }
+
+    std::string idx;
+    bool haveIdx = ReadWholeFile(idxPath, idx, &e);
+    if (!haveIdx && e != ENOENT) return DeleteOutcome::Failed;
+    const int64_t oldLength = GetTocLength(n);
+    const int64_t newLength = oldLength > 0 ? oldLength - 1 : 0;
+    std::string newIdx = EditIndexForDelete(idx, m, oldLength, newLength);
+
+    // Both replacements are written and flushed before either is put in place; the index
+    // goes first, so a crash in between leaves an unlisted record, never a listed one
+    // that is gone.
+    PendingFile idxFile, datFile;
+    if (!idxFile.Prepare(idxPath, newIdx, &e)) return DeleteOutcome::Failed;
+    if (cutRecord && !datFile.Prepare(datPath, dat, &e)) return DeleteOutcome::Failed;
+    if (!idxFile.Commit(&e)) return DeleteOutcome::Failed;
+    IndexFileReplaced(idxPath);
+    if (cutRecord) {
+      bool ok = datFile.Commit(&e);
+      MessageFileState& st = fileStates[datPath];
+      if (ok)
+        DescribeText(dat, StatFile(datPath), st);
+      else
+        fileStates.erase(datPath);
+    }
+    RaiseMailboxChanged();
+    return DeleteOutcome::Removed;
+  } catch (const std::bad_alloc&) {
+    return DeleteOutcome::Failed;
+  }
+}
+
+}  // namespace kesrow

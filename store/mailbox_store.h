@@ -1,0 +1,82 @@
+// The mailbox store: mailbox N is the message file krmbx<N>.dat (records Chr(5) MsgID
+// Chr(6) Header CR LF CR LF Body, back to back, after an optional lock) and the index
+// krtoc<N>.ini (one section [Msg<M>] per message, [Main] Length).
+//
+// Speed: the store remembers, per message file, where each record starts (by MsgID) and
+// rebuilds that only when the file changed behind it; SaveMsg appends the record and the
+// index section and updates Length in place, so its cost does not grow with the mailbox.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kesrow {
+
+struct MsgRecord;
+struct LocalTime;
+
+inline constexpr char kRecordStart = '\x05';  // Chr(5)
+inline constexpr char kRecordIdEnd = '\x06';  // Chr(6)
+inline constexpr size_t kMsgIdLength = 16;
+
+std::string MessageFilePath(int64_t n);  // DataFolder "krmbx" N ".dat"
+std::string IndexFilePath(int64_t n);    // DataFolder "krtoc" N ".ini"
+
+// One key of the index of mailbox N; the empty text when it is missing.
+std::string ReadToc(const std::string& section, const std::string& key, int64_t n);
+void WriteToc(const std::string& section, const std::string& key, const std::string& value,
+              int64_t n);
+void WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n);
+// For the message list: the values of `keys` of every message 0 .. GetTocLength(N) - 1, as
+// ReadToc gives them, read from one parse of the index (a stat per call, not per key).
+std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<std::string>& keys);
+// [Main] Length; 0 when the key or the file is missing or the value is not a number.
+int64_t GetTocLength(int64_t n);
+void SetTocLength(int64_t n, int64_t count);
+
+// A fresh identifier: 16 characters of the base64 alphabet without "=".
+std::string MsgID();
+// The text form of the storing date in an index section, "mm-dd-yyyy hh:mm:ss", and its
+// reader for the message list (false when the text is not in that form).
+std::string StoreDateText();
+bool ParseStoreDate(const std::string& text, LocalTime& out);
+
+// Appends msg as a new record of mailbox N and writes section [Msg<M>] (Flag "U");
+// Length becomes GetTocLength(N) + 1. False (and the error logged) when a step failed;
+// a failed write leaves both files as they were.
+bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg);
+
+// Fills msg with message M of mailbox N (unlocking the mailbox and asking for the key of
+// an enciphered message) and marks it read; leaves it untouched when the message cannot be
+// read. True when the record was filled.
+bool GetMsg(int64_t n, int64_t m, MsgRecord& msg);
+
+enum class ReadOutcome { Read, Unreadable, GaveUp };
+// GetMsg with its outcome told apart; markRead false leaves the Flag as it is.
+ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead);
+
+enum class DeleteOutcome {
+  Removed,  // the message is gone from the index (and its record from the message file)
+  GaveUp,   // nothing changed: no selection, or the user gave up the password
+  Failed,   // nothing changed: a file could not be read or written, or the record did not
+            // match its index entry
+};
+// Removes message M of mailbox N from both files, renumbers the messages after it and
+// raises MailboxChanged.
+DeleteOutcome DeleteMsg(int64_t n, int64_t m);
+
+// MailboxChanged: the main window sets its hidden label's caption ("KM" Chr(5)) here.
+void SetMailboxChangedHandler(std::function<void()> handler);
+void RaiseMailboxChanged();
+
+// Whether the message file of mailbox N begins with a lock (from what the store knows of
+// the file: a stat when it did not change).
+bool MessageFileLocked(int64_t n);
+
+// Called after the message file of mailbox N was rewritten outside the store (the lock):
+// the remembered record positions are dropped.
+void ForgetMessageFile(int64_t n);
+
+}  // namespace kesrow

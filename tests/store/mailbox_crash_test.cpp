@@ -1,0 +1,184 @@
+// Kills a child process at random points while it stores, deletes and locks, and checks
+// after every kill that no mail was lost or mixed up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string_view>
+
+#include "store/msg_record.h"
+#include "tests/store/mailbox_fixture.h"
+
+namespace kesrow {
+namespace {
+
+// Message k: its subject names it, its body is its own (with bytes that look like
+// separators, section lines and lock marks) and its size crosses page boundaries.
+std::string HeaderFor(int64_t k) { return "From: crash@example.org\r\nSubject: m" + std::to_string(k); }
+std::string BodyFor(int64_t k) {
+  std::string b = "body of " + std::to_string(k) + "\r\n[Msg3]\r\n\x05" "ABCDEFGHIJKLMNOP\x06 \x11\r\n";
+  size_t len = 100 + static_cast<size_t>((k * 7919) % 9000);
+  while (b.size() < len) b += static_cast<char>('a' + (b.size() * 31 + static_cast<size_t>(k)) % 26);
+  return b;
+}
+std::string ContentFor(int64_t k) { return HeaderFor(k) + "\r\n\r\n" + BodyFor(k); }
+
+// The index as an independent reader sees it: sections in file order.
+std::map<std::string, std::map<std::string, std::string>> ParseIndex(const std::string& text,
+                                                                    int* duplicates) {
+  std::map<std::string, std::map<std::string, std::string>> out;
+  std::string section;
+  size_t pos = 0;
+  *duplicates = 0;
+  while (pos < text.size()) {
+    size_t lf = text.find('\n', pos);
+    std::string line = text.substr(pos, lf == std::string::npos ? std::string::npos : lf - pos);
+    pos = lf == std::string::npos ? text.size() : lf + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      for (char& c : section) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (out.count(section)) ++*duplicates;
+      out[section];
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || section.empty()) continue;
+    std::string v = line.substr(eq + 1);
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    out[section].emplace(line.substr(0, eq), v);
+  }
+  return out;
+}
+
+[[noreturn]] void RunChild(int reportFd, int64_t firstToken, unsigned seed) {
+  std::mt19937 rng(seed);
+  MailboxPassword = "pw";
+  auto report = [&](char what, int64_t k) {
+    std::string line = what + std::to_string(k) + "\n";
+    if (write(reportFd, line.data(), line.size()) < 0) _exit(4);
+  };
+  int64_t k = firstToken;
+  for (;;) {
+    int64_t length = GetTocLength(1);
+    unsigned r = rng() % 10;
+    if (length > 40) r = 6 + r % 4;
+    if (r < 6 || length < 3) {
+      MsgRecord m;
+      m.Header = HeaderFor(k);
+      m.Subject = "m" + std::to_string(k);
+      m.Body = BodyFor(k);
+      if (SaveMsg(1, length, m)) report('S', k);
+      ++k;
+    } else if (r < 9) {
+      int64_t victim = static_cast<int64_t>(rng() % static_cast<unsigned>(length));
+      std::string subject = ReadToc("Msg" + std::to_string(victim), "Subject", 1);
+      int64_t token = std::stoll(subject.substr(1));
+      report('D', token);
+      if (DeleteMsg(1, victim) == DeleteOutcome::Removed) report('d', token);
+    } else if (MailboxIsLocked(1)) {
+      ChangeMailboxLock(1, "pw", "", "");
+    } else {
+      ChangeMailboxLock(1, "", "pw", "pw");
+    }
+  }
+}
+
+class MailboxCrashTest : public test::MailboxTest {
+ protected:
+  // Every check of one state of the files; returns the tokens the index lists.
+  std::set<int64_t> Check(const std::set<int64_t>& mustHave, int trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    std::set<int64_t> listed;
+    std::string dat = Dat(), idx = Idx();
+    if (!mustHave.empty()) {
+      EXPECT_FALSE(dat.empty());
+      EXPECT_FALSE(idx.empty());
+    }
+    size_t start = RecordsStartOf(dat);
+    EXPECT_NE(start, std::string::npos) << "lock without its end";
+    if (start == std::string::npos) return listed;
+    if (start > 0) {
+      EXPECT_TRUE(LockMatches(*LockTextOf(dat), "pw"));
+    }
+    int duplicates = 0;
+    auto sections = ParseIndex(idx, &duplicates);
+    EXPECT_EQ(duplicates, 0);
+    const std::string& lengthText = sections["main"]["Length"];
+    int64_t length = lengthText.empty() ? 0 : std::stoll(lengthText);
+    for (int64_t m = 0; m < length; ++m) {
+      auto it = sections.find("msg" + std::to_string(m));
+      if (it == sections.end()) {
+        ADD_FAILURE() << "no section " << m;
+        continue;
+      }
+      auto& keys = it->second;
+      const std::string& id = keys["MsgID"];
+      size_t p = dat.find("\x05" + id + "\x06", start);
+      if (id.size() != 16 || p == std::string::npos) {
+        ADD_FAILURE() << "section " << m << " points at no record";
+        continue;
+      }
+      int64_t token = std::stoll(keys["Subject"].substr(1));
+      size_t msgLen = std::stoul(keys["MsgLen"]);
+      EXPECT_EQ(dat.substr(p + 18, msgLen), ContentFor(token)) << "foreign record at " << m;
+      size_t end = p + 18 + msgLen;
+      while (end + 1 < dat.size() && dat.compare(end, 2, "\r\n") == 0) end += 2;
+      EXPECT_TRUE(end >= dat.size() || dat[end] == '\x05') << "record " << m << " overruns";
+      EXPECT_TRUE(listed.insert(token).second) << "listed twice: " << token;
+    }
+    for (int64_t k : mustHave) EXPECT_TRUE(listed.count(k)) << "lost message " << k;
+    return listed;
+  }
+};
+
+TEST_F(MailboxCrashTest, KilledAtRandomPointsWhileStoringDeletingAndLocking) {
+  SetLockHashIterations(10);
+  std::mt19937 rng(20240601);
+  // Must survive: reported stored, or listed after the last kill; not since handed to a
+  // delete (what a killed delete did is taken as the files say).
+  std::set<int64_t> stored;
+  constexpr int kTrials = 300;
+  int killedMidway = 0;
+  for (int trial = 0; trial < kTrials && !HasFailure(); ++trial) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      RunChild(fds[1], int64_t{trial} * 100000, static_cast<unsigned>(rng()));
+    }
+    close(fds[1]);
+    timespec pause{0, static_cast<long>(rng() % 15000) * 1000};
+    nanosleep(&pause, nullptr);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++killedMidway;
+    std::string reports;
+    char buf[4096];
+    ssize_t got;
+    while ((got = read(fds[0], buf, sizeof buf)) > 0) reports.append(buf, static_cast<size_t>(got));
+    close(fds[0]);
+    for (size_t pos = 0; pos < reports.size();) {
+      size_t lf = reports.find('\n', pos);
+      if (lf == std::string::npos) break;
+      int64_t k = std::stoll(reports.substr(pos + 1, lf - pos - 1));
+      if (reports[pos] == 'S') stored.insert(k);
+      if (reports[pos] == 'D') stored.erase(k);
+      pos = lf + 1;
+    }
+    stored = Check(stored, trial);
+  }
+  EXPECT_EQ(killedMidway, kTrials);
+  EXPECT_GT(stored.size(), 0u);
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -1,0 +1,401 @@
+#include "store/mailbox_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "store/cipher.h"
+#include "store/msg_record.h"
+#include "tests/support/test_base64.h"
+#include "tests/store/mailbox_fixture.h"
+
+namespace kesrow {
+namespace {
+
+using test::MailboxTest;
+
+MsgRecord Message(const std::string& subject, const std::string& body,
+                  const std::string& uidl = "", const std::string& from = "Ann <ann@example.org>") {
+  MsgRecord m;
+  m.Header = "From: " + from + "\r\nTo: bob@example.org\r\nSubject: " + subject;
+  m.From = from;
+  m.Subject = subject;
+  m.Body = body;
+  m.UIDL = uidl;
+  return m;
+}
+
+std::string Record(const std::string& id, const MsgRecord& m) {
+  return "\x05" + id + "\x06" + m.Header + "\r\n\r\n" + m.Body;
+}
+
+// Saves messages 0..k-1 of mailbox 1 and returns their identifiers.
+std::vector<std::string> SaveAll(const std::vector<MsgRecord>& msgs) {
+  std::vector<std::string> ids;
+  for (const MsgRecord& m : msgs) {
+    EXPECT_TRUE(SaveMsg(1, GetTocLength(1), m));
+    ids.push_back(ReadToc("Msg" + std::to_string(ids.size()), "MsgID", 1));
+  }
+  return ids;
+}
+
+class MailboxStoreTest : public MailboxTest {};
+
+TEST_F(MailboxStoreTest, SaveIntoAMailboxWithoutFilesCreatesBoth) {
+  MsgRecord m = Message("Hello", "Body line\r\n", "u-1");
+  ASSERT_TRUE(SaveMsg(1, 0, m));
+  std::string id = ReadToc("Msg0", "MsgID", 1);
+  ASSERT_EQ(id.size(), 16u);
+  EXPECT_EQ(id.find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"),
+            std::string::npos);
+  EXPECT_EQ(Dat(), Record(id, m));
+  size_t msgLen = m.Header.size() + 4 + m.Body.size();
+  EXPECT_EQ(Dat().size(), 18 + msgLen);
+  EXPECT_EQ(Idx(), "[Msg0]\r\nSubject=Hello\r\nFlag=U\r\nUIDL=u-1\r\nMsgID=" + id +
+                       "\r\nMsgLen=" + std::to_string(msgLen) +
+                       "\r\nFrom=Ann <ann@example.org>\r\nDate=03-27-1999 14:05:09\r\n"
+                       "[Main]\r\nLength=1         \r\n");
+  EXPECT_EQ(GetTocLength(1), 1);
+}
+
+TEST_F(MailboxStoreTest, TheStoringDateReadsBackForTheMessageList) {
+  LocalTime t;
+  ASSERT_TRUE(ParseStoreDate(StoreDateText(), t));
+  EXPECT_EQ(t.year, 1999);
+  EXPECT_EQ(t.month, 3);
+  EXPECT_EQ(t.day, 27);
+  EXPECT_EQ(t.hour, 14);
+  EXPECT_EQ(t.minute, 5);
+  EXPECT_EQ(t.second, 9);
+  for (const char* bad : {"", "3/27/1999 2:05:09 PM", "13-01-1999 00:00:00", "03-27-1999 14:05"})
+    EXPECT_FALSE(ParseStoreDate(bad, t)) << bad;
+}
+
+TEST_F(MailboxStoreTest, SaveWritesTheSectionItIsGivenAndCountsOnFromLength) {
+  SaveAll({Message("a", "1"), Message("b", "2")});
+  ASSERT_TRUE(SaveMsg(1, 5, Message("c", "3")));
+  EXPECT_EQ(ReadToc("Msg5", "Subject", 1), "c");
+  EXPECT_EQ(GetTocLength(1), 3);
+}
+
+TEST_F(MailboxStoreTest, LaterSavesAppendAndUpdateLengthAndFlagsWithoutRewritingTheIndex) {
+  SaveAll({Message("a", "1")});
+  struct stat before{}, after{};
+  ASSERT_EQ(stat(IndexFilePath(1).c_str(), &before), 0);
+  SaveAll({Message("b", "2"), Message("c", "3")});
+  MsgRecord got;
+  ASSERT_TRUE(GetMsg(1, 1, got));  // and the flag it sets is written in place too
+  ASSERT_EQ(stat(IndexFilePath(1).c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);  // the same file, grown, never replaced
+  EXPECT_NE(Idx().find("[Main]\r\nLength=3         \r\n"), std::string::npos);
+  EXPECT_EQ(ReadToc("Msg1", "Flag", 1), "R");
+  EXPECT_EQ(GetTocLength(1), 3);
+}
+
+TEST_F(MailboxStoreTest, TheListReadsEveryMessageAsReadTocDoes) {
+  SaveAll({Message("one", "1"), Message(std::string(1200, 's'), "2"), Message("'quoted'", "3")});
+  WriteToc("Msg1", "Flag", "R", 1);
+  auto rows = ReadTocList(1, {"Subject", "Flag", "Nope"});
+  ASSERT_EQ(rows.size(), 3u);
+  for (int m = 0; m < 3; ++m) {
+    std::string s = "Msg" + std::to_string(m);
+    EXPECT_EQ(rows[m], (std::vector<std::string>{ReadToc(s, "Subject", 1), ReadToc(s, "Flag", 1), ""}));
+  }
+  EXPECT_EQ(rows[1][0].size(), 999u);
+  EXPECT_EQ(rows[2][0], "quoted");
+  EXPECT_TRUE(ReadTocList(5, {"Subject"}).empty());
+}
+
+TEST_F(MailboxStoreTest, GetMsgReadsTheRecordBackAndMarksItRead) {
+  MsgRecord m = Message("Report", "first\r\n\r\nsecond paragraph\r\n\r\n", "uidl-7");
+  m.Header += "\r\nReply-To: r@example.org\r\nDate: Mon, 1 Jun 1998 10:20:30 +0000";
+  m.ServerNumber = "4";
+  SaveAll({m, Message("other", "x")});
+  WriteToc("Msg1", "Flag", "Q", 1);
+
+  MsgRecord got;
+  got.ServerNumber = "stale";
+  ASSERT_TRUE(GetMsg(1, 0, got));
+  EXPECT_EQ(got.Header, m.Header);
+  EXPECT_EQ(got.Body, m.Body);  // only the first blank line separates header and body
+  EXPECT_EQ(got.Subject, "Report");
+  EXPECT_EQ(got.ReplyTo, "r@example.org");
+  EXPECT_EQ(got.Date, "Mon, 1 Jun 1998 10:20:30 +0000");
+  EXPECT_EQ(got.UIDL, "uidl-7");
+  EXPECT_EQ(got.ServerNumber, "");
+  EXPECT_EQ(ReadToc("Msg0", "Flag", 1), "R");
+  ASSERT_TRUE(GetMsg(1, 1, got));
+  EXPECT_EQ(ReadToc("Msg1", "Flag", 1), "Q");
+}
+
+TEST_F(MailboxStoreTest, GetMsgLeavesTheRecordAsItWasWhenTheMessageCannotBeRead) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  } cases[] = {
+      {"no message file", [] { RemoveFile(MessageFilePath(1)); }},
+      {"no MsgLen", [] { WriteToc("Msg0", "MsgLen", "", 1); }},
+      {"MsgLen not a number", [] { WriteToc("Msg0", "MsgLen", "12x", 1); }},
+      {"MsgID of 15 characters", [] { WriteToc("Msg0", "MsgID", "ABCDEFGHIJKLMNO", 1); }},
+      {"MsgID not in the file", [] { WriteToc("Msg0", "MsgID", "ABCDEFGHIJKLMNOP", 1); }},
+      {"record cut short", [] {
+         std::string d = Dat();
+         WriteFileAtomic(MessageFilePath(1), d.substr(0, d.size() - 1));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveFile(MessageFilePath(1));
+    RemoveFile(IndexFilePath(1));
+    SaveAll({Message("s", "body")});
+    c.damage();
+    MsgRecord got;
+    got.Subject = "untouched";
+    got.Body = "as before";
+    EXPECT_FALSE(GetMsg(1, 0, got));
+    EXPECT_EQ(got.Subject, "untouched");
+    EXPECT_EQ(got.Body, "as before");
+  }
+}
+
+TEST_F(MailboxStoreTest, DeleteFirstOfThreeRenumbersAndRaisesMailboxChanged) {
+  std::vector<MsgRecord> msgs = {Message("one", "1"), Message("two", "2"), Message("three", "3")};
+  auto ids = SaveAll(msgs);
+  int raised = 0;
+  SetMailboxChangedHandler([&] { ++raised; });
+  EXPECT_EQ(DeleteMsg(1, 0), DeleteOutcome::Removed);
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(Dat(), Record(ids[1], msgs[1]) + Record(ids[2], msgs[2]));
+  EXPECT_EQ(GetTocLength(1), 2);
+  EXPECT_EQ(ReadToc("Msg0", "Subject", 1), "two");
+  EXPECT_EQ(ReadToc("Msg1", "Subject", 1), "three");
+  EXPECT_EQ(ReadToc("Msg2", "Subject", 1), "");
+  EXPECT_EQ(Idx().find("\r\n\r\n"), std::string::npos);
+  MsgRecord got;
+  ASSERT_TRUE(GetMsg(1, 1, got));
+  EXPECT_EQ(got.Body, "3");
+}
+
+TEST_F(MailboxStoreTest, DeleteWithoutSelectionChangesNothing) {
+  SaveAll({Message("one", "1")});
+  std::string dat = Dat(), idx = Idx();
+  int raised = 0;
+  SetMailboxChangedHandler([&] { ++raised; });
+  EXPECT_EQ(DeleteMsg(1, -1), DeleteOutcome::GaveUp);
+  EXPECT_EQ(DeleteMsg(-1, 0), DeleteOutcome::GaveUp);
+  EXPECT_EQ(raised, 0);
+  EXPECT_EQ(Dat(), dat);
+  EXPECT_EQ(Idx(), idx);
+}
+
+TEST_F(MailboxStoreTest, DeleteOfAMissingSectionStillLowersLength) {
+  SaveAll({Message("one", "1"), Message("two", "2"), Message("three", "3")});
+  std::string dat = Dat();
+  EXPECT_EQ(DeleteMsg(1, 7), DeleteOutcome::Removed);
+  EXPECT_EQ(GetTocLength(1), 2);
+  EXPECT_EQ(Dat(), dat);
+}
+
+TEST_F(MailboxStoreTest, SubjectsThatLookLikeSectionLinesNeverMoveACut) {
+  // Cut and renumbering by text search would end message 0's entry at its own subject
+  // and rename the subjects of the others.
+  std::vector<MsgRecord> msgs = {Message("[Msg1]", "a"), Message("x", "b", "", "[Msg2]"),
+                                 Message("[Msg2]\r\n[Msg0]", "c"), Message("\r\n[Msg3]", "d")};
+  SaveAll(msgs);
+  ASSERT_EQ(DeleteMsg(1, 1), DeleteOutcome::Removed);
+  EXPECT_EQ(GetTocLength(1), 3);
+  EXPECT_EQ(ReadToc("Msg0", "Subject", 1), "[Msg1]");
+  EXPECT_EQ(ReadToc("Msg1", "Subject", 1), "[Msg2]  [Msg0]");
+  EXPECT_EQ(ReadToc("Msg2", "Subject", 1), "[Msg3]");
+  for (int m = 0; m < 3; ++m) {
+    MsgRecord got;
+    ASSERT_TRUE(GetMsg(1, m, got)) << m;
+    EXPECT_EQ(got.Body, std::string(1, "acd"[m]));
+  }
+}
+
+TEST_F(MailboxStoreTest, DeleteStopsWhenTheBytesAreNotTheRecord) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  } cases[] = {
+      {"MsgLen one short", [] { WriteToc("Msg0", "MsgLen", std::to_string(std::stoi(ReadToc("Msg0", "MsgLen", 1)) - 1), 1); }},
+      {"MsgLen one long", [] { WriteToc("Msg0", "MsgLen", std::to_string(std::stoi(ReadToc("Msg0", "MsgLen", 1)) + 1), 1); }},
+      {"MsgLen past the end", [] { WriteToc("Msg0", "MsgLen", "999999", 1); }},
+      {"MsgLen missing", [] { WriteToc("Msg0", "MsgLen", "", 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveFile(MessageFilePath(1));
+    RemoveFile(IndexFilePath(1));
+    SaveAll({Message("one", "1"), Message("two", "2")});
+    c.damage();
+    std::string dat = Dat(), idx = Idx();
+    int raised = 0;
+    SetMailboxChangedHandler([&] { ++raised; });
+    EXPECT_EQ(DeleteMsg(1, 0), DeleteOutcome::Failed);
+    EXPECT_EQ(Dat(), dat);
+    EXPECT_EQ(Idx(), idx);
+    EXPECT_EQ(raised, 0);
+  }
+}
+
+TEST_F(MailboxStoreTest, RecordsAfterALockChangeCanStillBeDeleted) {
+  // A lock change leaves CR LF after the last record; the check passes over it.
+  auto ids = SaveAll({Message("one", "1"), Message("two", "2")});
+  ASSERT_TRUE(ChangeMailboxLock(1, "", "pw", "pw"));
+  ASSERT_TRUE(ChangeMailboxLock(1, "pw", "", ""));
+  SaveAll({});
+  ASSERT_TRUE(SaveMsg(1, 2, Message("three", "3")));
+  EXPECT_EQ(DeleteMsg(1, 1), DeleteOutcome::Removed);  // followed by CR LF, then a record
+  EXPECT_EQ(DeleteMsg(1, 0), DeleteOutcome::Removed);
+  MsgRecord got;
+  ASSERT_TRUE(GetMsg(1, 0, got));
+  EXPECT_EQ(got.Body, "3");
+}
+
+TEST_F(MailboxStoreTest, IdentifiersAreRedrawnWhileTheirMarkerIsInTheFile) {
+  // The identifier that seed 77 draws first, quoted inside an earlier message.
+  SequenceRandom preview(77);
+  SetRandom(&preview);
+  std::string first = MsgID();
+  SetRandom(random_.get());
+  MsgRecord quoting = Message("quote", "see \x05" + first + "\x06 here");
+  SaveAll({quoting});
+
+  SequenceRandom replay(77);
+  SetRandom(&replay);
+  ASSERT_TRUE(SaveMsg(1, 1, Message("second", "the real one")));
+  SetRandom(random_.get());
+  EXPECT_NE(ReadToc("Msg1", "MsgID", 1), first);
+  MsgRecord got;
+  ASSERT_TRUE(GetMsg(1, 1, got));
+  EXPECT_EQ(got.Body, "the real one");
+  ASSERT_TRUE(GetMsg(1, 0, got));
+  EXPECT_EQ(got.Body, quoting.Body);
+}
+
+TEST_F(MailboxStoreTest, TwoSavesInTheSameClockTickGetDifferentIdentifiers) {
+  SetRandom(nullptr);  // the program's own source, on a frozen clock
+  SaveAll({Message("a", "1"), Message("b", "2")});
+  EXPECT_NE(ReadToc("Msg0", "MsgID", 1), ReadToc("Msg1", "MsgID", 1));
+}
+
+TEST_F(MailboxStoreTest, MoreThan32767MessagesAndNonNumericLengths) {
+  SetTocLength(1, 40000);
+  EXPECT_EQ(GetTocLength(1), 40000);
+  ASSERT_TRUE(SaveMsg(1, 40000, Message("late", "body")));
+  EXPECT_EQ(GetTocLength(1), 40001);
+  MsgRecord got;
+  ASSERT_TRUE(GetMsg(1, 40000, got));
+  EXPECT_EQ(got.Body, "body");
+  EXPECT_EQ(GetTocLength(2), 0);  // no index
+  for (const char* v : {"", "abc", "12x", "1.5"}) {
+    WriteToc("Main", "Length", v, 1);
+    EXPECT_EQ(GetTocLength(1), 0) << v;
+  }
+}
+
+TEST_F(MailboxStoreTest, FullDiskLeavesBothFilesAsTheyWereAndSaveReturnsFalse) {
+  MsgRecord m = Message("new", std::string(300, 'x'));
+  const int64_t record = static_cast<int64_t>(Record("0123456789abcdef", m).size());
+  int failures = 0;
+  for (bool fresh : {true, false}) {
+    for (int64_t budget : {int64_t{0}, int64_t{1}, record - 1, record, record + 20, record + 150,
+                           record + 199, record + 200, record + 260}) {
+      SCOPED_TRACE(testing::Message() << "fresh " << fresh << " budget " << budget);
+      RemoveFile(MessageFilePath(1));
+      RemoveFile(IndexFilePath(1));
+      RemoveFile(LogPath);
+      if (!fresh) SaveAll({Message("one", "1"), Message("two", "2")});
+      std::string dat = Dat(), idx = Idx();
+      bool hadFiles = FileExists(MessageFilePath(1));
+      prompter_.shown.clear();
+      SetWriteFaultAfter(budget);
+      bool saved = SaveMsg(1, GetTocLength(1), m);
+      SetWriteFaultAfter(-1);
+      if (saved) continue;  // the budget was enough for everything
+      ++failures;
+      EXPECT_EQ(FileExists(MessageFilePath(1)), hadFiles);
+      EXPECT_EQ(FileExists(IndexFilePath(1)), hadFiles);
+      EXPECT_EQ(Dat(), dat);
+      EXPECT_EQ(Idx(), idx);
+      ASSERT_EQ(prompter_.shown.size(), 1u);
+      EXPECT_NE(prompter_.shown[0].text.find("In Module: mdlMail, In Subroutine: SaveMsg, #61 - Disk full"),
+                std::string::npos);
+    }
+  }
+  // Every stage was cut: the record, the new section, the count.
+  EXPECT_GE(failures, 14);
+  SetWriteFaultAfter(1 << 20);
+  EXPECT_TRUE(SaveMsg(1, GetTocLength(1), m));
+}
+
+TEST_F(MailboxStoreTest, AFileChangedBehindTheStoreIsReadAfresh) {
+  std::vector<MsgRecord> msgs = {Message("one", "1"), Message("two", "2"), Message("three", "3")};
+  auto ids = SaveAll(msgs);
+  MsgRecord got;
+  ASSERT_TRUE(GetMsg(1, 0, got));
+  // Another copy of the program rewrote the file with the records in another order.
+  ASSERT_TRUE(WriteFileAtomic(MessageFilePath(1), Record(ids[2], msgs[2]) +
+                                                      Record(ids[0], msgs[0]) +
+                                                      Record(ids[1], msgs[1])));
+  for (int m = 0; m < 3; ++m) {
+    ASSERT_TRUE(GetMsg(1, m, got));
+    EXPECT_EQ(got.Body, msgs[m].Body);
+  }
+}
+
+TEST_F(MailboxStoreTest, RecordsAreFoundWhereverThePiecesTheFileIsReadInEnd) {
+  // The store learns a file in pieces of 1 MB; a record may begin just before a piece ends.
+  for (int shift : {-18, -17, -9, -1, 0, 1}) {
+    SCOPED_TRACE(shift);
+    RemoveFile(MessageFilePath(1));
+    RemoveFile(IndexFilePath(1));
+    MsgRecord filler = Message("filler", "");
+    filler.Body.assign((1 << 20) + shift - 18 - filler.Header.size() - 4, 'f');
+    SaveAll({filler, Message("second", "2"), Message("third", "3")});
+    ASSERT_EQ(Dat().find("\x05" + ReadToc("Msg1", "MsgID", 1)), static_cast<size_t>((1 << 20) + shift));
+    ForgetMessageFile(1);
+    MsgRecord got;
+    ASSERT_TRUE(GetMsg(1, 1, got));
+    EXPECT_EQ(got.Body, "2");
+    ASSERT_TRUE(GetMsg(1, 2, got));
+    EXPECT_EQ(got.Body, "3");
+  }
+}
+
+TEST_F(MailboxStoreTest, EncipheredMessageIsReadWithItsKeyAndStaysAsStoredWithout) {
+  const std::string entity = "Content-Type: text/plain\r\n\r\nSecret caf\xE9 text\r\n\r\nend";
+  MsgRecord m;
+  m.Header = "From: ann@example.org\r\nSubject: hush\r\nContent-Type: application/kr-encrypt;";
+  m.Body = test::EncodeBase64ForTest(CryptMessage(entity, "k3y", 255, 1));
+  SaveAll({m});
+  const std::string dat = Dat();
+  const std::string prompt =
+      "The message you are trying to access is encrypted. Please enter the key to decrypt it.";
+
+  prompter_.inputAnswers = {std::string("k3y")};
+  MsgRecord got;
+  ASSERT_TRUE(GetMsg(1, 0, got));
+  EXPECT_EQ(got.Header, "From: ann@example.org\r\nSubject: hush\r\nContent-Type: text/plain");
+  EXPECT_EQ(got.Body, "Secret caf\xE9 text\r\n\r\nend");  // byte 233 comes back whole
+  EXPECT_EQ(got.Subject, "hush");
+  ASSERT_EQ(prompter_.shown.size(), 1u);
+  EXPECT_EQ(prompter_.shown[0].text, prompt);
+  EXPECT_EQ(prompter_.shown[0].title, "Kesrow Mail");
+  EXPECT_TRUE(prompter_.shown[0].hidden);
+
+  for (std::optional<std::string> answer : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    prompter_.inputAnswers = {answer};
+    MsgRecord plain;
+    ASSERT_TRUE(GetMsg(1, 0, plain));  // asked again at every read
+    EXPECT_NE(plain.Header.find("Content-Type: application/kr-encrypt;"), std::string::npos);
+    EXPECT_EQ(plain.Body, m.Body);
+  }
+  EXPECT_EQ(prompter_.shown.size(), 3u);
+  EXPECT_EQ(Dat(), dat);  // the stored message stays enciphered
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -14,6 +14,7 @@
 #include "platform/forms/units.h"
 #include "store/error_log.h"
 #include "store/first_run.h"
+#include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/frmSetup.h"
 #include "store/globals.h"
@@ -269,6 +270,12 @@ frmMain::frmMain()
   List1.Click = [this] { List1_Click(); };
   List1.DblClick = [this] { List1_DblClick(); };
   Label4.Change = [this] { Label4_Change(); };
+  // The store's MailboxChanged signal: every raising rebuilds the list once, also when the
+  // caption already held the signal.
+  SetMailboxChangedHandler([this] {
+    Label4.SetCaption("");
+    Label4.SetCaption(std::string("KM\x05"));
+  });
   mnuSave.Click = [this] { mnuSave_Click(); };
   mnuSend.Click = [this] { mnuSend_Click(); };
   mnuDelete.Click = [this] { mnuDelete_Click(); };
@@ -312,7 +319,7 @@ frmMain::frmMain()
   for (auto [menu, handler] : items) menu->Click = [this, handler = handler] { (this->*handler)(); };
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() { SetMailboxChangedHandler(nullptr); }
 
 LoaderView& frmMain::loaderView() { return *loader_; }
 

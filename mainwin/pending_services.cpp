@@ -1,16 +1,22 @@
 #include "mainwin/pending_services.h"
 
-#include <cstdlib>
+#include <iterator>
 
 #include "mainwin/message_list.h"
-#include "store/globals.h"
-#include "store/ini_access.h"
+#include "platform/core/file_io.h"
+#include "store/mailbox_lock.h"
+#include "store/mailbox_store.h"
+#include "store/msg_record.h"
 
 namespace kesrow {
 
 void PlaySound(const std::string&) {}
 
-bool UnlockMailboxForRemoval(int) { return false; }
+bool UnlockMailboxForRemoval(int n) {
+  std::string text;
+  if (!ReadWholeFile(MessageFilePath(n), text)) return false;
+  return UnlockMailbox(text);
+}
 
 namespace {
 std::function<void(const ComposeRequest&)>& ComposerOpener() {
@@ -27,24 +33,23 @@ void SetComposerOpener(std::function<void(const ComposeRequest&)> opener) {
   ComposerOpener() = std::move(opener);
 }
 
-bool ReadMessageForView(int64_t, int64_t, MsgRecord&) { return false; }
+bool ReadMessageForView(int64_t n, int64_t m, MsgRecord& record) {
+  return ReadMsg(n, m, record, /*markRead=*/true) == ReadOutcome::Read;
+}
 
 std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n) {
-  const std::string file = DataFolder + "krtoc" + std::to_string(n) + ".ini";
-  long long length = std::atoll(ReadIni("Main", "Length", file).c_str());
+  static const std::vector<std::string> keys(std::begin(kListIndexKeys), std::end(kListIndexKeys));
   std::vector<std::array<std::string, 5>> out;
-  for (long long m = 0; m < length; ++m) {
-    std::string section = "Msg" + std::to_string(m);
+  for (auto& values : ReadTocList(n, keys)) {
     std::array<std::string, 5> v;
-    for (size_t k = 0; k < 5; ++k) v[k] = ReadIni(section, kListIndexKeys[k], file);
+    for (size_t k = 0; k < v.size() && k < values.size(); ++k) v[k] = std::move(values[k]);
     out.push_back(std::move(v));
   }
   return out;
 }
 
 void WriteIndexFlag(int64_t n, int64_t m, const std::string& flag) {
-  WriteIni("Msg" + std::to_string(m), "Flag", flag,
-           DataFolder + "krtoc" + std::to_string(n) + ".ini");
+  WriteToc("Msg" + std::to_string(m), "Flag", flag, n);
 }
 
 }  // namespace kesrow

@@ -1,6 +1,6 @@
-// STUB: services of modules that have not landed yet, called by the main window
-// through these functions so that their owners replace only this file's
-// implementation.
+// What the main window calls of other modules: the store's reads and writes it needs in
+// the shape it uses them, and STUBs for modules that have not landed yet (marked below),
+// whose owners replace only their implementation here.
 #pragma once
 
 #include <array>
@@ -15,9 +15,8 @@ namespace kesrow {
 // through a shell). Does nothing yet.
 void PlaySound(const std::string& file);
 
-// STUB until the mailbox lock lands on main: asks for the password of mailbox
-// n's locked message file. Refuses (false) until then, so a locked mailbox is
-// never removed unasked.
+// Asks for the password of mailbox n's locked message file; false when the user gave up
+// or the file cannot be read.
 bool UnlockMailboxForRemoval(int n);
 
 // STUB until the composer lands: a new composer window filled with these texts; `tag` is the
@@ -30,16 +29,15 @@ void OpenComposer(const ComposeRequest& request);
 void SetComposerOpener(std::function<void(const ComposeRequest&)> opener);
 
 struct MsgRecord;
-// STUB until the mailbox store lands on main: reads message m of mailbox n for viewing (and
-// marks it read in the index). Reads nothing yet (false), so nothing is opened.
+// Reads message m of mailbox n for viewing and marks it read in the index; false when it
+// could not be read (or the password was given up).
 bool ReadMessageForView(int64_t n, int64_t m, MsgRecord& record);
 
-// The values of the message list's index keys of every message of mailbox n, read from its
-// index file. To be replaced by the store's one-parse list read when it lands.
+// The values of the message list's index keys of every message of mailbox n, from one
+// parse of its index.
 std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n);
 
-// The Flag of message m in the index of mailbox n. To be replaced by the store's WriteToc
-// when it lands.
+// The Flag of message m in the index of mailbox n.
 void WriteIndexFlag(int64_t n, int64_t m, const std::string& flag);
 
 }  // namespace kesrow

@@ -13,6 +13,10 @@ constexpr int32_t kInternalError = 51;
 void SetViewerHost(ViewerHost* h) { host = h; }
 
 void View(const MsgRecord& msg, int64_t msgNumber) {
+  View(msg, msgNumber, host ? host->CurrentAccountIndex() : 0);
+}
+
+void View(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex) {
   std::optional<TextSelection> hit = TakeSearchHit();
   if (IsWebMailPlaceholder(msg.Body) || host == nullptr) return;
   ViewerWindow* window = nullptr;
@@ -26,7 +30,7 @@ void View(const MsgRecord& msg, int64_t msgNumber) {
     window = host->CreateViewer();
     if (window == nullptr) return;
     MessageView& model = window->model();
-    model.Open(msg, msgNumber, host->CurrentAccountIndex(), hit);
+    model.Open(msg, msgNumber, accountIndex, hit);
     window->Fill(model.display());
     window->ShowAndFocus();
     return;

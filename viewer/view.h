@@ -38,5 +38,8 @@ void SetViewerHost(ViewerHost* host);  // nullptr: View opens nothing
 // taken (and cleared) first, whatever follows. A failure shows the memory box or goes to
 // the error log, and the half-filled window and its part files are discarded.
 void View(const MsgRecord& msg, int64_t msgNumber);
+// The same for a message of a given mailbox (a search hit in another account): the
+// viewer pages and replies in that mailbox.
+void View(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex);
 
 }  // namespace kesrow

@@ -7,7 +7,9 @@
 #include "mainwin/frmMain.h"
 #include "platform/forms/qt_text.h"
 #include "store/frmSplash.h"
+#include "store/mailbox_search.h"
 #include "viewer/frmDisp.h"
+#include "viewer/view.h"
 
 namespace kesrow {
 namespace {
@@ -47,6 +49,9 @@ bool StartProgram(const StartupEnvironment& env) {
   InstallViewerWindows([] {
     frmMain* main = forms::IfLoaded<frmMain>();
     return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{0};
+  });
+  SetViewHandler([](const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex) {
+    View(msg, msgIndex, accountIndex);
   });
   ProgramWindows windows;
   return Main(windows, env);

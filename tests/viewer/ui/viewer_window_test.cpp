@@ -364,5 +364,13 @@ TEST_F(ViewerWindowTest, HeaderWindowShowsTheHeaderAsPlainText) {
   EXPECT_EQ(h.txtRTF.Left(), 0);
 }
 
+TEST_F(ViewerWindowTest, AMessageOfAnotherMailboxOpensTiedToThatMailbox) {
+  View(test::LoadFixture("mixed_attachment.eml"), 2, 5);  // the main window shows account 3
+  std::vector<frmDisp*> v = Viewers();
+  ASSERT_FALSE(v.empty());
+  EXPECT_EQ(v.back()->Tag(), "5");
+  EXPECT_EQ(v.back()->lblMsgNumb, "2");
+}
+
 }  // namespace
 }  // namespace kesrow

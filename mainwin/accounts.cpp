@@ -9,6 +9,7 @@
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
+#include "store/mailbox_store.h"
 #include "store/password_scramble.h"
 #include "store/settings.h"
 #include "store/value_text.h"
@@ -18,8 +19,6 @@ namespace {
 
 std::string Key(char letter, int n) { return std::string(1, letter) + std::to_string(n); }
 
-std::string MessageFile(int n) { return DataFolder + "krmbx" + std::to_string(n) + ".dat"; }
-std::string IndexFile(int n) { return DataFolder + "krtoc" + std::to_string(n) + ".ini"; }
 std::string FilterFilePath() { return DataFolder + "krfilt.ini"; }
 
 void DeleteSettingValue(const std::string& name) {
@@ -89,7 +88,7 @@ void RenumberDefault(int k) {
 
 bool FileIsLocked(int k) {
   std::string text;
-  if (!ReadWholeFile(MessageFile(k), text)) return false;
+  if (!ReadWholeFile(MessageFilePath(k), text)) return false;
   return !text.empty() && text[0] == '\x11';
 }
 
@@ -192,7 +191,7 @@ bool RenameAccount(int n, const std::string& rowText) {
 }
 
 bool OutboxQueuesAccountsFrom(int k) {
-  const std::string file = IndexFile(0);
+  const std::string file = IndexFilePath(0);
   if (!FileExists(file)) return false;
   auto length = WholeNumber(ReadIni("Main", "Length", file));
   if (!length) return false;
@@ -226,8 +225,8 @@ bool RemoveAccount(const RemoveRequest& r) {
   }
   if (prompter().MsgBox(kRemoveConfirmText, MsgButtons::OkCancel) != MsgResult::Ok) return false;
 
-  RemoveIfThere(IndexFile(k));
-  RemoveIfThere(MessageFile(k));
+  RemoveIfThere(IndexFilePath(k));
+  RemoveIfThere(MessageFilePath(k));
   for (int i = k; i < r.last; ++i) {
     for (char letter : {'E', 'A', 'P', 'I', 'S', 'U', 'R', 'N'}) {
       std::string v = ReadSetting(Key(letter, i + 1));
@@ -236,8 +235,11 @@ bool RemoveAccount(const RemoveRequest& r) {
       else
         WriteSetting(Key(letter, i), v);
     }
-    MoveFileDown(MessageFile(i + 1), MessageFile(i));
-    MoveFileDown(IndexFile(i + 1), IndexFile(i));
+    MoveFileDown(MessageFilePath(i + 1), MessageFilePath(i));
+    MoveFileDown(IndexFilePath(i + 1), IndexFilePath(i));
+    // The store must not use record positions it remembers of the files renamed here.
+    ForgetMessageFile(i);
+    ForgetMessageFile(i + 1);
   }
   ClearAccountValues(r.last);
   RenumberDefault(k);

@@ -5,6 +5,8 @@
 
 #include "mainwin/pending_services.h"
 #include "store/ini_access.h"
+#include "store/mailbox_store.h"
+#include "store/msg_record.h"
 #include "tests/mainwin/ui/main_window_fixture.h"
 
 namespace kesrow {
@@ -111,6 +113,33 @@ TEST_F(MessageListTest, AMailtoCommandLineOpensOneComposerOnTheFirstFill) {
   EXPECT_EQ(opened[0].tag, "1");
   CommandLine = savedLine;
   SetComposerOpener(nullptr);
+}
+
+TEST_F(MessageListTest, DoubleClickOpensAStoredMessageAndMarksItRead) {
+  MsgRecord msg;
+  msg.Subject = "stored";
+  msg.From = "bob@example.org";
+  msg.Header = "Subject: stored\r\nFrom: bob@example.org";
+  msg.Body = "hello";
+  ASSERT_TRUE(SaveMsg(2, 0, msg));
+  WriteSetting("E2", std::string("work"));
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(2);
+  ASSERT_EQ(m.lstEmails.Count(), 1);
+  EXPECT_EQ(m.Caption(), "You have 1 messages. You have 1 new message.");
+  m.lstEmails_ItemClick(m.lstEmails.Item("MSG0"));
+  m.lstEmails_DblClick();
+  EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(1), "R");
+  EXPECT_EQ(ReadToc("Msg0", "Flag", 2), "R");
+  EXPECT_EQ(m.Caption(), "You have 1 messages. You have no new messages.");
+  // Messages stored behind the list rebuild it at each raising of the signal.
+  ASSERT_TRUE(SaveMsg(2, 1, msg));
+  RaiseMailboxChanged();
+  EXPECT_EQ(m.lstEmails.Count(), 2);
+  EXPECT_EQ(m.ClickedKey, "");
+  ASSERT_TRUE(SaveMsg(2, 2, msg));
+  RaiseMailboxChanged();
+  EXPECT_EQ(m.lstEmails.Count(), 3);
 }
 
 TEST_F(MessageListTest, SendQueuedShowsForTheOutboxOnly) {

@@ -1,17 +1,29 @@
 #include "mainwin/frmMain.h"
 
+#include <algorithm>
+
 #include "accessories/ui/font_change.h"
 #include "accessories/window_geometry.h"
+#include "mainwin/accounts.h"
+#include "mainwin/mailto.h"
 #include "mainwin/main_layout.h"
+#include "mainwin/message_list.h"
+#include "mainwin/pending_services.h"
+#include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/units.h"
+#include "store/error_log.h"
 #include "store/first_run.h"
+#include "store/mailbox_store.h"
+#include "store/msg_record.h"
 #include "store/frmSetup.h"
 #include "store/globals.h"
 #include "store/settings.h"
 #include "store/startup.h"
 #include "store/ui/pictures.h"
 #include "store/value_text.h"
+#include "transfer/feedback.h"  // PlaySound
+#include "viewer/view.h"
 
 namespace kesrow {
 namespace {
@@ -230,6 +242,10 @@ frmMain::frmMain()
   lstEmails.AddColumn("From", 2160, "From");
   lstEmails.AddColumn("Date", 1440, "Date");
   lstEmails.AddColumn("Size", 720, "Length");
+  // The size column sorts by its number (2KB before 10KB).
+  lstEmails.SortCompare = [](int column, const std::string& a, const std::string& b) {
+    return CompareCells(column, a, b);
+  };
 
   Place(Bar, 120, 6915, 7095, 135);
   StatusBar1.AddPanel("", 1440);
@@ -255,6 +271,12 @@ frmMain::frmMain()
   List1.Click = [this] { List1_Click(); };
   List1.DblClick = [this] { List1_DblClick(); };
   Label4.Change = [this] { Label4_Change(); };
+  // The store's MailboxChanged signal: every raising rebuilds the list once, also when the
+  // caption already held the signal.
+  SetMailboxChangedHandler([this] {
+    Label4.SetCaption("");
+    Label4.SetCaption(std::string("KM\x05"));
+  });
   mnuSave.Click = [this] { mnuSave_Click(); };
   mnuSend.Click = [this] { mnuSend_Click(); };
   mnuDelete.Click = [this] { mnuDelete_Click(); };
@@ -298,7 +320,7 @@ frmMain::frmMain()
   for (auto [menu, handler] : items) menu->Click = [this, handler = handler] { (this->*handler)(); };
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() { SetMailboxChangedHandler(nullptr); }
 
 LoaderView& frmMain::loaderView() { return *loader_; }
 
@@ -511,30 +533,307 @@ void frmMain::tlbMain_ButtonClick(forms::ToolbarButton& button) {
   else if (key == "Hide" && cmdHide.Enabled()) cmdHide_Click();
 }
 
+// --- the account list and the selected account's settings
+
+void frmMain::List1_Click() {
+  const int n = List1.ListIndex();
+  if (n < 0 || ShownAccount == n) return;
+  ShownAccount = n;
+  // Each step stands alone: a value a control cannot take skips only that step.
+  auto step = [](auto&& f) {
+    try {
+      f();
+    } catch (...) {
+    }
+  };
+  step([&] {
+    txtUser.SetText("");
+    txtPass.SetText("");
+    txtName.SetText("");
+    Text2.SetText("");
+  });
+  NewMailSound.clear();
+  AccountBoxes b;
+  step([&] { b = ReadAccountBoxes(n); });
+  step([&] { txtName.SetText(b.name); });
+  step([&] { txtReplyTo.SetText(b.replyTo); });
+  step([&] { txtUser.SetText(b.user); });
+  step([&] { txtPass.SetText(b.password); });
+  step([&] { HScroll1.SetValue(b.interval); });
+  step([&] { Text2.SetText(b.server); });
+  NewMailSound = b.sound;
+  step([&] { mnuSet.SetChecked(b.isDefault); });
+  step([&] { HScroll1_Scroll(); });
+  step([&] {
+    const bool account = !IsOutboxRow(List1.List(n));
+    for (forms::Control* c : {static_cast<forms::Control*>(&Text2), static_cast<forms::Control*>(&txtUser),
+                              static_cast<forms::Control*>(&txtPass),
+                              static_cast<forms::Control*>(&cmdCheckMail)}) {
+      c->SetEnabled(account);
+    }
+    mnuCheckMail.SetEnabled(account);
+  });
+  step([&] { FillMsgList(); });
+}
+
+void frmMain::List1_DblClick() {
+  if (txtUser.Enabled()) cmdCheckMail_Click();
+}
+
+void frmMain::ShowAccountRows(const std::vector<std::string>& rows) {
+  List1.Clear();
+  for (const auto& row : rows) List1.AddItem(row);
+}
+
+void frmMain::cmdAdd_Click() {
+  try {
+    const int k = List1.ListCount();
+    auto row = AddAccount(k);
+    if (!row) return;
+    List1.AddItem(*row);
+    List1.SetListIndex(k);
+  } catch (const AppError& e) {
+    LogError("frmMain", "cmdAdd", e);
+  }
+}
+
+void frmMain::cmdRename_Click() {
+  try {
+    const int n = List1.ListIndex();
+    if (n < 0) return;
+    if (!RenameAccount(n, List1.List(n))) return;
+    ShowAccountRows(ReadAccountRows());
+    if (List1.ListCount() > 0) List1.SetListIndex(List1.ListCount() - 1);
+  } catch (const AppError& e) {
+    LogError("frmMain", "cmdRename", e);
+  }
+}
+
+void frmMain::cmdRemove_Click() {
+  try {
+    const int k = List1.ListIndex();
+    if (k < 0) return;
+    RemoveRequest r;
+    r.k = k;
+    r.last = List1.ListCount() - 1;
+    r.transferRunning = cmdCheckMail.Caption() != LoadResString(10);
+    r.unlock = [](int mailbox) { return UnlockMailboxForRemoval(mailbox); };
+    if (!RemoveAccount(r)) return;
+    lstEmails.Clear();
+    List1.RemoveItem(k);
+    ShownAccount.reset();
+    const int last = List1.ListCount() - 1;
+    // The selection must change for the list to show the account now at that row.
+    List1.SetListIndex(-1);
+    if (last >= 0) List1.SetListIndex(last);
+  } catch (const AppError& e) {
+    LogError("frmMain", "cmdRemove", e);
+  }
+}
+
+void frmMain::mnuSave_Click() {
+  const int n = List1.ListIndex();
+  if (n < 0) return;
+  AccountBoxes b;
+  b.user = txtUser.Text();
+  b.password = txtPass.Text();
+  b.interval = HScroll1.Value();
+  b.server = Text2.Text();
+  b.sound = NewMailSound;
+  b.replyTo = txtReplyTo.Text();
+  b.name = txtName.Text();
+  SaveAccountBoxes(n, b);
+}
+
+void frmMain::mnuSet_Click() {
+  const int n = List1.ListIndex();
+  if (n < 0) return;
+  WriteSetting("Def", std::to_string(n));
+  mnuSet.SetChecked(true);
+}
+
+void frmMain::cmdMMBrowse_Click() {
+  FileDialogRequest r;
+  r.title = "Select Sound File";
+  r.filter = "All Files (*.*)|*.*|Sound Files (*.wav)|*.wav";
+  r.filterIndex = 2;
+  r.fileName = NewMailSound;
+  auto chosen = prompter().FileDialog(r);
+  if (chosen && !chosen->empty()) NewMailSound = *chosen;
+}
+
+void frmMain::cmdMMNone_Click() { NewMailSound.clear(); }
+
+void frmMain::cmdMMPlay_Click() {
+  if (!NewMailSound.empty()) PlaySound(NewMailSound);
+}
+
+void frmMain::txtPass_GotFocus() {
+  txtPass.SetSelStart(0);
+  txtPass.SetSelLength(txtPass.Text().size());
+}
+
+void frmMain::HScroll1_Change() { Label3.SetCaption(IntervalCaption(HScroll1.Value())); }
+void frmMain::HScroll1_Scroll() { HScroll1_Change(); }
+
+// --- the message list
+
+void frmMain::ShowUnreadSummary() {
+  int64_t unread = 0;
+  auto rows = lstEmails.Items();
+  // Counted from the rows, so the caption always agrees with the Flags column.
+  for (forms::ListItem* row : rows) {
+    if (row->SubItem(1).find('U') != std::string::npos) ++unread;
+  }
+  UnreadSummaryText t = UnreadSummary(static_cast<int64_t>(rows.size()), unread);
+  SetCaption(t.caption);
+  Tray.SetImage(t.trayImage);
+  Tray.SetToolTip(t.trayTip);
+}
+
+void frmMain::FillMsgList() {
+  const int n = List1.ListIndex();
+  lstEmails.Clear();
+  ClickedKey.clear();
+  if (n >= 0) {
+    std::vector<std::array<std::string, 5>> source;
+    try {
+      source = ReadMessageListSource(n);
+    } catch (const AppError&) {
+      // An index that cannot be read gives an empty list.
+    }
+    int64_t i = 0;
+    forms::ListItem* last = nullptr;
+    for (const auto& values : source) {
+      try {
+        ListRowCells c = MakeRowCells(i, values);
+        forms::ListItem& row = lstEmails.Add(c.key, c.subject, 4, 4);
+        row.SetSubItem(1, c.flag);
+        row.SetSubItem(2, c.from);
+        row.SetSubItem(3, c.date);
+        row.SetSubItem(4, c.size);
+        last = &row;
+      } catch (const AppError&) {
+      }
+      ++i;
+    }
+    ShowUnreadSummary();
+    lstEmails.Refresh();
+    if (last && lstEmails.Count() >= 2) last->EnsureVisible();
+  } else {
+    ShowUnreadSummary();
+  }
+  if (!MailtoHandled) {
+    MailtoHandled = true;
+    if (IsMailtoCommandLine(CommandLine)) {
+      if (auto m = ParseMailto(CommandLine)) {
+        OpenComposer({m->to, m->subject, m->body, std::to_string(n)});
+      }
+    }
+  }
+}
+
+void frmMain::Label4_Change() {
+  if (Label4.Caption() == std::string("KM\x05")) FillMsgList();
+}
+
+void frmMain::lstEmails_ItemClick(forms::ListItem& item) { ClickedKey = item.Key(); }
+
+void frmMain::lstEmails_ColumnClick(forms::ColumnHeader& column) {
+  SortState now{lstEmails.SortKey(), lstEmails.SortOrder(), lstEmails.Sorted()};
+  SortState next = SortAfterColumnClick(now, column.Index());
+  lstEmails.SetSortOrder(next.order);
+  lstEmails.SetSorted(true);
+  lstEmails.SetSortKey(next.column);
+}
+
+void frmMain::lstEmails_DblClick() {
+  // The empty area, or a row of a list since rebuilt, opens nothing.
+  forms::ListItem* row = ClickedKey.empty() ? nullptr : lstEmails.Find(ClickedKey);
+  if (!row) return;
+  const int64_t i = RowIndex(ClickedKey);
+  const int n = List1.ListIndex();
+  if (i < 0 || n < 0) return;
+  MsgRecord record;
+  // A record that cannot be read is neither marked nor opened.
+  if (!ReadMessageForView(n, i, record)) return;
+  if (row->SubItem(1) == "U") {
+    row->SetSubItem(1, "R");
+    ShowUnreadSummary();
+  }
+  View(record, i);
+}
+
+void frmMain::in_Click() { mnuQueue.SetVisible(List1.Text() == LoadResString(20)); }
+
+// --- mark commands
+
+std::vector<int64_t> frmMain::SelectedMessages() {
+  // Taken before the first change, in message order, so a rebuild of the list while a
+  // command runs cannot make it skip rows.
+  std::vector<int64_t> selected;
+  for (forms::ListItem* row : lstEmails.Items()) {
+    int64_t i = RowIndex(row->Key());
+    if (i >= 0 && row->Selected()) selected.push_back(i);
+  }
+  std::sort(selected.begin(), selected.end());
+  return selected;
+}
+
+void frmMain::MarkSelected(MarkKind kind) {
+  const int n = List1.ListIndex();
+  if (n < 0) return;
+  if (kind != MarkKind::Queued) Bar.SetValue(0);
+  const std::vector<int64_t> selected = SelectedMessages();
+  for (int64_t i : selected) {
+    try {
+      forms::ListItem* row = lstEmails.Find(RowKey(i));
+      if (!row) continue;
+      auto flag = MarkedFlag(kind, row->SubItem(1));
+      if (!flag) continue;
+      WriteIndexFlag(n, i, *flag);
+      row->SetSubItem(1, *flag);
+      ShowUnreadSummary();
+    } catch (const AppError& e) {
+      // One row that fails does not stop the others.
+      LogError("frmMain", "MarkSelected", e);
+    }
+  }
+  if (kind != MarkKind::Queued) Bar.SetValue(0);
+}
+
+void frmMain::mnuView_Click() {
+  const int n = List1.ListIndex();
+  if (n < 0) return;
+  const std::vector<int64_t> selected = SelectedMessages();
+  for (int64_t i : selected) {
+    try {
+      MsgRecord record;
+      // A record that cannot be read is neither marked nor opened.
+      if (!ReadMessageForView(n, i, record)) continue;
+      forms::ListItem* row = lstEmails.Find(RowKey(i));
+      if (row && row->SubItem(1) == "U") {
+        row->SetSubItem(1, "R");
+        ShowUnreadSummary();
+      }
+      View(record, i);
+    } catch (const AppError& e) {
+      LogError("frmMain", "mnuView", e);
+    }
+  }
+}
+
+void frmMain::mnuRgtMarkRead_Click() { MarkSelected(MarkKind::Read); }
+void frmMain::mnuRgtUnr_Click() { MarkSelected(MarkKind::Unread); }
+void frmMain::mnuRgtQueue_Click() { MarkSelected(MarkKind::Queued); }
+
 // --- filled by the account list, message list, command and transfer modules. Until they
 // land these do nothing.
-void frmMain::List1_Click() {}         // shows the selected account and its messages
-void frmMain::List1_DblClick() {}      // checks the selected account's mail
-void frmMain::FillMsgList() {}         // rebuilds the message list
-void frmMain::Label4_Change() {}       // the mailbox-changed signal refills the list
-void frmMain::mnuSave_Click() {}       // stores the shown account's settings
 void frmMain::mnuSend_Click() {}       // opens a new composer
 void frmMain::mnuDelete_Click() {}     // deletes the selected messages
 void frmMain::mnuHelp_Click() {}       // the help question box
 void frmMain::cmdAbout_Click() {}      // shows the about box
-void frmMain::cmdMMPlay_Click() {}     // plays the account's new-mail sound
-void frmMain::txtPass_GotFocus() {}    // selects the whole password
-void frmMain::cmdAdd_Click() {}        // adds an account
-void frmMain::cmdRename_Click() {}     // renames the selected account
-void frmMain::cmdRemove_Click() {}     // removes the selected account
-void frmMain::cmdMMBrowse_Click() {}   // chooses the new-mail sound
-void frmMain::cmdMMNone_Click() {}     // clears the new-mail sound
-void frmMain::mnuSet_Click() {}        // makes the selected account the default
-void frmMain::lstEmails_ItemClick(forms::ListItem&) {}         // remembers the clicked row
-void frmMain::lstEmails_ColumnClick(forms::ColumnHeader&) {}   // sorts by the column
-void frmMain::lstEmails_DblClick() {}                          // opens the clicked message
 void frmMain::lstEmails_MouseUp(int, int, double, double) {}   // the message pop-up menu
-void frmMain::in_Click() {}            // shows Send Queued Messages for the Outbox only
 void frmMain::mnuAct_Click() {}        // rebuilds the account submenus
 void frmMain::mnuAddrBk_Click() {}     // the address book
 void frmMain::mnuSig_Click() {}        // the signature editor
@@ -551,10 +850,6 @@ void frmMain::mnuTime_Click() {}       // the internet time check
 void frmMain::mnuSticky_Click() {}     // a new sticky note
 void frmMain::mnuProtect_Click() {}    // the mailbox password dialog
 void frmMain::mnuSearch_Click() {}     // the find window
-void frmMain::mnuView_Click() {}       // opens the selected messages
-void frmMain::mnuRgtMarkRead_Click() {}  // marks the selected messages read
-void frmMain::mnuRgtUnr_Click() {}     // marks them unread
-void frmMain::mnuRgtQueue_Click() {}   // marks them queued
 void frmMain::mnuRgtHead_Click() {}    // shows the message header
 void frmMain::mnuRgtInfo_Click() {}    // shows the message information
 

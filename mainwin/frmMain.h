@@ -6,7 +6,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "mainwin/message_list.h"
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/controls.h"
@@ -76,6 +80,10 @@ class frmMain : public forms::Form {
   // True when the first start could not create the settings and the program must end.
   bool endRequested() const { return endRequested_; }
   int loadCount() const { return loadCount_; }
+  // The row whose account the boxes show; none until the first selection and after Remove.
+  std::optional<int> ShownAccount;
+  // The key of the row last clicked; emptied at every rebuild of the message list.
+  std::string ClickedKey;
 
   // --- the frame's handlers
   void mnuExpand_Click();
@@ -150,6 +158,10 @@ class frmMain : public forms::Form {
   class FirstStart;
   class TransferWiring;
   void SetCaptionsAndToolTips();
+  void ShowAccountRows(const std::vector<std::string>& rows);
+  void ShowUnreadSummary();
+  void MarkSelected(MarkKind kind);
+  std::vector<int64_t> SelectedMessages();
 
   std::unique_ptr<Loader> loader_;
   // Deleted by frmMain_transfer.cpp, where the wiring is complete.

@@ -1,6 +1,6 @@
 // The main window's side of the mail transfer: the transfer's view of the window, the
 // socket control Winsock1, the progress window, and the handlers that start, cancel and
-// time the transfers.
+// time the transfers. (The interval caption is the account list's.)
 #include <algorithm>
 
 #include "mainwin/frmMain.h"
@@ -74,7 +74,5 @@ MailTransfer& frmMain::Transfer() {
 void frmMain::cmdCheckMail_Click() { Transfer().cmdCheckMail_Click(); }
 void frmMain::mnuQueue_Click() { Transfer().mnuQueue_Click(); }
 void frmMain::Timer1_Timer() { Transfer().Timer1_Timer(); }
-void frmMain::HScroll1_Change() { Label3.SetCaption(IntervalCaption(HScroll1.Value())); }
-void frmMain::HScroll1_Scroll() { HScroll1_Change(); }
 
 }  // namespace kesrow

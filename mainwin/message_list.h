@@ -1,7 +1,9 @@
 // The message list's rules that need no window: cell texts, the unread summary, sorting.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kesrow {
@@ -38,5 +40,26 @@ SortState SortAfterColumnClick(const SortState& current, int clickedColumn1Based
 inline constexpr int kSizeColumn = 4;  // sorts by number, not by text
 // Compares two cells of a column: the size column by its number, others as text.
 int CompareCells(int column, const std::string& a, const std::string& b);
+
+}  // namespace kesrow
+
+namespace kesrow {
+
+// The index keys a fill reads of each message, in this order.
+inline constexpr const char* kListIndexKeys[] = {"Subject", "MsgLen", "From", "Flag", "Date"};
+
+// The cells of one row of the list.
+struct ListRowCells {
+  std::string key, subject, flag, from, date, size;
+  bool unread = false;  // the flag holds "U"
+};
+// One row from the values of kListIndexKeys of message i, as the index holds them. A date
+// not in the stored form "mm-dd-yyyy hh:mm:ss" leaves its cell empty; a length that is no
+// number counts as 0.
+ListRowCells MakeRowCells(int64_t msgIndex, const std::array<std::string, 5>& values);
+
+// The mark commands: the letter a selected row gets, or nullopt when it stays as it is.
+enum class MarkKind { Read, Unread, Queued };
+std::optional<std::string> MarkedFlag(MarkKind kind, const std::string& flag);
 
 }  // namespace kesrow

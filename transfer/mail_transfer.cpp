@@ -1050,10 +1050,6 @@ void MailTransfer::mnuQueue_Click() {
 // ---------------------------------------------------------------------------------------
 // The automatic check timer
 
-std::string IntervalCaption(int minutes) {
-  return minutes != 0 ? std::to_string(minutes) + " " + txt::S(txt::kMinutes) : std::string(txt::kDisabled);
-}
-
 std::string ClockText(const LocalTime& t, const std::string& marker) {
   return marker == "[ic]" ? TimeText(t) : ClockPanelText(t);
 }

@@ -269,8 +269,6 @@ void EndMailSession();
 void QueueSendJob(const SendJob& job, const std::string& outboxMsgId = {},
                   const std::string& flagWhenSent = "R");
 
-// The interval caption of frmMain.Label3 for a scroll bar value.
-std::string IntervalCaption(int minutes);
 // The status bar's clock text; marker "[ic]" keeps the 24-hour clock.
 std::string ClockText(const LocalTime& t, const std::string& marker);
 

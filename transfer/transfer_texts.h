@@ -11,7 +11,6 @@ inline std::string S(int id) { return LoadResString(id); }
 
 
 // String-table entries, loaded with LoadResString.
-inline constexpr int kMinutes = 6;
 inline constexpr int kCheckMail = 10;
 inline constexpr int kOutboxRow = 20;
 inline constexpr int kNoWaveDevices = 92;
@@ -35,7 +34,6 @@ inline constexpr const char* kNotConnectedCaption = "Not connected to the Intern
 inline constexpr const char* kNotConnectedStatus = "Not Connected";
 inline constexpr const char* kMessagesOnServer = " message(s) on server...";
 inline constexpr const char* kFilterMessage = "Filter Message: ";
-inline constexpr const char* kDisabled = "Disabled";
 
 // Texts of the decided repairs.
 inline constexpr const char* kServerClosed = "Error: the server closed the connection";

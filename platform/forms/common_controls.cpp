@@ -80,6 +80,7 @@ class ListRow final : public QTreeWidgetItem {
   bool operator<(const QTreeWidgetItem& other) const override {
     const auto& o = static_cast<const ListRow&>(other);
     const ListView& v = *item.view_;
+    if (v.SortCompare) return v.SortCompare(v.SortKey(), v.SortText(item), v.SortText(o.item)) < 0;
     return QString::compare(ToQString(v.SortText(item)), ToQString(v.SortText(o.item)),
                             Qt::CaseInsensitive) < 0;
   }

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -156,6 +157,10 @@ class ListView : public Control {
   int View() const { return 3; }  // rows are always shown as a report
   void Refresh();
   QTreeWidget* Native() const;
+
+  // When set, compares two cells of the sort column (negative, 0, positive) in place of
+  // the case-blind text order.
+  std::function<int(int column, const std::string& a, const std::string& b)> SortCompare;
 
   Event<ListItem&> ItemClick;        // the user made a row the current one
   Event<ColumnHeader&> ColumnClick;  // a column header was clicked

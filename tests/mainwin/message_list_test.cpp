@@ -62,3 +62,45 @@ TEST(MessageList, SizeColumnSortsByNumber) {
 
 }  // namespace
 }  // namespace kesrow
+
+namespace kesrow {
+namespace {
+
+TEST(MakeRowCellsTest, CellsFromIndexValues) {
+  ListRowCells c = MakeRowCells(7, {"", "5000", "ann@example.org", "U", "03-03-2001 07:05:09"});
+  EXPECT_EQ(c.key, "MSG7");
+  EXPECT_EQ(c.subject, "No Subject");
+  EXPECT_EQ(c.size, "4KB");
+  EXPECT_EQ(c.date, "2001-03-03 07:05");
+  EXPECT_EQ(c.from, "ann@example.org");
+  EXPECT_TRUE(c.unread);
+  ListRowCells bad = MakeRowCells(0, {"Hi", "x", "", "R", "yesterday"});
+  EXPECT_EQ(bad.date, "");
+  EXPECT_EQ(bad.size, "0KB");
+  EXPECT_FALSE(bad.unread);
+}
+
+}  // namespace
+}  // namespace kesrow
+
+namespace kesrow {
+namespace {
+
+TEST(MarkedFlagTest, FlagTable) {
+  struct Case {
+    MarkKind kind;
+    const char* from;
+    std::optional<std::string> to;
+  };
+  const Case cases[] = {
+      {MarkKind::Read, "U", "R"},   {MarkKind::Read, "Q", "R"},     {MarkKind::Read, "R", {}},
+      {MarkKind::Unread, "R", "U"}, {MarkKind::Unread, "Q", "U"},   {MarkKind::Unread, "U", {}},
+      {MarkKind::Queued, "U", "Q"}, {MarkKind::Queued, "R", "Q"},   {MarkKind::Queued, "Q", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MarkedFlag(c.kind, c.from), c.to) << static_cast<int>(c.kind) << c.from;
+  }
+}
+
+}  // namespace
+}  // namespace kesrow

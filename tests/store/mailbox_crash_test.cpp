@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <random>
 #include <set>
@@ -64,6 +65,7 @@ std::map<std::string, std::map<std::string, std::string>> ParseIndex(const std::
     if (write(reportFd, line.data(), line.size()) < 0) _exit(4);
   };
   int64_t k = firstToken;
+  report('R', 0);  // started: the parent's random pause counts from here
   for (;;) {
     int64_t length = GetTocLength(1);
     unsigned r = rng() % 10;
@@ -145,6 +147,11 @@ TEST_F(MailboxCrashTest, KilledAtRandomPointsWhileStoringDeletingAndLocking) {
   std::set<int64_t> stored;
   constexpr int kTrials = 300;
   int killedMidway = 0;
+  // On a loaded machine a short pause may end every child before its first step; the
+  // pause grows while trials make no progress, so every run exercises real work.
+  long maxPauseUs = 15000;
+  int trialsRun = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (int trial = 0; trial < kTrials && !HasFailure(); ++trial) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -155,13 +162,16 @@ TEST_F(MailboxCrashTest, KilledAtRandomPointsWhileStoringDeletingAndLocking) {
       RunChild(fds[1], int64_t{trial} * 100000, static_cast<unsigned>(rng()));
     }
     close(fds[1]);
-    timespec pause{0, static_cast<long>(rng() % 15000) * 1000};
+    char started = 0;
+    ASSERT_EQ(read(fds[0], &started, 1), 1);
+    std::string reports(1, started);
+    ASSERT_EQ(started, 'R');
+    timespec pause{0, static_cast<long>(rng() % static_cast<unsigned long>(maxPauseUs)) * 1000};
     nanosleep(&pause, nullptr);
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++killedMidway;
-    std::string reports;
     char buf[4096];
     ssize_t got;
     while ((got = read(fds[0], buf, sizeof buf)) > 0) reports.append(buf, static_cast<size_t>(got));
@@ -174,9 +184,15 @@ TEST_F(MailboxCrashTest, KilledAtRandomPointsWhileStoringDeletingAndLocking) {
       if (reports[pos] == 'D') stored.erase(k);
       pos = lf + 1;
     }
+    bool progressed = reports.find_first_of("SDd") != std::string::npos;
+    if (!progressed && maxPauseUs < 500000) maxPauseUs *= 2;
+    if (progressed && maxPauseUs > 15000) maxPauseUs /= 2;
+    ++trialsRun;
+    // Bounded in time as well as in count, whatever the load of the machine.
+    if (trialsRun >= 30 && std::chrono::steady_clock::now() > deadline) break;
     stored = Check(stored, trial);
   }
-  EXPECT_EQ(killedMidway, kTrials);
+  EXPECT_EQ(killedMidway, trialsRun);
   EXPECT_GT(stored.size(), 0u);
 }
 

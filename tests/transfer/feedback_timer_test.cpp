@@ -35,10 +35,7 @@ TEST_F(FeedbackTest, SoundsPlayOrSayThereIsNoDevice) {
   EXPECT_EQ(view.Status(), "No wave devices available, unable to play sound");
 }
 
-TEST_F(FeedbackTest, IntervalCaptionAndClock) {
-  EXPECT_EQ(IntervalCaption(0), "Disabled");
-  EXPECT_EQ(IntervalCaption(1), "1 Minutes");
-  EXPECT_EQ(IntervalCaption(10), "10 Minutes");
+TEST_F(FeedbackTest, ClockText) {
   const std::pair<int, const char*> times[] = {
       {0, "00:15:00 AM"}, {9, "09:05:09 AM"}, {12, "12:30:00 PM"}, {13, "1:05:09 PM"}, {23, "11:59:59 PM"}};
   const int minutes[] = {15, 5, 30, 5, 59}, seconds[] = {0, 9, 0, 9, 59};

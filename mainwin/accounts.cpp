@@ -1,0 +1,250 @@
+#include "mainwin/accounts.h"
+
+#include <cerrno>
+
+#include "platform/core/file_io.h"
+#include "platform/core/prompter.h"
+#include "platform/core/string_table.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/globals.h"
+#include "store/ini_access.h"
+#include "store/mailbox_store.h"
+#include "store/password_scramble.h"
+#include "store/settings.h"
+#include "store/value_text.h"
+
+namespace kesrow {
+namespace {
+
+std::string Key(char letter, int n) { return std::string(1, letter) + std::to_string(n); }
+
+std::string FilterFilePath() { return DataFolder + "krfilt.ini"; }
+
+void DeleteSettingValue(const std::string& name) {
+  DeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, name);
+}
+
+// The eight values of one account, in the order removal deletes them.
+constexpr char kAccountLetters[] = {'N', 'E', 'A', 'P', 'U', 'S', 'I', 'R'};
+
+void ClearAccountValues(int n) {
+  for (char letter : kAccountLetters) DeleteSettingValue(Key(letter, n));
+}
+
+std::optional<int> WholeNumber(const std::string& text) {
+  auto v = NumberFromText(TrimBlanks(text));
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+// A file of the account after k moves down; never over a file that is still
+// there.
+void MoveFileDown(const std::string& from, const std::string& to) {
+  if (!FileExists(from)) return;
+  int e = 0;
+  if (!RenameNoReplace(from, to, &e)) throw ErrorFromErrno(e);
+}
+
+void RemoveIfThere(const std::string& path) {
+  if (FileExists(path) && !RemoveFile(path)) throw ErrorFromErrno(errno);
+}
+
+bool FilterHasKeyword(const std::string& section, const std::string& file) {
+  for (const char* list : {"keybody", "keysubj", "keyfrom", "keyhead", "keyto"}) {
+    if (!ReadIni(section, std::string(list) + "0", file).empty()) return true;
+  }
+  return false;
+}
+
+// The copy targets of the filters refer to accounts by number: those after k
+// move down, one that named k is switched off.
+void RenumberFilterTargets(int k) {
+  const std::string file = FilterFilePath();
+  if (!FileExists(file)) return;
+  for (int f = 0;; ++f) {
+    std::string section = "filt" + std::to_string(f);
+    if (!FilterHasKeyword(section, file)) break;
+    for (auto [target, enable] : {std::pair{"copyto", "copyen"}, std::pair{"moveto", "moveen"}}) {
+      auto t = WholeNumber(ReadIni(section, target, file));
+      if (!t) continue;
+      if (*t == k) {
+        WriteIni(section, enable, std::string("0"), file);
+      } else if (*t > k) {
+        WriteIni(section, target, std::to_string(*t - 1), file);
+      }
+    }
+  }
+}
+
+void RenumberDefault(int k) {
+  auto def = WholeNumber(ReadSetting("Def"));
+  if (!IsSet(ReadSetting("Def")) || !def) return;
+  if (*def == k)
+    DeleteSettingValue("Def");
+  else if (*def > k)
+    WriteSetting("Def", std::to_string(*def - 1));
+}
+
+bool FileIsLocked(int k) {
+  std::string text;
+  if (!ReadWholeFile(MessageFilePath(k), text)) return false;
+  return !text.empty() && text[0] == '\x11';
+}
+
+}  // namespace
+
+std::vector<std::string> ReadAccountRows() {
+  std::vector<std::string> rows;
+  for (int i = 0;; ++i) {
+    std::string name = ReadSetting(Key('E', i));
+    if (!IsSet(name)) break;
+    rows.push_back(" " + name);
+  }
+  return rows;
+}
+
+bool IsOutboxRow(const std::string& rowText) { return rowText == LoadResString(20); }
+
+AccountBoxes ReadAccountBoxes(int n) {
+  AccountBoxes b;
+  auto set = [](const std::string& v) { return IsSet(v); };
+  std::string v = ReadSetting(Key('N', n));
+  if (set(v))
+    b.name = v;
+  else if (set(v = ReadSetting("Name")))
+    b.name = v;
+  v = ReadSetting(Key('R', n));
+  if (set(v))
+    b.replyTo = v;
+  else if ((v = ReadSetting("email")) != "False")
+    b.replyTo = v;
+  if (set(v = ReadSetting(Key('U', n)))) b.user = v;
+  if (set(v = ReadSetting(Key('P', n)))) b.password = Decrypt(v, /*silent=*/false);
+  if (set(v = ReadSetting(Key('I', n)))) {
+    auto i = WholeNumber(v);
+    // A value the scroll bar cannot take leaves it at 0.
+    if (i && *i >= 0 && *i <= 60) b.interval = *i;
+  }
+  if (set(v = ReadSetting(Key('A', n)))) b.server = v;
+  if (set(v = ReadSetting(Key('S', n)))) b.sound = v;
+  v = ReadSetting("Def");
+  auto def = WholeNumber(v);
+  b.isDefault = set(v) && def && *def == n;
+  return b;
+}
+
+void SaveAccountBoxes(int n, const AccountBoxes& b) {
+  WriteSetting(Key('U', n), b.user);
+  try {
+    WriteSetting(Key('P', n), b.password.empty() ? std::string() : Encrypt(b.password));
+  } catch (const AppError& e) {
+    LogError("frmMain", "mnuSave", e);
+  }
+  WriteSetting(Key('I', n), std::to_string(b.interval));
+  WriteSetting(Key('A', n), b.server);
+  WriteSetting(Key('S', n), b.sound);
+  WriteSetting(Key('R', n), b.replyTo);
+  WriteSetting(Key('N', n), b.name);
+}
+
+std::string IntervalCaption(int minutes) {
+  if (minutes == 0) return "Disabled";
+  return std::to_string(minutes) + " " + LoadResString(6);
+}
+
+bool IsAcceptableAccountName(const std::string& name) {
+  if (name == "False") return false;
+  for (char c : name) {
+    if (c == '\r' || c == '\n' || c == '\0' || c == '\x05' || c == '\x06' || c == '\x11') {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> AddAccount(int rowCount) {
+  auto answer = prompter().InputBox("Name of new entry?", "Add User", "");
+  if (!answer || answer->empty()) return std::nullopt;
+  if (!IsAcceptableAccountName(*answer)) {
+    prompter().MsgBox(kBadAccountNameText, MsgButtons::Ok, MsgIcon::Exclamation);
+    return std::nullopt;
+  }
+  // Values left at this index by a hidden account must not become the new
+  // one's.
+  ClearAccountValues(rowCount);
+  WriteSetting(Key('E', rowCount), *answer);
+  return " " + *answer;
+}
+
+bool RenameAccount(int n, const std::string& rowText) {
+  if (n < 0) return false;
+  auto answer = prompter().InputBox("Rename to what?", "Rename User",
+                                    rowText.empty() ? std::string() : rowText.substr(1));
+  if (!answer || answer->empty()) return false;
+  if (!IsAcceptableAccountName(*answer)) {
+    prompter().MsgBox(kBadAccountNameText, MsgButtons::Ok, MsgIcon::Exclamation);
+    return false;
+  }
+  WriteSetting(Key('E', n), *answer);
+  return true;
+}
+
+bool OutboxQueuesAccountsFrom(int k) {
+  const std::string file = IndexFilePath(0);
+  if (!FileExists(file)) return false;
+  auto length = WholeNumber(ReadIni("Main", "Length", file));
+  if (!length) return false;
+  for (int m = 0; m < *length; ++m) {
+    std::string section = "Msg" + std::to_string(m);
+    if (ReadIni(section, "Flag", file) != "Q") continue;
+    std::string from = ReadIni(section, "From", file);
+    size_t at = from.find("> ");
+    if (at == std::string::npos) continue;
+    auto account = WholeNumber(from.substr(at + 2));
+    if (account && *account >= k) return true;
+  }
+  return false;
+}
+
+bool RemoveAccount(const RemoveRequest& r) {
+  const int k = r.k;
+  if (k < 0 || k > r.last) return false;
+  if (k == 0) {
+    prompter().MsgBox(kRemoveOutboxText, MsgButtons::Ok, MsgIcon::Exclamation);
+    return false;
+  }
+  if (r.transferRunning) {
+    prompter().MsgBox(kRemoveWhileTransferText, MsgButtons::Ok, MsgIcon::Exclamation);
+    return false;
+  }
+  if (FileIsLocked(k) && !(r.unlock && r.unlock(k))) return false;
+  if (OutboxQueuesAccountsFrom(k) && prompter().MsgBox(kRemoveQueuedText, MsgButtons::OkCancel,
+                                                       MsgIcon::Question) != MsgResult::Ok) {
+    return false;
+  }
+  if (prompter().MsgBox(kRemoveConfirmText, MsgButtons::OkCancel) != MsgResult::Ok) return false;
+
+  RemoveIfThere(IndexFilePath(k));
+  RemoveIfThere(MessageFilePath(k));
+  for (int i = k; i < r.last; ++i) {
+    for (char letter : {'E', 'A', 'P', 'I', 'S', 'U', 'R', 'N'}) {
+      std::string v = ReadSetting(Key(letter, i + 1));
+      if (v == "False")
+        DeleteSettingValue(Key(letter, i));
+      else
+        WriteSetting(Key(letter, i), v);
+    }
+    MoveFileDown(MessageFilePath(i + 1), MessageFilePath(i));
+    MoveFileDown(IndexFilePath(i + 1), IndexFilePath(i));
+    // The store must not use record positions it remembers of the files renamed here.
+    ForgetMessageFile(i);
+    ForgetMessageFile(i + 1);
+  }
+  ClearAccountValues(r.last);
+  RenumberDefault(k);
+  RenumberFilterTargets(k);
+  return true;
+}
+
+}  // namespace kesrow

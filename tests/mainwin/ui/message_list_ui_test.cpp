@@ -1,0 +1,156 @@
+// The message list's wiring on the main window, offscreen, over an index written to a
+// temporary data folder: rows and caption, sorting, the empty-area double-click, the
+// mailbox-changed signal and the message menu.
+#include <gtest/gtest.h>
+
+#include "mainwin/pending_services.h"
+#include "store/ini_access.h"
+#include "store/mailbox_store.h"
+#include "store/msg_record.h"
+#include "tests/mainwin/ui/main_window_fixture.h"
+
+namespace kesrow {
+namespace {
+
+class MessageListTest : public test::MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    const std::string toc = DataFolder + "krtoc1.ini";
+    struct M {
+      const char *subject, *len, *flag;
+    };
+    const M msgs[] = {{"a", "10240", "U"}, {"b", "2048", "R"}, {"", "100", "U"}};
+    int i = 0;
+    for (const M& m : msgs) {
+      std::string s = "Msg" + std::to_string(i++);
+      WriteIni(s, "Subject", std::string(m.subject), toc);
+      WriteIni(s, "MsgLen", std::string(m.len), toc);
+      WriteIni(s, "Flag", std::string(m.flag), toc);
+      WriteIni(s, "From", std::string("x@example.org"), toc);
+      WriteIni(s, "Date", std::string("03-03-2001 07:05:00"), toc);
+    }
+    WriteIni("Main", "Length", std::string("3"), toc);
+  }
+};
+
+TEST_F(MessageListTest, FillShowsRowsAndTheUnreadSummary) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  ASSERT_EQ(m.lstEmails.Count(), 3);
+  EXPECT_EQ(m.lstEmails.Item("MSG2").Text(), "No Subject");
+  EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(4), "10KB");
+  EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(3), "2001-03-03 07:05");
+  EXPECT_EQ(m.Caption(), "You have 3 messages. You have 2 new messages.");
+  EXPECT_EQ(m.Tray.ToolTip(), "You have 2 unread messages.");
+  EXPECT_TRUE(MailtoHandled);
+
+  m.List1.SetListIndex(0);  // the Outbox holds nothing
+  EXPECT_EQ(m.Caption(), "You have no messages. You have no new messages.");
+}
+
+TEST_F(MessageListTest, SizeSortsByNumberAndAClickTwiceFlipsTheOrder) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  m.lstEmails_ColumnClick(m.lstEmails.Column(5));
+  Pump();
+  EXPECT_EQ(m.lstEmails.Item(1).Key(), "MSG2");
+  EXPECT_EQ(m.lstEmails.Item(2).Key(), "MSG1");  // 2KB before 10KB
+  EXPECT_EQ(m.lstEmails.Item(3).Key(), "MSG0");
+  m.lstEmails_ColumnClick(m.lstEmails.Column(5));
+  Pump();
+  EXPECT_EQ(m.lstEmails.SortOrder(), 1);
+  EXPECT_EQ(m.lstEmails.Item(1).Key(), "MSG0");
+}
+
+TEST_F(MessageListTest, RebuildForgetsTheClickedRowAndTheSignalRefills) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  m.lstEmails_ItemClick(m.lstEmails.Item("MSG0"));
+  EXPECT_EQ(m.ClickedKey, "MSG0");
+  m.Label4.SetCaption(std::string("KM\x05"));
+  EXPECT_EQ(m.ClickedKey, "");
+  m.lstEmails_DblClick();  // the empty area: nothing opened or marked
+  EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(1), "U");
+  m.Label4.SetCaption("other");
+  m.lstEmails_ItemClick(m.lstEmails.Item("MSG1"));
+  m.Label4.SetCaption("KM");
+  EXPECT_EQ(m.ClickedKey, "MSG1");
+}
+
+TEST_F(MessageListTest, MarkCommandsChangeSelectedRowsTheIndexAndTheCaption) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  m.lstEmails.Item("MSG0").SetSelected(true);
+  m.lstEmails.Item("MSG1").SetSelected(true);
+  m.mnuRgtMarkRead_Click();
+  const std::string toc = DataFolder + "krtoc1.ini";
+  EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(1), "R");
+  EXPECT_EQ(ReadIni("Msg0", "Flag", toc), "R");
+  EXPECT_EQ(ReadIni("Msg2", "Flag", toc), "U");  // not selected
+  EXPECT_EQ(m.Caption(), "You have 3 messages. You have 1 new message.");
+  m.mnuRgtUnr_Click();
+  EXPECT_EQ(ReadIni("Msg1", "Flag", toc), "U");
+  EXPECT_EQ(m.Caption(), "You have 3 messages. You have 3 new messages.");
+  m.mnuRgtQueue_Click();
+  EXPECT_EQ(m.lstEmails.Item("MSG1").SubItem(1), "Q");
+  EXPECT_EQ(ReadIni("Msg0", "Flag", toc), "Q");
+  EXPECT_EQ(m.Caption(), "You have 3 messages. You have 1 new message.");
+}
+
+TEST_F(MessageListTest, AMailtoCommandLineOpensOneComposerOnTheFirstFill) {
+  std::vector<ComposeRequest> opened;
+  SetComposerOpener([&](const ComposeRequest& r) { opened.push_back(r); });
+  const std::string savedLine = CommandLine;
+  CommandLine = " MAILTO:ann%40example.org?subject=Hi%20there&body=a ";
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  m.List1.SetListIndex(0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].to, "ann@example.org");
+  EXPECT_EQ(opened[0].subject, "Hi there");
+  EXPECT_EQ(opened[0].body, "a");
+  EXPECT_EQ(opened[0].tag, "1");
+  CommandLine = savedLine;
+  SetComposerOpener(nullptr);
+}
+
+TEST_F(MessageListTest, DoubleClickOpensAStoredMessageAndMarksItRead) {
+  MsgRecord msg;
+  msg.Subject = "stored";
+  msg.From = "bob@example.org";
+  msg.Header = "Subject: stored\r\nFrom: bob@example.org";
+  msg.Body = "hello";
+  ASSERT_TRUE(SaveMsg(2, 0, msg));
+  WriteSetting("E2", std::string("work"));
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(2);
+  ASSERT_EQ(m.lstEmails.Count(), 1);
+  EXPECT_EQ(m.Caption(), "You have 1 messages. You have 1 new message.");
+  m.lstEmails_ItemClick(m.lstEmails.Item("MSG0"));
+  m.lstEmails_DblClick();
+  EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(1), "R");
+  EXPECT_EQ(ReadToc("Msg0", "Flag", 2), "R");
+  EXPECT_EQ(m.Caption(), "You have 1 messages. You have no new messages.");
+  // Messages stored behind the list rebuild it at each raising of the signal.
+  ASSERT_TRUE(SaveMsg(2, 1, msg));
+  RaiseMailboxChanged();
+  EXPECT_EQ(m.lstEmails.Count(), 2);
+  EXPECT_EQ(m.ClickedKey, "");
+  ASSERT_TRUE(SaveMsg(2, 2, msg));
+  RaiseMailboxChanged();
+  EXPECT_EQ(m.lstEmails.Count(), 3);
+}
+
+TEST_F(MessageListTest, SendQueuedShowsForTheOutboxOnly) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(0);
+  m.in_Click();
+  EXPECT_TRUE(m.mnuQueue.Visible());
+  m.List1.SetListIndex(1);
+  m.in_Click();
+  EXPECT_FALSE(m.mnuQueue.Visible());
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "mainwin/frmMain.h"
+#include "mainwin/pending_services.h"
 #include "platform/forms/form.h"
 #include "platform/forms/units.h"
 #include "store/globals.h"
@@ -43,9 +44,10 @@ class frmMain::TransferWiring final : public TransferView, public ProgressView {
   void SetMainCaption(const std::string& c) override { f_.SetCaption(c); }
   void EnableAccountList() override { f_.List1.SetEnabled(true); }
   void FillMsgList() override { f_.FillMsgList(); }
-  void ShowReplyDraft(const ReplyDraft&) override {
-    // The composer window (frmSend) fills this: a new composer with draft.to, .subject and
-    // .body, shown and focused, the caret at draft.caret, and its Tag draft.account.
+  void ShowReplyDraft(const ReplyDraft& d) override {
+    // A new composer with the draft; the caret goes to d.caret once the composer takes a
+    // caret position.
+    OpenComposer({d.to, d.subject, d.body, d.account});
   }
   int IntervalValue() override { return f_.HScroll1.Value(); }
   void SetClockPanels(const std::string& clock, const std::string& date) override {

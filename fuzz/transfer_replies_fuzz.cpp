@@ -1,0 +1,94 @@
+// Server bytes of any shape into the reply framing and the POP3 and SMTP states: the
+// framing hands out exactly the bytes that came in, in order, and a session never crashes,
+// whatever the server says and however its bytes are cut.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/core/file_io.h"
+#include "store/globals.h"
+#include "store/mailbox_store.h"
+#include "tests/transfer/fakes.h"
+#include "transfer/mail_transfer.h"
+#include "transfer/reply_assembler.h"
+
+namespace {
+
+#define Check(ok)                                                               \
+  do {                                                                          \
+    if (!(ok)) {                                                                \
+      std::fprintf(stderr, "transfer_replies_fuzz: check failed: %s\n", #ok); \
+      std::abort();                                                             \
+    }                                                                           \
+  } while (0)
+
+struct Setup {
+  Setup() {
+    char tmpl[] = "/tmp/kesrow-fuzz-transfer-XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    if (!dir) std::abort();
+    kesrow::DataFolder = std::string(dir) + "/";
+    kesrow::LogPath = kesrow::DataFolder + "kesrow.log";
+    folder = dir;
+  }
+  ~Setup() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::string folder;
+};
+
+void Framing(std::string_view in) {
+  using kesrow::ReplyKind;
+  kesrow::ReplyAssembler a;
+  std::string out;
+  size_t k = 0;
+  for (size_t i = 0; i < in.size(); i += 1 + (static_cast<unsigned char>(in[i]) % 13)) {
+    a.Append(in.substr(i, 1 + (static_cast<unsigned char>(in[i]) % 13)));
+    while (auto r = a.Take(static_cast<ReplyKind>(k++ % 3))) out += *r;
+  }
+  if (auto rest = a.Take(ReplyKind::Raw)) out += *rest;
+  Check(out == in);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Setup setup;
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  Framing(in);
+  if (in.empty()) return 0;
+
+  kesrow::test::FakeSocket socket;
+  kesrow::test::FakeView view;
+  kesrow::MailTransfer transfer(view, socket);
+  kesrow::SendQueue.clear();
+  bool smtp = in[0] & 1;
+  in.remove_prefix(1);
+  if (smtp) {
+    kesrow::SendQueue = kesrow::FormatSendJob({"a@x.test, b@y.test", "1", "Subject: s", "\r\nbody\r\n.\r\n"});
+    transfer.StartSendSession(1);
+  } else {
+    transfer.cmdCheckMail_Click();
+  }
+  socket.Pump();
+  // A NUL byte ends one arrival.
+  size_t from = 0;
+  while (from <= in.size()) {
+    size_t nul = in.find('\0', from);
+    std::string_view piece = in.substr(from, nul == std::string_view::npos ? std::string_view::npos : nul - from);
+    if (!piece.empty()) socket.ServerSends(std::string(piece));
+    socket.Pump(100000);
+    if (nul == std::string_view::npos) break;
+    from = nul + 1;
+  }
+  transfer.EndMailSession();
+  Check(view.caption == "&Check Mail");
+  Check(socket.State() == kesrow::Socket::kClosed);
+  for (const std::string& f : {kesrow::MessageFilePath(1), kesrow::IndexFilePath(1)}) kesrow::RemoveFile(f);
+  kesrow::ForgetMessageFile(1);
+  return 0;
+}

@@ -399,7 +399,10 @@ bool GetMsg(int64_t n, int64_t m, MsgRecord& msg) {
   return ReadMsg(n, m, msg, /*markRead=*/true) == ReadOutcome::Read;
 }
 
-ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool decipher) {
+namespace {
+
+ReadOutcome ReadRecord(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool decipher,
+                       bool headerAsStored) {
   constexpr ReadOutcome kNo = ReadOutcome::Unreadable;
   try {
     const std::string path = MessageFilePath(n);
@@ -429,6 +432,10 @@ ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool de
     size_t b = part.find("\r\n\r\n");
     MsgRecord read = ParseHeaders(b == std::string::npos ? part : part.substr(0, b));
     read.Body = b == std::string::npos ? std::string() : part.substr(b + 4);
+    if (headerAsStored) {
+      part.resize(std::min(b, part.size()));
+      read.Header = std::move(part);
+    }
     read.UIDL = keys[2];
     read.ServerNumber.clear();
     msg = std::move(read);
@@ -440,6 +447,16 @@ ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool de
     LogCurrentError("Mail", "GetMsg");
   }
   return kNo;
+}
+
+}  // namespace
+
+ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool decipher) {
+  return ReadRecord(n, m, msg, markRead, decipher, /*headerAsStored=*/false);
+}
+
+ReadOutcome ReadStoredMsg(int64_t n, int64_t m, MsgRecord& msg) {
+  return ReadRecord(n, m, msg, /*markRead=*/false, /*decipher=*/false, /*headerAsStored=*/true);
 }
 
 // ---- DeleteMsg -------------------------------------------------------------------------------

@@ -58,6 +58,12 @@ enum class ReadOutcome { Read, Unreadable, GaveUp };
 // false gives an enciphered message as it is stored (Send Queued sends it so).
 ReadOutcome ReadMsg(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool decipher = true);
 
+// Message M of mailbox N as it is stored, for copying it into a mailbox: the header text
+// exactly as the record holds it (the fields parsed from it), the body as it stands (an
+// enciphered message stays enciphered, no key is asked) and the Flag left as it is. A
+// locked mailbox asks for its password as GetMsg does.
+ReadOutcome ReadStoredMsg(int64_t n, int64_t m, MsgRecord& msg);
+
 enum class DeleteOutcome {
   Removed,  // the message is gone from the index (and its record from the message file)
   GaveUp,   // nothing changed: no selection, or the user gave up the password

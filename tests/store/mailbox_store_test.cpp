@@ -397,5 +397,36 @@ TEST_F(MailboxStoreTest, EncipheredMessageIsReadWithItsKeyAndStaysAsStoredWithou
   EXPECT_EQ(Dat(), dat);  // the stored message stays enciphered
 }
 
+TEST_F(MailboxStoreTest, StoredReadGivesTheRecordForCopyingWithoutKeyOrFlagChange) {
+  MsgRecord m;
+  // A folded line and a TAB, as an earlier writer may have left them, and an enciphered body.
+  m.Header = "From: ann@example.org\r\nSubject: long\r\n\tline\r\nContent-Type: application/kr-encrypt;";
+  m.Body = "QUJD";
+  SaveAll({m});
+  MsgRecord got;
+  ASSERT_EQ(ReadStoredMsg(1, 0, got), ReadOutcome::Read);
+  EXPECT_EQ(got.Header, m.Header);
+  EXPECT_EQ(got.Body, m.Body);
+  EXPECT_EQ(got.Subject, "long line");
+  EXPECT_EQ(got.From, "ann@example.org");
+  EXPECT_TRUE(prompter_.shown.empty());  // no key asked
+  EXPECT_EQ(ReadToc("Msg0", "Flag", 1), "U");
+
+  // Stored again elsewhere, the record's bytes are the same.
+  ASSERT_TRUE(SaveMsg(2, 0, got));
+  const std::string a = Dat(1), b = Dat(2);
+  EXPECT_EQ(a.substr(kMsgIdLength + 2), b.substr(kMsgIdLength + 2));
+
+  // A locked mailbox whose password is not given reads nothing.
+  ASSERT_TRUE(ChangeMailboxLock(1, "", "pw", "pw"));
+  MailboxPassword.clear();
+  MsgRecord none;
+  EXPECT_EQ(ReadStoredMsg(1, 0, none), ReadOutcome::GaveUp);
+  EXPECT_EQ(none, MsgRecord{});
+  lock_.answers = {std::string("pw")};
+  EXPECT_EQ(ReadStoredMsg(1, 0, none), ReadOutcome::Read);
+  EXPECT_EQ(none.Body, "QUJD");
+}
+
 }  // namespace
 }  // namespace kesrow

@@ -1,7 +1,12 @@
 #include "platform/forms/menu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -11,6 +16,48 @@
 #include "platform/forms/qt_text.h"
 
 namespace kesrow::forms {
+
+namespace {
+
+bool EditsText(QObject* o) {
+  return qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o) ||
+         qobject_cast<QTextEdit*>(o);
+}
+
+// Before a key becomes a shortcut, the focused widget is asked whether it wants the key;
+// for a text box this answers yes for the keys of the items that leave them to text.
+class TextKeyFilter final : public QObject {
+ public:
+  explicit TextKeyFilter(QObject* parent) : QObject(parent) {}
+  std::vector<Menu*> items;
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::ShortcutOverride || items.empty() || !EditsText(o)) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    const QKeySequence typed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier,
+                                             static_cast<Qt::Key>(key->key())));
+    QWidget* window = static_cast<QWidget*>(o)->window();
+    for (Menu* m : items) {
+      if (m->Parent().Window() != window || m->Shortcut().empty()) continue;
+      if (QKeySequence::fromString(QString::fromStdString(m->Shortcut())) == typed) {
+        e->accept();
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+TextKeyFilter* TextKeys(bool create) {
+  static QPointer<TextKeyFilter> filter;
+  if (!filter && create && qApp) {
+    filter = new TextKeyFilter(qApp);
+    qApp->installEventFilter(filter);
+  }
+  return filter;
+}
+
+}  // namespace
 
 Menu::Menu(Form& form, const std::string& caption) : form_(&form) {
   action_ = new QAction(form.Window());
@@ -29,6 +76,7 @@ Menu::Menu(Menu& parent, const std::string& caption, const std::string& shortcut
 }
 
 Menu::~Menu() {
+  SetShortcutOutsideText(false);
   if (parent_) {
     auto& c = parent_->children_;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
@@ -95,6 +143,16 @@ void Menu::SetShortcut(const std::string& keys) {
   action_->setShortcut(QKeySequence::fromString(QString::fromStdString(keys)));
   action_->setShortcutContext(Qt::WindowShortcut);
   UpdateHiddenShortcut();
+}
+
+void Menu::SetShortcutOutsideText(bool on) {
+  if (on == outsideText_) return;
+  outsideText_ = on;
+  TextKeyFilter* filter = TextKeys(on);
+  if (!filter) return;
+  auto& v = filter->items;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  if (on) v.push_back(this);
 }
 
 void Menu::UpdateHiddenShortcut() {

@@ -42,6 +42,10 @@ class Menu {
   const std::string& Shortcut() const { return shortcut_; }
   // "Ctrl+A", "Ctrl+F4", "F12", "Del", "Alt+Backspace"; empty for none.
   void SetShortcut(const std::string& keys);
+  // When on, the item's shortcut is left to a focused text box of the window, where the key
+  // edits the text (Del deletes a character); elsewhere in the window it runs the item.
+  bool ShortcutOutsideText() const { return outsideText_; }
+  void SetShortcutOutsideText(bool on);
   const std::string& Tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
 
@@ -77,7 +81,7 @@ class Menu {
   std::string caption_;
   std::string shortcut_;
   std::string tag_;
-  bool checked_ = false, enabled_ = true, visible_ = true;
+  bool checked_ = false, enabled_ = true, visible_ = true, outsideText_ = false;
 };
 
 }  // namespace kesrow::forms

@@ -2,8 +2,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include "platform/forms/control_array.h"
+#include "platform/forms/controls.h"
 #include "platform/forms/menu.h"
 #include "tests/forms/forms_fixture.h"
 
@@ -109,6 +112,67 @@ TEST_F(MenuTest, PopUpMenusRunTheChosenItem) {
   f.events.clear();
   f.PopupMenu(f.mnuAct);
   EXPECT_TRUE(f.events.empty());
+}
+
+class frmKeys : public Form {
+ public:
+  frmKeys() {
+    for (Menu* m : {&mnuDel, &mnuUnr, &mnuRead, &mnuQueue, &mnuHead, &mnuInfo, &mnuQuit})
+      m->Click = [this, m] { events.push_back(m->Shortcut()); };
+    for (Menu* m : mnuMsg.Items()) m->SetShortcutOutsideText(true);
+    txtPass.Move(0, 0, 1500, 300);
+    cmdGo.Move(0, 600, 1500, 300);
+  }
+  Menu in{*this, ""};
+  Menu mnuMsg{in, "Message Options"};
+  Menu mnuDel{mnuMsg, "&Delete Selected", "Del"};
+  Menu mnuUnr{mnuMsg, "M&ark as Unread", "Ctrl+U"};
+  Menu mnuRead{mnuMsg, "&Mark as Read/Unqueued", "Ctrl+R"};
+  Menu mnuQueue{mnuMsg, "Ma&rk as Queued", "Alt+Backspace"};
+  Menu mnuHead{mnuMsg, "&View Header", "Ctrl+H"};
+  Menu mnuInfo{mnuMsg, "V&iew Message Info", "Ctrl+I"};
+  Menu mnuFile{*this, "&File"};
+  Menu mnuQuit{mnuFile, "&Quit", "Ctrl+Q"};
+  TextBox txtPass{*this};
+  CommandButton cmdGo{*this};
+  std::vector<std::string> events;
+};
+
+// A key as the user types it into the focused control (shortcuts get their chance first).
+void Type(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, mods);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods);
+  QApplication::sendEvent(w, &release);
+}
+
+TEST_F(MenuTest, TextKeysStayInTheTextBoxWhereItemsSaySo) {
+  frmKeys& f = Single<frmKeys>();
+  f.Show();
+  f.Window()->activateWindow();
+  Pump();
+  f.txtPass.SetText("abc");
+  f.txtPass.Native()->setFocus();
+  f.txtPass.SetSelStart(0);
+  const std::pair<int, Qt::KeyboardModifiers> keys[] = {
+      {Qt::Key_Delete, Qt::NoModifier}, {Qt::Key_Delete, Qt::KeypadModifier},
+      {Qt::Key_U, Qt::ControlModifier}, {Qt::Key_R, Qt::ControlModifier},
+      {Qt::Key_Backspace, Qt::AltModifier}, {Qt::Key_H, Qt::ControlModifier},
+      {Qt::Key_I, Qt::ControlModifier}};
+  Type(f.txtPass.Native(), Qt::Key_Delete);
+  Type(f.txtPass.Native(), Qt::Key_Delete, Qt::KeypadModifier);
+  EXPECT_EQ(f.txtPass.Text(), "c");
+  for (auto [key, mods] : keys) Type(f.txtPass.Native(), key, mods);
+  EXPECT_TRUE(f.events.empty());
+  Type(f.txtPass.Native(), Qt::Key_Q, Qt::ControlModifier);  // other items still answer
+  EXPECT_EQ(f.events, (std::vector<std::string>{"Ctrl+Q"}));
+
+  // Outside a text box the same keys run the items.
+  f.events.clear();
+  f.cmdGo.Widget()->setFocus();
+  for (auto [key, mods] : keys) Type(f.cmdGo.Widget(), key, mods);
+  EXPECT_EQ(f.events, (std::vector<std::string>{"Del", "Del", "Ctrl+U", "Ctrl+R", "Alt+Backspace",
+                                                "Ctrl+H", "Ctrl+I"}));
 }
 
 }  // namespace

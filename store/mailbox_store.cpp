@@ -275,9 +275,28 @@ void SetMailboxChangedHandler(std::function<void()> handler) {
   mailboxChangedHandler = std::move(handler);
 }
 
+namespace {
+int changedHolds = 0;
+bool changedPending = false;
+}  // namespace
+
 void RaiseMailboxChanged() {
+  if (changedHolds > 0) {
+    changedPending = true;
+    return;
+  }
   if (mailboxChangedHandler) mailboxChangedHandler();
 }
+
+MailboxChangedHold::MailboxChangedHold() { ++changedHolds; }
+
+MailboxChangedHold::~MailboxChangedHold() {
+  if (--changedHolds > 0 || !changedPending) return;
+  changedPending = false;
+  RaiseMailboxChanged();
+}
+
+void MailboxChangedHold::Discard() { changedPending = false; }
 
 void ForgetMessageFile(int64_t n) { fileStates.erase(MessageFilePath(n)); }
 

@@ -77,6 +77,17 @@ DeleteOutcome DeleteMsg(int64_t n, int64_t m);
 // MailboxChanged: the main window sets its hidden label's caption ("KM" Chr(5)) here.
 void SetMailboxChangedHandler(std::function<void()> handler);
 void RaiseMailboxChanged();
+// While one lives, MailboxChanged is remembered instead of raised; when the last one goes
+// it is raised once, so a command removing many messages rebuilds the list once.
+class MailboxChangedHold {
+ public:
+  MailboxChangedHold();
+  ~MailboxChangedHold();
+  MailboxChangedHold(const MailboxChangedHold&) = delete;
+  MailboxChangedHold& operator=(const MailboxChangedHold&) = delete;
+  // Forgets what was raised so far: the caller rebuilds the list itself.
+  void Discard();
+};
 
 // Whether the message file of mailbox N begins with a lock (from what the store knows of
 // the file: a stat when it did not change).

@@ -428,5 +428,29 @@ TEST_F(MailboxStoreTest, StoredReadGivesTheRecordForCopyingWithoutKeyOrFlagChang
   EXPECT_EQ(none.Body, "QUJD");
 }
 
+TEST_F(MailboxStoreTest, AHeldSignalIsRaisedOnceAtTheEndOrNotAtAllWhenDiscarded) {
+  int raised = 0;
+  SetMailboxChangedHandler([&] { ++raised; });
+  SaveAll({Message("a", "1"), Message("b", "2"), Message("c", "3")});
+  {
+    MailboxChangedHold hold;
+    EXPECT_EQ(DeleteMsg(1, 0), DeleteOutcome::Removed);
+    EXPECT_EQ(DeleteMsg(1, 0), DeleteOutcome::Removed);
+    EXPECT_EQ(raised, 0);
+  }
+  EXPECT_EQ(raised, 1);
+  {
+    MailboxChangedHold hold;
+    RaiseMailboxChanged();
+    hold.Discard();
+  }
+  {
+    MailboxChangedHold nothing;  // nothing raised: nothing to pass on
+  }
+  EXPECT_EQ(raised, 1);
+  RaiseMailboxChanged();
+  EXPECT_EQ(raised, 2);
+}
+
 }  // namespace
 }  // namespace kesrow

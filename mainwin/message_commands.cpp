@@ -1,0 +1,55 @@
+#include "mainwin/message_commands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "store/globals.h"
+#include "store/msg_record.h"
+
+namespace kesrow {
+
+RowWalk WalkSelectedRows(const RowSelection& selection, const std::function<void(int)>& progress,
+                         const std::function<RowStep(int64_t row, int64_t index)>& step) {
+  RowWalk walk;
+  auto next = selection.selected.begin();
+  const auto end = selection.selected.end();
+  for (int64_t i = 0; i < selection.rows; ++i) {
+    progress(static_cast<int>(100 * (i + 1) / selection.rows));
+    while (next != end && *next < i) ++next;
+    if (next == end || *next != i) continue;
+    switch (step(i, i - walk.removed)) {
+      case RowStep::Kept: break;
+      case RowStep::Removed: ++walk.removed; break;
+      case RowStep::Stop: walk.stopped = true; return walk;
+    }
+  }
+  return walk;
+}
+
+std::string MessageInfoText(const MsgRecord& msg) {
+  return "To: " + msg.To + NewLine + "From: " + msg.From + NewLine + "Subject: " + msg.Subject +
+         NewLine + "Time: " + msg.Date + NewLine + "Reply to: " + msg.ReplyTo + NewLine +
+         "UIDL: " + msg.UIDL + NewLine + "Length: " + std::to_string(msg.Body.size()) + " bytes";
+}
+
+std::string LiteralMenuCaption(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (char c : text) {
+    if (c == '&') out += '&';
+    out += c;
+  }
+  return out;
+}
+
+PixelPoint MessagePopupPosition(double x, double y, int64_t formLeft, int64_t formTop,
+                                int64_t listLeft, int64_t listTop, int64_t twipsPerPixelX,
+                                int64_t twipsPerPixelY) {
+  const int64_t px = std::max<int64_t>(1, twipsPerPixelX);
+  const int64_t py = std::max<int64_t>(1, twipsPerPixelY);
+  const auto sumX = static_cast<int64_t>(std::llround(x + double(formLeft + listLeft + 100)));
+  const auto sumY = static_cast<int64_t>(std::llround(y + double(formTop + listTop + 600)));
+  return {sumX / px, sumY / py};
+}
+
+}  // namespace kesrow

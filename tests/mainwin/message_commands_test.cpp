@@ -1,0 +1,83 @@
+#include "mainwin/message_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "store/globals.h"
+#include "store/msg_record.h"
+
+namespace kesrow {
+namespace {
+
+struct Trace {
+  std::vector<int> bar;
+  std::vector<std::pair<int64_t, int64_t>> steps;  // row, index
+};
+
+RowWalk Walk(int64_t rows, std::vector<int64_t> selected, std::vector<RowStep> outcomes,
+             Trace& t) {
+  size_t k = 0;
+  return WalkSelectedRows(
+      {rows, std::move(selected)}, [&](int v) { t.bar.push_back(v); },
+      [&](int64_t row, int64_t index) {
+        t.steps.push_back({row, index});
+        return k < outcomes.size() ? outcomes[k++] : RowStep::Removed;
+      });
+}
+
+TEST(MessageCommands, RemovalsShiftTheLaterIndexesAndTheBarCountsEveryRow) {
+  Trace t;
+  RowWalk w = Walk(5, {1, 3}, {}, t);
+  EXPECT_EQ(t.steps, (std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {3, 2}}));
+  EXPECT_EQ(t.bar, (std::vector<int>{20, 40, 60, 80, 100}));
+  EXPECT_EQ(w.removed, 2);
+  EXPECT_FALSE(w.stopped);
+
+  Trace three;
+  Walk(3, {0, 1, 2}, {}, three);
+  EXPECT_EQ(three.bar, (std::vector<int>{33, 66, 100}));
+}
+
+TEST(MessageCommands, AKeptRowDoesNotShiftAndAStopEndsTheWalk) {
+  Trace t;
+  RowWalk w = Walk(6, {0, 2, 4, 5}, {RowStep::Kept, RowStep::Removed, RowStep::Stop}, t);
+  // Row 0 kept (passed over), row 2 removed, row 4 stops: row 5 is never reached.
+  EXPECT_EQ(t.steps, (std::vector<std::pair<int64_t, int64_t>>{{0, 0}, {2, 2}, {4, 3}}));
+  EXPECT_EQ(w.removed, 1);
+  EXPECT_TRUE(w.stopped);
+  EXPECT_EQ(t.bar.back(), 83);
+
+  Trace none;  // no row selected, or an empty list: nothing asked of the store
+  Walk(4, {}, {}, none);
+  Walk(0, {}, {}, none);
+  EXPECT_TRUE(none.steps.empty());
+  EXPECT_EQ(none.bar.size(), 4u);
+}
+
+TEST(MessageCommands, InformationLinesAndLiteralCaptions) {
+  NewLine = "\r\n";
+  MsgRecord m;
+  m.To = "ann@example.org";
+  m.From = "bob@example.org";
+  m.Subject = "Hi";
+  m.Date = "Tue, 15 Dec 2026 10:00:00 +0000";
+  m.ReplyTo = "OUTBOX1991";
+  m.Body = std::string(1234, 'x');
+  EXPECT_EQ(MessageInfoText(m),
+            "To: ann@example.org\r\nFrom: bob@example.org\r\nSubject: Hi\r\n"
+            "Time: Tue, 15 Dec 2026 10:00:00 +0000\r\nReply to: OUTBOX1991\r\nUIDL: \r\n"
+            "Length: 1234 bytes");
+  EXPECT_EQ(MessageInfoText(MsgRecord{}),
+            "To: \r\nFrom: \r\nSubject: \r\nTime: \r\nReply to: \r\nUIDL: \r\nLength: 0 bytes");
+
+  EXPECT_EQ(LiteralMenuCaption(" Outbox"), " Outbox");
+  EXPECT_EQ(LiteralMenuCaption(" Tom & Jerry&&"), " Tom && Jerry&&&&");
+}
+
+TEST(MessageCommands, PopupPositionRoundsTheSumsAndDropsTheRemainder) {
+  PixelPoint p = MessagePopupPosition(1499.6, 10, 1005, 1200, 45, 3840, 15, 15);
+  EXPECT_EQ(p.x, (1500 + 1005 + 45 + 100) / 15);
+  EXPECT_EQ(p.y, (10 + 1200 + 3840 + 600) / 15);
+}
+
+}  // namespace
+}  // namespace kesrow

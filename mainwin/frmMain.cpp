@@ -318,6 +318,7 @@ frmMain::frmMain()
       {&mnuRgtHead, &frmMain::mnuRgtHead_Click}, {&mnuRgtInfo, &frmMain::mnuRgtInfo_Click},
       {&mnuQueue, &frmMain::mnuQueue_Click}};
   for (auto [menu, handler] : items) menu->Click = [this, handler = handler] { (this->*handler)(); };
+  WireMessageCommands();
 }
 
 frmMain::~frmMain() { SetMailboxChangedHandler(nullptr); }
@@ -830,11 +831,8 @@ void frmMain::mnuRgtQueue_Click() { MarkSelected(MarkKind::Queued); }
 // --- filled by the account list, message list, command and transfer modules. Until they
 // land these do nothing.
 void frmMain::mnuSend_Click() {}       // opens a new composer
-void frmMain::mnuDelete_Click() {}     // deletes the selected messages
 void frmMain::mnuHelp_Click() {}       // the help question box
 void frmMain::cmdAbout_Click() {}      // shows the about box
-void frmMain::lstEmails_MouseUp(int, int, double, double) {}   // the message pop-up menu
-void frmMain::mnuAct_Click() {}        // rebuilds the account submenus
 void frmMain::mnuAddrBk_Click() {}     // the address book
 void frmMain::mnuSig_Click() {}        // the signature editor
 void frmMain::mnuFilters_Click() {}    // the filter editor
@@ -850,7 +848,5 @@ void frmMain::mnuTime_Click() {}       // the internet time check
 void frmMain::mnuSticky_Click() {}     // a new sticky note
 void frmMain::mnuProtect_Click() {}    // the mailbox password dialog
 void frmMain::mnuSearch_Click() {}     // the find window
-void frmMain::mnuRgtHead_Click() {}    // shows the message header
-void frmMain::mnuRgtInfo_Click() {}    // shows the message information
 
 }  // namespace kesrow

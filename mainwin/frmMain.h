@@ -146,6 +146,13 @@ class frmMain : public forms::Form {
   void mnuRgtHead_Click();
   void mnuRgtInfo_Click();
   void mnuQueue_Click();
+  void mnuRgtDel_Click();
+  void mnuRgtOpen_Click();
+  void mnuMove_Click();
+  void mnuRgtSep1_Click(int Index);  // Copy to the account of the element
+  void mnuSep2_Click(int Index);
+  void mnuRgtSep2_Click(int Index);  // Move to the account of the element
+  void mnuSep3_Click(int Index);
 
  protected:
   void Form_Initialize() override;
@@ -162,6 +169,12 @@ class frmMain : public forms::Form {
   void ShowUnreadSummary();
   void MarkSelected(MarkKind kind);
   std::vector<int64_t> SelectedMessages();
+  // The message commands (frmMain_commands.cpp).
+  void WireMessageCommands();
+  void RebuildAccountMenus(forms::ControlArray<forms::Menu, forms::Menu>& first,
+                           forms::ControlArray<forms::Menu, forms::Menu>& second);
+  void CopySelected(int target);
+  void MoveSelected(int target);
 
   std::unique_ptr<Loader> loader_;
   // Deleted by frmMain_transfer.cpp, where the wiring is complete.

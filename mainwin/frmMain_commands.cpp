@@ -1,0 +1,178 @@
+// The main window's message commands: Delete, Copy and Move to another account, the header
+// and information boxes, the account submenus and the message pop-up.
+#include <QPoint>
+
+#include "mainwin/frmMain.h"
+#include "mainwin/message_commands.h"
+#include "platform/core/prompter.h"
+#include "platform/core/string_table.h"
+#include "platform/forms/units.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/mailbox_store.h"
+#include "store/msg_record.h"
+
+namespace kesrow {
+namespace {
+
+using forms::Menu;
+
+// A message the command could not remove: the command ends, and the log says why.
+void ReportNotRemoved(const char* subroutine, int64_t mailbox, int64_t row, DeleteOutcome o) {
+  const bool gaveUp = o == DeleteOutcome::GaveUp;
+  LogError("frmMain", subroutine, gaveUp ? err::kPermissionDenied : err::kDeviceIo,
+           "Message " + std::to_string(row) + " of mailbox " + std::to_string(mailbox) +
+               " was not removed: " +
+               (gaveUp ? "the mailbox password was not given"
+                       : "the mailbox files could not be read or written") +
+               "; the command stopped there");
+}
+
+}  // namespace
+
+void frmMain::WireMessageCommands() {
+  mnuRgtDel.Click = [this] { mnuRgtDel_Click(); };
+  mnuRgtOpen.Click = [this] { mnuRgtOpen_Click(); };
+  mnuMove.Click = [this] { mnuMove_Click(); };
+  mnuRgtSep1.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuRgtSep1_Click(m.Index()); }; });
+  mnuSep2.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuSep2_Click(m.Index()); }; });
+  mnuRgtSep2.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuRgtSep2_Click(m.Index()); }; });
+  mnuSep3.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuSep3_Click(m.Index()); }; });
+  // These keys act on the message list; typed in a text box they edit its text.
+  for (Menu* m : mnuMsgRght.Items()) m->SetShortcutOutsideText(true);
+}
+
+void frmMain::RebuildAccountMenus(forms::ControlArray<Menu, Menu>& first,
+                                  forms::ControlArray<Menu, Menu>& second) {
+  for (int i = first.UBound(); i >= 1; --i) {
+    if (first.Exists(i)) first.Unload(i);
+    if (second.Exists(i)) second.Unload(i);
+  }
+  for (int j = 1; j <= List1.ListCount(); ++j) {
+    const std::string caption = LiteralMenuCaption(List1.List(j - 1));
+    first.Load(j).SetCaption(caption);
+    second.Load(j).SetCaption(caption);
+  }
+}
+
+void frmMain::lstEmails_MouseUp(int button, int shift, double x, double y) {
+  (void)shift;
+  RebuildAccountMenus(mnuRgtSep1, mnuRgtSep2);
+  if (button != forms::vbRightButton) return;
+  mnuQueue.SetVisible(List1.Text() == LoadResString(20));
+  PixelPoint p = MessagePopupPosition(x, y, Left(), Top(), lstEmails.Left(), lstEmails.Top(),
+                                      forms::kTwipsPerPixel, forms::kTwipsPerPixel);
+  PopupMenu(mnuMsgRght, QPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
+}
+
+void frmMain::mnuAct_Click() { RebuildAccountMenus(mnuSep2, mnuSep3); }
+
+void frmMain::mnuMove_Click() {}
+
+void frmMain::mnuRgtDel_Click() { mnuDelete_Click(); }
+void frmMain::mnuRgtOpen_Click() { mnuView_Click(); }
+
+void frmMain::mnuDelete_Click() {
+  try {
+    if (prompter().MsgBox(LoadResString(91), MsgButtons::OkCancel) != MsgResult::Ok) return;
+    const int n = List1.ListIndex();
+    const RowSelection selection{lstEmails.Count(), SelectedMessages()};
+    Bar.SetValue(0);
+    {
+      // The list is rebuilt once below, not at every removal.
+      MailboxChangedHold hold;
+      if (n >= 0) {
+        WalkSelectedRows(
+            selection, [this](int v) { Bar.SetValue(v); },
+            [&](int64_t row, int64_t index) {
+              DeleteOutcome o = DeleteMsg(n, index);
+              if (o == DeleteOutcome::Removed) return RowStep::Removed;
+              ReportNotRemoved("mnuDelete", n, row, o);
+              return RowStep::Stop;
+            });
+      }
+      hold.Discard();
+    }
+    FillMsgList();
+    Bar.SetValue(0);
+  } catch (const AppError& e) {
+    LogError("frmMain", "mnuDelete", e);
+  }
+}
+
+void frmMain::CopySelected(int target) {
+  const int n = List1.ListIndex();
+  if (n < 0 || target < 0) return;
+  try {
+    Bar.SetValue(0);
+    // The stored record as it stands: an enciphered message stays enciphered, and the
+    // source keeps its flag.
+    for (int64_t i : SelectedMessages()) {
+      MsgRecord record;
+      if (ReadStoredMsg(n, i, record) != ReadOutcome::Read) continue;
+      record.UIDL.clear();
+      SaveMsg(target, GetTocLength(target), record);
+    }
+    Bar.SetValue(0);
+  } catch (const AppError& e) {
+    LogError("frmMain", "mnuCopy", e);
+  }
+}
+
+void frmMain::MoveSelected(int target) {
+  const int n = List1.ListIndex();
+  if (n < 0 || target < 0) return;
+  try {
+    const RowSelection selection{lstEmails.Count(), SelectedMessages()};
+    Bar.SetValue(0);
+    RowWalk walk;
+    {
+      // Rebuilt once through MailboxChanged when the last removal is done.
+      MailboxChangedHold hold;
+      walk = WalkSelectedRows(
+          selection, [this](int v) { Bar.SetValue(v); },
+          [&](int64_t row, int64_t index) {
+            MsgRecord record;
+            // A record not read (a password given up) or not stored elsewhere stays.
+            if (ReadStoredMsg(n, index, record) != ReadOutcome::Read) return RowStep::Kept;
+            record.UIDL.clear();
+            if (!SaveMsg(target, GetTocLength(target), record)) return RowStep::Kept;
+            DeleteOutcome o = DeleteMsg(n, index);
+            if (o == DeleteOutcome::Removed) return RowStep::Removed;
+            ReportNotRemoved("mnuMove", n, row, o);
+            return RowStep::Stop;
+          });
+      if (walk.stopped) hold.Discard();
+    }
+    Bar.SetValue(0);
+    if (walk.stopped) FillMsgList();
+  } catch (const AppError& e) {
+    LogError("frmMain", "mnuMove", e);
+    FillMsgList();
+  }
+}
+
+void frmMain::mnuRgtSep1_Click(int Index) { CopySelected(Index - 1); }
+void frmMain::mnuSep2_Click(int Index) { CopySelected(Index - 1); }
+void frmMain::mnuRgtSep2_Click(int Index) { MoveSelected(Index - 1); }
+void frmMain::mnuSep3_Click(int Index) { MoveSelected(Index - 1); }
+
+void frmMain::mnuRgtHead_Click() {
+  const int n = List1.ListIndex();
+  const std::vector<int64_t> selected = SelectedMessages();
+  if (n < 0 || selected.empty()) return;
+  MsgRecord record;  // stays empty when the message cannot be read
+  GetMsg(n, selected.front(), record);
+  prompter().MsgBox(record.Header, MsgButtons::Ok);
+}
+
+void frmMain::mnuRgtInfo_Click() {
+  const int n = List1.ListIndex();
+  const std::vector<int64_t> selected = SelectedMessages();
+  if (n < 0 || selected.empty()) return;
+  MsgRecord record;
+  GetMsg(n, selected.front(), record);
+  prompter().MsgBox(MessageInfoText(record), MsgButtons::Ok);
+}
+
+}  // namespace kesrow

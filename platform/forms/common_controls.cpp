@@ -44,7 +44,7 @@ Qt::Alignment HAlign(int a) {
 
 int ImageList::Add(const QPixmap& picture, const std::string& key) {
   if (!key.empty() && IndexOf(key)) NotUnique();
-  images_.push_back({picture, key});
+  images_.push_back({picture, key, {}, false});
   return Count();
 }
 
@@ -54,9 +54,15 @@ QPixmap ImageList::Picture(int index) const {
 }
 
 QIcon ImageList::Icon(int index) const {
-  QPixmap p = Picture(index);
-  if (p.isNull()) return {};
-  return QIcon(p.scaled(width_, height_, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  if (index < 1 || index > Count()) return {};
+  const Entry& e = images_[index - 1];
+  if (!e.iconMade) {
+    e.icon = e.picture.isNull() ? QIcon()
+                                : QIcon(e.picture.scaled(width_, height_, Qt::KeepAspectRatio,
+                                                         Qt::SmoothTransformation));
+    e.iconMade = true;
+  }
+  return e.icon;
 }
 
 int ImageList::IndexOf(const std::string& key) const {
@@ -70,6 +76,7 @@ void ImageList::Clear() { images_.clear(); }
 void ImageList::SetImageSize(int width, int height) {
   width_ = std::max(1, width);
   height_ = std::max(1, height);
+  for (const Entry& e : images_) e.iconMade = false;
 }
 
 // ------------------------------------------------------------------ ListView
@@ -142,7 +149,11 @@ void ListItem::SetSubItem(int index, const std::string& text) {
   if (index < 1) OutOfBounds();
   if (subItems_.size() < static_cast<size_t>(index)) subItems_.resize(index);
   subItems_[index - 1] = text;
-  view_->ShowCells(*this);
+  // Only this cell changes; the row's other cells and alignments stand.
+  if (index < view_->ColumnCount())
+    row_->setText(index, ToQString(text));
+  else
+    view_->ShowCells(*this);
   if (view_->sorted_ && view_->sortKey_ == index) view_->SortSoon();
 }
 
@@ -255,11 +266,12 @@ ListItem& ListView::Make(int at, const std::string& key, const std::string& text
   item.text_ = text;
   item.icon_ = icon;
   item.smallIcon_ = smallIcon;
+  // The cells are filled before the row joins the tree, which then lays it out once.
+  ShowCells(item);
   programmatic_ = true;
   Native()->insertTopLevelItem(at, row);
   programmatic_ = false;
   if (!key.empty()) keys_[key] = &item;
-  ShowCells(item);
   if (sorted_) SortSoon();
   return item;
 }

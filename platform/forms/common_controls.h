@@ -48,6 +48,8 @@ class ImageList {
   struct Entry {
     QPixmap picture;
     std::string key;
+    mutable QIcon icon;  // made at the first use for the current size (a list asks per row)
+    mutable bool iconMade = false;
   };
   std::vector<Entry> images_;
   int width_ = 16, height_ = 16;

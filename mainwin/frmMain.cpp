@@ -501,6 +501,7 @@ void frmMain::mnuRemove_Click() {
 }
 
 void frmMain::mnuQuit_Click() {
+  if (!MayEnd()) return;
   MainWindowGeometry g;
   g.left = Left();
   g.top = Top();
@@ -516,21 +517,32 @@ void frmMain::mnuQuit_Click() {
 }
 
 void frmMain::Form_QueryUnload(int& cancel, int unloadMode) {
-  (void)cancel, (void)unloadMode;
+  // At the session's end nobody can answer: the program ends without a question.
+  if (unloadMode != forms::vbAppWindows && !MayEnd()) {
+    cancel = 1;
+    return;
+  }
   // Closing the main window ends the program; only Quit stores the geometry.
   forms::EndProgram(0);
 }
 
 void frmMain::tlbMain_ButtonClick(forms::ToolbarButton& button) {
-  const std::string& key = button.Key();
-  if (key == "Delete") mnuDelete_Click();
-  else if (key == "Help") mnuHelp_Click();
-  else if (key == "Save") mnuSave_Click();
-  else if (key == "Check Mail") cmdCheckMail_Click();
-  else if (key == "Send Mail") mnuSend_Click();
-  else if (key == "Play Sound") cmdMMPlay_Click();
-  else if (key == "About") cmdAbout_Click();
-  else if (key == "Hide" && cmdHide.Enabled()) cmdHide_Click();
+  const std::string key = button.Key();
+  // An error inside the command ends only that command, and is logged so that it is seen.
+  try {
+    if (key == "Delete") mnuDelete_Click();
+    else if (key == "Help") mnuHelp_Click();
+    else if (key == "Save") mnuSave_Click();
+    else if (key == "Check Mail") cmdCheckMail_Click();
+    else if (key == "Send Mail") mnuSend_Click();
+    else if (key == "Play Sound") cmdMMPlay_Click();
+    else if (key == "About") cmdAbout_Click();
+    else if (key == "Hide" && cmdHide.Enabled()) cmdHide_Click();
+  } catch (const AppError& e) {
+    LogError("frmMain", "tlbMain_ButtonClick", e);
+  } catch (const std::exception& e) {
+    LogError("frmMain", "tlbMain_ButtonClick", err::kInvalidProcedureCall, e.what());
+  }
 }
 
 // --- the account list and the selected account's settings
@@ -829,25 +841,9 @@ void frmMain::mnuRgtQueue_Click() { MarkSelected(MarkKind::Queued); }
 
 // --- filled by the account list, message list, command and transfer modules. Until they
 // land these do nothing.
-void frmMain::mnuSend_Click() {}       // opens a new composer
 void frmMain::mnuDelete_Click() {}     // deletes the selected messages
-void frmMain::mnuHelp_Click() {}       // the help question box
-void frmMain::cmdAbout_Click() {}      // shows the about box
 void frmMain::lstEmails_MouseUp(int, int, double, double) {}   // the message pop-up menu
 void frmMain::mnuAct_Click() {}        // rebuilds the account submenus
-void frmMain::mnuAddrBk_Click() {}     // the address book
-void frmMain::mnuSig_Click() {}        // the signature editor
-void frmMain::mnuFilters_Click() {}    // the filter editor
-void frmMain::mnuOptions_Click() {}    // the options dialog
-void frmMain::mnuStart_Click() {}      // auto-start minimised
-void frmMain::mnuAMax_Click() {}       // auto-start shown
-void frmMain::mnuANo_Click() {}        // no auto-start
-void frmMain::mnuDEC_Click() {}        // default mail client
-void frmMain::mnuSendLog_Click() {}    // the error-log mail
-void frmMain::mnuSendSuggestion_Click() {}  // the suggestion mail
-void frmMain::mnuUpdate_Click() {}     // the update check
-void frmMain::mnuTime_Click() {}       // the internet time check
-void frmMain::mnuSticky_Click() {}     // a new sticky note
 void frmMain::mnuProtect_Click() {}    // the mailbox password dialog
 void frmMain::mnuSearch_Click() {}     // the find window
 void frmMain::mnuRgtHead_Click() {}    // shows the message header

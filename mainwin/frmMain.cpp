@@ -517,8 +517,9 @@ void frmMain::mnuQuit_Click() {
 }
 
 void frmMain::Form_QueryUnload(int& cancel, int unloadMode) {
-  // At the session's end nobody can answer: the program ends without a question.
-  if (unloadMode != forms::vbAppWindows && !MayEnd()) {
+  // Only the close box asks: at the session's end nobody can answer, and the program's own
+  // Unload has decided already.
+  if (unloadMode == forms::vbFormControlMenu && !MayEnd()) {
     cancel = 1;
     return;
   }

@@ -26,7 +26,8 @@ struct ComposeRequest {
       : to(std::move(to_)), subject(std::move(subject_)), body(std::move(body_)),
         tag(std::move(tag_)), caret(caret_) {}
   std::string to, subject, body, tag;
-  // Where the caret goes in the body; nullopt leaves it where the composer puts it.
+  // Where the caret goes in the body (0-based; past the end means the end); nullopt leaves
+  // it where the composer puts it.
   std::optional<size_t> caret;
 };
 void OpenComposer(const ComposeRequest& request);

@@ -848,8 +848,6 @@ void frmMain::mnuSendSuggestion_Click() {}  // the suggestion mail
 void frmMain::mnuUpdate_Click() {}     // the update check
 void frmMain::mnuTime_Click() {}       // the internet time check
 void frmMain::mnuSticky_Click() {}     // a new sticky note
-void frmMain::mnuProtect_Click() {}    // the mailbox password dialog
-void frmMain::mnuSearch_Click() {}     // the find window
 void frmMain::mnuRgtHead_Click() {}    // shows the message header
 void frmMain::mnuRgtInfo_Click() {}    // shows the message information
 

@@ -38,7 +38,6 @@ frmSearch::frmSearch()
   cboMsg.Move(1140, 750, 3390, 315);
   chkCase.Move(1140, 1140, 1815, 315);
   cmdFind.Move(3330, 1125, 1200, 345);
-  cmdFind.SetDefault(true);
   txtToFind.SetTabIndex(0);
   cboUser.SetTabIndex(1);
   cboMsg.SetTabIndex(2);

@@ -62,6 +62,9 @@ void frmPassChange::ShowModal(std::function<int64_t()> selectedAccount,
   selectedAccountOf = std::move(selectedAccount);
   ownerWindow = owner;
   forms::Single<frmPassChange>().Show(true);
+  // The getter may point into the owner; nothing uses it once the window closed.
+  selectedAccountOf = nullptr;
+  ownerWindow = nullptr;
 }
 
 int64_t frmPassChange::SelectedAccount() const {

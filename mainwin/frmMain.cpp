@@ -845,8 +845,6 @@ void frmMain::mnuRgtQueue_Click() { MarkSelected(MarkKind::Queued); }
 void frmMain::mnuDelete_Click() {}     // deletes the selected messages
 void frmMain::lstEmails_MouseUp(int, int, double, double) {}   // the message pop-up menu
 void frmMain::mnuAct_Click() {}        // rebuilds the account submenus
-void frmMain::mnuProtect_Click() {}    // the mailbox password dialog
-void frmMain::mnuSearch_Click() {}     // the find window
 void frmMain::mnuRgtHead_Click() {}    // shows the message header
 void frmMain::mnuRgtInfo_Click() {}    // shows the message information
 

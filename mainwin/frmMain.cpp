@@ -502,6 +502,7 @@ void frmMain::mnuRemove_Click() {
 }
 
 void frmMain::mnuQuit_Click() {
+  if (!MayEnd()) return;
   MainWindowGeometry g;
   g.left = Left();
   g.top = Top();
@@ -517,21 +518,33 @@ void frmMain::mnuQuit_Click() {
 }
 
 void frmMain::Form_QueryUnload(int& cancel, int unloadMode) {
-  (void)cancel, (void)unloadMode;
+  // Only the close box asks: at the session's end nobody can answer, and the program's own
+  // Unload has decided already.
+  if (unloadMode == forms::vbFormControlMenu && !MayEnd()) {
+    cancel = 1;
+    return;
+  }
   // Closing the main window ends the program; only Quit stores the geometry.
   forms::EndProgram(0);
 }
 
 void frmMain::tlbMain_ButtonClick(forms::ToolbarButton& button) {
-  const std::string& key = button.Key();
-  if (key == "Delete") mnuDelete_Click();
-  else if (key == "Help") mnuHelp_Click();
-  else if (key == "Save") mnuSave_Click();
-  else if (key == "Check Mail") cmdCheckMail_Click();
-  else if (key == "Send Mail") mnuSend_Click();
-  else if (key == "Play Sound") cmdMMPlay_Click();
-  else if (key == "About") cmdAbout_Click();
-  else if (key == "Hide" && cmdHide.Enabled()) cmdHide_Click();
+  const std::string key = button.Key();
+  // An error inside the command ends only that command, and is logged so that it is seen.
+  try {
+    if (key == "Delete") mnuDelete_Click();
+    else if (key == "Help") mnuHelp_Click();
+    else if (key == "Save") mnuSave_Click();
+    else if (key == "Check Mail") cmdCheckMail_Click();
+    else if (key == "Send Mail") mnuSend_Click();
+    else if (key == "Play Sound") cmdMMPlay_Click();
+    else if (key == "About") cmdAbout_Click();
+    else if (key == "Hide" && cmdHide.Enabled()) cmdHide_Click();
+  } catch (const AppError& e) {
+    LogError("frmMain", "tlbMain_ButtonClick", e);
+  } catch (const std::exception& e) {
+    LogError("frmMain", "tlbMain_ButtonClick", err::kInvalidProcedureCall, e.what());
+  }
 }
 
 // --- the account list and the selected account's settings
@@ -827,26 +840,5 @@ void frmMain::mnuView_Click() {
 void frmMain::mnuRgtMarkRead_Click() { MarkSelected(MarkKind::Read); }
 void frmMain::mnuRgtUnr_Click() { MarkSelected(MarkKind::Unread); }
 void frmMain::mnuRgtQueue_Click() { MarkSelected(MarkKind::Queued); }
-
-// --- filled by the account list, message list, command and transfer modules. Until they
-// land these do nothing.
-void frmMain::mnuSend_Click() {}       // opens a new composer
-void frmMain::mnuHelp_Click() {}       // the help question box
-void frmMain::cmdAbout_Click() {}      // shows the about box
-void frmMain::mnuAddrBk_Click() {}     // the address book
-void frmMain::mnuSig_Click() {}        // the signature editor
-void frmMain::mnuFilters_Click() {}    // the filter editor
-void frmMain::mnuOptions_Click() {}    // the options dialog
-void frmMain::mnuStart_Click() {}      // auto-start minimised
-void frmMain::mnuAMax_Click() {}       // auto-start shown
-void frmMain::mnuANo_Click() {}        // no auto-start
-void frmMain::mnuDEC_Click() {}        // default mail client
-void frmMain::mnuSendLog_Click() {}    // the error-log mail
-void frmMain::mnuSendSuggestion_Click() {}  // the suggestion mail
-void frmMain::mnuUpdate_Click() {}     // the update check
-void frmMain::mnuTime_Click() {}       // the internet time check
-void frmMain::mnuSticky_Click() {}     // a new sticky note
-void frmMain::mnuProtect_Click() {}    // the mailbox password dialog
-void frmMain::mnuSearch_Click() {}     // the find window
 
 }  // namespace kesrow

@@ -165,6 +165,9 @@ class frmMain : public forms::Form {
   class FirstStart;
   class TransferWiring;
   void SetCaptionsAndToolTips();
+  // Before the program ends: asks when mail is being moved, waits to be sent or is being
+  // written; false when the user keeps the program running.
+  bool MayEnd();
   void ShowAccountRows(const std::vector<std::string>& rows);
   void ShowUnreadSummary();
   void MarkSelected(MarkKind kind);

@@ -45,9 +45,9 @@ class frmMain::TransferWiring final : public TransferView, public ProgressView {
   void EnableAccountList() override { f_.List1.SetEnabled(true); }
   void FillMsgList() override { f_.FillMsgList(); }
   void ShowReplyDraft(const ReplyDraft& d) override {
-    // A new composer with the draft; the caret goes to d.caret once the composer takes a
-    // caret position.
-    OpenComposer({d.to, d.subject, d.body, d.account});
+    // A new composer with the draft, the caret at d.caret.
+    OpenComposer({d.to, d.subject, d.body, d.account,
+                  static_cast<size_t>(std::max<int64_t>(d.caret, 0))});
   }
   int IntervalValue() override { return f_.HScroll1.Value(); }
   void SetClockPanels(const std::string& clock, const std::string& date) override {

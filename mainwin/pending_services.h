@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kesrow {
@@ -18,11 +20,55 @@ bool UnlockMailboxForRemoval(int n);
 // STUB until the composer lands: a new composer window filled with these texts; `tag` is the
 // account whose settings the send uses. Opens nothing yet.
 struct ComposeRequest {
+  ComposeRequest() = default;
+  ComposeRequest(std::string to_, std::string subject_, std::string body_, std::string tag_,
+                 std::optional<size_t> caret_ = std::nullopt)
+      : to(std::move(to_)), subject(std::move(subject_)), body(std::move(body_)),
+        tag(std::move(tag_)), caret(caret_) {}
   std::string to, subject, body, tag;
+  // Where the caret goes in the body (0-based; past the end means the end); nullopt leaves
+  // it where the composer puts it.
+  std::optional<size_t> caret;
 };
 void OpenComposer(const ComposeRequest& request);
 // Until then the composer's owner, or a test, may install what OpenComposer calls.
 void SetComposerOpener(std::function<void(const ComposeRequest&)> opener);
+
+// True while a composer window holds text that has not been sent; the main window asks
+// before it ends the program.
+// STUB until the composer lands: no composer exists yet, so always false.
+bool ComposersHoldUnsentText();
+void SetUnsentComposersCheck(std::function<bool()> check);
+
+// The windows of the accessories, the address book, the signature and filter editors open
+// through these. STUBs until those windows land: each opens nothing yet, and the window's
+// owner (or a test) installs what the call does with the matching setter.
+//
+// Address book: closes the window when it is open (running its closing steps) and shows
+// it anew, so that it always loads fresh from its file.
+void OpenAddressBook();
+void SetAddressBookOpener(std::function<void()> opener);
+// Signature editor, shown modeless; `richText` is signature 0's stored rich text to put
+// into the editor, nullopt to show it without preloading.
+void OpenSignatureEditor(const std::optional<std::string>& richText);
+void SetSignatureEditorOpener(std::function<void(const std::optional<std::string>&)> opener);
+// Filter editor, shown modeless.
+void OpenFilterEditor();
+void SetFilterEditorOpener(std::function<void()> opener);
+// Options dialog: its one instance made visible, not modal.
+void OpenOptions();
+void SetOptionsOpener(std::function<void()> opener);
+// Update check and internet time windows: their one instance shown, not modal.
+void OpenUpdateCheck();
+void SetUpdateCheckOpener(std::function<void()> opener);
+void OpenTimeCheck();
+void SetTimeCheckOpener(std::function<void()> opener);
+// A new sticky note whose title label reads `title`; every call makes another note.
+void OpenStickyNote(const std::string& title);
+void SetStickyNoteOpener(std::function<void(const std::string&)> opener);
+// The about box: its one instance shown, not modal.
+void ShowAbout();
+void SetAboutOpener(std::function<void()> opener);
 
 struct MsgRecord;
 // Reads message m of mailbox n for viewing and marks it read in the index; false when it

@@ -23,6 +23,9 @@ inline constexpr size_t kMsgIdLength = 16;
 
 std::string MessageFilePath(int64_t n);  // DataFolder "krmbx" N ".dat"
 std::string IndexFilePath(int64_t n);    // DataFolder "krtoc" N ".ini"
+// The UIDLs of account N's mail that a filter dropped while mail is left on the server:
+// DataFolder "krdrop" N ".txt". Numbered like the mailbox files, and renumbered with them.
+std::string DroppedUidlFilePath(int64_t n);
 
 // One key of the index of mailbox N; the empty text when it is missing.
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n);

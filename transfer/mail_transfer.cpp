@@ -52,9 +52,7 @@ bool AllDigits(std::string_view t) {
 }
 
 // The file of UIDLs that a filter dropped while mail was left on the server.
-std::string DroppedUidlFile(int64_t account) {
-  return DataFolder + "krdrop" + std::to_string(account) + ".txt";
-}
+std::string DroppedUidlFile(int64_t account) { return DroppedUidlFilePath(account); }
 
 // The content lines of a stored header ("Content-Type: ...", "Content-Transfer-Encoding:
 // ..."), each with its line end.

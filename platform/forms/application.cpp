@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QStyleFactory>
 
 #include "platform/core/prompter.h"
@@ -22,6 +23,9 @@ QApplication& CreateApplication(int& argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   // One style everywhere, so that the colours the windows set are the colours shown.
   if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+  // At log-out the windows unload as the session ends: nothing asks the user.
+  QObject::connect(app, &QGuiApplication::commitDataRequest, app,
+                   [](QSessionManager&) { EndSession(); });
   static QtPrompter qtPrompter;
   SetPrompter(&qtPrompter);
   return *app;

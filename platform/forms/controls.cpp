@@ -750,10 +750,15 @@ void ComboBox::AddItem(const std::string& item, int index) {
   QString shown = ToQString(item);
   int at = index >= 0 ? index : sorted_ ? SortedPosition(shown) : w->count();
   std::string keep = style_ == vbComboDropDownList ? std::string() : Text();
-  bool hadText = style_ != vbComboDropDownList && w->currentIndex() < 0;
+  bool noneChosen = w->currentIndex() < 0;
+  bool hadText = style_ != vbComboDropDownList && noneChosen;
   programmatic_ = true;
   w->insertItem(at, shown, VariantOf(item));
   w->setItemData(at, qlonglong(0), kDataRole);
+  // Qt chooses the first row put into an empty list; a list whose row is chosen by code
+  // must stay without a choice until then, so that choosing row 0 is a change (Click).
+  if (style_ == vbComboDropDownList && noneChosen && w->currentIndex() >= 0)
+    w->setCurrentIndex(-1);
   if (hadText && w->currentIndex() >= 0) {
     // Adding rows never changes what the user typed or chose.
     w->setCurrentIndex(-1);

@@ -702,6 +702,15 @@ void EndProgram(int exitCode) {
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
 }
 
+void EndSession() {
+  std::vector<Form*> all = Live();
+  for (Form* f : all) {
+    // A window's unload may end the program and so drop the others.
+    if (std::find(Live().begin(), Live().end(), f) == Live().end() || !f->IsLoaded()) continue;
+    f->UnloadWith(vbAppWindows);
+  }
+}
+
 std::optional<int> ProgramEndedWith() { return endCode; }
 void ResetProgramEnd() { endCode.reset(); }
 

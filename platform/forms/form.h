@@ -62,7 +62,8 @@ inline constexpr int vbBSNone = 0, vbFixedSingle = 1, vbSizable = 2, vbFixedDial
                      vbFixedToolWindow = 4, vbSizableToolWindow = 5;
 // Window states: 0 normal, 1 minimised, 2 maximised.
 inline constexpr int vbNormal = 0, vbMinimized = 1, vbMaximized = 2;
-// Why a window is asked to unload (Form_QueryUnload's second argument).
+// Why a window is asked to unload (Form_QueryUnload's second argument): its close box, the
+// program's own Unload, or the desktop session ending (log-out, shut-down).
 inline constexpr int vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2;
 
 class Form : public Container {
@@ -170,6 +171,7 @@ class Form : public Container {
   template <class T> friend T& Single();
   template <class T> friend T& New();
   friend void EndProgram(int);
+  friend void EndSession();
   friend void CollectUnloadedForms();
 
   void RunInitialize();
@@ -277,6 +279,9 @@ std::vector<Form*> Forms();
 // steps, and the running event loop ends with `exitCode`. Called before the event loop runs
 // (a start-up that cannot go on), it is remembered: RunApplication then returns at once.
 void EndProgram(int exitCode = 0);
+// The desktop session is ending: every loaded window is unloaded with vbAppWindows, in the
+// order they were created (the application calls it when the session manager asks).
+void EndSession();
 // The exit code EndProgram was called with, if it was (tests reset it with ResetProgramEnd).
 std::optional<int> ProgramEndedWith();
 void ResetProgramEnd();

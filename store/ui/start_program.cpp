@@ -6,6 +6,7 @@
 
 #include "mainwin/frmMain.h"
 #include "platform/forms/qt_text.h"
+#include "store/frmPassword.h"
 #include "store/frmSplash.h"
 #include "store/mailbox_search.h"
 #include "viewer/frmDisp.h"
@@ -50,6 +51,8 @@ bool StartProgram(const StartupEnvironment& env) {
     frmMain* main = forms::IfLoaded<frmMain>();
     return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{0};
   });
+  // A locked mailbox asks with "Enter Password".
+  InstallPasswordWindow();
   SetViewHandler([](const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex) {
     View(msg, msgIndex, accountIndex);
   });

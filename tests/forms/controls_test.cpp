@@ -148,6 +148,15 @@ TEST_F(ControlsTest, ComboBoxes) {
   f.Combo1.SetText("Arial");
   EXPECT_EQ(f.Combo1.ListIndex(), 0);
   EXPECT_THROW(f.Combo1.SetText("Nothing"), AppError);
+
+  // A list-only box filled anew has no row chosen, and choosing row 0 is a Click.
+  f.Combo1.Clear();
+  f.clicks.clear();
+  f.Combo1.AddItem("Arial");
+  f.Combo1.AddItem("Courier New");
+  EXPECT_EQ(f.Combo1.ListIndex(), -1);
+  f.Combo1.SetListIndex(0);
+  EXPECT_EQ(f.clicks, (std::vector<std::string>{"Combo1:0"}));
 }
 
 TEST_F(ControlsTest, ALabelsCaptionChangeIsAnEventEveryTime) {

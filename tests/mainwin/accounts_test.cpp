@@ -192,6 +192,10 @@ class RemoveTest : public AccountsTest {
       Put("krmbx" + std::to_string(i) + ".dat", "mbx" + std::to_string(i));
       Put("krtoc" + std::to_string(i) + ".ini", "toc" + std::to_string(i));
     }
+    // Filter-drop memories, with a gap: account 2 has none.
+    std::filesystem::remove(DataFolder + "krdrop2.txt");
+    Put("krdrop1.txt", "drop1");
+    Put("krdrop3.txt", "drop3");
   }
   RemoveRequest Request(int k) {
     RemoveRequest r;
@@ -233,6 +237,10 @@ TEST_F(RemoveTest, MovesValuesAndFilesDownWithoutMerging) {
   EXPECT_EQ(Get("krmbx3.dat"), "<missing>");
   EXPECT_EQ(Get("krtoc3.ini"), "<missing>");
   EXPECT_EQ(Get("krmbx0.dat"), "mbx0");
+  // The removed account's drop memory goes; the one of account 3 follows its mailbox.
+  EXPECT_EQ(Get("krdrop1.txt"), "<missing>");
+  EXPECT_EQ(Get("krdrop2.txt"), "drop3");
+  EXPECT_EQ(Get("krdrop3.txt"), "<missing>");
 }
 
 TEST_F(RemoveTest, DefaultAndFilterTargetsFollowTheRenumbering) {
@@ -330,6 +338,8 @@ TEST_F(RemoveTest, RemovingTheLastRowRemovesItsValuesAndFiles) {
   ASSERT_TRUE(RemoveAccount(Request(3)));
   EXPECT_EQ(ReadSetting("E3"), "False");
   EXPECT_EQ(Get("krmbx3.dat"), "<missing>");
+  EXPECT_EQ(Get("krdrop3.txt"), "<missing>");
+  EXPECT_EQ(Get("krdrop1.txt"), "drop1");
   EXPECT_EQ(ReadSetting("E2"), "two");
   EXPECT_EQ(ReadSetting("A2"), "A-two");
   EXPECT_EQ(Get("krmbx2.dat"), "mbx2");

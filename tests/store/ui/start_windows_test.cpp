@@ -10,8 +10,10 @@
 #include "store/first_run.h"
 #include "store/frmSetup.h"
 #include "store/frmSplash.h"
+#include "store/frmPassword.h"
 #include "store/frmTip.h"
 #include "store/globals.h"
+#include "store/mailbox_lock.h"
 #include "store/settings.h"
 #include "store/ui/start_program.h"
 #include "tests/forms/forms_fixture.h"
@@ -30,6 +32,10 @@ class StartWindowsTest : public test::FormsTest {
     env_.currentFolder = test::MakeTempDir("cwd");
     env_.program = "/opt/kesrow/kesrow";
     forms::TrayIcon::SetAvailableForTesting(true);
+  }
+  void TearDown() override {
+    FormsTest::TearDown();
+    SetLockPrompter(nullptr);  // the start installs the real one
   }
   // A store as a first start and the wizard leave it.
   void LaterStart() {
@@ -304,6 +310,22 @@ TEST_F(StartWindowsTest, FailingLoaderStillShowsTheMainWindow) {
   ASSERT_EQ(prompter_.shown.size(), 1u);
   EXPECT_NE(prompter_.shown[0].text.find("In Subroutine: Loader"), std::string::npos);
   EXPECT_TRUE(Single<frmMain>().Visible());
+}
+
+TEST_F(StartWindowsTest, ALockedMailboxAsksWithTheEnterPasswordWindow) {
+  LaterStart();
+  ASSERT_TRUE(StartProgram(env_));
+  forms::SetModalHandler([this](forms::Form& shown) {
+    modals_.push_back(shown.Caption());
+    auto* w = dynamic_cast<frmPassword*>(&shown);
+    ASSERT_NE(w, nullptr);
+    w->txtPass.SetText("typed");
+    w->cmdOK.PerformClick();
+  });
+  MailboxPassword.clear();
+  EXPECT_EQ(lockPrompter().AskPassword(), std::optional<std::string>("typed"));
+  EXPECT_EQ(modals_, (std::vector<std::string>{"Enter Password"}));
+  MailboxPassword.clear();
 }
 
 }  // namespace

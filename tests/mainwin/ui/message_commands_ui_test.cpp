@@ -7,45 +7,27 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 
-#include "platform/core/clock.h"
 #include "platform/core/file_io.h"
-#include "platform/core/random.h"
 #include "platform/forms/units.h"
 #include "store/mailbox_lock.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
-#include "tests/mainwin/ui/main_window_fixture.h"
+#include "tests/mainwin/ui/dialogs_fixture.h"
 
 namespace kesrow {
 namespace {
 
 constexpr const char* kEnciphered = "Content-Type: application/kr-encrypt;";
 
-class MessageCommandsTest : public test::MainWindowTest {
+class MessageCommandsTest : public test::DialogsTest {
  protected:
   void SetUp() override {
-    MainWindowTest::SetUp();
-    LogPath = DataFolder + "kesrow.log";
-    NewLine = "\r\n";  // as the start-up sets it
-    LocalTime t;
-    t.year = 2026; t.month = 12; t.day = 15; t.hour = 9; t.minute = 30; t.second = 0;
-    clock_ = std::make_unique<FixedClock>(t);
-    SetClock(clock_.get());
-    random_ = std::make_unique<SequenceRandom>(7);
-    SetRandom(random_.get());
-    SetLockHashIterations(1000);
-    MailboxPassword.clear();
+    DialogsTest::SetUp();
+    SetLockPrompter(nullptr);  // every password question is answered Cancel
     WriteSetting("E2", std::string("Tom & Jerry"));
   }
-  void TearDown() override {
-    MainWindowTest::TearDown();
-    SetClock(nullptr);
-    SetRandom(nullptr);
-    SetLockHashIterations(kLockHashIterations);
-    MailboxPassword.clear();
-  }
   // Messages with subjects `subjects` in mailbox n; "secret" is stored enciphered.
-  static void Store(int n, const std::vector<std::string>& subjects) {
+  static void StoreAll(int n, const std::vector<std::string>& subjects) {
     for (const std::string& s : subjects) {
       MsgRecord m;
       m.Subject = s;
@@ -82,12 +64,10 @@ class MessageCommandsTest : public test::MainWindowTest {
     ReadWholeFile(LogPath, s);
     return s;
   }
-  std::unique_ptr<FixedClock> clock_;
-  std::unique_ptr<SequenceRandom> random_;
 };
 
 TEST_F(MessageCommandsTest, DeleteRemovesTheSelectedRowsWithTheProgressOfEveryRow) {
-  Store(1, {"a", "b", "c", "d", "e"});
+  StoreAll(1, {"a", "b", "c", "d", "e"});
   frmMain& m = Shown(1);
   Select(m, {1, 3});
   std::vector<int> bar;
@@ -118,7 +98,7 @@ TEST_F(MessageCommandsTest, DeleteRemovesTheSelectedRowsWithTheProgressOfEveryRo
 }
 
 TEST_F(MessageCommandsTest, DeleteUnderAGivenUpPasswordDeletesNothingAndLogsIt) {
-  Store(1, {"a", "b", "c"});
+  StoreAll(1, {"a", "b", "c"});
   ASSERT_TRUE(ChangeMailboxLock(1, "", "pw", "pw"));
   MailboxPassword.clear();
   frmMain& m = Shown(1);
@@ -134,7 +114,7 @@ TEST_F(MessageCommandsTest, DeleteUnderAGivenUpPasswordDeletesNothingAndLogsIt) 
 }
 
 TEST_F(MessageCommandsTest, CopyAndMoveTakeTheRecordAsStored) {
-  Store(1, {"a", "secret", "c"});
+  StoreAll(1, {"a", "secret", "c"});
   frmMain& m = Shown(1);
   Select(m, {0, 1});
   m.mnuSep2_Click(3);  // Actions, Copy Selected, " Tom & Jerry"
@@ -161,7 +141,7 @@ TEST_F(MessageCommandsTest, CopyAndMoveTakeTheRecordAsStored) {
 }
 
 TEST_F(MessageCommandsTest, MovingIntoItselfKeepsTheMessagesAsNewOnes) {
-  Store(1, {"a", "b", "c"});
+  StoreAll(1, {"a", "b", "c"});
   WriteToc("Msg1", "Flag", "R", 1);
   clock_->Set(LocalTime{2027, 1, 2, 3, 4, 5});
   frmMain& m = Shown(1);
@@ -176,7 +156,7 @@ TEST_F(MessageCommandsTest, MovingIntoItselfKeepsTheMessagesAsNewOnes) {
 }
 
 TEST_F(MessageCommandsTest, AGivenUpPasswordPassesTheRowOverInCopyAndMove) {
-  Store(1, {"a", "b"});
+  StoreAll(1, {"a", "b"});
   ASSERT_TRUE(ChangeMailboxLock(1, "", "pw", "pw"));
   MailboxPassword.clear();
   frmMain& m = Shown(1);
@@ -188,7 +168,7 @@ TEST_F(MessageCommandsTest, AGivenUpPasswordPassesTheRowOverInCopyAndMove) {
 }
 
 TEST_F(MessageCommandsTest, HeaderAndInformationBoxesShowTheFirstSelectedMessage) {
-  Store(1, {"a", "b", "c"});
+  StoreAll(1, {"a", "b", "c"});
   frmMain& m = Shown(1);
   m.mnuRgtHead_Click();  // nothing selected: no box
   m.mnuRgtInfo_Click();
@@ -212,7 +192,7 @@ std::vector<std::string> Captions(forms::Menu& menu) {
 }
 
 TEST_F(MessageCommandsTest, AccountSubmenusFollowTheAccountListAndShowNamesLiterally) {
-  Store(1, {"a"});
+  StoreAll(1, {"a"});
   frmMain& m = Shown(1);
   const std::vector<std::string> expected = {"-", " Outbox", " MyEmails", " Tom && Jerry"};
   m.lstEmails_MouseUp(forms::vbLeftButton, 0, 100, 100);
@@ -235,7 +215,7 @@ TEST_F(MessageCommandsTest, AccountSubmenusFollowTheAccountListAndShowNamesLiter
 }
 
 TEST_F(MessageCommandsTest, ThePopUpOffersSendQueuedForTheOutboxRowTextOnly) {
-  Store(1, {"a"});
+  StoreAll(1, {"a"});
   frmMain& m = Shown(0);
   std::vector<bool> queueShown;
   forms::Menu* choose = nullptr;
@@ -270,7 +250,7 @@ void Type(QWidget* w, int key) {
 }
 
 TEST_F(MessageCommandsTest, DelInThePasswordBoxDeletesACharacterAndOnTheListDeletesMail) {
-  Store(1, {"a"});
+  StoreAll(1, {"a"});
   frmMain& m = Shown(1);
   m.Show();
   m.Window()->activateWindow();

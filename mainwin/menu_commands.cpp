@@ -25,12 +25,13 @@ bool WriteBackup(const std::string& handler) {
 }
 
 bool Register(const std::string& program) {
-  std::string previous = ReadMailtoHandler();
-  if (previous == kDesktopId) {
+  // The whole list is kept, so that unregistering gives back every handler the user had.
+  std::string previous = ReadMailtoHandlers();
+  if (FirstDesktopId(previous) == kDesktopId) {
     // Already ours (a second registration, or one made by an earlier copy): the backup
     // from then still names the user's own client and must not be replaced by ours.
     previous = ReadBackup();
-    if (previous == kDesktopId) previous = "False";
+    if (FirstDesktopId(previous) == kDesktopId) previous = "False";
   }
   if (!WriteBackup(previous)) {
     Tell(kBackupNotKeptText);
@@ -46,7 +47,9 @@ bool Unregister(const std::string& program) {
   // Only our own registration is undone: a client the user chose since stays.
   if (ReadMailtoHandler() == kDesktopId) {
     std::string backup = ReadBackup();
-    WriteMailtoHandler(backup == "False" || backup == kDesktopId ? std::string() : backup);
+    WriteMailtoHandler(FirstDesktopId(backup) == "False" || FirstDesktopId(backup) == kDesktopId
+                           ? std::string()
+                           : backup);
   }
   bool now = IsDefaultMailClient(program);
   if (now) Tell(kNotUnregisteredText);

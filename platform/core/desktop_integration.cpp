@@ -1,5 +1,7 @@
 #include "platform/core/desktop_integration.h"
 
+#include <cerrno>
+
 #include <stdlib.h>
 
 #include <vector>
@@ -88,6 +90,15 @@ std::string ReadText(const std::string& path) {
   std::string s;
   if (!ReadWholeFile(path, s)) return {};
   return s;
+}
+
+// For a file rewritten with one value changed: a missing file is empty, but one that is
+// there and cannot be read must not be replaced by a file holding only our line.
+bool ReadTextToEdit(const std::string& path, std::string& out) {
+  int err = 0;
+  out.clear();
+  if (ReadWholeFile(path, out, &err)) return true;
+  return err == ENOENT;
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -189,21 +200,27 @@ bool WriteAutoStart(const std::string& execText) {
   return WriteText(AutoStartPath(), DesktopEntry(execText, false));
 }
 
-std::string ReadMailtoHandler() {
+std::string ReadMailtoHandlers() {
   std::string v = ReadKeyFileValue(ReadText(MimeAppsPath()), "Default Applications",
                                    "x-scheme-handler/mailto");
-  if (v == "False") return v;
+  return Trim(v).empty() ? "False" : v;
+}
+
+std::string FirstDesktopId(const std::string& handlers) {
+  if (handlers == "False") return handlers;
   // A list of ids: the first one is the default.
-  size_t semi = v.find(';');
-  if (semi != std::string::npos) v = v.substr(0, semi);
+  std::string v = handlers.substr(0, handlers.find(';'));
   v = Trim(v);
   return v.empty() ? "False" : v;
 }
 
-bool WriteMailtoHandler(const std::string& desktopId) {
-  std::string text = ReadText(MimeAppsPath());
+std::string ReadMailtoHandler() { return FirstDesktopId(ReadMailtoHandlers()); }
+
+bool WriteMailtoHandler(const std::string& desktopIds) {
+  std::string text;
+  if (!ReadTextToEdit(MimeAppsPath(), text)) return false;
   std::string next = SetKeyFileValue(text, "Default Applications", "x-scheme-handler/mailto",
-                                     desktopId, desktopId.empty());
+                                     desktopIds, desktopIds.empty());
   return WriteText(MimeAppsPath(), next);
 }
 

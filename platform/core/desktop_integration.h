@@ -23,8 +23,13 @@ bool WriteAutoStart(const std::string& execText);
 std::string MailtoCommand(const std::string& program);
 // The desktop id that opens mailto: links now, or "False" when none is set.
 std::string ReadMailtoHandler();
-// Sets the mailto default to a desktop id; the empty text removes the default.
-bool WriteMailtoHandler(const std::string& desktopId);
+// The mailto default as written, a list of ids ("a.desktop;b.desktop;"), or "False".
+std::string ReadMailtoHandlers();
+// The first id of such a list ("False" for none).
+std::string FirstDesktopId(const std::string& handlers);
+// Sets the mailto default to a desktop id or a list of them; the empty text removes it.
+// A mimeapps.list that is there but cannot be read is left alone (false).
+bool WriteMailtoHandler(const std::string& desktopIds);
 // Writes the program's own desktop file (kesrow.desktop) that mailto: links start.
 bool InstallDesktopFile(const std::string& program);
 // True when mailto: links start this program: the default names our desktop file and that

@@ -23,9 +23,11 @@ QApplication& CreateApplication(int& argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   // One style everywhere, so that the colours the windows set are the colours shown.
   if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
-  // At log-out the windows unload as the session ends: nothing asks the user.
+  // At log-out nothing asks the user: the save request marks the session as ending, and the
+  // windows unload as the session ends when it really quits the program.
   QObject::connect(app, &QGuiApplication::commitDataRequest, app,
-                   [](QSessionManager&) { EndSession(); });
+                   [](QSessionManager&) { BeginSessionEnd(); });
+  QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { EndSession(); });
   static QtPrompter qtPrompter;
   SetPrompter(&qtPrompter);
   return *app;

@@ -199,7 +199,7 @@ void FormWindow::closeEvent(QCloseEvent* e) {
   // The window is never closed in Qt's sense: unloading hides it, and the program ends only
   // when a window ends it, never because its last window went away.
   e->ignore();
-  if (form_->IsLoaded()) form_->UnloadWith(vbFormControlMenu);
+  if (form_->IsLoaded()) form_->UnloadWith(SessionEnding() ? vbAppWindows : vbFormControlMenu);
 }
 
 void FormWindow::changeEvent(QEvent* e) {
@@ -702,7 +702,15 @@ void EndProgram(int exitCode) {
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
 }
 
+namespace {
+bool sessionEnding = false;
+}
+
+void BeginSessionEnd() { sessionEnding = true; }
+bool SessionEnding() { return sessionEnding; }
+
 void EndSession() {
+  sessionEnding = true;
   std::vector<Form*> all = Live();
   for (Form* f : all) {
     // A window's unload may end the program and so drop the others.
@@ -712,7 +720,10 @@ void EndSession() {
 }
 
 std::optional<int> ProgramEndedWith() { return endCode; }
-void ResetProgramEnd() { endCode.reset(); }
+void ResetProgramEnd() {
+  endCode.reset();
+  sessionEnding = false;
+}
 
 void CollectUnloadedForms() {
   if (dispatchDepth > 0) return;

@@ -172,6 +172,11 @@ class Form : public Container {
   template <class T> friend T& New();
   friend void EndProgram(int);
   friend void EndSession();
+// The session manager asked the program to save its data: the session may be ending, so
+// windows closed from now on close as at the session's end, without questions. (The same
+// request also comes for a mere save of the session, so it does not end anything itself.)
+void BeginSessionEnd();
+bool SessionEnding();
   friend void CollectUnloadedForms();
 
   void RunInitialize();
@@ -282,6 +287,11 @@ void EndProgram(int exitCode = 0);
 // The desktop session is ending: every loaded window is unloaded with vbAppWindows, in the
 // order they were created (the application calls it when the session manager asks).
 void EndSession();
+// The session manager asked the program to save its data: the session may be ending, so
+// windows closed from now on close as at the session's end, without questions. (The same
+// request also comes for a mere save of the session, so it does not end anything itself.)
+void BeginSessionEnd();
+bool SessionEnding();
 // The exit code EndProgram was called with, if it was (tests reset it with ResetProgramEnd).
 std::optional<int> ProgramEndedWith();
 void ResetProgramEnd();

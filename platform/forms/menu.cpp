@@ -24,12 +24,14 @@ bool EditsText(QObject* o) {
          qobject_cast<QTextEdit*>(o);
 }
 
-// Before a key becomes a shortcut, the focused widget is asked whether it wants the key;
-// for a text box this answers yes for the keys of the items that leave them to text.
+// Before a key becomes a shortcut, the focused widget is asked whether it wants the key.
+// Qt's text boxes claim some keys for editing (Ctrl+A, Ctrl+Y, Ctrl+K, ...); a menu item's
+// key wins over them, as the menus promise, except for the items that leave their keys to
+// text (a text box then answers yes).
 class TextKeyFilter final : public QObject {
  public:
   explicit TextKeyFilter(QObject* parent) : QObject(parent) {}
-  std::vector<Menu*> items;
+  std::vector<Menu*> items;  // every item with a key
 
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() != QEvent::ShortcutOverride || items.empty() || !EditsText(o)) return false;
@@ -38,11 +40,11 @@ class TextKeyFilter final : public QObject {
                                              static_cast<Qt::Key>(key->key())));
     QWidget* window = static_cast<QWidget*>(o)->window();
     for (Menu* m : items) {
-      if (m->Parent().Window() != window || m->Shortcut().empty()) continue;
-      if (QKeySequence::fromString(QString::fromStdString(m->Shortcut())) == typed) {
-        e->accept();
-        return true;
-      }
+      if (m->Parent().Window() != window || m->Shortcut().empty() || !m->Enabled()) continue;
+      if (QKeySequence::fromString(QString::fromStdString(m->Shortcut())) != typed) continue;
+      if (m->ShortcutOutsideText()) e->accept();
+      // Not accepted: the key goes on to the item's shortcut.
+      return true;
     }
     return false;
   }
@@ -76,7 +78,8 @@ Menu::Menu(Menu& parent, const std::string& caption, const std::string& shortcut
 }
 
 Menu::~Menu() {
-  SetShortcutOutsideText(false);
+  dying_ = true;
+  RegisterKey();
   if (parent_) {
     auto& c = parent_->children_;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
@@ -140,19 +143,21 @@ void Menu::SetVisible(bool on) {
 
 void Menu::SetShortcut(const std::string& keys) {
   shortcut_ = keys;
+  RegisterKey();
   action_->setShortcut(QKeySequence::fromString(QString::fromStdString(keys)));
   action_->setShortcutContext(Qt::WindowShortcut);
   UpdateHiddenShortcut();
 }
 
-void Menu::SetShortcutOutsideText(bool on) {
-  if (on == outsideText_) return;
-  outsideText_ = on;
-  TextKeyFilter* filter = TextKeys(on);
+void Menu::SetShortcutOutsideText(bool on) { outsideText_ = on; }
+
+void Menu::RegisterKey() {
+  const bool keyed = !shortcut_.empty() && !dying_;
+  TextKeyFilter* filter = TextKeys(keyed);
   if (!filter) return;
   auto& v = filter->items;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
-  if (on) v.push_back(this);
+  if (keyed) v.push_back(this);
 }
 
 void Menu::UpdateHiddenShortcut() {

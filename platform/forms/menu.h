@@ -70,6 +70,7 @@ class Menu {
   QMenu* EnsureSubMenu();
   void Attach(QAction* before);
   void UpdateHiddenShortcut();
+  void RegisterKey();  // joins or leaves the list of keyed items that text boxes defer to
 
   Form* form_;
   Menu* parent_ = nullptr;
@@ -81,7 +82,7 @@ class Menu {
   std::string caption_;
   std::string shortcut_;
   std::string tag_;
-  bool checked_ = false, enabled_ = true, visible_ = true, outsideText_ = false;
+  bool checked_ = false, enabled_ = true, visible_ = true, outsideText_ = false, dying_ = false;
 };
 
 }  // namespace kesrow::forms

@@ -117,7 +117,8 @@ TEST_F(MenuTest, PopUpMenusRunTheChosenItem) {
 class frmKeys : public Form {
  public:
   frmKeys() {
-    for (Menu* m : {&mnuDel, &mnuUnr, &mnuRead, &mnuQueue, &mnuHead, &mnuInfo, &mnuQuit})
+    for (Menu* m : {&mnuDel, &mnuUnr, &mnuRead, &mnuQueue, &mnuHead, &mnuInfo, &mnuQuit, &mnuAddr,
+                    &mnuTray})
       m->Click = [this, m] { events.push_back(m->Shortcut()); };
     for (Menu* m : mnuMsg.Items()) m->SetShortcutOutsideText(true);
     txtPass.Move(0, 0, 1500, 300);
@@ -133,6 +134,8 @@ class frmKeys : public Form {
   Menu mnuInfo{mnuMsg, "V&iew Message Info", "Ctrl+I"};
   Menu mnuFile{*this, "&File"};
   Menu mnuQuit{mnuFile, "&Quit", "Ctrl+Q"};
+  Menu mnuAddr{mnuFile, "&Address Book", "Ctrl+A"};  // a text box's select-all key
+  Menu mnuTray{mnuFile, "&Disable Tray", "Ctrl+Y"};  // its redo key
   TextBox txtPass{*this};
   CommandButton cmdGo{*this};
   std::vector<std::string> events;
@@ -164,8 +167,20 @@ TEST_F(MenuTest, TextKeysStayInTheTextBoxWhereItemsSaySo) {
   EXPECT_EQ(f.txtPass.Text(), "c");
   for (auto [key, mods] : keys) Type(f.txtPass.Native(), key, mods);
   EXPECT_TRUE(f.events.empty());
-  Type(f.txtPass.Native(), Qt::Key_Q, Qt::ControlModifier);  // other items still answer
-  EXPECT_EQ(f.events, (std::vector<std::string>{"Ctrl+Q"}));
+  // Other items' keys win over the text box's own editing keys.
+  const std::string before = f.txtPass.Text();
+  f.txtPass.SetSelStart(0);
+  Type(f.txtPass.Native(), Qt::Key_Q, Qt::ControlModifier);
+  Type(f.txtPass.Native(), Qt::Key_A, Qt::ControlModifier);
+  Type(f.txtPass.Native(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(f.events, (std::vector<std::string>{"Ctrl+Q", "Ctrl+A", "Ctrl+Y"}));
+  EXPECT_EQ(f.txtPass.Text(), before);
+  EXPECT_EQ(f.txtPass.SelLength(), 0);  // nothing was selected by Ctrl+A
+  // A disabled item leaves the key to the text box.
+  f.events.clear();
+  f.mnuAddr.SetEnabled(false);
+  Type(f.txtPass.Native(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(f.events.empty());
 
   // Outside a text box the same keys run the items.
   f.events.clear();

@@ -105,6 +105,14 @@ TEST_F(MenuCommandsTest, RegisteringTwiceNeverLosesThePreviousClient) {
   EXPECT_EQ(ReadMailtoHandler(), "False");
 }
 
+TEST_F(MenuCommandsTest, UnregisterGivesBackTheWholeListOfHandlers) {
+  ASSERT_TRUE(WriteMailtoHandler("a-mail.desktop;b-mail.desktop;"));
+  ASSERT_TRUE(ToggleDefaultClient(program_, false));
+  EXPECT_EQ(Backup(), "a-mail.desktop;b-mail.desktop;");
+  EXPECT_FALSE(ToggleDefaultClient(program_, true));
+  EXPECT_EQ(ReadMailtoHandlers(), "a-mail.desktop;b-mail.desktop;");
+}
+
 TEST_F(MenuCommandsTest, UnregisterLeavesAClientChosenSinceInPlace) {
   ASSERT_TRUE(WriteMailtoHandler("old-mail.desktop"));
   ASSERT_TRUE(ToggleDefaultClient(program_, false));

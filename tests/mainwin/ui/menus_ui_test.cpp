@@ -181,6 +181,16 @@ TEST_F(MenusTest, SessionEndEndsWithoutAQuestion) {
   EXPECT_TRUE(prompter_.shown.empty());
 }
 
+TEST_F(MenusTest, CloseBoxAfterTheSessionsSaveRequestDoesNotAsk) {
+  frmMain& m = Loaded();
+  m.Show();
+  SendQueue = "\x05to\r\n1\r\nh\r\nbody\x06";
+  forms::BeginSessionEnd();  // what the session manager's save request does
+  m.Window()->close();
+  EXPECT_EQ(forms::ProgramEndedWith(), 0);
+  EXPECT_TRUE(prompter_.shown.empty());
+}
+
 TEST_F(MenusTest, FeedbackAndHelpItemsRunTheirCommands) {
   frmMain& m = Loaded();
   m.mnuSendLog.PerformClick();  // no log yet

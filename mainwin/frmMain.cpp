@@ -697,7 +697,7 @@ void frmMain::ShowUnreadSummary() {
   auto rows = lstEmails.Items();
   // Counted from the rows, so the caption always agrees with the Flags column.
   for (forms::ListItem* row : rows) {
-    if (row->SubItem(1).find('U') != std::string::npos) ++unread;
+    if (IsUnreadFlag(row->SubItem(1))) ++unread;
   }
   UnreadSummaryText t = UnreadSummary(static_cast<int64_t>(rows.size()), unread);
   SetCaption(t.caption);

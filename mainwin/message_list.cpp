@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/core/string_table.h"
+#include "store/mailbox_store.h"
 
 namespace kesrow {
 
@@ -72,25 +73,6 @@ int CompareCells(int column, const std::string& a, const std::string& b) {
 }  // namespace kesrow
 
 namespace kesrow {
-namespace {
-
-// "mm-dd-yyyy hh:mm:ss", the form the store writes.
-bool ParseStoredDate(const std::string& t, int& y, int& mo, int& d, int& h, int& mi) {
-  if (t.size() < 16) return false;
-  auto num = [&](size_t at, size_t len, int& out) {
-    out = 0;
-    for (size_t i = at; i < at + len; ++i) {
-      if (t[i] < '0' || t[i] > '9') return false;
-      out = out * 10 + (t[i] - '0');
-    }
-    return true;
-  };
-  if (t[2] != '-' || t[5] != '-' || t[10] != ' ' || t[13] != ':') return false;
-  return num(0, 2, mo) && num(3, 2, d) && num(6, 4, y) && num(11, 2, h) && num(14, 2, mi) &&
-         mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h <= 23 && mi <= 59;
-}
-
-}  // namespace
 
 ListRowCells MakeRowCells(int64_t msgIndex, const std::array<std::string, 5>& v) {
   ListRowCells c;
@@ -98,11 +80,10 @@ ListRowCells MakeRowCells(int64_t msgIndex, const std::array<std::string, 5>& v)
   c.subject = v[0].empty() ? LoadResString(100) : v[0];
   c.flag = v[3];
   c.from = v[2];
-  int y, mo, d, h, mi;
-  if (ParseStoredDate(v[4], y, mo, d, h, mi)) c.date = DateCell(y, mo, d, h, mi);
+  LocalTime t;
+  if (ParseStoreDate(v[4], t)) c.date = DateCell(t.year, t.month, t.day, t.hour, t.minute);
   long long length = std::atoll(v[1].c_str());
   c.size = SizeCell(length < 0 ? 0 : length);
-  c.unread = c.flag.find('U') != std::string::npos;
   return c;
 }
 

@@ -51,8 +51,9 @@ inline constexpr const char* kListIndexKeys[] = {"Subject", "MsgLen", "From", "F
 // The cells of one row of the list.
 struct ListRowCells {
   std::string key, subject, flag, from, date, size;
-  bool unread = false;  // the flag holds "U"
 };
+// A row counts as unread when its flag holds "U".
+inline bool IsUnreadFlag(const std::string& flag) { return flag.find('U') != std::string::npos; }
 // One row from the values of kListIndexKeys of message i, as the index holds them. A date
 // not in the stored form "mm-dd-yyyy hh:mm:ss" leaves its cell empty; a length that is no
 // number counts as 0.

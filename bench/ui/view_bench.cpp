@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ui/headless.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
 #include "platform/core/registry.h"
@@ -27,21 +28,6 @@
 
 namespace kesrow {
 namespace {
-
-// Boxes go to stderr: a failure to open is then seen, and nothing waits for a user.
-class StderrPrompter final : public Prompter {
- public:
-  MsgResult MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
-    std::cerr << "box: " << text << "\n";
-    return MsgResult::Ok;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                      const std::string&, bool) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> FileDialog(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
-};
 
 int Usage() {
   std::cerr << "usage: view_bench --message FILE [--extract N --to PATH] [--repeat K]\n";
@@ -94,7 +80,7 @@ int Run(int argc, char** argv) {
   SetHivePath(dir + "/registry");
   DataFolder = dir + "/";
   LogPath = DataFolder + "kesrow.log";
-  StderrPrompter boxes;
+  bench::StderrPrompter boxes;  // a failure to open is seen, and nothing waits for a user
   SetPrompter(&boxes);
 
   // Stored as the store keeps a fetched message: the parsed header and the body.

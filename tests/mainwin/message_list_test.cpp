@@ -73,11 +73,11 @@ TEST(MakeRowCellsTest, CellsFromIndexValues) {
   EXPECT_EQ(c.size, "4KB");
   EXPECT_EQ(c.date, "2001-03-03 07:05");
   EXPECT_EQ(c.from, "ann@example.org");
-  EXPECT_TRUE(c.unread);
+  EXPECT_TRUE(IsUnreadFlag(c.flag));
   ListRowCells bad = MakeRowCells(0, {"Hi", "x", "", "R", "yesterday"});
   EXPECT_EQ(bad.date, "");
   EXPECT_EQ(bad.size, "0KB");
-  EXPECT_FALSE(bad.unread);
+  EXPECT_FALSE(IsUnreadFlag(bad.flag));
 }
 
 }  // namespace

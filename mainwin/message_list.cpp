@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/core/string_table.h"
+#include "platform/core/clock.h"
 #include "store/mailbox_store.h"
 
 namespace kesrow {

@@ -11,7 +11,7 @@
 #include "platform/core/profile.h"
 
 using kesrow::ProfileDoc;
-using kesrow::TrimBlanks;
+using kesrow::TrimBlanksAndTabs;
 
 namespace {
 
@@ -29,9 +29,9 @@ std::string NameFrom(std::string_view bytes, bool isKey) {
   std::string out;
   for (char c : bytes)
     if (c != '\r' && c != '\n' && !(isKey && c == '=')) out += c;
-  std::string_view t = TrimBlanks(out);
+  std::string_view t = TrimBlanksAndTabs(out);
   while (isKey && !t.empty() && (t[0] == '[' || t[0] == ' ' || t[0] == '\t')) t.remove_prefix(1);
-  return std::string(TrimBlanks(t));
+  return std::string(TrimBlanksAndTabs(t));
 }
 
 }  // namespace

@@ -148,11 +148,11 @@ std::string IndexTextWithLength(const std::string& text, int64_t count) {
 }
 
 bool SectionOfIndexLine(std::string_view line, std::string_view& name) {
-  std::string_view t = TrimBlanks(line);
+  std::string_view t = TrimBlanksAndTabs(line);
   if (t.empty() || t.front() != '[') return false;
   // The name runs to the last "]", or to the end of the line without one.
   size_t close = t.rfind(']');
-  name = TrimBlanks(close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1));
+  name = TrimBlanksAndTabs(close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1));
   return true;
 }
 

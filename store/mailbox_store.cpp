@@ -21,6 +21,7 @@
 #include "store/cipher.h"
 #include "store/msg_record.h"
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -173,9 +174,9 @@ bool MarkerKnown(const MessageFileState& st, const std::string& id) {
 
 // ---- numbers ---------------------------------------------------------------------------
 
-bool ParseInteger(std::string_view t, int64_t& v) {
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+bool ParseInteger(std::string_view text, int64_t& v) {
+  const std::string trimmed = TrimBlanks(text);
+  std::string_view t = trimmed;
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   if (t.empty()) return false;
   auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);

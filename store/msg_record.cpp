@@ -1,6 +1,7 @@
 #include "store/msg_record.h"
 
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -30,12 +31,6 @@ std::string NormaliseLines(std::string_view in) {
     out += c == '\t' ? ' ' : c;
   }
   return out;
-}
-
-std::string_view TrimBlanks(std::string_view v) {
-  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-  return v;
 }
 
 std::string* FieldFor(MsgRecord& r, std::string_view name) {

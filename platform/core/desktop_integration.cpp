@@ -8,6 +8,7 @@
 
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "platform/core/profile.h"
 
 namespace kesrow {
 namespace {
@@ -30,25 +31,18 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
 bool IsGroupLine(const std::string& line) {
-  std::string t = Trim(line);
+  std::string_view t = TrimBlanksAndTabs(line);
   return t.size() >= 2 && t.front() == '[' && t.back() == ']';
 }
 
 // The key of a "key=value" line, or "" for comments and other lines.
 std::string KeyOf(const std::string& line) {
-  std::string t = Trim(line);
+  std::string_view t = TrimBlanksAndTabs(line);
   if (t.empty() || t[0] == '#') return {};
   size_t eq = t.find('=');
   if (eq == std::string::npos) return {};
-  return Trim(t.substr(0, eq));
+  return std::string(TrimBlanksAndTabs(t.substr(0, eq)));
 }
 
 // Key-file values escape \s \n \t \r and \\ (freedesktop).
@@ -139,12 +133,12 @@ std::string ReadKeyFileValue(const std::string& text, const std::string& group, 
   bool inGroup = false;
   for (const std::string& line : SplitLines(text)) {
     if (IsGroupLine(line)) {
-      inGroup = Trim(line) == "[" + group + "]";
+      inGroup = TrimBlanksAndTabs(line) == "[" + group + "]";
       continue;
     }
     if (inGroup && KeyOf(line) == key) {
-      std::string t = Trim(line);
-      return UnescapeValue(Trim(t.substr(t.find('=') + 1)));
+      std::string_view t = TrimBlanksAndTabs(line);
+      return UnescapeValue(std::string(TrimBlanksAndTabs(t.substr(t.find('=') + 1))));
     }
   }
   return "False";
@@ -162,7 +156,7 @@ std::string SetKeyFileValue(const std::string& text, const std::string& group, c
         insertAt = i;  // end of our group
         break;
       }
-      inGroup = Trim(lines[i]) == "[" + group + "]";
+      inGroup = TrimBlanksAndTabs(lines[i]) == "[" + group + "]";
       if (inGroup) groupSeen = true;
       continue;
     }
@@ -174,12 +168,12 @@ std::string SetKeyFileValue(const std::string& text, const std::string& group, c
   }
   if (!done && !remove) {
     if (!groupSeen) {
-      if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
+      if (!lines.empty() && !TrimBlanksAndTabs(lines.back()).empty()) lines.push_back("");
       lines.push_back("[" + group + "]");
       lines.push_back(entry);
     } else {
       // Keep the new key before any blank lines that close the group.
-      while (insertAt > 0 && Trim(lines[insertAt - 1]).empty()) --insertAt;
+      while (insertAt > 0 && TrimBlanksAndTabs(lines[insertAt - 1]).empty()) --insertAt;
       lines.insert(lines.begin() + static_cast<long>(insertAt), entry);
     }
   }
@@ -203,14 +197,14 @@ bool WriteAutoStart(const std::string& execText) {
 std::string ReadMailtoHandlers() {
   std::string v = ReadKeyFileValue(ReadText(MimeAppsPath()), "Default Applications",
                                    "x-scheme-handler/mailto");
-  return Trim(v).empty() ? "False" : v;
+  return TrimBlanksAndTabs(v).empty() ? "False" : v;
 }
 
 std::string FirstDesktopId(const std::string& handlers) {
   if (handlers == "False") return handlers;
   // A list of ids: the first one is the default.
   std::string v = handlers.substr(0, handlers.find(';'));
-  v = Trim(v);
+  v = std::string(TrimBlanksAndTabs(v));
   return v.empty() ? "False" : v;
 }
 

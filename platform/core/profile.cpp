@@ -24,12 +24,12 @@ std::string_view SectionNameOf(std::string_view trimmed) {
   size_t close = trimmed.rfind(']');
   std::string_view inner =
       close == std::string_view::npos ? trimmed.substr(1) : trimmed.substr(1, close - 1);
-  return TrimBlanks(inner);
+  return TrimBlanksAndTabs(inner);
 }
 
 std::string_view ValueOf(std::string_view line) {
   size_t eq = line.find('=');
-  std::string_view v = TrimBlanks(line.substr(eq + 1));
+  std::string_view v = TrimBlanksAndTabs(line.substr(eq + 1));
   if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
     v = v.substr(1, v.size() - 2);
   return v;
@@ -61,7 +61,7 @@ std::string CleanValue(std::string_view v) {
 
 }  // namespace
 
-std::string_view TrimBlanks(std::string_view s) {
+std::string_view TrimBlanksAndTabs(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
@@ -110,7 +110,7 @@ ProfileDoc ProfileDoc::Parse(std::string_view text) {
       line.eol = Eol::Lf;
       pos = end + 1;
     }
-    std::string_view t = TrimBlanks(line.text);
+    std::string_view t = TrimBlanksAndTabs(line.text);
     if (!t.empty() && t[0] == '[') {
       Section s;
       s.name.assign(SectionNameOf(t));
@@ -120,7 +120,7 @@ ProfileDoc ProfileDoc::Parse(std::string_view text) {
       Section& s = d.sections_.back();
       size_t eq = t.find('=');
       if (eq != std::string_view::npos)
-        s.keys.push_back({std::string(TrimBlanks(t.substr(0, eq))),
+        s.keys.push_back({std::string(TrimBlanksAndTabs(t.substr(0, eq))),
                           static_cast<uint32_t>(s.lines.size())});
       s.lines.push_back(std::move(line));
     } else {
@@ -296,7 +296,7 @@ void ProfileDoc::Set(std::string_view section, std::string_view key, std::string
   // A new key goes after the last non-blank line of the first section of that name.
   Section& sec = sections_[it->second.first];
   size_t at = sec.lines.size();
-  while (at > 0 && TrimBlanks(sec.lines[at - 1].text).empty()) --at;
+  while (at > 0 && TrimBlanksAndTabs(sec.lines[at - 1].text).empty()) --at;
   Line& before = at == 0 ? sec.header : sec.lines[at - 1];
   if (before.eol == Eol::None || before.eol == Eol::Cr) before.eol = Eol::CrLf;
   sec.lines.insert(sec.lines.begin() + static_cast<std::ptrdiff_t>(at), {std::move(line), Eol::CrLf});
@@ -407,7 +407,7 @@ size_t GetPrivateProfileString(std::string_view section, std::string_view key,
   if (!buffer || size == 0) return 0;
   std::string_view value = defaultText;
   if (Entry* e = Load(file))
-    if (auto found = e->doc->Find(TrimBlanks(section), TrimBlanks(key))) value = *found;
+    if (auto found = e->doc->Find(TrimBlanksAndTabs(section), TrimBlanksAndTabs(key))) value = *found;
   size_t n = std::min(value.size(), size - 1);
   std::memcpy(buffer, value.data(), n);
   buffer[n] = '\0';
@@ -422,12 +422,12 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 
 bool WriteProfileBatch(const std::string& file, std::span<const ProfileEdit> edits) {
   for (auto& e : edits)
-    if (!ValidSection(e.section) || !ValidKey(TrimBlanks(e.key))) return false;
+    if (!ValidSection(e.section) || !ValidKey(TrimBlanksAndTabs(e.key))) return false;
   if (edits.empty()) return true;
   Entry* entry = Load(file);
   if (!entry || !MayWrite(file)) return false;
   ProfileDoc& doc = Writable(*entry);
-  for (auto& e : edits) doc.Set(TrimBlanks(e.section), TrimBlanks(e.key), e.value);
+  for (auto& e : edits) doc.Set(TrimBlanksAndTabs(e.section), TrimBlanksAndTabs(e.key), e.value);
   if (!WriteFileAtomic(file, doc.Serialize())) {
     kept.erase(file);  // the file is as it was; the edited parse is not
     return false;
@@ -438,11 +438,11 @@ bool WriteProfileBatch(const std::string& file, std::span<const ProfileEdit> edi
 
 bool AppendProfileSection(const std::string& file, std::string_view section,
                           std::span<const std::pair<std::string, std::string>> keys, bool sync) {
-  std::string_view name = TrimBlanks(section);
+  std::string_view name = TrimBlanksAndTabs(section);
   std::vector<std::pair<std::string, std::string>> clean;
   clean.reserve(keys.size());
   for (auto& [k, v] : keys) {
-    std::string_view key = TrimBlanks(k);
+    std::string_view key = TrimBlanksAndTabs(k);
     if (!ValidKey(key)) return false;
     clean.emplace_back(std::string(key), CleanValue(v));
   }
@@ -475,14 +475,14 @@ bool OverwriteProfileValue(const std::string& file, std::string_view section,
   if (value.find_first_of("\r\n") != std::string_view::npos) return false;
   Entry* entry = Load(file);
   if (!entry || entry->stamp.size < 0 || !MayWrite(file)) return false;
-  std::optional<ProfileDoc::Span> span = entry->doc->ValueSpan(TrimBlanks(section), TrimBlanks(key));
+  std::optional<ProfileDoc::Span> span = entry->doc->ValueSpan(TrimBlanksAndTabs(section), TrimBlanksAndTabs(key));
   if (!span || span->length != value.size()) return false;
   FileStamp before = entry->stamp;
   if (!WriteFileAt(file, static_cast<int64_t>(span->offset), value, sync)) {
     kept.erase(file);
     return false;
   }
-  Writable(*entry).OverwriteValue(TrimBlanks(section), TrimBlanks(key), value);
+  Writable(*entry).OverwriteValue(TrimBlanksAndTabs(section), TrimBlanksAndTabs(key), value);
   // The updated parse stands for the file only if nobody else wrote to it meanwhile.
   FileStamp after = StatFile(file);
   if (after.device == before.device && after.inode == before.inode && after.size == before.size)

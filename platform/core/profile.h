@@ -164,6 +164,6 @@ void ForgetAllProfiles();
 uint64_t ProfileParseCount();
 
 // Trims blanks (space, TAB) at both ends.
-std::string_view TrimBlanks(std::string_view s);
+std::string_view TrimBlanksAndTabs(std::string_view s);
 
 }  // namespace kesrow

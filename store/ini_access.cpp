@@ -4,12 +4,6 @@
 
 namespace kesrow {
 
-std::string IniValueText(std::string value) {
-  for (char& c : value)
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
-  return value;
-}
-
 std::string ReadIni(const std::string& section, const std::string& key, const std::string& file) {
   std::string buffer(1000, ' ');
   size_t n = GetPrivateProfileString(section, key, "", buffer.data(), buffer.size(), file);
@@ -20,7 +14,7 @@ std::string ReadIni(const std::string& section, const std::string& key, const st
 void WriteIni(const std::string& section, const std::string& key, const AnyValue& value,
               const std::string& file) {
   // The result is not looked at: a refused write is not reported.
-  WritePrivateProfileString(section, key, IniValueText(value.text()), file);
+  WritePrivateProfileString(section, key, value.text(), file);
 }
 
 }  // namespace kesrow

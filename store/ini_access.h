@@ -15,8 +15,4 @@ std::string ReadIni(const std::string& section, const std::string& key, const st
 void WriteIni(const std::string& section, const std::string& key, const AnyValue& value,
               const std::string& file);
 
-// The value as WriteIni stores it. Callers that write index keys through the batch and
-// append calls of platform/core/profile.h pass their values through this too.
-std::string IniValueText(std::string value);
-
 }  // namespace kesrow

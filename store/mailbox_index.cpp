@@ -98,9 +98,8 @@ std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path,
 void WriteIndexKey(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value) {
   // A flag letter changes without rewriting an index of thousands of sections.
-  std::string v = IniValueText(value);
-  if (OverwriteProfileValue(path, section, key, v, /*sync=*/false)) return;
-  WriteIni(section, key, v, path);
+  if (OverwriteProfileValue(path, section, key, value, /*sync=*/false)) return;
+  WriteIni(section, key, value, path);
 }
 
 void WriteIndexLength(const std::string& path, int64_t count) {
@@ -109,21 +108,19 @@ void WriteIndexLength(const std::string& path, int64_t count) {
 
 bool AddIndexSection(const std::string& path, const std::string& section, const IndexKeys& keys,
                      int64_t newLength, int* err) {
-  IndexKeys clean;
-  for (const auto& [k, v] : keys) clean.emplace_back(k, IniValueText(v));
   errno = 0;
   if (ReadProfile(path)->FindSection(section)) {
     // The section is there already (the caller's M, or what an interrupted save left): its
     // keys and the count are written together, all or nothing.
     std::vector<ProfileEdit> edits;
-    for (const auto& [k, v] : clean) edits.push_back({section, k, v});
+    for (const auto& [k, v] : keys) edits.push_back({section, k, v});
     edits.push_back({"Main", "Length", Padded(newLength)});
     if (WriteProfileBatch(path, edits)) return true;
     if (err) *err = errno ? errno : EIO;
     return false;
   }
   FileStamp before = StatFile(path);
-  if (!AppendProfileSection(path, section, clean, /*sync=*/true)) {
+  if (!AppendProfileSection(path, section, keys, /*sync=*/true)) {
     if (before.size < 0) RemoveFile(path);
     if (err) *err = errno ? errno : EIO;
     return false;

@@ -55,7 +55,7 @@ bool ValidKey(std::string_view k) {
 std::string CleanValue(std::string_view v) {
   std::string out(v);
   for (char& c : out)
-    if (c == '\r' || c == '\n') c = ' ';
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   return out;
 }
 
@@ -472,7 +472,8 @@ bool AppendProfileSection(const std::string& file, std::string_view section,
 
 bool OverwriteProfileValue(const std::string& file, std::string_view section,
                            std::string_view key, std::string_view value, bool sync) {
-  if (value.find_first_of("\r\n") != std::string_view::npos) return false;
+  // A value that needs cleaning goes the long way (WritePrivateProfileString cleans it).
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
   Entry* entry = Load(file);
   if (!entry || entry->stamp.size < 0 || !MayWrite(file)) return false;
   std::optional<ProfileDoc::Span> span = entry->doc->ValueSpan(TrimBlanksAndTabs(section), TrimBlanksAndTabs(key));

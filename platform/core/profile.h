@@ -11,7 +11,7 @@
 // Writing a key replaces its line in place when it exists, else adds it after the last
 // non-blank line of its section, else appends the section at the end of the file, and
 // creates the file when missing. Lines it writes end CR LF; every other byte of the file
-// stays as it was. A CR or LF in a value is written as a blank, so a value cannot forge a
+// stays as it was. A CR, LF or NUL in a value is written as a blank, so a value cannot forge a
 // line; a section or key name holding CR or LF, a key holding "=" or beginning with "[" is
 // refused. Every write of an existing file rewrites it whole and atomically; a refused write
 // (no folder, a read-only file, a full disk, an unreadable file) leaves the file as it was.
@@ -148,7 +148,7 @@ class ProfileDoc {
 // Overwrites a key's value in place when the new value has exactly the width of the text
 // after its "=" (blanks and quotes included): only those bytes are written (sync: flushed),
 // and the kept parse is updated, not re-read. False, with nothing changed, when the key is
-// missing, the widths differ, the value holds CR or LF, or the write fails.
+// missing, the widths differ, the value holds CR, LF or NUL, or the write fails.
 bool OverwriteProfileValue(const std::string& file, std::string_view section,
                            std::string_view key, std::string_view value, bool sync = true);
 

@@ -12,6 +12,7 @@
 namespace kesrow {
 namespace {
 
+using namespace std::string_literals;
 using KeyList = std::vector<std::pair<std::string, std::string>>;
 
 std::string Get(const std::string& file, std::string_view section, std::string_view key,
@@ -130,6 +131,8 @@ TEST_F(ProfileTest, SectionGivenTwiceIsSearchedInOrder) {
 TEST_F(ProfileTest, ValuesCannotForgeLinesAndBadNamesAreRefused) {
   ASSERT_TRUE(WritePrivateProfileString("s", "k", "a\r\n[Main]\nLength=0\r", file_));
   EXPECT_EQ(File(file_), "[s]\r\nk=a  [Main] Length=0 \r\n");
+  ASSERT_TRUE(WritePrivateProfileString("s", "n", "a\r\n\0b"s, file_));
+  EXPECT_EQ(Get(file_, "s", "n"), "a   b");
   std::string before = File(file_);
   EXPECT_FALSE(WritePrivateProfileString("s\n", "k", "v", file_));
   EXPECT_FALSE(WritePrivateProfileString("s", "k\r", "v", file_));
@@ -234,6 +237,7 @@ TEST_F(ProfileTest, OverwriteInPlaceWritesOnlyTheValueAndKeepsTheParse) {
   EXPECT_FALSE(OverwriteProfileValue(file_, "Main", "Length", "12345"));
   EXPECT_FALSE(OverwriteProfileValue(file_, "Main", "Nope", "x"));
   EXPECT_FALSE(OverwriteProfileValue(file_, "Msg0", "Subject", "\n"));
+  EXPECT_FALSE(OverwriteProfileValue(file_, "Msg0", "Subject", "\0"s));
   EXPECT_FALSE(OverwriteProfileValue(file_ + ".missing", "Main", "Length", "x"));
   EXPECT_EQ(File(file_), "; note\n[Msg0]\r\nFlag = R\nSubject=x\r\n[Main]\r\nLength=3   \r\n"
                          "[Msg1]\r\nFlag=Q\r\n");

@@ -51,7 +51,6 @@ TEST(IniAccess, MailTextCannotForgeAKeyOrASection) {
             "[Msg0]\r\nSubject=Hi  [Main]  Length=999 Flag=R x\r\n");
   EXPECT_EQ(ReadIni("Main", "Length", file), "1");
   EXPECT_EQ(ReadIni("Msg0", "Flag", file), "");
-  EXPECT_EQ(IniValueText("a\r\n\0b"s), "a   b");
 }
 
 TEST(IniAccess, RefusedWriteIsSilentAndChangesNothing) {

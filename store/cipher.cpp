@@ -17,7 +17,7 @@ constexpr size_t kPrefix = 4;
 
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-int HexDigitValue(char c) {
+int UpperHexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -48,7 +48,7 @@ double HexToNumber(std::string_view hex) {
   double value = 0;
   double place = 1;
   for (size_t i = hex.size(); i-- > 0;) {
-    value += HexDigitValue(hex[i]) * place;
+    value += UpperHexDigitValue(hex[i]) * place;
     place *= 16;
   }
   return value;
@@ -59,8 +59,8 @@ std::string HexToChars(std::string_view hex) {
   std::string padded = std::string(8 - hex.size(), '0') + std::string(hex);
   std::string out;
   for (size_t i = 0; i < 8; i += 2) {
-    int hi = HexDigitValue(UpperChar(padded[i]));
-    int lo = HexDigitValue(UpperChar(padded[i + 1]));
+    int hi = UpperHexDigitValue(UpperChar(padded[i]));
+    int lo = UpperHexDigitValue(UpperChar(padded[i + 1]));
     if (hi < 0 || lo < 0) throw AppError(err::kTypeMismatch, "Type mismatch");
     out += static_cast<char>(hi * 16 + lo);
   }

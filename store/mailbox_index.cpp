@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/core/file_io.h"
+#include "platform/core/ascii.h"
 #include "platform/core/profile.h"
 #include "store/ini_access.h"
 
@@ -36,20 +37,10 @@ namespace {
 
 constexpr size_t kMaxValue = 999;  // as ReadIni cuts a value
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // m of a section named exactly "Msg" m (as "Msg" & m spells it), else -1.
 int64_t MessageOfSection(std::string_view name) {
-  if (name.size() < 4 || !SameName(name.substr(0, 3), "msg")) return -1;
+  if (name.size() < 4 || !EqualNoCase(name.substr(0, 3), "msg")) return -1;
   std::string_view d = name.substr(3);
   if (d.size() > 18 || (d.size() > 1 && d[0] == '0')) return -1;
   int64_t v = 0;
@@ -86,7 +77,7 @@ std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path,
     for (size_t k = 0; k < doc->KeyCount(s); ++k) {
       const std::string& name = doc->KeyName(s, k);
       for (size_t w = 0; w < keys.size(); ++w) {
-        if (found[m][w] || !SameName(name, keys[w])) continue;
+        if (found[m][w] || !EqualNoCase(name, keys[w])) continue;
         found[m][w] = true;
         out[m][w].assign(doc->KeyValue(s, k).substr(0, kMaxValue));
       }

@@ -507,13 +507,6 @@ std::vector<Line> SplitLines(std::string_view t) {
   return lines;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
-  return true;
-}
-
 // The message number of a section named "Msg<i>" (decimal digits only), or -1.
 int64_t MessageNumberOf(std::string_view name) {
   if (name.size() < 4 || !EqualNoCase(name.substr(0, 3), "Msg")) return -1;

@@ -10,6 +10,7 @@
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/settings.h"
+#include "store/text_helpers.h"
 #include "store/value_text.h"
 
 namespace kesrow {
@@ -111,12 +112,6 @@ void RunLoader(LoaderView& view, const StartupEnvironment& env) {
   view.ShowAndFocus();
 }
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 // A step of the start routine that fails is skipped silently.
 template <typename F>
 void Step(F&& f) {
@@ -166,7 +161,7 @@ bool Main(StartupWindows& windows, const StartupEnvironment& env) {
   });
 
   Step([&] {
-    bool hidden = Lower(TrimBlanks(env.commandLine)) == kHiddenStartSwitch;
+    bool hidden = LowerCase(TrimBlanks(env.commandLine)) == kHiddenStartSwitch;
     bool off = ReadSetting("Splash") == "0";
     windows.PrepareSplash();
     if (off || hidden) return;

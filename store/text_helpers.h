@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/ascii.h"  // LowerChar
+
 namespace kesrow {
 
 inline constexpr std::string_view kCrLf = "\r\n";
 
 // A-Z become a-z; every other byte stays.
 std::string LowerCase(std::string_view text);
-inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Every occurrence of `find`, compared without regard to letter case, replaced by
 // `replacement`, scanning from the left. After a replacement the search goes on one

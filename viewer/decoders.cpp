@@ -3,17 +3,11 @@
 #include <array>
 #include <optional>
 
+#include "platform/core/ascii.h"
 #include "store/base64.h"
 
 namespace kesrow {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Value of each byte in the base64 alphabet; -1 outside it, -2 for the pad character.
 constexpr std::array<int8_t, 256> kBase64Values = [] {
@@ -38,8 +32,8 @@ std::string DecodeQuotedPrintable(std::string_view text) {
       break;
     }
     out.append(text.substr(i, eq - i));
-    if (eq + 2 < text.size() && HexDigit(text[eq + 1]) >= 0 && HexDigit(text[eq + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexDigit(text[eq + 1]) * 16 + HexDigit(text[eq + 2])));
+    if (eq + 2 < text.size() && HexDigitValue(text[eq + 1]) >= 0 && HexDigitValue(text[eq + 2]) >= 0) {
+      out.push_back(static_cast<char>(HexDigitValue(text[eq + 1]) * 16 + HexDigitValue(text[eq + 2])));
       i = eq + 3;
       continue;
     }

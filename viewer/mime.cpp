@@ -10,13 +10,6 @@ constexpr std::string_view kContentTypeKey = "content-type: ";
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-bool EqualsNoCase(std::string_view a, std::string_view lowerB) {
-  if (a.size() != lowerB.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerChar(a[i]) != lowerB[i]) return false;
-  return true;
-}
-
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
@@ -137,7 +130,7 @@ bool IsMultipartType(std::string_view contentType) {
   size_t i = 0;
   while (i < contentType.size() && IsBlank(contentType[i])) ++i;
   std::string_view rest = contentType.substr(i);
-  return rest.size() >= 10 && EqualsNoCase(rest.substr(0, 10), "multipart/");
+  return rest.size() >= 10 && EqualNoCase(rest.substr(0, 10), "multipart/");
 }
 
 std::string BoundaryOf(std::string_view header) {
@@ -172,7 +165,7 @@ std::string BoundaryOf(std::string_view header) {
       while (i < f.size() && f[i] != ';' && !IsBlank(f[i]) && !IsLineEnd(f[i])) ++i;
       valueEnd = i;
     }
-    if (EqualsNoCase(name, "boundary")) return std::string(f.substr(valueBegin, valueEnd - valueBegin));
+    if (EqualNoCase(name, "boundary")) return std::string(f.substr(valueBegin, valueEnd - valueBegin));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
 #include "platform/core/random.h"
@@ -82,13 +83,6 @@ bool MakeKey(const std::string& path, std::string* error) {
   return false;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 struct CtxFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
@@ -148,7 +142,7 @@ bool UnprotectData(std::string_view text, std::string& out, std::string* error) 
   }
   std::string sealed(hex.size() / 2, '\0');
   for (size_t i = 0; i < sealed.size(); ++i) {
-    int hi = HexValue(hex[2 * i]), lo = HexValue(hex[2 * i + 1]);
+    int hi = HexDigitValue(hex[2 * i]), lo = HexDigitValue(hex[2 * i + 1]);
     if (hi < 0 || lo < 0) {
       SetError(error, "The protected data is damaged");
       return false;

@@ -7,12 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 
 namespace kesrow {
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -73,17 +72,14 @@ std::string_view TrimBlanksAndTabs(std::string_view s) {
 size_t ProfileDoc::NameHash::operator()(std::string_view s) const {
   uint64_t h = 1469598103934665603ull;
   for (char c : s) {
-    h ^= static_cast<unsigned char>(Lower(c));
+    h ^= static_cast<unsigned char>(LowerChar(c));
     h *= 1099511628211ull;
   }
   return static_cast<size_t>(h);
 }
 
 bool ProfileDoc::NameEq::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
+  return EqualNoCase(a, b);
 }
 
 ProfileDoc ProfileDoc::Parse(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/ascii.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
@@ -69,14 +70,12 @@ const char* RootName(RegHandle r) {
   return nullptr;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Case-insensitive three-way comparison of names, bytes compared as unsigned.
 int CompareNoCase(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    auto x = static_cast<unsigned char>(Lower(a[i]));
-    auto y = static_cast<unsigned char>(Lower(b[i]));
+    auto x = static_cast<unsigned char>(LowerChar(a[i]));
+    auto y = static_cast<unsigned char>(LowerChar(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -204,13 +203,6 @@ std::string SerializeHive(const Tree& tree) {
 
 // ---- reading the file ----
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ParseQuoted(std::string_view line, size_t& pos, std::string& out) {
   if (pos >= line.size() || line[pos] != '"') return false;
   ++pos;
@@ -230,7 +222,7 @@ bool ParseQuoted(std::string_view line, size_t& pos, std::string& out) {
       out += '\0';
     } else if (e == 'x') {
       if (pos + 2 > line.size()) return false;
-      int h = HexDigit(line[pos]), l = HexDigit(line[pos + 1]);
+      int h = HexDigitValue(line[pos]), l = HexDigitValue(line[pos + 1]);
       if (h < 0 || l < 0) return false;
       out += static_cast<char>(h * 16 + l);
       pos += 2;
@@ -249,7 +241,7 @@ bool ParseKeyName(std::string_view text, std::string& out) {
       continue;
     }
     if (i + 2 >= text.size()) return false;
-    int h = HexDigit(text[i + 1]), l = HexDigit(text[i + 2]);
+    int h = HexDigitValue(text[i + 1]), l = HexDigitValue(text[i + 2]);
     if (h < 0 || l < 0) return false;
     out += static_cast<char>(h * 16 + l);
     i += 2;

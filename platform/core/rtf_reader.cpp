@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/ascii.h"
 #include "platform/core/text_charset.h"
 
 namespace kesrow {
@@ -39,12 +40,6 @@ struct State {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Destinations whose content is not the document's text.
 bool IsSkippedDestination(std::string_view w) {
@@ -207,8 +202,8 @@ class Reader {
 
   void ControlSymbol(char c) {
     if (c == '\'') {
-      int hi = pos_ < in_.size() ? HexValue(in_[pos_]) : -1;
-      int lo = hi >= 0 && pos_ + 1 < in_.size() ? HexValue(in_[pos_ + 1]) : -1;
+      int hi = pos_ < in_.size() ? HexDigitValue(in_[pos_]) : -1;
+      int lo = hi >= 0 && pos_ + 1 < in_.size() ? HexDigitValue(in_[pos_ + 1]) : -1;
       pos_ += (hi >= 0) + (lo >= 0);
       if (skip_ > 0) {
         --skip_;

@@ -1,0 +1,29 @@
+// Byte-level ASCII rules shared by the whole program. Letter case is folded for A-Z only, so
+// bytes of other encodings never match one another by accident.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kesrow {
+
+// The value of a hexadecimal digit of either case; -1 for any other byte.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A-Z become a-z; every other byte stays.
+constexpr char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Equal texts when A-Z and a-z are taken for the same letters.
+constexpr bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+  return true;
+}
+
+}  // namespace kesrow

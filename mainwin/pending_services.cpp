@@ -109,7 +109,7 @@ std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n) {
 }
 
 void WriteIndexFlag(int64_t n, int64_t m, const std::string& flag) {
-  WriteToc("Msg" + std::to_string(m), "Flag", flag, n);
+  WriteToc(SectionName(m), "Flag", flag, n);
 }
 
 }  // namespace kesrow

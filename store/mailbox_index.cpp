@@ -37,8 +37,8 @@ namespace {
 
 constexpr size_t kMaxValue = 999;  // as ReadIni cuts a value
 
+}  // namespace
 
-// m of a section named exactly "Msg" m (as "Msg" & m spells it), else -1.
 int64_t MessageOfSection(std::string_view name) {
   if (name.size() < 4 || !EqualNoCase(name.substr(0, 3), "msg")) return -1;
   std::string_view d = name.substr(3);
@@ -50,8 +50,6 @@ int64_t MessageOfSection(std::string_view name) {
   }
   return v;
 }
-
-}  // namespace
 
 std::vector<std::string> ReadIndexKeys(const std::string& path, const std::string& section,
                                        const std::vector<std::string>& keys) {

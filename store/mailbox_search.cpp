@@ -48,7 +48,7 @@ void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t
     SearchHitLength = std::to_string(wanted.size());
     SearchHit = -1;
     if (dialog && i + 2 <= dialog->StartAtRowCount()) dialog->SelectStartAtRow(i + 1);
-    const std::string section = "Msg" + std::to_string(i);
+    const std::string section = SectionName(i);
     if (ReadToc(section, "Flag", n) == "U") WriteToc(section, "Flag", "R", n);
     CallView(msg, i, n);
     if (dialog) dialog->Activate();

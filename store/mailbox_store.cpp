@@ -183,8 +183,6 @@ bool ParseInteger(std::string_view text, int64_t& v) {
   return ec == std::errc() && ptr == t.data() + t.size();
 }
 
-std::string SectionName(int64_t m) { return "Msg" + std::to_string(m); }
-
 AppError WriteError(int e) { return ErrorFromErrno(e ? e : EIO); }
 
 std::function<void()> mailboxChangedHandler;
@@ -209,6 +207,8 @@ std::string IndexFilePath(int64_t n) { return DataFolder + "krtoc" + std::to_str
 std::string DroppedUidlFilePath(int64_t n) {
   return DataFolder + "krdrop" + std::to_string(n) + ".txt";
 }
+
+std::string SectionName(int64_t m) { return "Msg" + std::to_string(m); }
 
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n) {
   return ReadIndexKey(IndexFilePath(n), section, key);
@@ -507,16 +507,6 @@ std::vector<Line> SplitLines(std::string_view t) {
   return lines;
 }
 
-// The message number of a section named "Msg<i>" (decimal digits only), or -1.
-int64_t MessageNumberOf(std::string_view name) {
-  if (name.size() < 4 || !EqualNoCase(name.substr(0, 3), "Msg")) return -1;
-  int64_t v = -1;
-  std::string_view digits = name.substr(3);
-  if (digits.empty() || digits.front() == '+' || digits.front() == '-') return -1;
-  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-  return ec == std::errc() && ptr == digits.data() + digits.size() ? v : -1;
-}
-
 // The index without section [Msg<m>], later sections renumbered down by one, and Length
 // set to newLength. Works on whole lines only: text inside values never moves a cut.
 std::string EditIndexForDelete(std::string_view text, int64_t m, int64_t oldLength,
@@ -528,7 +518,7 @@ std::string EditIndexForDelete(std::string_view text, int64_t m, int64_t oldLeng
     std::string_view name;
     if (SectionOfIndexLine(line.text, name)) {
       cutting = false;
-      int64_t i = MessageNumberOf(name);
+      int64_t i = MessageOfSection(name);
       if (!cutDone && i == m) {
         cutting = cutDone = true;
         continue;

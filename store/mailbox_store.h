@@ -28,6 +28,8 @@ std::string IndexFilePath(int64_t n);    // DataFolder "krtoc" N ".ini"
 std::string DroppedUidlFilePath(int64_t n);
 
 // One key of the index of mailbox N; the empty text when it is missing.
+// The index section of message m: "Msg" m.
+std::string SectionName(int64_t m);
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n);
 void WriteToc(const std::string& section, const std::string& key, const std::string& value,
               int64_t n);

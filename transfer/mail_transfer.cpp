@@ -440,7 +440,7 @@ bool MailTransfer::LeaveOnServer() const {
 void MailTransfer::ReadKnownUidls() {
   knownUidls_.clear();
   for (int64_t m = 0; m <= knownCount_; ++m) {
-    std::string u = TrimBlanks(ReadToc("Msg" + std::to_string(m), "UIDL", checkAccount_));
+    std::string u = TrimBlanks(ReadToc(SectionName(m), "UIDL", checkAccount_));
     if (!u.empty()) knownUidls_.insert(std::move(u));
   }
   std::string dropped;
@@ -754,32 +754,32 @@ void MailTransfer::QueueSendJob(const SendJob& job, const std::string& outboxMsg
   if (!outboxMsgId.empty()) {
     // The composer's copy is the newest: look from the end.
     for (int64_t m = GetTocLength(0) - 1; m >= 0; --m) {
-      if (ReadToc("Msg" + std::to_string(m), "MsgID", 0) == outboxMsgId) {
+      if (ReadToc(SectionName(m), "MsgID", 0) == outboxMsgId) {
         hint = m;
         break;
       }
     }
     // Until the server has it, the copy stands queued, also across a restart.
-    if (hint >= 0) WriteToc("Msg" + std::to_string(hint), "Flag", "Q", 0);
+    if (hint >= 0) WriteToc(SectionName(hint), "Flag", "Q", 0);
   }
   QueueTagged(job, outboxMsgId, flagWhenSent, hint, 0);
 }
 
 void MailTransfer::SetOutboxFlag(const JobTag& tag, const std::string& flag) {
   int64_t m = -1;
-  if (tag.hint >= 0 && ReadToc("Msg" + std::to_string(tag.hint), "MsgID", tag.mailbox) == tag.outboxMsgId) {
+  if (tag.hint >= 0 && ReadToc(SectionName(tag.hint), "MsgID", tag.mailbox) == tag.outboxMsgId) {
     m = tag.hint;
   } else {
     // Messages may have been removed from the mailbox meanwhile: the copy moved down.
     int64_t last = GetTocLength(tag.mailbox) - 1;
     for (int64_t i = tag.hint >= 0 ? std::min(tag.hint, last) : last; i >= 0; --i)
-      if (ReadToc("Msg" + std::to_string(i), "MsgID", tag.mailbox) == tag.outboxMsgId) {
+      if (ReadToc(SectionName(i), "MsgID", tag.mailbox) == tag.outboxMsgId) {
         m = i;
         break;
       }
   }
   if (m < 0) return;
-  WriteToc("Msg" + std::to_string(m), "Flag", flag, tag.mailbox);
+  WriteToc(SectionName(m), "Flag", flag, tag.mailbox);
   if (view_.SelectedAccount() == tag.mailbox) RaiseMailboxChanged();
 }
 
@@ -1018,7 +1018,7 @@ void MailTransfer::mnuQueue_Click() {
     int64_t rows = view_.MessageRowCount();
     int64_t accounts = ::kesrow::AccountCount();
     for (int64_t i = 0; i < rows; ++i) {
-      std::string section = "Msg" + std::to_string(i);
+      std::string section = SectionName(i);
       if (ReadToc(section, "Flag", n) != "Q") continue;
       std::string id = ReadToc(section, "MsgID", n);
       bool waiting = std::any_of(tags_.begin(), tags_.end(),

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "store/cipher.h"
+#include "store/mailbox_index.h"
 #include "store/msg_record.h"
 #include "tests/support/test_base64.h"
 #include "tests/store/mailbox_fixture.h"
@@ -194,6 +195,21 @@ TEST_F(MailboxStoreTest, DeleteOfAMissingSectionStillLowersLength) {
   EXPECT_EQ(DeleteMsg(1, 7), DeleteOutcome::Removed);
   EXPECT_EQ(GetTocLength(1), 2);
   EXPECT_EQ(Dat(), dat);
+}
+
+TEST_F(MailboxStoreTest, DeleteTakesOnlyTheSectionReadTocReaches) {
+  // A hand-made [Msg01] is not message 1: ReadToc("Msg1") never reads it, so the delete
+  // neither cuts nor renumbers it.
+  SaveAll({Message("one", "1"), Message("two", "2"), Message("three", "3")});
+  std::string idx = Idx();
+  idx.insert(idx.find("[Msg1]"), "[Msg01]\r\nSubject=stray\r\n");
+  ASSERT_TRUE(WriteFileAtomic(IndexFilePath(1), idx));
+  IndexFileReplaced(IndexFilePath(1));
+  ASSERT_EQ(DeleteMsg(1, 1), DeleteOutcome::Removed);
+  EXPECT_EQ(ReadToc("Msg0", "Subject", 1), "one");
+  EXPECT_EQ(ReadToc("Msg1", "Subject", 1), "three");
+  EXPECT_EQ(ReadToc("Msg01", "Subject", 1), "stray");
+  EXPECT_EQ(Idx().find("two"), std::string::npos);
 }
 
 TEST_F(MailboxStoreTest, SubjectsThatLookLikeSectionLinesNeverMoveACut) {

@@ -13,9 +13,10 @@
 namespace kesrow {
 namespace {
 
-std::string AutoStartPath() { return ConfigHome() + "/autostart/" + kDesktopId; }
-std::string MimeAppsPath() { return ConfigHome() + "/mimeapps.list"; }
-std::string DesktopFilePath() { return DataHome() + "/applications/" + kDesktopId; }
+std::string AutoStartPath() { return XdgConfigHome() + "/autostart/" + kDesktopId; }
+std::string MimeAppsPath() { return XdgConfigHome() + "/mimeapps.list"; }
+// WindowsFolder() is the desktop's data home ($XDG_DATA_HOME, else ~/.local/share).
+std::string DesktopFilePath() { return WindowsFolder() + "/applications/" + kDesktopId; }
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -109,9 +110,6 @@ std::string DesktopEntry(const std::string& exec, bool forMailto) {
 }
 
 }  // namespace
-
-std::string ConfigHome() { return XdgConfigHome(); }
-std::string DataHome() { return WindowsFolder(); }
 
 std::string QuoteExecArgument(const std::string& arg) {
   std::string out = "\"";

@@ -9,9 +9,6 @@ namespace kesrow {
 
 inline constexpr const char* kDesktopId = "kesrow.desktop";
 
-std::string ConfigHome();  // $XDG_CONFIG_HOME, else ~/.config
-std::string DataHome();    // $XDG_DATA_HOME, else ~/.local/share
-
 // The Exec text of the autostart entry: the program quoted, with " -m" for the hidden start.
 std::string AutoStartCommand(const std::string& program, bool minimized);
 // The Exec text of the autostart entry now, or "False" when there is none (or it is hidden).

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
 #include "platform/core/random.h"
@@ -30,31 +31,11 @@ class SilentLockPrompter final : public LockPrompter {
 SilentLockPrompter silentLockPrompter;
 LockPrompter* currentLockPrompter = &silentLockPrompter;
 
-std::string Hex(const unsigned char* p, size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  s.reserve(n * 2);
-  for (size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
-
-bool Unhex(std::string_view h, std::string& out) {
-  if (h.size() % 2) return false;
-  out.clear();
-  for (size_t i = 0; i < h.size(); i += 2) {
-    int v = 0;
-    for (size_t k = 0; k < 2; ++k) {
-      char c = h[i + k];
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (d < 0) return false;
-      v = v * 16 + d;
-    }
-    out += static_cast<char>(v);
-  }
-  return true;
+// The stored form is written in lower case only, so it is read back exactly so.
+bool LowerHexBytes(std::string_view h, std::string& out) {
+  for (char c : h)
+    if (c >= 'A' && c <= 'F') return false;
+  return BytesFromHex(h, out);
 }
 
 bool Derive(const std::string& password, const std::string& salt, uint32_t iterations,
@@ -82,8 +63,8 @@ std::optional<HashedLock> ParseHashed(std::string_view t) {
   auto [ptr, ec] = std::from_chars(t.data(), t.data() + a, h.iterations);
   if (ec != std::errc() || ptr != t.data() + a || h.iterations == 0 || h.iterations > 10000000)
     return std::nullopt;
-  if (!Unhex(t.substr(a + 1, b - a - 1), h.salt) || h.salt.empty()) return std::nullopt;
-  if (!Unhex(t.substr(b + 1), h.digest) || h.digest.size() != kDigestBytes) return std::nullopt;
+  if (!LowerHexBytes(t.substr(a + 1, b - a - 1), h.salt) || h.salt.empty()) return std::nullopt;
+  if (!LowerHexBytes(t.substr(b + 1), h.digest) || h.digest.size() != kDigestBytes) return std::nullopt;
   return h;
 }
 
@@ -121,8 +102,8 @@ std::string MakeLockText(const std::string& password) {
   if (!Derive(password, salt, hashIterations, digest))
     throw AppError(err::kOutOfMemory, "Password hash failed");
   return std::string(kHashPrefix) + std::to_string(hashIterations) + "$" +
-         Hex(reinterpret_cast<const unsigned char*>(salt.data()), salt.size()) + "$" +
-         Hex(digest, kDigestBytes);
+         HexText(salt) + "$" +
+         HexText(std::string_view(reinterpret_cast<const char*>(digest), kDigestBytes));
 }
 
 bool LockMatches(std::string_view lockText, const std::string& password) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kesrow {
@@ -25,5 +26,11 @@ constexpr bool EqualNoCase(std::string_view a, std::string_view b) {
     if (LowerChar(a[i]) != LowerChar(b[i])) return false;
   return true;
 }
+
+// Each byte as two lower-case hex digits.
+std::string HexText(std::string_view bytes);
+// The bytes spelled by pairs of hex digits of either case; false (out unspecified) for an
+// odd length or any other byte.
+bool BytesFromHex(std::string_view hex, std::string& out);
 
 }  // namespace kesrow

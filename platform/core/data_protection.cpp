@@ -119,14 +119,7 @@ bool ProtectData(std::string_view plain, std::string& out, std::string* error) {
     SetError(error, "The data cannot be protected");
     return false;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(kProtectedMarker);
-  text.reserve(text.size() + sealed.size() * 2);
-  for (unsigned char c : sealed) {
-    text += kHex[c >> 4];
-    text += kHex[c & 15];
-  }
-  out = std::move(text);
+  out = std::string(kProtectedMarker) + HexText(sealed);
   return true;
 }
 
@@ -140,14 +133,10 @@ bool UnprotectData(std::string_view text, std::string& out, std::string* error) 
     SetError(error, "The protected data is damaged");
     return false;
   }
-  std::string sealed(hex.size() / 2, '\0');
-  for (size_t i = 0; i < sealed.size(); ++i) {
-    int hi = HexDigitValue(hex[2 * i]), lo = HexDigitValue(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) {
-      SetError(error, "The protected data is damaged");
-      return false;
-    }
-    sealed[i] = static_cast<char>(hi * 16 + lo);
+  std::string sealed;
+  if (!BytesFromHex(hex, sealed)) {
+    SetError(error, "The protected data is damaged");
+    return false;
   }
   Key key;
   if (!ReadKey(DataProtectionKeyPath(), key, error)) return false;

@@ -389,6 +389,18 @@ bool MayWrite(const std::string& file) {
   return ::access(file.c_str(), W_OK) == 0;
 }
 
+// After a write of `grownBy` bytes past the stamp `before`: the updated parse stands for the
+// file only if nobody else wrote to it meanwhile, else it is dropped.
+void KeepIfOnlyOurs(Entry& entry, const std::string& file, const FileStamp& before,
+                    int64_t grownBy) {
+  FileStamp after = StatFile(file);
+  bool ours = before.size < 0 ? after.size == grownBy
+                              : after.device == before.device && after.inode == before.inode &&
+                                    after.size == before.size + grownBy;
+  if (ours) entry.stamp = after;
+  else kept.erase(file);
+}
+
 // The entry's document, copied first when a caller still holds it.
 ProfileDoc& Writable(Entry& e) {
   if (e.doc.use_count() > 1) e.doc = std::make_shared<ProfileDoc>(*e.doc);
@@ -456,13 +468,7 @@ bool AppendProfileSection(const std::string& file, std::string_view section,
     kept.erase(file);
     return false;
   }
-  // The extended parse stands for the file only if nobody else wrote to it meanwhile.
-  FileStamp after = StatFile(file);
-  bool ours = before.size < 0 ? after.size == static_cast<int64_t>(bytes.size())
-                              : after.device == before.device && after.inode == before.inode &&
-                                    after.size == before.size + static_cast<int64_t>(bytes.size());
-  if (ours) entry->stamp = after;
-  else kept.erase(file);
+  KeepIfOnlyOurs(*entry, file, before, static_cast<int64_t>(bytes.size()));
   return true;
 }
 
@@ -480,12 +486,7 @@ bool OverwriteProfileValue(const std::string& file, std::string_view section,
     return false;
   }
   Writable(*entry).OverwriteValue(TrimBlanksAndTabs(section), TrimBlanksAndTabs(key), value);
-  // The updated parse stands for the file only if nobody else wrote to it meanwhile.
-  FileStamp after = StatFile(file);
-  if (after.device == before.device && after.inode == before.inode && after.size == before.size)
-    entry->stamp = after;
-  else
-    kept.erase(file);
+  KeepIfOnlyOurs(*entry, file, before, 0);
   return true;
 }
 

@@ -155,7 +155,7 @@ void Control::SetToolTipText(const std::string& text) {
   widget_->setToolTip(PlainForRichTextWidget(ToQString(text)));
 }
 
-std::string Control::FontName() const { return widget_->font().family().toStdString(); }
+std::string Control::FontName() const { return FromQString(widget_->font().family()); }
 double Control::FontSize() const { return widget_->font().pointSizeF(); }
 bool Control::FontBold() const { return widget_->font().bold(); }
 bool Control::FontItalic() const { return widget_->font().italic(); }
@@ -171,7 +171,7 @@ void EditFont(QWidget* w, F change) {
 }  // namespace
 
 void Control::SetFontName(const std::string& name) {
-  EditFont(widget_, [&](QFont& f) { f.setFamily(QString::fromStdString(name)); });
+  EditFont(widget_, [&](QFont& f) { f.setFamily(ToQString(name)); });
   FontChanged();
 }
 void Control::SetFontSize(double points) {

@@ -41,7 +41,7 @@ class TextKeyFilter final : public QObject {
     QWidget* window = static_cast<QWidget*>(o)->window();
     for (Menu* m : items) {
       if (m->Parent().Window() != window || m->Shortcut().empty() || !m->Enabled()) continue;
-      if (QKeySequence::fromString(QString::fromStdString(m->Shortcut())) != typed) continue;
+      if (!m->Action() || m->Action()->shortcut() != typed) continue;
       if (m->ShortcutOutsideText()) e->accept();
       // Not accepted: the key goes on to the item's shortcut.
       return true;

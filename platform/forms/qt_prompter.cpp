@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -23,9 +22,6 @@ QWidget* Owner() { return QApplication::activeWindow(); }
 // A box shown while every window is hidden (a start in the tray) must not end the program
 // when it closes.
 void KeepRunning(QWidget* dialog) { dialog->setAttribute(Qt::WA_QuitOnClose, false); }
-
-QString Path(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString Pattern(const std::string& windowsPattern) {
   QStringList out;
@@ -138,19 +134,20 @@ std::optional<std::string> QtPrompter::InputBox(const std::string& prompt,
 }
 
 std::optional<std::string> QtPrompter::FileDialog(const FileDialogRequest& r) {
-  QFileDialog dialog(Owner(), ToQString(r.title), Path(r.initialDir), QtFileFilter(r.filter));
+  const QString filter = QtFileFilter(r.filter);
+  QFileDialog dialog(Owner(), ToQString(r.title), PathToQString(r.initialDir), filter);
   KeepRunning(&dialog);
   dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.confirmOverwrite);
-  QStringList filters = QtFileFilter(r.filter).split(";;", Qt::SkipEmptyParts);
+  QStringList filters = filter.split(";;", Qt::SkipEmptyParts);
   if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
     dialog.selectNameFilter(filters[r.filterIndex - 1]);
-  if (!r.fileName.empty()) dialog.selectFile(Path(r.fileName));
+  if (!r.fileName.empty()) dialog.selectFile(PathToQString(r.fileName));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
-  return Bytes(QDir::fromNativeSeparators(files.front()));
+  return PathFromQString(QDir::fromNativeSeparators(files.front()));
 }
 
 std::optional<uint32_t> QtPrompter::ColorDialog(uint32_t initial) {

@@ -1,5 +1,6 @@
 #include "platform/forms/qt_text.h"
 
+#include <QFile>
 #include <QTextDocument>
 
 namespace kesrow::forms {
@@ -33,5 +34,11 @@ void ShownText::SetMode(LineBreaks mode) {
   mode_ = mode;
   shown_ = ToQString(bytes_, mode_);
 }
+
+QString PathToQString(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string PathFromQString(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace kesrow::forms

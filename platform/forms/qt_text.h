@@ -12,6 +12,11 @@ namespace kesrow::forms {
 QString ToQString(std::string_view bytes, LineBreaks mode = LineBreaks::Keep);
 std::string FromQString(const QString& text, LineBreaks mode = LineBreaks::Keep);
 
+// A file path's bytes as Qt names the file, and back (the file system's own encoding, not
+// the screen-text rules).
+QString PathToQString(const std::string& path);
+std::string PathFromQString(const QString& path);
+
 // A text that Qt would take for rich text (a tool-tip, a box's label), made to show as typed.
 QString PlainForRichTextWidget(const QString& text);
 

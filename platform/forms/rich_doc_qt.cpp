@@ -27,8 +27,7 @@ QTextCharFormat QtCharFormat(const CharFormat& f, const CharFormat& defaults) {
   const std::string& name = f.fontName.empty() ? defaults.fontName : f.fontName;
   q.setFontFamilies(QStringList{QStringFromDocText(name)});
   q.setFontPointSize(std::clamp(f.halfPoints, 1, kMaxHalfPoints) / 2.0);
-  q.setForeground(QColor(int(f.color & 0xFF), int((f.color >> 8) & 0xFF),
-                         int((f.color >> 16) & 0xFF)));
+  q.setForeground(ColorFromNumber(f.color));
   q.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
   q.setFontItalic(f.italic);
   q.setFontUnderline(f.underline);

@@ -21,6 +21,7 @@
 
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
+#include "platform/forms/qt_text.h"
 #include "platform/forms/rich_doc_qt.h"
 #include "platform/forms/units.h"
 #include "store/app_error.h"
@@ -57,7 +58,7 @@ void DefaultPrinterSink::Print(QTextDocument& doc) {
 void PdfPrintSink::Print(QTextDocument& doc) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(path_)));
+  printer.setOutputFileName(PathToQString(path_));
   PrintOn(printer, doc);
   if (!QFile::exists(printer.outputFileName())) PrinterError();
 }
@@ -162,7 +163,7 @@ class RichTextWidget final : public QTextEdit {
       const QMimeData* m = e->mimeData();
       if (m->hasText()) d.text = FromQString(m->text(), LineBreaks::Join);
       for (const QUrl& u : m->urls()) {
-        if (u.isLocalFile()) d.files.push_back(QFile::encodeName(u.toLocalFile()).toStdString());
+        if (u.isLocalFile()) d.files.push_back(PathFromQString(u.toLocalFile()));
       }
       box_->OLEDragDrop(d);
       return;

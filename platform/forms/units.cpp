@@ -1,10 +1,11 @@
 #include "platform/forms/units.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+
+#include "platform/forms/qt_text.h"
 
 namespace kesrow::forms {
 
@@ -84,7 +85,7 @@ int ShiftNumber(Qt::KeyboardModifiers m) {
 std::optional<QPixmap> LoadPicture(const std::string& path) {
   if (path.empty()) return std::nullopt;
   QPixmap p;
-  if (!p.load(QFile::decodeName(QByteArray::fromStdString(path)))) return std::nullopt;
+  if (!p.load(PathToQString(path))) return std::nullopt;
   return p;
 }
 

@@ -733,13 +733,6 @@ bool MailTransfer::JobsRemain() const {
   return job_.present ? SendQueue.size() > job_.length : !SendQueue.empty();
 }
 
-const MailTransfer::JobTag* MailTransfer::FindTag(const std::string& jobText) const {
-  size_t h = std::hash<std::string>{}(jobText);
-  for (const JobTag& t : tags_)
-    if (t.hash == h) return &t;
-  return nullptr;
-}
-
 void MailTransfer::QueueTagged(const SendJob& job, const std::string& outboxMsgId,
                                const std::string& flagWhenSent, int64_t hint, int64_t mailbox) {
   std::string text = FormatSendJob(job);
@@ -783,32 +776,29 @@ void MailTransfer::SetOutboxFlag(const JobTag& tag, const std::string& flag) {
   if (view_.SelectedAccount() == tag.mailbox) RaiseMailboxChanged();
 }
 
-// The current job leaves the queue: the server has it.
-void MailTransfer::CompleteCurrentJob() {
+// Takes the current job off the front of the queue and forgets its Outbox tag, which it
+// returns (none when the job has no Outbox copy or there is no current job).
+std::optional<MailTransfer::JobTag> MailTransfer::RemoveCurrentJob() {
   awaitingEnd_ = false;
-  if (!job_.present) return;
+  if (!job_.present) return std::nullopt;
   if (SendQueue.compare(0, job_.length, job_.text) == 0) SendQueue.erase(0, job_.length);
   size_t h = std::hash<std::string>{}(job_.text);
-  auto it = std::find_if(tags_.begin(), tags_.end(), [h](const JobTag& t) { return t.hash == h; });
-  if (it != tags_.end()) {
-    JobTag tag = *it;
-    tags_.erase(it);
-    SetOutboxFlag(tag, tag.flagWhenSent);
-  }
   job_ = {};
+  auto it = std::find_if(tags_.begin(), tags_.end(), [h](const JobTag& t) { return t.hash == h; });
+  if (it == tags_.end()) return std::nullopt;
+  JobTag tag = *it;
+  tags_.erase(it);
+  return tag;
+}
+
+// The current job leaves the queue: the server has it.
+void MailTransfer::CompleteCurrentJob() {
+  if (std::optional<JobTag> tag = RemoveCurrentJob()) SetOutboxFlag(*tag, tag->flagWhenSent);
 }
 
 // The current job can never go out as it stands: it leaves the queue, and its Outbox copy
 // stays queued for the user to send again.
-void MailTransfer::DropCurrentJob() {
-  awaitingEnd_ = false;
-  if (!job_.present) return;
-  if (SendQueue.compare(0, job_.length, job_.text) == 0) SendQueue.erase(0, job_.length);
-  size_t h = std::hash<std::string>{}(job_.text);
-  auto it = std::find_if(tags_.begin(), tags_.end(), [h](const JobTag& t) { return t.hash == h; });
-  if (it != tags_.end()) tags_.erase(it);
-  job_ = {};
-}
+void MailTransfer::DropCurrentJob() { RemoveCurrentJob(); }
 
 bool MailTransfer::TakeNextJob() {
   for (;;) {

@@ -551,7 +551,7 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
     if (q != std::string_view::npos && q > p + 4) {
       std::string sizeText(statusLine.substr(p + 4, q - p - 4));
       std::string maxText = ReadSetting("MaxSize");
-      if (maxText == "False" || maxText.empty()) maxText = "50000";
+      if (!IsSet(maxText)) maxText = "50000";
       messageSize_ = AllDigits(sizeText) ? std::stod(sizeText) : 0;
       if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
         uint64_t s = session_;

@@ -17,6 +17,7 @@
 #include "store/globals.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -25,23 +26,9 @@ constexpr int kStrSaveToFile = 43, kStrReply = 48, kStrPrint = 118;
 constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
 constexpr int64_t kMinSize = 3000;
 
-// A stored value that counts as set: neither "False" nor empty.
-std::optional<std::string> StoredValue(const std::string& name) {
-  std::string v = ReadSetting(name);
-  if (v == "False" || v.empty()) return std::nullopt;
-  return v;
-}
-
-std::string Trimmed(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
 // A whole decimal number, blanks around it allowed; nullopt for anything else.
 std::optional<int64_t> WholeNumber(const std::string& text) {
-  std::string t = Trimmed(text);
+  std::string t = TrimBlanks(text);
   if (t.empty()) return std::nullopt;
   errno = 0;
   char* end = nullptr;
@@ -51,7 +38,7 @@ std::optional<int64_t> WholeNumber(const std::string& text) {
 }
 
 std::optional<double> Number(const std::string& text) {
-  std::string t = Trimmed(text);
+  std::string t = TrimBlanks(text);
   if (t.empty()) return std::nullopt;
   errno = 0;
   char* end = nullptr;
@@ -189,22 +176,22 @@ void frmDisp::Form_Load() {
 // Each stored value applies on its own; one that cannot be used keeps the design value.
 void frmDisp::ApplyAppearance() {
   forms::Label* labels[] = {&lblFrom, &lblSubject, &lblTo, &lblTime};
-  if (auto v = StoredValue("FontColor"))
-    if (auto c = Colour(*v))
+  if (std::string v = ReadSetting("FontColor"); IsSet(v))
+    if (auto c = Colour(v))
       for (forms::Label* l : labels) l->SetForeColor(*c);
-  if (auto v = StoredValue("BackColor"))
-    if (auto c = Colour(*v)) SetBackColor(*c);
-  if (auto v = StoredValue("FontName"))
-    for (forms::Label* l : labels) l->SetFontName(*v);
-  if (auto v = StoredValue("FontSize"))
-    if (auto size = Number(*v); size && *size > 0 && *size <= 2048)
+  if (std::string v = ReadSetting("BackColor"); IsSet(v))
+    if (auto c = Colour(v)) SetBackColor(*c);
+  if (std::string v = ReadSetting("FontName"); IsSet(v))
+    for (forms::Label* l : labels) l->SetFontName(v);
+  if (std::string v = ReadSetting("FontSize"); IsSet(v))
+    if (auto size = Number(v); size && *size > 0 && *size <= 2048)
       for (forms::Label* l : labels) l->SetFontSize(*size);
 }
 
 void frmDisp::ApplyPosition() {
   auto apply = [](const char* name, auto set) {
-    if (auto v = StoredValue(name))
-      if (auto n = WholeNumber(*v)) {
+    if (std::string v = ReadSetting(name); IsSet(v))
+      if (auto n = WholeNumber(v)) {
         try {
           set(*n);
         } catch (const AppError&) {

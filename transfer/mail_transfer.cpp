@@ -51,8 +51,10 @@ bool AllDigits(std::string_view t) {
   return !t.empty() && t.size() < 19 && t.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The file of UIDLs that a filter dropped while mail was left on the server.
-std::string DroppedUidlFile(int64_t account) { return DroppedUidlFilePath(account); }
+// The share of a message of `size` bytes that has arrived, in whole percent.
+int ArrivedPercent(double have, double size) {
+  return have >= size ? 100 : static_cast<int>(std::lround(have * 100 / size));
+}
 
 // The content lines of a stored header ("Content-Type: ...", "Content-Transfer-Encoding:
 // ..."), each with its line end.
@@ -313,10 +315,8 @@ void MailTransfer::ProcessReplies(uint64_t session) {
       if (retrStarted_ == 0 && !StartsWith(*line, "-")) {
         if (!RetrFirstPiece(std::string(*line)) || session_ != session) return;
       }
-      if (messageSize_ != 0) {
-        double have = static_cast<double>(assembler_.Buffered() - line->size());
-        SetProgress(have >= messageSize_ ? 100 : static_cast<int>(std::lround(have * 100 / messageSize_)));
-      }
+      if (messageSize_ != 0)
+        SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line->size()), messageSize_));
       return;
     }
     Gate(*reply);
@@ -444,7 +444,7 @@ void MailTransfer::ReadKnownUidls() {
     if (!u.empty()) knownUidls_.insert(std::move(u));
   }
   std::string dropped;
-  if (ReadWholeFile(DroppedUidlFile(checkAccount_), dropped)) {
+  if (ReadWholeFile(DroppedUidlFilePath(checkAccount_), dropped)) {
     size_t pos = 0;
     while (pos < dropped.size()) {
       size_t e = dropped.find('\n', pos);
@@ -580,10 +580,8 @@ void MailTransfer::StepPopRetr(const std::string& reply) {
     EndWithBox(txt::S(txt::kServerSaid) + reply);
     return;
   }
-  if (messageSize_ != 0) {
-    double have = static_cast<double>(reply.size() - status.size());
-    SetProgress(have >= messageSize_ ? 100 : static_cast<int>(std::lround(have * 100 / messageSize_)));
-  }
+  if (messageSize_ != 0)
+    SetProgress(ArrivedPercent(static_cast<double>(reply.size() - status.size()), messageSize_));
   std::string text = reply.substr(lf + 1, reply.size() - 3 - (lf + 1));
   while (text.size() >= 2 && text.compare(text.size() - 2, 2, kEol) == 0) text.resize(text.size() - 2);
   text = UndoDotStuffing(text);
@@ -668,7 +666,7 @@ MailTransfer::DispResult MailTransfer::Disp(int64_t m, const std::string& text) 
       // Left on the server, a dropped message would be fetched and filtered again at
       // every check.
       if (!msg.UIDL.empty() && LeaveOnServer()) {
-        AppendToFile(DroppedUidlFile(checkAccount_), msg.UIDL + kEol);
+        AppendToFile(DroppedUidlFilePath(checkAccount_), msg.UIDL + kEol);
         knownUidls_.insert(msg.UIDL);
       }
       return DispResult::Dropped;

@@ -70,8 +70,8 @@ TEST_F(AppearanceTest, EachSettingDecidesItsOwnStep) {
   EXPECT_FALSE(a.styles->italic || a.styles->underline);
   WriteSetting("Opt", "10");
   EXPECT_FALSE(ReadAppearance("8").styles);
-  test::DeleteSetting("PMask");
-  test::DeleteSetting("BackColor");
+  DeleteSetting("PMask");
+  DeleteSetting("BackColor");
   a = ReadAppearance("8");
   EXPECT_FALSE(a.passwordChar);
   EXPECT_FALSE(a.backColor);

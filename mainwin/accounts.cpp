@@ -135,7 +135,7 @@ AccountBoxes ReadAccountBoxes(int n) {
 void SaveAccountBoxes(int n, const AccountBoxes& b) {
   WriteSetting(Key('U', n), b.user);
   try {
-    WriteSetting(Key('P', n), b.password.empty() ? std::string() : Encrypt(b.password));
+    WriteSetting(Key('P', n), Encrypt(b.password));
   } catch (const AppError& e) {
     LogError("frmMain", "mnuSave", e);
   }

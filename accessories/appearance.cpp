@@ -56,7 +56,6 @@ Appearance ReadAppearance(const std::string& fontSize) {
   std::string mask = ReadSetting("PMask");
   if (mask != "False") a.passwordChar = mask;
   a.storedFontName = ReadSetting("FontName");
-  if (!a.storedFontName.empty()) a.fontName = a.storedFontName;
   if (!fontSize.empty() && fontSize != "False") {
     a.fontSize = FontSizeFromText(fontSize);
     if (!a.fontSize) ReportOnce("FontSize", fontSize);

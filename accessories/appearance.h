@@ -18,8 +18,8 @@ struct Appearance {
   std::optional<uint32_t> backColor;    // BackColor
   std::optional<FontStyles> styles;     // Opt positions 3, 4, 5
   std::optional<std::string> passwordChar;  // PMask
-  std::string storedFontName;           // FontName as stored: the caller's name on return
-  std::optional<std::string> fontName;  // applied when the stored name is not empty
+  std::string storedFontName;  // FontName as stored: the caller's name on return, applied
+                               // when not empty
   std::optional<double> fontSize;       // the size argument, when given
 };
 

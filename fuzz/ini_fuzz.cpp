@@ -8,21 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "platform/core/profile.h"
 
 using kesrow::ProfileDoc;
 using kesrow::TrimBlanksAndTabs;
 
 namespace {
-
-// Says which property broke before stopping.
-#define Check(ok)                                                  \
-  do {                                                             \
-    if (!(ok)) {                                                   \
-      std::fprintf(stderr, "ini_fuzz: check failed: %s\n", #ok); \
-      std::abort();                                                \
-    }                                                              \
-  } while (0)
 
 // A name the writers accept, made from some of the input.
 std::string NameFrom(std::string_view bytes, bool isKey) {
@@ -39,12 +31,12 @@ std::string NameFrom(std::string_view bytes, bool isKey) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   ProfileDoc doc = ProfileDoc::Parse(text);
-  Check(doc.Serialize() == text);
+  FUZZ_CHECK(doc.Serialize() == text);
   for (size_t s = 0; s < doc.SectionCount(); ++s) {
     auto first = doc.FindSection(doc.SectionName(s));
-    Check(first && *first <= s);
+    FUZZ_CHECK(first && *first <= s);
     for (size_t k = 0; k < doc.KeyCount(s); ++k)
-      Check(doc.Find(doc.SectionName(s), doc.KeyName(s, k)).has_value());
+      FUZZ_CHECK(doc.Find(doc.SectionName(s), doc.KeyName(s, k)).has_value());
   }
 
   // Names and a value from the input itself, so they often hit what is in it.
@@ -57,19 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   edited.Set(section, key, value);
   std::string out = edited.Serialize();
   ProfileDoc again = ProfileDoc::Parse(out);
-  Check(again.Serialize() == out);
+  FUZZ_CHECK(again.Serialize() == out);
   auto wrote = edited.Find(section, key);
-  Check(wrote.has_value());
-  Check(again.Find(section, key) == wrote);
+  FUZZ_CHECK(wrote.has_value());
+  FUZZ_CHECK(again.Find(section, key) == wrote);
 
   ProfileDoc appended = doc;
   std::vector<std::pair<std::string, std::string>> keys{{key, value}, {"Flag", "U"}};
   std::string tail = appended.AppendSection(section + "x", keys);
   std::string whole = appended.Serialize();
-  Check(whole.size() >= tail.size() && std::string_view(whole).substr(whole.size() - tail.size()) == tail);
+  FUZZ_CHECK(whole.size() >= tail.size() && std::string_view(whole).substr(whole.size() - tail.size()) == tail);
   ProfileDoc reparsed = ProfileDoc::Parse(whole);
-  Check(reparsed.SectionCount() == appended.SectionCount());
-  Check(reparsed.Find(section + "x", "Flag") == appended.Find(section + "x", "Flag"));
-  Check(reparsed.Find(section + "x", key) == appended.Find(section + "x", key));
+  FUZZ_CHECK(reparsed.SectionCount() == appended.SectionCount());
+  FUZZ_CHECK(reparsed.Find(section + "x", "Flag") == appended.Find(section + "x", "Flag"));
+  FUZZ_CHECK(reparsed.Find(section + "x", key) == appended.Find(section + "x", key));
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/check.h"
 #include "viewer/decoders.h"
 #include "viewer/html_text.h"
 #include "viewer/message_display.h"
@@ -15,20 +16,16 @@ using namespace kesrow;
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
 void Decode(std::string_view text) {
-  Check(DecodeBase64(text).size() == Base64DecodedSize(text));
-  Check(DecodeQuotedPrintable(text).size() <= text.size());
-  Check(HtmlToText(text).size() <= text.size());
+  FUZZ_CHECK(DecodeBase64(text).size() == Base64DecodedSize(text));
+  FUZZ_CHECK(DecodeQuotedPrintable(text).size() <= text.size());
+  FUZZ_CHECK(HtmlToText(text).size() <= text.size());
 }
 
 void CheckLeaf(std::string_view name) {
   std::string leaf = SafeLeafName(name);
-  Check(leaf.size() <= 255 && leaf != "." && leaf != "..");
-  for (char c : leaf) Check(c != '/' && c != '\\' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+  FUZZ_CHECK(leaf.size() <= 255 && leaf != "." && leaf != "..");
+  for (char c : leaf) FUZZ_CHECK(c != '/' && c != '\\' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
 }
 
 }  // namespace
@@ -41,16 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   IsMultipartType(ContentTypeValue(header));
   std::string boundary = BoundaryOf(header);
-  Check(boundary.find_first_of("\r\n") == std::string::npos);
+  FUZZ_CHECK(boundary.find_first_of("\r\n") == std::string::npos);
   auto parts = WalkMultipart(body, boundary.empty() ? std::string("b") : boundary);
-  Check(parts.size() <= kMaxMultipartParts);
+  FUZZ_CHECK(parts.size() <= kMaxMultipartParts);
   for (const MimePart& p : parts) {
-    Check(p.begin <= p.end && p.end <= body.size());
+    FUZZ_CHECK(p.begin <= p.end && p.end <= body.size());
     std::string_view text = body.substr(p.begin, p.end - p.begin);
     PartText part = SplitPartText(text);
     std::string file = std::string(text) + "\r\n";
     PartText again = SplitPartFile(file);
-    Check(part.header == again.header && part.content == again.content);
+    FUZZ_CHECK(part.header == again.header && part.content == again.content);
     DisplayPart(part, p.entry, false);
     DisplayPart(part, p.entry, true);
     if (auto name = AttachmentName(part.header)) CheckLeaf(*name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/check.h"
 #include "platform/core/file_io.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
@@ -16,14 +17,6 @@
 #include "transfer/reply_assembler.h"
 
 namespace {
-
-#define Check(ok)                                                               \
-  do {                                                                          \
-    if (!(ok)) {                                                                \
-      std::fprintf(stderr, "transfer_replies_fuzz: check failed: %s\n", #ok); \
-      std::abort();                                                             \
-    }                                                                           \
-  } while (0)
 
 struct Setup {
   Setup() {
@@ -51,7 +44,7 @@ void Framing(std::string_view in) {
     while (auto r = a.Take(static_cast<ReplyKind>(k++ % 3))) out += *r;
   }
   if (auto rest = a.Take(ReplyKind::Raw)) out += *rest;
-  Check(out == in);
+  FUZZ_CHECK(out == in);
 }
 
 }  // namespace
@@ -86,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     from = nul + 1;
   }
   transfer.EndMailSession();
-  Check(view.caption == "&Check Mail");
-  Check(socket.State() == kesrow::Socket::kClosed);
+  FUZZ_CHECK(view.caption == "&Check Mail");
+  FUZZ_CHECK(socket.State() == kesrow::Socket::kClosed);
   for (const std::string& f : {kesrow::MessageFilePath(1), kesrow::IndexFilePath(1)}) kesrow::RemoveFile(f);
   kesrow::ForgetMessageFile(1);
   return 0;

@@ -1,6 +1,7 @@
 #include "mainwin/accounts.h"
 
 #include <cerrno>
+#include <limits>
 
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
@@ -9,6 +10,7 @@
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
+#include "store/mailbox_lock.h"
 #include "store/mailbox_store.h"
 #include "store/password_scramble.h"
 #include "store/settings.h"
@@ -21,20 +23,21 @@ std::string Key(char letter, int n) { return std::string(1, letter) + std::to_st
 
 std::string FilterFilePath() { return DataFolder + "krfilt.ini"; }
 
-void DeleteSettingValue(const std::string& name) {
-  DeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, name);
-}
-
 // The eight values of one account, in the order removal deletes them.
 constexpr char kAccountLetters[] = {'N', 'E', 'A', 'P', 'U', 'S', 'I', 'R'};
 
 void ClearAccountValues(int n) {
-  for (char letter : kAccountLetters) DeleteSettingValue(Key(letter, n));
+  for (char letter : kAccountLetters) DeleteSetting(Key(letter, n));
 }
 
+// The stored number without its fraction; nullopt when it is no number or
+// beyond what an int holds.
 std::optional<int> WholeNumber(const std::string& text) {
-  auto v = NumberFromText(TrimBlanks(text));
-  if (!v) return std::nullopt;
+  auto v = NumberFromText(text);
+  if (!v || *v <= static_cast<double>(std::numeric_limits<int>::min()) - 1.0 ||
+      *v >= static_cast<double>(std::numeric_limits<int>::max()) + 1.0) {
+    return std::nullopt;
+  }
   return static_cast<int>(*v);
 }
 
@@ -78,18 +81,13 @@ void RenumberFilterTargets(int k) {
 }
 
 void RenumberDefault(int k) {
-  auto def = WholeNumber(ReadSetting("Def"));
-  if (!IsSet(ReadSetting("Def")) || !def) return;
+  const std::string stored = ReadSetting("Def");
+  auto def = WholeNumber(stored);
+  if (!IsSet(stored) || !def) return;
   if (*def == k)
-    DeleteSettingValue("Def");
+    DeleteSetting("Def");
   else if (*def > k)
     WriteSetting("Def", std::to_string(*def - 1));
-}
-
-bool FileIsLocked(int k) {
-  std::string text;
-  if (!ReadWholeFile(MessageFilePath(k), text)) return false;
-  return !text.empty() && text[0] == '\x11';
 }
 
 }  // namespace
@@ -137,7 +135,7 @@ AccountBoxes ReadAccountBoxes(int n) {
 void SaveAccountBoxes(int n, const AccountBoxes& b) {
   WriteSetting(Key('U', n), b.user);
   try {
-    WriteSetting(Key('P', n), b.password.empty() ? std::string() : Encrypt(b.password));
+    WriteSetting(Key('P', n), Encrypt(b.password));
   } catch (const AppError& e) {
     LogError("frmMain", "mnuSave", e);
   }
@@ -218,7 +216,7 @@ bool RemoveAccount(const RemoveRequest& r) {
     prompter().MsgBox(kRemoveWhileTransferText, MsgButtons::Ok, MsgIcon::Exclamation);
     return false;
   }
-  if (FileIsLocked(k) && !(r.unlock && r.unlock(k))) return false;
+  if (MailboxIsLocked(k) && !(r.unlock && r.unlock(k))) return false;
   if (OutboxQueuesAccountsFrom(k) && prompter().MsgBox(kRemoveQueuedText, MsgButtons::OkCancel,
                                                        MsgIcon::Question) != MsgResult::Ok) {
     return false;
@@ -232,7 +230,7 @@ bool RemoveAccount(const RemoveRequest& r) {
     for (char letter : {'E', 'A', 'P', 'I', 'S', 'U', 'R', 'N'}) {
       std::string v = ReadSetting(Key(letter, i + 1));
       if (v == "False")
-        DeleteSettingValue(Key(letter, i));
+        DeleteSetting(Key(letter, i));
       else
         WriteSetting(Key(letter, i), v);
     }

@@ -12,6 +12,7 @@
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/units.h"
+#include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/first_run.h"
 #include "store/mailbox_store.h"
@@ -180,15 +181,10 @@ frmMain::frmMain()
 
   // Toolbar: keys and images from the design; tool-tips are set at load.
   imlToolbarIcons.SetImageSize(24, 24);
-  for (const char* key :
-       {"Delete", "Check Mail", "Help", "Save", "Send Mail", "Play Sound", "About", "Hide"}) {
-    imlToolbarIcons.Add(ToolbarImage(key), key);
-  }
   tlbMain.SetImageList(&imlToolbarIcons);
-  int image = 1;
   for (const char* key :
        {"Delete", "Check Mail", "Help", "Save", "Send Mail", "Play Sound", "About", "Hide"}) {
-    tlbMain.AddButton(key, forms::tbrDefault, image++);
+    tlbMain.AddButton(key, forms::tbrDefault, imlToolbarIcons.Add(ToolbarImage(key), key));
   }
   tlbMain.ButtonClick = [this](forms::ToolbarButton& b) { tlbMain_ButtonClick(b); };
 
@@ -280,7 +276,6 @@ frmMain::frmMain()
   mnuSave.Click = [this] { mnuSave_Click(); };
   mnuSend.Click = [this] { mnuSend_Click(); };
   mnuDelete.Click = [this] { mnuDelete_Click(); };
-  mnuRgtDel.Click = [this] { mnuDelete_Click(); };
   mnuHelp.Click = [this] { mnuHelp_Click(); };
   mnuCheckMail.Click = [this] { cmdCheckMail_Click(); };
   cmdCheckMail.Click = [this] { cmdCheckMail_Click(); };
@@ -312,7 +307,6 @@ frmMain::frmMain()
       {&mnuUpdate, &frmMain::mnuUpdate_Click}, {&mnuTime, &frmMain::mnuTime_Click},
       {&mnuSticky, &frmMain::mnuSticky_Click}, {&mnuProtect, &frmMain::mnuProtect_Click},
       {&mnuSearch, &frmMain::mnuSearch_Click}, {&mnuView, &frmMain::mnuView_Click},
-      {&mnuRgtOpen, &frmMain::mnuView_Click},
       {&mnuRgtMarkRead, &frmMain::mnuRgtMarkRead_Click},
       {&mnuRgtUnr, &frmMain::mnuRgtUnr_Click}, {&mnuRgtQueue, &frmMain::mnuRgtQueue_Click},
       {&mnuRgtHead, &frmMain::mnuRgtHead_Click}, {&mnuRgtInfo, &frmMain::mnuRgtInfo_Click},
@@ -428,27 +422,21 @@ void frmMain::Form_Resize() {
   MainResizeLayout l = LayOutMainWindow(in);
   if (!l.laidOut) return;
   // Each step stands alone: one that fails is skipped.
-  auto step = [](auto&& f) {
-    try {
-      f();
-    } catch (...) {
-    }
-  };
-  if (l.snapWidth) step([&] { SetWidth(*l.snapWidth); });
-  if (l.snapHeight) step([&] { SetHeight(*l.snapHeight); });
-  step([&] { Bar.SetWidth(l.barWidth); });
-  step([&] { lstEmails.SetWidth(l.messageListWidth); });
-  step([&] {
+  if (l.snapWidth) SkipIfFails([&] { SetWidth(*l.snapWidth); });
+  if (l.snapHeight) SkipIfFails([&] { SetHeight(*l.snapHeight); });
+  SkipIfFails([&] { Bar.SetWidth(l.barWidth); });
+  SkipIfFails([&] { lstEmails.SetWidth(l.messageListWidth); });
+  SkipIfFails([&] {
     List1.SetVisible(l.accountListVisible);
     if (l.accountListWidth) List1.SetWidth(*l.accountListWidth);
   });
-  step([&] { Bar.SetTop(l.barTop); });
-  step([&] { lstEmails.SetHeight(l.messageListHeight); });
-  step([&] { Line1.SetX2(l.lineRight); });
+  SkipIfFails([&] { Bar.SetTop(l.barTop); });
+  SkipIfFails([&] { lstEmails.SetHeight(l.messageListHeight); });
+  SkipIfFails([&] { Line1.SetX2(l.lineRight); });
   if (l.removeLeft) {
-    step([&] { cmdRemove.SetLeft(*l.removeLeft); });
-    step([&] { cmdRename.SetLeft(*l.renameLeft); });
-    step([&] { cmdAdd.SetLeft(*l.addLeft); });
+    SkipIfFails([&] { cmdRemove.SetLeft(*l.removeLeft); });
+    SkipIfFails([&] { cmdRename.SetLeft(*l.renameLeft); });
+    SkipIfFails([&] { cmdAdd.SetLeft(*l.addLeft); });
   }
 }
 
@@ -554,13 +542,7 @@ void frmMain::List1_Click() {
   if (n < 0 || ShownAccount == n) return;
   ShownAccount = n;
   // Each step stands alone: a value a control cannot take skips only that step.
-  auto step = [](auto&& f) {
-    try {
-      f();
-    } catch (...) {
-    }
-  };
-  step([&] {
+  SkipIfFails([&] {
     txtUser.SetText("");
     txtPass.SetText("");
     txtName.SetText("");
@@ -568,17 +550,17 @@ void frmMain::List1_Click() {
   });
   NewMailSound.clear();
   AccountBoxes b;
-  step([&] { b = ReadAccountBoxes(n); });
-  step([&] { txtName.SetText(b.name); });
-  step([&] { txtReplyTo.SetText(b.replyTo); });
-  step([&] { txtUser.SetText(b.user); });
-  step([&] { txtPass.SetText(b.password); });
-  step([&] { HScroll1.SetValue(b.interval); });
-  step([&] { Text2.SetText(b.server); });
+  SkipIfFails([&] { b = ReadAccountBoxes(n); });
+  SkipIfFails([&] { txtName.SetText(b.name); });
+  SkipIfFails([&] { txtReplyTo.SetText(b.replyTo); });
+  SkipIfFails([&] { txtUser.SetText(b.user); });
+  SkipIfFails([&] { txtPass.SetText(b.password); });
+  SkipIfFails([&] { HScroll1.SetValue(b.interval); });
+  SkipIfFails([&] { Text2.SetText(b.server); });
   NewMailSound = b.sound;
-  step([&] { mnuSet.SetChecked(b.isDefault); });
-  step([&] { HScroll1_Scroll(); });
-  step([&] {
+  SkipIfFails([&] { mnuSet.SetChecked(b.isDefault); });
+  SkipIfFails([&] { HScroll1_Scroll(); });
+  SkipIfFails([&] {
     const bool account = !IsOutboxRow(List1.List(n));
     for (forms::Control* c : {static_cast<forms::Control*>(&Text2), static_cast<forms::Control*>(&txtUser),
                               static_cast<forms::Control*>(&txtPass),
@@ -587,7 +569,7 @@ void frmMain::List1_Click() {
     }
     mnuCheckMail.SetEnabled(account);
   });
-  step([&] { FillMsgList(); });
+  SkipIfFails([&] { FillMsgList(); });
 }
 
 void frmMain::List1_DblClick() {
@@ -623,6 +605,8 @@ void frmMain::cmdRename_Click() {
   }
 }
 
+bool frmMain::TransferRunning() { return cmdCheckMail.Caption() != LoadResString(10); }
+
 void frmMain::cmdRemove_Click() {
   try {
     const int k = List1.ListIndex();
@@ -630,8 +614,8 @@ void frmMain::cmdRemove_Click() {
     RemoveRequest r;
     r.k = k;
     r.last = List1.ListCount() - 1;
-    r.transferRunning = cmdCheckMail.Caption() != LoadResString(10);
-    r.unlock = [](int mailbox) { return UnlockMailboxForRemoval(mailbox); };
+    r.transferRunning = TransferRunning();
+    r.unlock = [](int mailbox) { return UnlockMessageFile(mailbox); };
     if (!RemoveAccount(r)) return;
     lstEmails.Clear();
     List1.RemoveItem(k);
@@ -739,10 +723,8 @@ void frmMain::FillMsgList() {
   }
   if (!MailtoHandled) {
     MailtoHandled = true;
-    if (IsMailtoCommandLine(CommandLine)) {
-      if (auto m = ParseMailto(CommandLine)) {
-        OpenComposer({m->to, m->subject, m->body, std::to_string(n)});
-      }
+    if (auto m = ParseMailto(CommandLine)) {
+      OpenComposer({m->to, m->subject, m->body, std::to_string(n)});
     }
   }
 }
@@ -768,17 +750,22 @@ void frmMain::lstEmails_DblClick() {
   const int64_t i = RowIndex(ClickedKey);
   const int n = List1.ListIndex();
   if (i < 0 || n < 0) return;
+  OpenMessage(n, i);
+}
+
+void frmMain::OpenMessage(int n, int64_t i) {
   MsgRecord record;
-  // A record that cannot be read is neither marked nor opened.
   if (!ReadMessageForView(n, i, record)) return;
-  if (row->SubItem(1) == "U") {
+  // Found after the read: reading marks the record, and the list may have been rebuilt.
+  forms::ListItem* row = lstEmails.Find(RowKey(i));
+  if (row && row->SubItem(1) == "U") {
     row->SetSubItem(1, "R");
     ShowUnreadSummary();
   }
   View(record, i);
 }
 
-void frmMain::in_Click() { mnuQueue.SetVisible(List1.Text() == LoadResString(20)); }
+void frmMain::in_Click() { mnuQueue.SetVisible(IsOutboxRow(List1.Text())); }
 
 // --- mark commands
 
@@ -822,15 +809,7 @@ void frmMain::mnuView_Click() {
   const std::vector<int64_t> selected = SelectedMessages();
   for (int64_t i : selected) {
     try {
-      MsgRecord record;
-      // A record that cannot be read is neither marked nor opened.
-      if (!ReadMessageForView(n, i, record)) continue;
-      forms::ListItem* row = lstEmails.Find(RowKey(i));
-      if (row && row->SubItem(1) == "U") {
-        row->SetSubItem(1, "R");
-        ShowUnreadSummary();
-      }
-      View(record, i);
+      OpenMessage(n, i);
     } catch (const AppError& e) {
       LogError("frmMain", "mnuView", e);
     }

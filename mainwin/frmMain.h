@@ -172,6 +172,11 @@ class frmMain : public forms::Form {
   void ShowUnreadSummary();
   void MarkSelected(MarkKind kind);
   std::vector<int64_t> SelectedMessages();
+  // Reads message i of mailbox n for the viewer, marks its row read and shows it; a record
+  // that cannot be read is neither marked nor shown.
+  void OpenMessage(int n, int64_t i);
+  // A check or send is under way while the button offers to stop it.
+  bool TransferRunning();
   // The message commands (frmMain_commands.cpp).
   void WireMessageCommands();
   void RebuildAccountMenus(forms::ControlArray<forms::Menu, forms::Menu>& first,

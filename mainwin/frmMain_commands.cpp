@@ -3,6 +3,7 @@
 #include <QPoint>
 
 #include "mainwin/frmMain.h"
+#include "mainwin/accounts.h"
 #include "mainwin/message_commands.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
@@ -59,7 +60,7 @@ void frmMain::lstEmails_MouseUp(int button, int shift, double x, double y) {
   (void)shift;
   RebuildAccountMenus(mnuRgtSep1, mnuRgtSep2);
   if (button != forms::vbRightButton) return;
-  mnuQueue.SetVisible(List1.Text() == LoadResString(20));
+  mnuQueue.SetVisible(IsOutboxRow(List1.Text()));
   PixelPoint p = MessagePopupPosition(x, y, Left(), Top(), lstEmails.Left(), lstEmails.Top(),
                                       forms::kTwipsPerPixel, forms::kTwipsPerPixel);
   PopupMenu(mnuMsgRght, QPoint(static_cast<int>(p.x), static_cast<int>(p.y)));

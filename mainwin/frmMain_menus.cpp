@@ -6,7 +6,6 @@
 #include "mainwin/frmMain.h"
 #include "mainwin/menu_commands.h"
 #include "mainwin/pending_services.h"
-#include "platform/core/string_table.h"
 #include "platform/forms/qt_text.h"
 #include "transfer/mail_transfer.h"
 
@@ -52,7 +51,7 @@ void frmMain::mnuSendSuggestion_Click() { SendSuggestion(); }
 
 bool frmMain::MayEnd() {
   EndCheck c;
-  c.transferRunning = cmdCheckMail.Caption() != LoadResString(10);
+  c.transferRunning = TransferRunning();
   c.mailQueued = !SendQueue.empty();
   c.unsentComposer = ComposersHoldUnsentText();
   return ConfirmEnd(c);

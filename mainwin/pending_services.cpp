@@ -3,33 +3,10 @@
 #include <iterator>
 
 #include "mainwin/message_list.h"
-#include "platform/core/file_io.h"
-#include "store/mailbox_lock.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 
 namespace kesrow {
-
-bool UnlockMailboxForRemoval(int n) {
-  std::string text;
-  if (!ReadWholeFile(MessageFilePath(n), text)) return false;
-  return UnlockMailbox(text);
-}
-
-namespace {
-std::function<void(const ComposeRequest&)>& ComposerOpener() {
-  static std::function<void(const ComposeRequest&)> opener;
-  return opener;
-}
-}  // namespace
-
-void OpenComposer(const ComposeRequest& request) {
-  if (ComposerOpener()) ComposerOpener()(request);
-}
-
-void SetComposerOpener(std::function<void(const ComposeRequest&)> opener) {
-  ComposerOpener() = std::move(opener);
-}
 
 namespace {
 // One installed callable per seam; a seam without one does nothing.
@@ -38,6 +15,7 @@ Fn& Installed() {
   static Fn fn;
   return fn;
 }
+struct ComposerTag {};
 struct UnsentTag {};
 struct AddressBookTag {};
 struct SignatureTag {};
@@ -52,7 +30,15 @@ template <class Tag>
 void Run() {
   if (auto& f = Installed<Tag, Action>()) f();
 }
+using ComposerOpener = std::function<void(const ComposeRequest&)>;
 }  // namespace
+
+void OpenComposer(const ComposeRequest& request) {
+  if (auto& open = Installed<ComposerTag, ComposerOpener>()) open(request);
+}
+void SetComposerOpener(ComposerOpener opener) {
+  Installed<ComposerTag, ComposerOpener>() = std::move(opener);
+}
 
 bool ComposersHoldUnsentText() {
   auto& check = Installed<UnsentTag, std::function<bool()>>();

@@ -13,10 +13,6 @@
 
 namespace kesrow {
 
-// Asks for the password of mailbox n's locked message file; false when the user gave up
-// or the file cannot be read.
-bool UnlockMailboxForRemoval(int n);
-
 // STUB until the composer lands: a new composer window filled with these texts; `tag` is the
 // account whose settings the send uses. Opens nothing yet.
 struct ComposeRequest {

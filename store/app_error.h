@@ -31,6 +31,16 @@ inline constexpr int32_t kPermissionDenied = 70;
 inline constexpr int32_t kPathNotFound = 76;
 }  // namespace err
 
+// Runs one step that stands alone: whatever it throws is dropped, so that the steps after it
+// still run.
+template <typename F>
+void SkipIfFails(F&& step) {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
 // Maps an errno value to the program's error, with a readable description.
 AppError ErrorFromErrno(int e);
 

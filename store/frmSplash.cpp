@@ -2,6 +2,7 @@
 
 #include "mainwin/frmMain.h"
 #include "platform/core/prompter.h"
+#include "store/app_error.h"
 #include "store/frmTip.h"
 #include "store/globals.h"
 #include "store/settings.h"
@@ -10,14 +11,6 @@
 
 namespace kesrow {
 namespace {
-
-template <typename F>
-void Passed(F&& f) {  // a step that fails is passed over
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 void Place(forms::Label& l, int64_t left, int64_t top, const char* font, double size, bool bold) {
   l.Move(left, top);
@@ -94,17 +87,17 @@ void frmSplash::Form_Load() {
     Unload();
     return;
   }
-  Passed([&] { lblBuild.SetCaption("Build " + std::to_string(kBuildNumber)); });
-  Passed([&] {
+  SkipIfFails([&] { lblBuild.SetCaption("Build " + std::to_string(kBuildNumber)); });
+  SkipIfFails([&] {
     if (!IsSet(splash)) return;
     auto ms = NumberFromText(splash);
     // Not a whole number of milliseconds the timer takes: the design interval stays.
     if (ms && *ms == static_cast<int64_t>(*ms) && *ms >= 0)
       Timer1.SetInterval(static_cast<int>(std::min<double>(*ms, 1e9)));
   });
-  Passed([&] { Timer1.SetEnabled(true); });
-  Passed([&] { lblVersion.SetCaption(std::string("Version ") + kVersionText); });
-  Passed([&] { lblProductName.SetCaption(kAppTitle); });
+  SkipIfFails([&] { Timer1.SetEnabled(true); });
+  SkipIfFails([&] { lblVersion.SetCaption(std::string("Version ") + kVersionText); });
+  SkipIfFails([&] { lblProductName.SetCaption(kAppTitle); });
 }
 
 void frmSplash::Timer1_Timer() {
@@ -119,7 +112,7 @@ void frmSplash::Form_KeyPress(int& keyAscii) {
 
 void frmSplash::Form_Unload(int& cancel) {
   (void)cancel;
-  Passed([&] {
+  SkipIfFails([&] {
     if (ReadSetting("ShowTips") == "0") return;
     frmTip& tip = forms::Single<frmTip>();
     tip.Show();

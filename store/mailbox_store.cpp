@@ -309,6 +309,14 @@ bool MessageFileLocked(int64_t n) {
   return st && IsLockedText(st->lockRegion);
 }
 
+bool UnlockMessageFile(int64_t n) {
+  MessageFileState* st = StateOf(MessageFilePath(n));
+  if (!st || st->stamp.size < 0) return false;
+  // A copy: the password window lets other events run, which may rebuild the state.
+  const std::string lock = st->lockRegion;
+  return UnlockMailbox(lock);
+}
+
 // ---- SaveMsg ---------------------------------------------------------------------------------
 
 bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {

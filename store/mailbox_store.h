@@ -97,6 +97,9 @@ class MailboxChangedHold {
 // Whether the message file of mailbox N begins with a lock (from what the store knows of
 // the file: a stat when it did not change).
 bool MessageFileLocked(int64_t n);
+// Asks for the password of mailbox N's message file until it opens the lock (an unlocked
+// file opens at once); false when the user gave up or the file is missing or unreadable.
+bool UnlockMessageFile(int64_t n);
 
 // Called after the message file of mailbox N was rewritten outside the store (the lock):
 // the remembered record positions are dropped.

@@ -116,4 +116,6 @@ void WriteSetting(const std::string& name, const AnyValue& value) {
   WriteValue(HKEY_LOCAL_MACHINE, kSettingsKey, name, value);
 }
 
+void DeleteSetting(const std::string& name) { DeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, name); }
+
 }  // namespace kesrow

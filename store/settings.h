@@ -20,6 +20,8 @@ inline constexpr const char* kSettingsKey = "SOFTWARE\\Wexbury";  // under HKEY_
 
 std::string ReadSetting(const std::string& name);
 void WriteSetting(const std::string& name, const AnyValue& value);
+// The setting as never written: reads give "False" again.
+void DeleteSetting(const std::string& name);
 
 // The REG_SZ value cut at its first NUL, or "False". The empty name is the default value.
 std::string ReadValue(RegHandle root, const std::string& subkey, const std::string& name);

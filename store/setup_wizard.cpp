@@ -36,7 +36,7 @@ void SetupWizard::SavePage() {
     WriteSetting("Name", servers.name);
     WriteSetting("N0", servers.name);
     try {
-      WriteSetting("P1", servers.password.empty() ? std::string() : Encrypt(servers.password));
+      WriteSetting("P1", Encrypt(servers.password));
     } catch (const AppError& e) {
       // No key to protect it with: the password is not stored at all, never in the clear.
       LogError("frmSetup", "SavePage", e);

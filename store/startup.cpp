@@ -112,15 +112,6 @@ void RunLoader(LoaderView& view, const StartupEnvironment& env) {
   view.ShowAndFocus();
 }
 
-// A step of the start routine that fails is skipped silently.
-template <typename F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 void Loader(LoaderView& view, const StartupEnvironment& env) {
@@ -129,10 +120,10 @@ void Loader(LoaderView& view, const StartupEnvironment& env) {
     RunLoader(view, env);
   } catch (const AppError& e) {
     LogError("Mail", "Loader", e);
-    Step([&] { view.ShowAndFocus(); });
+    SkipIfFails([&] { view.ShowAndFocus(); });
   } catch (const std::exception& e) {
     LogError("Mail", "Loader", err::kDeviceIo, e.what());
-    Step([&] { view.ShowAndFocus(); });
+    SkipIfFails([&] { view.ShowAndFocus(); });
   }
 }
 
@@ -140,27 +131,27 @@ bool Main(StartupWindows& windows, const StartupEnvironment& env) {
   SearchHit = 0;
   CommandLine = env.commandLine;
   bool goOn = true;
-  Step([&] { goOn = windows.CreateMainWindow(); });
+  SkipIfFails([&] { goOn = windows.CreateMainWindow(); });
   if (!goOn) return false;
 
-  Step([&] { Loader(windows.mainView(), env); });
+  SkipIfFails([&] { Loader(windows.mainView(), env); });
 
-  Step([&] {
+  SkipIfFails([&] {
     std::string help = ReadSetting("HelpPath");
     HelpFolder = WithTrailingSlash(IsSet(help) ? help : env.currentFolder);
   });
 
-  Step([&] {
+  SkipIfFails([&] {
     if (!IsSet(ReadSetting("PosL"))) WriteSetting("PosL", std::to_string(windows.MainLeft()));
   });
-  Step([&] {
+  SkipIfFails([&] {
     if (!IsSet(ReadSetting("PosT"))) WriteSetting("PosT", std::to_string(windows.MainTop()));
   });
-  Step([&] {
+  SkipIfFails([&] {
     if (!IsSet(ReadSetting("PosW"))) WriteSetting("PosW", std::to_string(kDefaultMainWidth));
   });
 
-  Step([&] {
+  SkipIfFails([&] {
     bool hidden = LowerCase(TrimBlanks(env.commandLine)) == kHiddenStartSwitch;
     bool off = ReadSetting("Splash") == "0";
     windows.PrepareSplash();

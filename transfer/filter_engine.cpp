@@ -1,6 +1,5 @@
 #include "transfer/filter_engine.h"
 
-#include "platform/core/file_io.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
@@ -28,23 +27,17 @@ bool FilterExists(int64_t n) {
   return false;
 }
 
-// Writes a line to the error log without a box: a filter that is set up wrongly should
-// not stop every check with a message.
-void LogOnly(const std::string& subroutine, int32_t number, const std::string& description) {
-  if (!LogPath.empty())
-    AppendToFile(LogPath, "Time: " + ErrorFields("frmMain", subroutine, number, description) + "\r\n",
-                 /*sync=*/false);
-}
-
 void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
             FilterActions& actions) {
   std::string t = TrimBlanks(targetText);
   bool digits = !t.empty() && t.size() < 10 && t.find_first_not_of("0123456789") == std::string::npos;
   int64_t target = digits ? LeadingNumber(t) : -1;
   if (target < 0 || target >= actions.AccountCount()) {
-    LogOnly("RunFilters", err::kSubscriptOutOfRange,
-            "Filter " + std::to_string(filter) + ": the copy target \"" + targetText +
-                "\" is not an account; the copy was skipped");
+    // Only the log line, no box: a filter that is set up wrongly should not stop every
+    // check with a message.
+    WriteErrorLine("frmMain", "RunFilters", err::kSubscriptOutOfRange,
+                   "Filter " + std::to_string(filter) + ": the copy target \"" + targetText +
+                       "\" is not an account; the copy was skipped");
     return;
   }
   SaveMsg(target, GetTocLength(target), msg);

@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
+#include "accessories/window_geometry.h"
 #include "store/settings.h"
-#include "store/value_text.h"
 
 namespace kesrow {
-namespace {
-
-// A stored position that is not a number leaves the design place.
-bool ReadTwips(const std::string& name, int64_t& out) {
-  std::optional<int64_t> v = TwipsFromText(ReadSetting(name));
-  if (v) out = *v;
-  return v.has_value();
-}
-
-}  // namespace
 
 frmProgress::frmProgress() {
   SetBorderStyle(forms::vbBSNone);
@@ -38,9 +28,9 @@ frmProgress::frmProgress() {
 }
 
 void frmProgress::Form_Load() {
-  int64_t v;
-  if (ReadTwips("PPosL", v)) SetLeft(v);
-  if (ReadTwips("PPosT", v)) SetTop(v);
+  // A stored position that is not a number leaves the design place.
+  if (auto v = StoredTwips("PPosL")) SetLeft(*v);
+  if (auto v = StoredTwips("PPosT")) SetTop(*v);
 }
 
 void frmProgress::Form_Unload(int&) {

@@ -51,8 +51,10 @@ bool AllDigits(std::string_view t) {
   return !t.empty() && t.size() < 19 && t.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The file of UIDLs that a filter dropped while mail was left on the server.
-std::string DroppedUidlFile(int64_t account) { return DroppedUidlFilePath(account); }
+// The share of a message of `size` bytes that has arrived, in whole percent.
+int ArrivedPercent(double have, double size) {
+  return have >= size ? 100 : static_cast<int>(std::lround(have * 100 / size));
+}
 
 // The content lines of a stored header ("Content-Type: ...", "Content-Transfer-Encoding:
 // ..."), each with its line end.
@@ -313,10 +315,8 @@ void MailTransfer::ProcessReplies(uint64_t session) {
       if (retrStarted_ == 0 && !StartsWith(*line, "-")) {
         if (!RetrFirstPiece(std::string(*line)) || session_ != session) return;
       }
-      if (messageSize_ != 0) {
-        double have = static_cast<double>(assembler_.Buffered() - line->size());
-        SetProgress(have >= messageSize_ ? 100 : static_cast<int>(std::lround(have * 100 / messageSize_)));
-      }
+      if (messageSize_ != 0)
+        SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line->size()), messageSize_));
       return;
     }
     Gate(*reply);
@@ -444,7 +444,7 @@ void MailTransfer::ReadKnownUidls() {
     if (!u.empty()) knownUidls_.insert(std::move(u));
   }
   std::string dropped;
-  if (ReadWholeFile(DroppedUidlFile(checkAccount_), dropped)) {
+  if (ReadWholeFile(DroppedUidlFilePath(checkAccount_), dropped)) {
     size_t pos = 0;
     while (pos < dropped.size()) {
       size_t e = dropped.find('\n', pos);
@@ -551,7 +551,7 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
     if (q != std::string_view::npos && q > p + 4) {
       std::string sizeText(statusLine.substr(p + 4, q - p - 4));
       std::string maxText = ReadSetting("MaxSize");
-      if (maxText == "False" || maxText.empty()) maxText = "50000";
+      if (!IsSet(maxText)) maxText = "50000";
       messageSize_ = AllDigits(sizeText) ? std::stod(sizeText) : 0;
       if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
         uint64_t s = session_;
@@ -580,10 +580,8 @@ void MailTransfer::StepPopRetr(const std::string& reply) {
     EndWithBox(txt::S(txt::kServerSaid) + reply);
     return;
   }
-  if (messageSize_ != 0) {
-    double have = static_cast<double>(reply.size() - status.size());
-    SetProgress(have >= messageSize_ ? 100 : static_cast<int>(std::lround(have * 100 / messageSize_)));
-  }
+  if (messageSize_ != 0)
+    SetProgress(ArrivedPercent(static_cast<double>(reply.size() - status.size()), messageSize_));
   std::string text = reply.substr(lf + 1, reply.size() - 3 - (lf + 1));
   while (text.size() >= 2 && text.compare(text.size() - 2, 2, kEol) == 0) text.resize(text.size() - 2);
   text = UndoDotStuffing(text);
@@ -668,7 +666,7 @@ MailTransfer::DispResult MailTransfer::Disp(int64_t m, const std::string& text) 
       // Left on the server, a dropped message would be fetched and filtered again at
       // every check.
       if (!msg.UIDL.empty() && LeaveOnServer()) {
-        AppendToFile(DroppedUidlFile(checkAccount_), msg.UIDL + kEol);
+        AppendToFile(DroppedUidlFilePath(checkAccount_), msg.UIDL + kEol);
         knownUidls_.insert(msg.UIDL);
       }
       return DispResult::Dropped;
@@ -733,13 +731,6 @@ bool MailTransfer::JobsRemain() const {
   return job_.present ? SendQueue.size() > job_.length : !SendQueue.empty();
 }
 
-const MailTransfer::JobTag* MailTransfer::FindTag(const std::string& jobText) const {
-  size_t h = std::hash<std::string>{}(jobText);
-  for (const JobTag& t : tags_)
-    if (t.hash == h) return &t;
-  return nullptr;
-}
-
 void MailTransfer::QueueTagged(const SendJob& job, const std::string& outboxMsgId,
                                const std::string& flagWhenSent, int64_t hint, int64_t mailbox) {
   std::string text = FormatSendJob(job);
@@ -783,32 +774,29 @@ void MailTransfer::SetOutboxFlag(const JobTag& tag, const std::string& flag) {
   if (view_.SelectedAccount() == tag.mailbox) RaiseMailboxChanged();
 }
 
-// The current job leaves the queue: the server has it.
-void MailTransfer::CompleteCurrentJob() {
+// Takes the current job off the front of the queue and forgets its Outbox tag, which it
+// returns (none when the job has no Outbox copy or there is no current job).
+std::optional<MailTransfer::JobTag> MailTransfer::RemoveCurrentJob() {
   awaitingEnd_ = false;
-  if (!job_.present) return;
+  if (!job_.present) return std::nullopt;
   if (SendQueue.compare(0, job_.length, job_.text) == 0) SendQueue.erase(0, job_.length);
   size_t h = std::hash<std::string>{}(job_.text);
-  auto it = std::find_if(tags_.begin(), tags_.end(), [h](const JobTag& t) { return t.hash == h; });
-  if (it != tags_.end()) {
-    JobTag tag = *it;
-    tags_.erase(it);
-    SetOutboxFlag(tag, tag.flagWhenSent);
-  }
   job_ = {};
+  auto it = std::find_if(tags_.begin(), tags_.end(), [h](const JobTag& t) { return t.hash == h; });
+  if (it == tags_.end()) return std::nullopt;
+  JobTag tag = *it;
+  tags_.erase(it);
+  return tag;
+}
+
+// The current job leaves the queue: the server has it.
+void MailTransfer::CompleteCurrentJob() {
+  if (std::optional<JobTag> tag = RemoveCurrentJob()) SetOutboxFlag(*tag, tag->flagWhenSent);
 }
 
 // The current job can never go out as it stands: it leaves the queue, and its Outbox copy
 // stays queued for the user to send again.
-void MailTransfer::DropCurrentJob() {
-  awaitingEnd_ = false;
-  if (!job_.present) return;
-  if (SendQueue.compare(0, job_.length, job_.text) == 0) SendQueue.erase(0, job_.length);
-  size_t h = std::hash<std::string>{}(job_.text);
-  auto it = std::find_if(tags_.begin(), tags_.end(), [h](const JobTag& t) { return t.hash == h; });
-  if (it != tags_.end()) tags_.erase(it);
-  job_ = {};
-}
+void MailTransfer::DropCurrentJob() { RemoveCurrentJob(); }
 
 bool MailTransfer::TakeNextJob() {
   for (;;) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -206,6 +207,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   bool TakeNextJob();  // false when the transfer ended or no job is left (QUIT sent)
   void QueueTagged(const SendJob& job, const std::string& outboxMsgId,
                    const std::string& flagWhenSent, int64_t hint, int64_t mailbox);
+  std::optional<JobTag> RemoveCurrentJob();
   void CompleteCurrentJob();
   void DropCurrentJob();
   void RefuseSmtp(const std::string& reply, bool blank, bool jobReply);
@@ -213,7 +215,6 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void SendBodyEnd();
   bool JobsRemain() const;
   void SetOutboxFlag(const JobTag& tag, const std::string& flag);
-  const JobTag* FindTag(const std::string& jobText) const;
   void StartSmtp(int64_t account, bool fromQueueCommand);
 
   void Touch();

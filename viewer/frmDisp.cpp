@@ -1,26 +1,23 @@
 #include "viewer/frmDisp.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 
 #include <QApplication>
 #include <QStyle>
 
-#include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "platform/core/shell.h"
 #include "platform/core/string_table.h"
 #include "store/globals.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -29,23 +26,9 @@ constexpr int kStrSaveToFile = 43, kStrReply = 48, kStrPrint = 118;
 constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
 constexpr int64_t kMinSize = 3000;
 
-// A stored value that counts as set: neither "False" nor empty.
-std::optional<std::string> StoredValue(const std::string& name) {
-  std::string v = ReadSetting(name);
-  if (v == "False" || v.empty()) return std::nullopt;
-  return v;
-}
-
-std::string Trimmed(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
 // A whole decimal number, blanks around it allowed; nullopt for anything else.
 std::optional<int64_t> WholeNumber(const std::string& text) {
-  std::string t = Trimmed(text);
+  std::string t = TrimBlanks(text);
   if (t.empty()) return std::nullopt;
   errno = 0;
   char* end = nullptr;
@@ -55,7 +38,7 @@ std::optional<int64_t> WholeNumber(const std::string& text) {
 }
 
 std::optional<double> Number(const std::string& text) {
-  std::string t = Trimmed(text);
+  std::string t = TrimBlanks(text);
   if (t.empty()) return std::nullopt;
   errno = 0;
   char* end = nullptr;
@@ -81,27 +64,6 @@ std::optional<std::string> ReadHistoryFile() {
   return text;
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
-}
-
-bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && EqualNoCase(s.substr(s.size() - suffix.size()), suffix);
-}
-
-// A file the desktop would run rather than show: executable, or a desktop entry.
-bool RunnableFile(const std::string& path, const struct stat& st) {
-  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
-  if (EndsWithNoCase(path, ".desktop")) return true;
-  // A desktop entry may carry any name; its group header comes first, after comments.
-  std::ifstream in(path, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
-  size_t at = head.find("[Desktop Entry]");
-  return at != std::string::npos && (at == 0 || head[at - 1] == '\n');
-}
-
 class FrmDispHost final : public ViewerHost {
  public:
   explicit FrmDispHost(std::function<int64_t()> account) : account_(std::move(account)) {}
@@ -113,43 +75,6 @@ class FrmDispHost final : public ViewerHost {
 };
 
 }  // namespace
-
-std::vector<std::string> UrlHistoryEntries(const std::string& text) {
-  std::vector<std::string> entries;
-  size_t first = text.find(kCrLf);
-  while (first != std::string::npos) {
-    size_t second = text.find(kCrLf, first + 2);
-    if (second == std::string::npos) break;
-    entries.push_back(text.substr(first + 2, second - first - 2));
-    first = second;
-  }
-  return entries;
-}
-
-std::string MergeUrlHistory(std::string fileText, const std::vector<std::string>& entries) {
-  if (fileText.empty()) fileText = kCrLf;
-  const std::string own = DataFolder + "~krhttex.tmp";
-  for (const std::string& e : entries) {
-    const std::string crlf(kCrLf);
-    if (fileText.find(crlf + e + crlf) == std::string::npos && e != own) fileText += e + crlf;
-  }
-  return fileText;
-}
-
-std::string DroppedTarget(const std::string& dropped) {
-  std::string text = Trimmed(ReplaceText(dropped, kCrLf, ""));
-  if (text.empty()) return {};
-  size_t dot = text.rfind('.');
-  if (dot == std::string::npos || dot < 1 || dot == text.size() - 1) return {};
-  if (StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") ||
-      StartsWithNoCase(text, "ftp://"))
-    return text;
-  // A name given by a drop is a file only when it is one now, of the kind that is shown.
-  struct stat st {};
-  if (stat(text.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  if (RunnableFile(text, st)) return {};
-  return text;
-}
 
 // ------------------------------------------------------------------ frmDisp
 
@@ -251,22 +176,22 @@ void frmDisp::Form_Load() {
 // Each stored value applies on its own; one that cannot be used keeps the design value.
 void frmDisp::ApplyAppearance() {
   forms::Label* labels[] = {&lblFrom, &lblSubject, &lblTo, &lblTime};
-  if (auto v = StoredValue("FontColor"))
-    if (auto c = Colour(*v))
+  if (std::string v = ReadSetting("FontColor"); IsSet(v))
+    if (auto c = Colour(v))
       for (forms::Label* l : labels) l->SetForeColor(*c);
-  if (auto v = StoredValue("BackColor"))
-    if (auto c = Colour(*v)) SetBackColor(*c);
-  if (auto v = StoredValue("FontName"))
-    for (forms::Label* l : labels) l->SetFontName(*v);
-  if (auto v = StoredValue("FontSize"))
-    if (auto size = Number(*v); size && *size > 0 && *size <= 2048)
+  if (std::string v = ReadSetting("BackColor"); IsSet(v))
+    if (auto c = Colour(v)) SetBackColor(*c);
+  if (std::string v = ReadSetting("FontName"); IsSet(v))
+    for (forms::Label* l : labels) l->SetFontName(v);
+  if (std::string v = ReadSetting("FontSize"); IsSet(v))
+    if (auto size = Number(v); size && *size > 0 && *size <= 2048)
       for (forms::Label* l : labels) l->SetFontSize(*size);
 }
 
 void frmDisp::ApplyPosition() {
   auto apply = [](const char* name, auto set) {
-    if (auto v = StoredValue(name))
-      if (auto n = WholeNumber(*v)) {
+    if (std::string v = ReadSetting(name); IsSet(v))
+      if (auto n = WholeNumber(v)) {
         try {
           set(*n);
         } catch (const AppError&) {

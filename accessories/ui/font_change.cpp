@@ -33,10 +33,12 @@ void Apply(const Appearance& a) {
   std::vector<forms::CommandButton*> buttons = {
       &m.cmdSend, &m.cmdSave,   &m.cmdRemove, &m.cmdRename,   &m.cmdAdd,   &m.cmdCheckMail,
       &m.cmdHide, &m.cmdAbout, &m.cmdMMBrowse, &m.cmdMMNone, &m.cmdMMPlay};
-  // The main window's controls that take the font, after Label8.
-  std::vector<forms::Control*> fonted;
-  for (auto* c : captions) fonted.push_back(c);
-  for (auto* b : buttons) fonted.push_back(b);
+  // The main window's controls that take the font styles: the captions and the buttons.
+  std::vector<forms::Control*> styled;
+  for (auto* c : captions) styled.push_back(c);
+  for (auto* b : buttons) styled.push_back(b);
+  // Those that take the font, after Label8: the styled ones and the text boxes and lists.
+  std::vector<forms::Control*> fonted = styled;
   for (forms::Control* c : std::initializer_list<forms::Control*>{
            &m.Text2, &m.txtUser, &m.txtPass, &m.txtReplyTo, &m.List1, &m.lstEmails})
     fonted.push_back(c);
@@ -59,14 +61,13 @@ void Apply(const Appearance& a) {
     m.lstEmails.SetBackColor(c);
   }
   if (a.styles) {
-    std::vector<forms::Control*> styled(fonted.begin(), fonted.begin() + 18);
     for (auto* c : styled) c->SetFontBold(a.styles->bold);
     for (auto* c : styled) c->SetFontItalic(a.styles->italic);
     for (auto* c : styled) c->SetFontUnderline(a.styles->underline);
   }
   if (a.passwordChar) m.txtPass.SetPasswordChar(*a.passwordChar);
-  if (a.fontName) {
-    const std::string& name = *a.fontName;
+  if (!a.storedFontName.empty()) {
+    const std::string& name = a.storedFontName;
     m.Label8.SetFontName(name);
     Each({K::Viewer, K::Composer, K::Signature, K::AddressBook},
          [&](StyledWindow& w) { w.StyleFontName(name); });

@@ -40,8 +40,7 @@ TEST_F(AppearanceTest, StoredValuesAndTheSizeArgument) {
   ASSERT_TRUE(a.styles);
   EXPECT_FALSE(a.styles->bold || a.styles->italic || a.styles->underline);
   EXPECT_EQ(a.passwordChar, "*");
-  EXPECT_EQ(a.storedFontName, "Arial");
-  EXPECT_EQ(a.fontName, "Arial");
+  EXPECT_EQ(a.storedFontName, "Arial");  // also the name applied
   EXPECT_EQ(a.fontSize, 10.0);
   EXPECT_TRUE(prompter_.shown.empty());
 
@@ -57,8 +56,7 @@ TEST_F(AppearanceTest, EachSettingDecidesItsOwnStep) {
   Appearance a = ReadAppearance("8");
   EXPECT_FALSE(a.foreColor);
   EXPECT_EQ(a.backColor, 4227072u);
-  EXPECT_FALSE(a.fontName);
-  EXPECT_EQ(a.storedFontName, "");
+  EXPECT_EQ(a.storedFontName, "");  // no name applied
   EXPECT_EQ(a.fontSize, 8.0);
   ASSERT_TRUE(a.styles);
   EXPECT_TRUE(a.styles->bold && a.styles->italic && a.styles->underline);
@@ -70,8 +68,8 @@ TEST_F(AppearanceTest, EachSettingDecidesItsOwnStep) {
   EXPECT_FALSE(a.styles->italic || a.styles->underline);
   WriteSetting("Opt", "10");
   EXPECT_FALSE(ReadAppearance("8").styles);
-  test::DeleteSetting("PMask");
-  test::DeleteSetting("BackColor");
+  DeleteSetting("PMask");
+  DeleteSetting("BackColor");
   a = ReadAppearance("8");
   EXPECT_FALSE(a.passwordChar);
   EXPECT_FALSE(a.backColor);
@@ -85,7 +83,7 @@ TEST_F(AppearanceTest, InvalidValuesAreSkippedAndReportedOncePerRun) {
   EXPECT_FALSE(a.foreColor);
   EXPECT_FALSE(a.backColor);
   EXPECT_FALSE(a.fontSize);
-  EXPECT_EQ(a.fontName, "Arial");  // the remaining steps still run
+  EXPECT_EQ(a.storedFontName, "Arial");  // the remaining steps still run
   ASSERT_TRUE(a.styles);
   EXPECT_EQ(a.passwordChar, "*");
   ASSERT_EQ(prompter_.shown.size(), 3u);

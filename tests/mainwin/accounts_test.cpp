@@ -277,6 +277,27 @@ TEST_F(RemoveTest, DefaultAndFilterTargetsFollowTheRenumbering) {
   }
 }
 
+TEST_F(RemoveTest, StoredNumbersBeyondAnIntAreNoAccountNumbers) {
+  // 2^32 + 2 and 2^32 + 15: cut to 32 bits they would read as 2 and 15.
+  const std::string filters = DataFolder + "krfilt.ini";
+  WriteIni("filt0", "keysubj0", std::string("x"), filters);
+  WriteIni("filt0", "copyen", std::string("1"), filters);
+  WriteIni("filt0", "copyto", std::string("4294967298"), filters);
+  WriteIni("filt0", "moveen", std::string("1"), filters);
+  WriteIni("filt0", "moveto", std::string("-4294967298"), filters);
+  WriteSetting("Def", std::string("4294967298"));
+  WriteSetting("I2", std::string("4294967311"));
+  EXPECT_FALSE(ReadAccountBoxes(2).isDefault);
+  EXPECT_EQ(ReadAccountBoxes(2).interval, 0);
+
+  prompter_.msgAnswers = {MsgResult::Ok};
+  ASSERT_TRUE(RemoveAccount(Request(2)));
+  EXPECT_EQ(ReadSetting("Def"), "4294967298");
+  EXPECT_EQ(ReadIni("filt0", "copyto", filters), "4294967298");
+  EXPECT_EQ(ReadIni("filt0", "copyen", filters), "1");
+  EXPECT_EQ(ReadIni("filt0", "moveto", filters), "-4294967298");
+}
+
 TEST_F(RemoveTest, RefusalsAndCancelsChangeNothing) {
   // The Outbox row.
   EXPECT_FALSE(RemoveAccount(Request(0)));

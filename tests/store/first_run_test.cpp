@@ -83,7 +83,7 @@ TEST_F(FirstRunTest, AnOutboxNameDeletedByHandStartsOverInFull) {
   WriteSetting("E0", "");
   RecordingWindows second;
   EXPECT_EQ(RunFirstStartCheck(second), FirstStartResult::NotFirstStart);
-  test::DeleteSetting("E0");
+  DeleteSetting("E0");
   EXPECT_EQ(RunFirstStartCheck(second), FirstStartResult::Done);
   EXPECT_EQ(ReadSetting("A1"), PlaceholderServer);
   EXPECT_EQ(ReadSetting("Def"), "1");

@@ -168,6 +168,28 @@ TEST_F(MailboxLockTest, APlainLockOfAnEarlierVersionOpensAndIsHashedAtTheNextCha
   EXPECT_EQ(d.substr(RecordsStartOf(d)), records + "\r\n\r\n");
 }
 
+TEST_F(MailboxLockTest, AFileRenamedIntoPlaceIsJudgedByItsOwnLock) {
+  SaveTwo(1);
+  SaveTwo(2);
+  ASSERT_TRUE(ChangeMailboxLock(2, "", "pw", "pw"));
+  EXPECT_FALSE(MailboxIsLocked(1));
+  EXPECT_TRUE(UnlockMessageFile(1));
+  EXPECT_FALSE(UnlockMessageFile(5));  // no file
+  EXPECT_EQ(lock_.asked, 0);
+
+  // As removing an account moves the files of the later ones down.
+  ASSERT_TRUE(RemoveFile(MessageFilePath(1)));
+  int e = 0;
+  ASSERT_TRUE(RenameNoReplace(MessageFilePath(2), MessageFilePath(1), &e)) << e;
+  EXPECT_TRUE(MailboxIsLocked(1));
+  EXPECT_FALSE(MailboxIsLocked(2));
+  lock_.answers = {std::nullopt};
+  EXPECT_FALSE(UnlockMessageFile(1));
+  lock_.answers = {std::string("bad"), std::string("pw")};
+  EXPECT_TRUE(UnlockMessageFile(1));
+  EXPECT_EQ(lock_.asked, 3);
+}
+
 TEST_F(MailboxLockTest, AChrSeventeenInsideAMessageNeverLocksTheMailbox) {
   ASSERT_TRUE(SaveMsg(1, 0, Message("one", "x\x11y\x11z")));
   EXPECT_FALSE(MailboxIsLocked(1));

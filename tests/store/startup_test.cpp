@@ -137,7 +137,7 @@ TEST_F(StartupTest, DefaultAccountSelectsItsRowOnlyWhenTheRowExists) {
   } cases[] = {{"1", 1, true}, {"0", 0, true}, {"False", 0, false}, {"7", 0, false},
                {"", 0, false}, {"x", 0, false}, {"-1", 0, false}};
   for (const auto& c : cases) {
-    if (std::string(c.def) == "False") test::DeleteSetting("Def"); else WriteSetting("Def", c.def);
+    if (std::string(c.def) == "False") DeleteSetting("Def"); else WriteSetting("Def", c.def);
     FakeMainView v;
     Loader(v, env_);
     EXPECT_EQ(v.selected, c.row) << c.def;

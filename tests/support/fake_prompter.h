@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,16 +30,26 @@ class FakePrompter final : public Prompter {
   std::deque<std::optional<std::string>> fileAnswers;
   std::deque<std::optional<uint32_t>> colorAnswers;
   std::vector<Shown> shown;
+  std::vector<FileDialogRequest> fileRequests;  // every file dialog's request, in order
+  // Called as each box is shown, before it answers: a box the user leaves open a while.
+  std::function<void(const Shown&)> onShow;
 
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
     for (auto& s : shown) t.push_back(s.text);
     return t;
   }
+  // The texts of the message boxes only.
+  std::vector<std::string> MsgBoxTexts() const {
+    std::vector<std::string> t;
+    for (auto& s : shown)
+      if (s.kind == "msgbox") t.push_back(s.text);
+    return t;
+  }
 
   MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon,
                    const std::string& title) override {
-    shown.push_back({"msgbox", text, title, buttons, false});
+    Record({"msgbox", text, title, buttons, false});
     if (!msgAnswers.empty()) {
       MsgResult r = msgAnswers.front();
       msgAnswers.pop_front();
@@ -56,15 +67,16 @@ class FakePrompter final : public Prompter {
   }
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string&, bool hidden) override {
-    shown.push_back({"input", prompt, title, MsgButtons::OkCancel, hidden});
+    Record({"input", prompt, title, MsgButtons::OkCancel, hidden});
     return Take(inputAnswers);
   }
   std::optional<std::string> FileDialog(const FileDialogRequest& r) override {
-    shown.push_back({"file", r.title, r.title, MsgButtons::OkCancel, false});
+    fileRequests.push_back(r);
+    Record({"file", r.title, r.title, MsgButtons::OkCancel, false});
     return Take(fileAnswers);
   }
   std::optional<uint32_t> ColorDialog(uint32_t) override {
-    shown.push_back({"color", "", "", MsgButtons::OkCancel, false});
+    Record({"color", "", "", MsgButtons::OkCancel, false});
     if (colorAnswers.empty()) return std::nullopt;
     auto r = colorAnswers.front();
     colorAnswers.pop_front();
@@ -72,6 +84,10 @@ class FakePrompter final : public Prompter {
   }
 
  private:
+  void Record(const Shown& s) {
+    shown.push_back(s);
+    if (onShow) onShow(s);
+  }
   static std::optional<std::string> Take(std::deque<std::optional<std::string>>& q) {
     if (q.empty()) return std::nullopt;
     auto r = q.front();

@@ -28,8 +28,5 @@ inline bool CreateSettingsKey() {
   if (key) CloseKey(*key);
   return key.has_value();
 }
-inline void DeleteSetting(const std::string& name) {
-  DeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, name);
-}
 
 }  // namespace kesrow::test

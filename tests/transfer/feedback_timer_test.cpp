@@ -14,7 +14,7 @@ TEST_F(FeedbackTest, ProgressWindowFollowsTheNinthOption) {
   const Case cases[] = {{"1000001011", false}, {"1000001001", true}, {"10000010", true}, {nullptr, true}};
   for (const Case& c : cases) {
     progress = FakeProgressWindow();
-    if (c.opt) WriteSetting("Opt", c.opt); else Forget("Opt");
+    if (c.opt) WriteSetting("Opt", c.opt); else DeleteSetting("Opt");
     SetStatus("hello");
     EXPECT_TRUE(progress.exists);
     EXPECT_FALSE(progress.visible);  // a status alone never shows it

@@ -212,28 +212,6 @@ TEST_F(Pop3Test, ServerClosingAtEachStep) {
   }
 }
 
-// Answers OK to every box, after the user left it open for ten minutes.
-class SlowPrompter final : public Prompter {
- public:
-  explicit SlowPrompter(FixedClock* c) : clock_(c) { SetPrompter(this); }
-  ~SlowPrompter() override { SetPrompter(nullptr); }
-  std::vector<std::string> texts;
-  MsgResult MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
-    clock_->AdvanceMs(600'000);
-    texts.push_back(text);
-    return MsgResult::Ok;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&,
-                                      bool) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> FileDialog(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
-
- private:
-  FixedClock* clock_;
-};
-
 TEST_F(Pop3Test, ServerThatNeverAnswersEndsWithAnErrorStatus) {
   pop.messages = {kPlain};
   pop.silentAt = "RETR";
@@ -260,7 +238,9 @@ TEST_F(Pop3Test, ServerThatNeverAnswersEndsWithAnErrorStatus) {
 }
 
 TEST_F(Pop3Test, TimeInABoxOfTheTransferDoesNotCount) {
-  SlowPrompter slow(clock_.get());
+  // The user leaves each box open for ten minutes, then answers OK.
+  prompter.onShow = [this](const FakePrompter::Shown&) { clock_->AdvanceMs(600'000); };
+  prompter.msgAnswers = {MsgResult::Ok};
   WriteSetting("MaxSize", "10");
   pop.messages = {kPlain};
   socket.server = &pop;
@@ -269,7 +249,7 @@ TEST_F(Pop3Test, TimeInABoxOfTheTransferDoesNotCount) {
   transfer->CheckTimeouts();
   EXPECT_EQ(GetTocLength(1), 1);
   EXPECT_EQ(view.Status(), "Task Completed");
-  EXPECT_EQ(Joined(slow.texts), "Message is larger than 10 bytes, continue loading?|");
+  EXPECT_EQ(Joined(prompter.MsgBoxTexts()), "Message is larger than 10 bytes, continue loading?|");
 }
 
 TEST_F(Pop3Test, SizeQuestion) {

@@ -202,7 +202,7 @@ TEST_F(SmtpTest, Accepts251ForRecipients) {
 }
 
 TEST_F(SmtpTest, JobsWithoutRecipientsOrSenderFailAloneAndTheNextGoesOn) {
-  Forget("R1");
+  DeleteSetting("R1");
   WriteSetting("E2", "Other");
   WriteSetting("R2", "o@z.test");
   QueueSendJob(Job("b@y.test"));  // account 1: no return address at all

@@ -61,8 +61,6 @@ class TransferTest : public ::testing::Test {
     transfer->cmdCheckMail_Click();
     socket.Pump();
   }
-  // The setting as never written.
-  void Forget(const std::string& name) { DeleteValue(HKEY_LOCAL_MACHINE, kSettingsKey, name); }
   std::string Log() {
     std::string s;
     ReadWholeFile(LogPath, s);

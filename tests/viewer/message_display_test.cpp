@@ -284,44 +284,21 @@ TEST_F(MessageDisplayTest, SearchHitIsTakenOnceAndClamped) {
   EXPECT_EQ(TakeSearchHit()->start, 0u);
 }
 
-// Records the save dialog's request and answers with a path.
-class SaveDialogPrompter final : public Prompter {
- public:
-  SaveDialogPrompter() { SetPrompter(this); }
-  ~SaveDialogPrompter() override { SetPrompter(nullptr); }
-  std::vector<FileDialogRequest> requests;
-  std::vector<std::string> boxes;
-  std::optional<std::string> answer;
-  MsgResult MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
-    boxes.push_back(text);
-    return MsgResult::Ok;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&,
-                                      bool) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> FileDialog(const FileDialogRequest& r) override {
-    requests.push_back(r);
-    return answer;
-  }
-  std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
-};
-
 TEST_F(MessageDisplayTest, ExtractAsksProposesALeafAndReplacesOnlyWhenDone) {
   Open(test::LoadFixture("all_bytes.eml"));
-  SaveDialogPrompter p;
+  test::FakePrompter p;
   std::string target = test::MakeTempDir() + "/bytes.bin";
   ASSERT_TRUE(WriteFileAtomic(target, std::string(1000, 'o')));  // longer than the result
 
-  p.answer = std::nullopt;  // cancelled: nothing written
+  p.fileAnswers = {std::nullopt};  // cancelled: nothing written
   EXPECT_FALSE(view.ExtractToFile(1));
-  ASSERT_EQ(p.requests.size(), 1u);
-  EXPECT_TRUE(p.requests[0].save);
-  EXPECT_TRUE(p.requests[0].confirmOverwrite);
-  EXPECT_EQ(p.requests[0].title, "Save");
-  EXPECT_EQ(p.requests[0].fileName, "bytes.bin");
+  ASSERT_EQ(p.fileRequests.size(), 1u);
+  EXPECT_TRUE(p.fileRequests[0].save);
+  EXPECT_TRUE(p.fileRequests[0].confirmOverwrite);
+  EXPECT_EQ(p.fileRequests[0].title, "Save");
+  EXPECT_EQ(p.fileRequests[0].fileName, "bytes.bin");
 
-  p.answer = target;
+  p.fileAnswers = {target, target};  // this extract and the next one
   EXPECT_TRUE(view.ExtractToFile(1));
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(target, bytes));
@@ -344,20 +321,20 @@ TEST_F(MessageDisplayTest, ExtractAsksProposesALeafAndReplacesOnlyWhenDone) {
   EXPECT_EQ(bar.seen.back(), -2);
 
   // A part that names no file proposes none, not the name left from the last use.
-  p.answer = std::nullopt;
+  p.fileAnswers = {std::nullopt};
   view.ExtractToFile(0);
-  EXPECT_EQ(p.requests.back().fileName, "");
+  EXPECT_EQ(p.fileRequests.back().fileName, "");
 
   // A full disk: the old file stays as it was and the user is told.
-  p.answer = target;
+  p.fileAnswers = {target};
   SetWriteFaultAfter(100);
   EXPECT_FALSE(view.ExtractToFile(1));
   SetWriteFaultAfter(-1);
   ASSERT_TRUE(ReadWholeFile(target, bytes));
   EXPECT_EQ(bytes.size(), 256u);
-  ASSERT_EQ(p.boxes.size(), 1u);
-  EXPECT_NE(p.boxes[0].find("In Module: frmDisp, In Subroutine: cmdExtract"), std::string::npos);
-  EXPECT_NE(p.boxes[0].find("Disk full"), std::string::npos);
+  ASSERT_EQ(p.MsgBoxTexts().size(), 1u);
+  EXPECT_NE(p.MsgBoxTexts()[0].find("In Module: frmDisp, In Subroutine: cmdExtract"), std::string::npos);
+  EXPECT_NE(p.MsgBoxTexts()[0].find("Disk full"), std::string::npos);
   EXPECT_EQ(test::FilesIn(std::filesystem::path(target).parent_path()), 1u);  // no temporary left
 }
 

@@ -5,11 +5,8 @@
 
 #include "accessories/appearance.h"
 #include "mainwin/frmMain.h"
-#include "store/first_run.h"
 #include "store/settings.h"
-#include "tests/forms/forms_fixture.h"
-#include "tests/support/fake_prompter.h"
-#include "tests/support/fresh_settings.h"
+#include "tests/mainwin/ui/main_window_fixture.h"
 
 namespace kesrow {
 namespace {
@@ -24,21 +21,18 @@ struct RecordingWindow final : StyledWindow {
   std::vector<std::string>& log;
 };
 
-class FontChangeTest : public test::FormsTest {
+class FontChangeTest : public test::MainWindowTest {
  protected:
-  test::FreshFolders folders_;
   void SetUp() override {
-    ASSERT_TRUE(test::CreateSettingsKey());
-    for (const auto& [name, value] : FirstRunDefaults()) WriteSetting(name, value);
+    MainWindowTest::SetUp();
     ResetAppearanceReports();
   }
   void TearDown() override {
     for (auto k : {StyledKind::AddressBook, StyledKind::Composer, StyledKind::Progress,
                    StyledKind::Signature, StyledKind::Viewer})
       RegisterStyledWindow(k, nullptr);
-    test::FormsTest::TearDown();
+    MainWindowTest::TearDown();
   }
-  test::FakePrompter prompter_;
 };
 
 TEST_F(FontChangeTest, StyledWindowsAreReachedInEachStepsOrder) {

@@ -4,22 +4,17 @@
 
 #include "mainwin/frmMain.h"
 #include "platform/forms/units.h"
-#include "store/first_run.h"
 #include "store/globals.h"
 #include "store/settings.h"
-#include "tests/forms/forms_fixture.h"
-#include "tests/support/fake_prompter.h"
-#include "tests/support/fresh_settings.h"
+#include "tests/mainwin/ui/main_window_fixture.h"
 
 namespace kesrow {
 namespace {
 
-class MainFrameTest : public test::FormsTest {
+class MainFrameTest : public test::MainWindowTest {
  protected:
-  test::FreshFolders folders_;
   void SetUp() override {
-    ASSERT_TRUE(test::CreateSettingsKey());
-    for (const auto& [name, value] : FirstRunDefaults()) WriteSetting(name, value);
+    MainWindowTest::SetUp();
     forms::TrayIcon::SetAvailableForTesting(true);
   }
   frmMain& Shown() {
@@ -28,7 +23,6 @@ class MainFrameTest : public test::FormsTest {
     m.Show();
     return m;
   }
-  test::FakePrompter prompter_;
 };
 
 TEST_F(MainFrameTest, LoadSetsCaptionsToolTipsAndStatus) {

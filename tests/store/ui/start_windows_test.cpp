@@ -196,7 +196,7 @@ TEST_F(StartWindowsTest, SplashTimeFromTheSettingWithinTheTimersRange) {
     int interval;
   } cases[] = {{"8000", 8000}, {"False", 4000}, {"100000", 4000}, {"soon", 4000}, {"", 4000}};
   for (const auto& c : cases) {
-    if (std::string(c.splash) == "False") test::DeleteSetting("Splash"); else WriteSetting("Splash", c.splash);
+    if (std::string(c.splash) == "False") DeleteSetting("Splash"); else WriteSetting("Splash", c.splash);
     frmSplash& s = Single<frmSplash>();
     EXPECT_EQ(s.Timer1.Interval(), c.interval) << c.splash;
     EXPECT_TRUE(s.Timer1.Enabled());

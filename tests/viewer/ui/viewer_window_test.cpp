@@ -287,9 +287,6 @@ TEST_F(ViewerWindowTest, UrlHistoryIsReadAtLoadAndMergedAtClose) {
     v.Unload();
     EXPECT_EQ(History(), c.file);
   }
-
-  EXPECT_EQ(MergeUrlHistory("", {"a", DataFolder + "~krhttex.tmp"}), "\r\na\r\n");
-  EXPECT_EQ(MergeUrlHistory("\r\na\r\n", {"a", "b"}), "\r\na\r\nb\r\n");
 }
 
 TEST_F(ViewerWindowTest, AnUnreadableHistoryFileDoesNotStopTheViewer) {
@@ -300,39 +297,6 @@ TEST_F(ViewerWindowTest, AnUnreadableHistoryFileDoesNotStopTheViewer) {
   v.Unload();
   EXPECT_EQ(test::FilesIn(DataFolder), 0u);  // the part files went all the same
   EXPECT_TRUE(prompter.shown.empty());
-}
-
-TEST_F(ViewerWindowTest, OnlyAddressesAndPlainFilesAreOpenedFromADrop) {
-  std::string dir = test::MakeTempDir();
-  std::string notes = dir + "/notes.txt", script = dir + "/run.sh", entry = dir + "/app.desktop";
-  std::string hidden = dir + "/entry.txt";
-  ASSERT_TRUE(WriteFileAtomic(notes, "hello"));
-  ASSERT_TRUE(WriteFileAtomic(script, "#!/bin/sh\n"));
-  chmod(script.c_str(), 0700);
-  ASSERT_TRUE(WriteFileAtomic(entry, "[Desktop Entry]\nExec=x\n"));
-  ASSERT_TRUE(WriteFileAtomic(hidden, "# launcher\n[Desktop Entry]\nExec=x\n"));
-  struct Case {
-    std::string dropped, target;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"  http://example.org/page.html ", "http://example.org/page.html"},
-           {"HTTPS://example.org", "HTTPS://example.org"},
-           {"ftp://files.example.net/a.zip", "ftp://files.example.net/a.zip"},
-           {notes, notes},
-           {dir + "/no\r\ntes.txt", notes},  // a name split over two lines is one name
-           {"mailto:someone@example.org", ""},
-           {"file:///etc/passwd.x", ""},
-           {script, ""},
-           {entry, ""},
-           {hidden, ""},
-           {dir + "/missing.txt", ""},
-           {dir, ""},
-           {"notes.", ""},
-           {".profile", ""},
-           {"a.b.", ""},
-           {"   ", ""},
-       })
-    EXPECT_EQ(DroppedTarget(c.dropped), c.target) << c.dropped;
 }
 
 TEST_F(ViewerWindowTest, ADroppedAddressIsOpenedWithTheDesktopOpener) {

@@ -21,6 +21,7 @@
 #include <climits>
 
 #include "store/app_error.h"
+#include "platform/forms/form_internal.h"
 #include "platform/forms/units.h"
 
 namespace kesrow::forms {
@@ -154,9 +155,8 @@ void Label::CopyDesignFrom(const Control& other) {
 TextBox::TextBox(Container& c, const std::string& text) : Control(c, new QLineEdit, true) {
   Build(false);
   if (!text.empty()) {
-    programmatic_ = true;
+    ChangedByCode byCode(programmatic_);
     SetCurrent(shown_.Set(text));
-    programmatic_ = false;
   }
 }
 
@@ -214,9 +214,8 @@ void TextBox::SetMultiLine(bool on) {
   ReplaceWidget(w);
   Build(on);
   SetScrollBars(scrollBars_);
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   SetCurrent(shown_.Set(text));
-  programmatic_ = false;
 }
 
 void TextBox::SetScrollBars(int bars) {
@@ -234,9 +233,10 @@ std::string TextBox::Text() const { return shown_.Get(Current()); }
 
 void TextBox::SetText(const std::string& text) {
   if (text == Text()) return;
-  programmatic_ = true;
-  SetCurrent(shown_.Set(text));
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    SetCurrent(shown_.Set(text));
+  }
   Change();
 }
 
@@ -348,9 +348,8 @@ void TextBox::CopyDesignFrom(const Control& other) {
   SetLocked(o.locked_);
   SetMaxLength(o.maxLength_);
   SetAlignment(o.alignment_);
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   SetCurrent(shown_.Set(o.Text()));
-  programmatic_ = false;
 }
 
 // ---------------------------------------------------------------- CommandButton
@@ -534,9 +533,10 @@ void ListBox::AddItem(const std::string& item, int index) {
   auto* it = new QListWidgetItem(shown);
   it->setData(kBytesRole, VariantOf(item));
   it->setData(kDataRole, qlonglong(0));
-  programmatic_ = true;
-  w->insertItem(at, it);
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    w->insertItem(at, it);
+  }
   newIndex_ = at;
 }
 
@@ -545,19 +545,19 @@ void ListBox::RemoveItem(int index) {
   if (index < 0 || index >= w->count()) InvalidCall();
   // The row that goes takes the selection with it; Qt would move it to a neighbour.
   bool wasSelected = ListIndex() == index;
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   delete w->takeItem(index);
   if (wasSelected) {
     w->clearSelection();
     w->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
   }
-  programmatic_ = false;
 }
 
 void ListBox::Clear() {
-  programmatic_ = true;
-  Native()->clear();
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    Native()->clear();
+  }
   newIndex_ = -1;
 }
 
@@ -587,17 +587,18 @@ void ListBox::SetListIndex(int index) {
   QListWidget* w = Native();
   if (index < -1 || index >= w->count()) InvalidValue();
   if (index == ListIndex()) return;
-  programmatic_ = true;
-  if (index < 0) {
-    if (multiSelect_ == 0) w->clearSelection();
-    w->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
-  } else if (multiSelect_ == 0) {
-    w->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-    w->scrollToItem(w->item(index));
-  } else {
-    w->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+  {
+    ChangedByCode byCode(programmatic_);
+    if (index < 0) {
+      if (multiSelect_ == 0) w->clearSelection();
+      w->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    } else if (multiSelect_ == 0) {
+      w->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+      w->scrollToItem(w->item(index));
+    } else {
+      w->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+    }
   }
-  programmatic_ = false;
   Click();
 }
 
@@ -623,13 +624,12 @@ void ListBox::SetSorted(bool on) {
   if (!on) return;
   QListWidget* w = Native();
   std::vector<QListWidgetItem*> items;
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   while (w->count()) items.push_back(w->takeItem(0));
   std::stable_sort(items.begin(), items.end(), [](QListWidgetItem* a, QListWidgetItem* b) {
     return QString::compare(a->text(), b->text(), Qt::CaseInsensitive) < 0;
   });
   for (auto* it : items) w->addItem(it);
-  programmatic_ = false;
 }
 
 void ListBox::SetMultiSelect(int mode) {
@@ -649,12 +649,13 @@ void ListBox::SetSelected(int index, bool on) {
   QListWidgetItem* it = Native()->item(index);
   if (!it) InvalidIndex();
   if (it->isSelected() == on) return;
-  programmatic_ = true;
-  if (multiSelect_ == 0 && on)
-    Native()->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-  else
-    it->setSelected(on);
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    if (multiSelect_ == 0 && on)
+      Native()->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    else
+      it->setSelected(on);
+  }
   Click();
 }
 
@@ -733,9 +734,10 @@ void ComboBox::SetText(const std::string& text) {
     throw AppError(383, "'Text' property is read-only");
   }
   if (text == Text()) return;
-  programmatic_ = true;
-  w->lineEdit()->setText(shownText_.Set(text));
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    w->lineEdit()->setText(shownText_.Set(text));
+  }
   Change();
 }
 
@@ -752,35 +754,36 @@ void ComboBox::AddItem(const std::string& item, int index) {
   std::string keep = style_ == vbComboDropDownList ? std::string() : Text();
   bool noneChosen = w->currentIndex() < 0;
   bool hadText = style_ != vbComboDropDownList && noneChosen;
-  programmatic_ = true;
-  w->insertItem(at, shown, VariantOf(item));
-  w->setItemData(at, qlonglong(0), kDataRole);
-  // Qt chooses the first row put into an empty list; a list whose row is chosen by code
-  // must stay without a choice until then, so that choosing row 0 is a change (Click).
-  if (style_ == vbComboDropDownList && noneChosen && w->currentIndex() >= 0)
-    w->setCurrentIndex(-1);
-  if (hadText && w->currentIndex() >= 0) {
-    // Adding rows never changes what the user typed or chose.
-    w->setCurrentIndex(-1);
-    w->lineEdit()->setText(shownText_.Set(keep));
+  {
+    ChangedByCode byCode(programmatic_);
+    w->insertItem(at, shown, VariantOf(item));
+    w->setItemData(at, qlonglong(0), kDataRole);
+    // Qt chooses the first row put into an empty list; a list whose row is chosen by code
+    // must stay without a choice until then, so that choosing row 0 is a change (Click).
+    if (style_ == vbComboDropDownList && noneChosen && w->currentIndex() >= 0)
+      w->setCurrentIndex(-1);
+    if (hadText && w->currentIndex() >= 0) {
+      // Adding rows never changes what the user typed or chose.
+      w->setCurrentIndex(-1);
+      w->lineEdit()->setText(shownText_.Set(keep));
+    }
   }
-  programmatic_ = false;
   newIndex_ = at;
 }
 
 void ComboBox::RemoveItem(int index) {
   QComboBox* w = Native();
   if (index < 0 || index >= w->count()) InvalidCall();
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   w->removeItem(index);
-  programmatic_ = false;
 }
 
 void ComboBox::Clear() {
-  programmatic_ = true;
-  Native()->clear();
-  if (style_ != vbComboDropDownList) Native()->lineEdit()->clear();
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    Native()->clear();
+    if (style_ != vbComboDropDownList) Native()->lineEdit()->clear();
+  }
   newIndex_ = -1;
 }
 
@@ -808,15 +811,16 @@ void ComboBox::SetListIndex(int index) {
   QComboBox* w = Native();
   if (index < -1 || index >= w->count()) InvalidValue();
   if (index == ListIndex()) return;
-  programmatic_ = true;
-  w->setCurrentIndex(index);
-  if (style_ != vbComboDropDownList) {
-    if (index < 0)
-      w->lineEdit()->setText(shownText_.Set({}));
-    else
-      w->lineEdit()->setText(w->itemText(index));
+  {
+    ChangedByCode byCode(programmatic_);
+    w->setCurrentIndex(index);
+    if (style_ != vbComboDropDownList) {
+      if (index < 0)
+        w->lineEdit()->setText(shownText_.Set({}));
+      else
+        w->lineEdit()->setText(w->itemText(index));
+    }
   }
-  programmatic_ = false;
   Click();
 }
 
@@ -845,7 +849,7 @@ void ComboBox::SetSorted(bool on) {
     return QString::compare(a.shown, b.shown, Qt::CaseInsensitive) < 0;
   });
   std::string keep = Text();
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   w->clear();
   for (auto& r : rows) {
     w->addItem(r.shown, r.bytes);
@@ -855,7 +859,6 @@ void ComboBox::SetSorted(bool on) {
     w->setCurrentIndex(-1);
     w->lineEdit()->setText(shownText_.Set(keep));
   }
-  programmatic_ = false;
 }
 
 void ComboBox::SetLocked(bool on) {
@@ -1119,10 +1122,9 @@ ScrollBar::ScrollBar(Container& c, bool vertical) : Control(c, new QScrollBar, t
 QScrollBar* ScrollBar::Native() const { return static_cast<QScrollBar*>(Widget()); }
 
 void ScrollBar::ApplyRange() {
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   Native()->setInvertedAppearance(min_ > max_);
   Native()->setRange(std::min(min_, max_), std::max(min_, max_));
-  programmatic_ = false;
 }
 
 int ScrollBar::Value() const { return Native()->value(); }
@@ -1130,9 +1132,10 @@ int ScrollBar::Value() const { return Native()->value(); }
 void ScrollBar::SetValue(int value) {
   if (value < std::min(min_, max_) || value > std::max(min_, max_)) InvalidValue();
   if (value == Value()) return;
-  programmatic_ = true;
-  Native()->setValue(value);
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    Native()->setValue(value);
+  }
   Change();
 }
 

@@ -14,8 +14,8 @@
 #include <algorithm>
 
 #include "platform/core/clock.h"
-#include "platform/forms/qt_text.h"
 #include "platform/forms/form_internal.h"
+#include "platform/forms/qt_text.h"
 #include "platform/forms/units.h"
 #include "store/app_error.h"
 
@@ -711,21 +711,21 @@ void ProgressBar::Apply() {
 }
 
 void ProgressBar::SetMin(double v) {
-  if (v >= max_) throw AppError(380, "Invalid property value");
+  if (v >= max_) InvalidValue();
   min_ = v;
   value_ = std::max(value_, min_);
   Apply();
 }
 
 void ProgressBar::SetMax(double v) {
-  if (v <= min_) throw AppError(380, "Invalid property value");
+  if (v <= min_) InvalidValue();
   max_ = v;
   value_ = std::min(value_, max_);
   Apply();
 }
 
 void ProgressBar::SetValue(double v) {
-  if (v < min_ || v > max_) throw AppError(380, "Invalid property value");
+  if (v < min_ || v > max_) InvalidValue();
   value_ = v;
   Apply();
 }

@@ -53,6 +53,11 @@ int KeyAsciiOf(const QKeyEvent* e);
 void RetypeKey(QObject* receiver, const QKeyEvent* original, int keyAscii);
 bool Retyping();
 
+// The errors of a control's property or method called with a value out of its range.
+[[noreturn]] void InvalidValue();  // AppError 380
+[[noreturn]] void InvalidIndex();  // AppError 381
+[[noreturn]] void InvalidCall();   // AppError 5
+
 // Marks what a control does inside its scope as done by code, so that the handlers of the
 // widget's signals do not take it for the user's change; the mark goes when the scope is
 // left, also by an exception. What was marked before stays marked.

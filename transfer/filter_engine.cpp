@@ -4,6 +4,7 @@
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
+#include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/settings.h"
@@ -40,7 +41,8 @@ void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
                        "\" is not an account; the copy was skipped");
     return;
   }
-  SaveMsg(target, GetTocLength(target), msg);
+  // Listed with the check's next commit, before the message it was copied from.
+  SaveMsgDeferred(target, msg);
 }
 
 }  // namespace

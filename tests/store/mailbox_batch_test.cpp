@@ -31,6 +31,7 @@ class MailboxBatchTest : public test::MailboxTest {
  protected:
   void TearDown() override {
     StopPowerLossModel();
+    SetSyncsStubbed(false);
     DiscardDeferredSaves();
     SetDeferredCommitLast(-1);
     MailboxTest::TearDown();
@@ -140,10 +141,10 @@ TEST_F(MailboxBatchTest, AFailedCommitListsNothingAndTheNextOneNumbersOn) {
   EXPECT_EQ(Subjects(1), (std::vector<std::string>{"a", "b"}));
 }
 
-// A power loss at every change and sync of a commit that stores into two mailboxes and
-// records a dropped UIDL: what the disk keeps reads back whole, nothing stored before is
-// lost, no section appears twice, a message is never listed before the filter copy made of
-// it, and a UIDL is never known as dropped before its copy is listed.
+// A power loss at every change and sync of a commit that stores into three mailboxes and
+// records a dropped UIDL: after the restart the commit is there whole or not at all, what
+// the disk keeps reads back whole, nothing stored before is lost and no section appears
+// twice.
 TEST_F(MailboxBatchTest, PowerLossAtAnyPointOfACommit) {
   auto setUp = [&] {
     FreshFolder();
@@ -162,6 +163,7 @@ TEST_F(MailboxBatchTest, PowerLossAtAnyPointOfACommit) {
     SaveMsgDeferred(1, Message("m4", "u4"));
     return CommitDeferredSaves();
   };
+  SetSyncsStubbed(true);  // the model keeps what is synced; the disk need not wait
   setUp();
   StartPowerLossModel(-1);
   ASSERT_TRUE(run());
@@ -191,30 +193,27 @@ TEST_F(MailboxBatchTest, PowerLossAtAnyPointOfACommit) {
       EXPECT_EQ(one[1], "old1");
       ASSERT_GE(two.size(), 1u);
       EXPECT_EQ(two[0], "old2");
-      auto has = [](const std::vector<std::string>& v, const char* s) {
-        return std::find(v.begin(), v.end(), s) != v.end();
-      };
-      if (has(one, "m2")) {
-        EXPECT_TRUE(has(two, "m2 copy"));
-      }
-      if (has(one, "m4")) {
-        EXPECT_TRUE(has(three, "m4 copy"));
-      }
       std::string dropped;
       ReadWholeFile(DroppedUidlFilePath(1), dropped);
-      if (!dropped.empty()) {
+      if (one.size() == 2) {
+        EXPECT_EQ(two, std::vector<std::string>(1, "old2"));
+        EXPECT_TRUE(three.empty());
+        EXPECT_EQ(dropped, "");
+      } else {
+        EXPECT_EQ(one, (std::vector<std::string>{"old0", "old1", "m1", "m2", "m4"}));
+        EXPECT_EQ(two, (std::vector<std::string>{"old2", "m2 copy", "m3 copy"}));
+        EXPECT_EQ(three, std::vector<std::string>(1, "m4 copy"));
         EXPECT_EQ(dropped, "u3\r\n");
-        EXPECT_TRUE(has(two, "m3 copy"));
       }
+      EXPECT_FALSE(FileExists(DataFolder + "krcommit.txt"));
       for (const char* section : {"[Msg0]", "[Msg1]", "[Msg2]", "[Msg3]", "[Msg4]", "[Main]"}) {
         std::string text = Idx(1);
         size_t first = text.find(section);
         EXPECT_TRUE(first == std::string::npos || text.find(section, first + 1) == std::string::npos)
             << section << " twice";
       }
-      if (committed && keep == PowerLossKeeps::Nothing) {
-        EXPECT_EQ(one, (std::vector<std::string>{"old0", "old1", "m1", "m2", "m4"}));
-        EXPECT_EQ(dropped, "u3\r\n");
+      if (committed) {
+        EXPECT_EQ(one.size(), 5u);
       }
       kept += one.size() == 5;
       lostAll += one.size() == 2;

@@ -286,9 +286,10 @@ bool CommitDeferredSaves() {
 
   int e = 0;
   PendingFile intent;
+  // One index alone needs no intent: its Length, written last and in place, is the commit.
+  const bool needsIntent = in.indexes.size() + in.dropped.size() > 1;
   bool ok = !in.indexes.empty() || !in.dropped.empty();
-  ok = ok && intent.Prepare(IntentPath(), IntentText(in), &e) && intent.Commit(&e) &&
-       SyncFolderOf(IntentPath());
+  ok = ok && (!needsIntent || (intent.Prepare(IntentPath(), IntentText(in), &e) && intent.Commit(&e)));
   if (ok) {
     for (size_t i = 0; i < in.indexes.size(); ++i) {
       const IndexIntent& x = in.indexes[i];
@@ -306,7 +307,7 @@ bool CommitDeferredSaves() {
       ok = AppendToFile(d.path, d.lines, /*sync=*/false, &e) && Flush(d.path, created, &e);
     }
     // Done, or given up: what failed stays unlisted and is fetched again.
-    RemoveFile(IntentPath());
+    if (needsIntent) RemoveFile(IntentPath());
   }
   if (!ok && (!in.indexes.empty() || !in.dropped.empty()) && !firstError) firstError = e ? e : EIO;
   for (auto& [n, h] : listed)

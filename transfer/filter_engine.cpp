@@ -1,5 +1,6 @@
 #include "transfer/filter_engine.h"
 
+#include "platform/core/file_io.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
@@ -106,6 +107,8 @@ ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account) {
 }
 
 bool RunFilters(const MsgRecord& msg, FilterActions& actions) {
+  // Without a filter file every key reads empty: filter 0 ends the walk at once.
+  if (!FileExists(FilterFile())) return false;
   bool dropIt = false;
   bool drafted = false;
   for (int64_t n = 0;; ++n) {

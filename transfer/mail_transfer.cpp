@@ -271,7 +271,7 @@ void MailTransfer::Gate(const std::string& reply) {
         // The server does not give this message's id: fetch it without a duplicate test.
         currentUidl_.clear();
         currentMsgNumber_ = messageIndex_ + 1;
-        Send(pendingRetr_);
+        SendRetr();
         TransferState = PopRetr;
         retrStarted_ = 0;
         return;

@@ -196,6 +196,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int64_t NextDeletable(int64_t after) const;
   void SetFate(int64_t number, Fate f);
   void NextUidl();
+  void SendRetr();  // the message in work's RETR
   void FinishDownloads(bool deleteMessages);
   bool IsDeletable(int64_t number) const;
   void TellNotStored();
@@ -254,6 +255,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int pageMode_ = 0;
   std::unordered_set<std::string> knownUidls_;
   std::vector<Fate> fate_;  // by message number, 1 .. ServerCount
+  int64_t uidlAhead_ = 0;   // the message number whose UIDL went out with the last RETR
   int64_t notStored_ = 0;
   std::unordered_map<int64_t, int64_t> heldNumbers_;  // commit ticket -> message number
   size_t batchMessages_ = 256;

@@ -75,6 +75,7 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   SetProgress(100);
   fate_.clear();
   notStored_ = 0;
+  uidlAhead_ = 0;
   if (serverCount_ > 0) {
     messageIndex_ = 0;
     pendingRetr_ = std::string("RETR 1") + kEol;
@@ -91,8 +92,21 @@ void MailTransfer::StepPopStat(const std::string& reply) {
 void MailTransfer::NextUidl() {
   ++messageIndex_;
   std::string k = std::to_string(messageIndex_ + 1);
-  Send("UIDL " + k + kEol);
+  if (uidlAhead_ != messageIndex_ + 1) Send("UIDL " + k + kEol);
   pendingRetr_ = "RETR " + k + kEol;
+}
+
+void MailTransfer::SendRetr() {
+  // The next message's UIDL goes with this RETR: its reply waits behind the message, so
+  // a new message costs one round trip to the server instead of two. The commands and
+  // their order stay as they are.
+  const int64_t next = messageIndex_ + 2;
+  if (next <= serverCount_) {
+    Send(pendingRetr_ + "UIDL " + std::to_string(next) + kEol);
+    uidlAhead_ = next;
+  } else {
+    Send(pendingRetr_);
+  }
 }
 
 void MailTransfer::StepPopUidl(const std::string& reply) {
@@ -109,7 +123,7 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   newMailFlag_ = -1;
   if (!currentUidl_.empty() && knownUidls_.count(currentUidl_)) newMailFlag_ = 0;
   if (newMailFlag_ == -1) {
-    Send(pendingRetr_);
+    SendRetr();
     TransferState = PopRetr;
     retrStarted_ = 0;
     return;

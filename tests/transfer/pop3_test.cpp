@@ -316,7 +316,8 @@ TEST_F(Pop3Test, AMessageThatCannotBeStoredStaysOnTheServer) {
       stored = 1;
       SetWriteFaultAfter(0);
     }
-    if (Joined(pop.commands).find("UIDL 3") != std::string::npos) SetWriteFaultAfter(-1);
+    // Message 2 has been handled once RETR 3 goes out (UIDL 3 leaves with RETR 2).
+    if (Joined(pop.commands).find("RETR 3") != std::string::npos) SetWriteFaultAfter(-1);
   }
   SetWriteFaultAfter(-1);
   EXPECT_EQ(GetTocLength(1), 2);

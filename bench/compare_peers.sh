@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Side-by-side speed against reference clients on the same loopback servers:
-# fetch_bench and mpop fetching 10,000 messages of 2 KB from Dovecot, send_bench and msmtp
-# sending 1,000 messages to aiosmtpd. Prints messages per second and the ratios.
-#   bench/compare_peers.sh [BUILD_DIR] [FETCH_COUNT] [SEND_COUNT]
+# fetch_bench and mpop fetching 10,000 messages of 2 KB from Dovecot (and fetch_bench again
+# with every flush to disk stubbed), send_bench and msmtp sending 1,000 messages to
+# aiosmtpd, and a check of 3,000 messages in the main window with the checked mailbox shown
+# and not shown (offscreen, and under Xvfb when xvfb-run is there). Prints messages per
+# second, times and the ratios.
+#   bench/compare_peers.sh [BUILD_DIR] [FETCH_COUNT] [SEND_COUNT] [WINDOW_COUNT]
+# SEND_COUNT 0 or WINDOW_COUNT 0 leaves that part out.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$top/build}
 FETCH_COUNT=${2:-10000}
 SEND_COUNT=${3:-1000}
+WINDOW_COUNT=${4:-3000}
 source "$top/tests/peers/peers_lib.sh"
 T=$(mktemp -d)
 trap 'stop_peers; rm -rf "$T"' EXIT
@@ -45,6 +50,29 @@ mpop -C "$T/mpoprc" -q bench
 t1=$(now)
 mpop_fetch=$(rate "$FETCH_COUNT" "$t0" "$t1")
 echo "fetch: kesrow $ours_fetch msg/s, mpop $mpop_fetch msg/s"
+/usr/bin/python3 -c "print('fetch time: kesrow / mpop = %.2f' % ($mpop_fetch / $ours_fetch))"
+
+populate_maildir "$FETCH_COUNT" 2048
+t0=$(now)
+"$BUILD/bench/fetch_bench" --server "127.0.0.1:$DOVECOT_PORT" --user alice --pass secret --data "$T/nosync" --no-sync
+t1=$(now)
+echo "fetch with flushes stubbed: kesrow $(rate "$FETCH_COUNT" "$t0" "$t1") msg/s"
+
+if [ "$WINDOW_COUNT" != 0 ]; then
+  window() {  # label, data folder, extra arguments
+    populate_maildir "$WINDOW_COUNT" 2048
+    local label=$1 dir=$2
+    shift 2
+    "$@" --server "127.0.0.1:$DOVECOT_PORT" --user alice --pass secret --data "$dir" | sed "s/^/$label: /"
+  }
+  window offscreen "$T/w1" env QT_QPA_PLATFORM=offscreen "$BUILD/bench/window_fetch_bench"
+  window offscreen "$T/w2" env QT_QPA_PLATFORM=offscreen "$BUILD/bench/window_fetch_bench" --hidden
+  if command -v xvfb-run >/dev/null; then
+    window xvfb "$T/w3" env -u QT_QPA_PLATFORM xvfb-run -a "$BUILD/bench/window_fetch_bench"
+    window xvfb "$T/w4" env -u QT_QPA_PLATFORM xvfb-run -a "$BUILD/bench/window_fetch_bench" --hidden
+  fi
+fi
+[ "$SEND_COUNT" = 0 ] && exit 0
 
 start_smtp_recorder "$T/smtp"
 t0=$(now)

@@ -689,6 +689,20 @@ void frmMain::ShowUnreadSummary() {
   Tray.SetToolTip(t.trayTip);
 }
 
+forms::ListItem* frmMain::AddMessageRow(int64_t i, const std::array<std::string, 5>& values) {
+  try {
+    ListRowCells c = MakeRowCells(i, values);
+    forms::ListItem& row = lstEmails.Add(c.key, c.subject, 4, 4);
+    row.SetSubItem(1, c.flag);
+    row.SetSubItem(2, c.from);
+    row.SetSubItem(3, c.date);
+    row.SetSubItem(4, c.size);
+    return &row;
+  } catch (const AppError&) {
+    return nullptr;
+  }
+}
+
 void frmMain::FillMsgList() {
   const int n = List1.ListIndex();
   lstEmails.Clear();
@@ -703,16 +717,7 @@ void frmMain::FillMsgList() {
     int64_t i = 0;
     forms::ListItem* last = nullptr;
     for (const auto& values : source) {
-      try {
-        ListRowCells c = MakeRowCells(i, values);
-        forms::ListItem& row = lstEmails.Add(c.key, c.subject, 4, 4);
-        row.SetSubItem(1, c.flag);
-        row.SetSubItem(2, c.from);
-        row.SetSubItem(3, c.date);
-        row.SetSubItem(4, c.size);
-        last = &row;
-      } catch (const AppError&) {
-      }
+      if (forms::ListItem* row = AddMessageRow(i, values)) last = row;
       ++i;
     }
     ShowUnreadSummary();

@@ -100,6 +100,9 @@ class frmMain : public forms::Form {
   void List1_Click();
   void List1_DblClick();
   void FillMsgList();
+  // Messages first .. first + count - 1 of mailbox n were stored by a check: the list of
+  // that mailbox grows by their rows (or is rebuilt when it no longer matches the index).
+  void ShowStoredMessages(int64_t n, int64_t first, int64_t count);
   void Label4_Change();
   void mnuSave_Click();
   void mnuSend_Click();
@@ -170,6 +173,8 @@ class frmMain : public forms::Form {
   bool MayEnd();
   void ShowAccountRows(const std::vector<std::string>& rows);
   void ShowUnreadSummary();
+  // Adds the row of message i from the values of kListIndexKeys; nullptr when it failed.
+  forms::ListItem* AddMessageRow(int64_t i, const std::array<std::string, 5>& values);
   void MarkSelected(MarkKind kind);
   std::vector<int64_t> SelectedMessages();
   // Reads message i of mailbox n for the viewer, marks its row read and shows it; a record

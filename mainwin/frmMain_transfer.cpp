@@ -44,6 +44,9 @@ class frmMain::TransferWiring final : public TransferView, public ProgressView {
   void SetMainCaption(const std::string& c) override { f_.SetCaption(c); }
   void EnableAccountList() override { f_.List1.SetEnabled(true); }
   void FillMsgList() override { f_.FillMsgList(); }
+  void MessagesStored(int64_t n, int64_t first, int64_t count) override {
+    f_.ShowStoredMessages(n, first, count);
+  }
   void ShowReplyDraft(const ReplyDraft& d) override {
     // A new composer with the draft, the caret at d.caret.
     OpenComposer({d.to, d.subject, d.body, d.account,
@@ -71,6 +74,23 @@ MailTransfer& frmMain::Transfer() {
   if (!transfer_)
     transfer_ = {new TransferWiring(*this), [](TransferWiring* w) { delete w; }};
   return transfer_->transfer;
+}
+
+void frmMain::ShowStoredMessages(int64_t n, int64_t first, int64_t count) {
+  if (n != List1.ListIndex() || count <= 0) return;
+  const int64_t rows = lstEmails.Count();
+  if (rows >= first + count) return;  // rebuilt since: the rows are there
+  // Rows of other messages, or rows missing before these: the list is built afresh.
+  if (rows != first) return FillMsgList();
+  forms::ListItem* last = nullptr;
+  int64_t i = first;
+  for (const auto& values : ReadMessageListSource(n, first)) {
+    if (forms::ListItem* row = AddMessageRow(i, values)) last = row;
+    ++i;
+  }
+  ShowUnreadSummary();
+  lstEmails.Refresh();
+  if (last && lstEmails.Count() >= 2) last->EnsureVisible();
 }
 
 void frmMain::cmdCheckMail_Click() { Transfer().cmdCheckMail_Click(); }

@@ -83,10 +83,10 @@ bool ReadMessageForView(int64_t n, int64_t m, MsgRecord& record) {
   return ReadMsg(n, m, record, /*markRead=*/true) == ReadOutcome::Read;
 }
 
-std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n) {
+std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n, int64_t first) {
   static const std::vector<std::string> keys(std::begin(kListIndexKeys), std::end(kListIndexKeys));
   std::vector<std::array<std::string, 5>> out;
-  for (auto& values : ReadTocList(n, keys)) {
+  for (auto& values : ReadTocList(n, keys, first)) {
     std::array<std::string, 5> v;
     for (size_t k = 0; k < v.size() && k < values.size(); ++k) v[k] = std::move(values[k]);
     out.push_back(std::move(v));

@@ -71,9 +71,9 @@ struct MsgRecord;
 // could not be read (or the password was given up).
 bool ReadMessageForView(int64_t n, int64_t m, MsgRecord& record);
 
-// The values of the message list's index keys of every message of mailbox n, from one
-// parse of its index.
-std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n);
+// The values of the message list's index keys of every message of mailbox n from `first`
+// on, from one parse of its index.
+std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n, int64_t first = 0);
 
 // The Flag of message m in the index of mailbox n.
 void WriteIndexFlag(int64_t n, int64_t m, const std::string& flag);

@@ -97,19 +97,36 @@ void WriteIndexLength(const std::string& path, int64_t count) {
 
 bool AddIndexSection(const std::string& path, const std::string& section, const IndexKeys& keys,
                      int64_t newLength, int* err) {
+  return AddIndexSections(path, {{section, keys}}, newLength, err);
+}
+
+bool AddIndexSections(const std::string& path,
+                      const std::vector<std::pair<std::string, IndexKeys>>& sections,
+                      int64_t newLength, int* err) {
   errno = 0;
-  if (ReadProfile(path)->FindSection(section)) {
-    // The section is there already (the caller's M, or what an interrupted save left): its
+  std::vector<ProfileSectionKeys> all;
+  all.reserve(sections.size());
+  bool present = false;
+  {
+    std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
+    for (const auto& [name, keys] : sections) {
+      present = present || doc->FindSection(name);
+      all.push_back({name, keys});
+    }
+  }
+  if (present) {
+    // A section is there already (the caller's M, or what an interrupted save left): the
     // keys and the count are written together, all or nothing.
     std::vector<ProfileEdit> edits;
-    for (const auto& [k, v] : keys) edits.push_back({section, k, v});
+    for (const auto& [name, keys] : sections)
+      for (const auto& [k, v] : keys) edits.push_back({name, k, v});
     edits.push_back({"Main", "Length", Padded(newLength)});
     if (WriteProfileBatch(path, edits)) return true;
     if (err) *err = errno ? errno : EIO;
     return false;
   }
   FileStamp before = StatFile(path);
-  if (!AppendProfileSection(path, section, keys, /*sync=*/true)) {
+  if (!AppendProfileSections(path, all, /*sync=*/true)) {
     if (before.size < 0) RemoveFile(path);
     if (err) *err = errno ? errno : EIO;
     return false;

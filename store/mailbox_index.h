@@ -34,6 +34,13 @@ void WriteIndexLength(const std::string& path, int64_t count);
 // and the count in place where it can. On failure the file is as it was and *err is set.
 bool AddIndexSection(const std::string& path, const std::string& section, const IndexKeys& keys,
                      int64_t newLength, int* err);
+// Adds several sections (in order) in one append and sets Length to newLength: the
+// sections flushed first, then the count in place, flushed. When one of the sections is
+// already in the file, keys and count are written together in one rewrite instead. On
+// failure the file is as it was and *err is set.
+bool AddIndexSections(const std::string& path,
+                      const std::vector<std::pair<std::string, IndexKeys>>& sections,
+                      int64_t newLength, int* err);
 // "Length=" and the padded count, as one line without its line end.
 std::string IndexLengthLine(int64_t count);
 // The index text with [Main] Length set to count (as a write of the key would set it).

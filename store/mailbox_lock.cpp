@@ -13,6 +13,7 @@
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
+#include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
 
 namespace kesrow {
@@ -143,6 +144,7 @@ bool MailboxIsLocked(int64_t n) { return MessageFileLocked(n); }
 
 bool ChangeMailboxLock(int64_t n, const std::string& oldPassword, const std::string& newPassword,
                        const std::string& confirm) {
+  CommitDeferredSaves();
   const std::string path = MessageFilePath(n);
   std::string text;
   int e = 0;

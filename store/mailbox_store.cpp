@@ -18,8 +18,10 @@
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
+#include "store/mailbox_batch.h"
 #include "store/mailbox_lock.h"
 #include "store/mailbox_index.h"
+#include "store/mailbox_records.h"
 #include "store/cipher.h"
 #include "store/msg_record.h"
 #include "store/text_helpers.h"
@@ -179,7 +181,8 @@ AppError WriteError(int e) { return ErrorFromErrno(e ? e : EIO); }
 
 std::function<void()> mailboxChangedHandler;
 
-// Reports the error being handled under the procedure's labels.
+}  // namespace
+
 void LogCurrentError(const char* module, const char* subroutine) {
   try {
     throw;
@@ -189,8 +192,6 @@ void LogCurrentError(const char* module, const char* subroutine) {
     LogError(module, subroutine, err::kOutOfMemory, "Out of memory");
   }
 }
-
-}  // namespace
 
 // ---- names and index accessors ------------------------------------------------------------
 
@@ -203,11 +204,13 @@ std::string DroppedUidlFilePath(int64_t n) {
 std::string SectionName(int64_t m) { return "Msg" + std::to_string(m); }
 
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n) {
+  CommitDeferredSaves();
   return ReadIndexKey(IndexFilePath(n), section, key);
 }
 
 void WriteToc(const std::string& section, const std::string& key, const std::string& value,
               int64_t n) {
+  CommitDeferredSaves();
   WriteIndexKey(IndexFilePath(n), section, key, value);
 }
 
@@ -215,9 +218,16 @@ void WriteToc(const std::string& section, const std::string& key, int64_t value,
   WriteToc(section, key, std::to_string(value), n);
 }
 
-std::vector<std::vector<std::string>> ReadTocList(int64_t n,
-                                                  const std::vector<std::string>& keys) {
-  return ReadIndexSections(IndexFilePath(n), GetTocLength(n), keys);
+std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<std::string>& keys,
+                                                  int64_t first) {
+  CommitDeferredSaves();
+  const std::string path = IndexFilePath(n);
+  const int64_t length = GetTocLength(n);
+  if (first <= 0) return ReadIndexSections(path, length, keys);
+  // The last rows only: a look-up per message instead of a walk of the whole index.
+  std::vector<std::vector<std::string>> out;
+  for (int64_t m = first; m < length; ++m) out.push_back(ReadIndexKeys(path, SectionName(m), keys));
+  return out;
 }
 
 int64_t GetTocLength(int64_t n) {
@@ -226,6 +236,7 @@ int64_t GetTocLength(int64_t n) {
 }
 
 void SetTocLength(int64_t n, int64_t count) {
+  CommitDeferredSaves();
   WriteIndexLength(IndexFilePath(n), count);
 }
 
@@ -297,11 +308,13 @@ void MailboxChangedHold::Discard() { changedPending = false; }
 void ForgetMessageFile(int64_t n) { fileStates.erase(MessageFilePath(n)); }
 
 bool MessageFileLocked(int64_t n) {
+  CommitDeferredSaves();
   MessageFileState* st = StateOf(MessageFilePath(n));
   return st && IsLockedText(st->lockRegion);
 }
 
 bool UnlockMessageFile(int64_t n) {
+  CommitDeferredSaves();
   MessageFileState* st = StateOf(MessageFilePath(n));
   if (!st || st->stamp.size < 0) return false;
   // A copy: the password window lets other events run, which may rebuild the state.
@@ -311,62 +324,71 @@ bool UnlockMessageFile(int64_t n) {
 
 // ---- SaveMsg ---------------------------------------------------------------------------------
 
-bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
+bool AppendRecord(int64_t n, const MsgRecord& msg, bool sync, AppendedRecord& out, int* err) {
   const std::string datPath = MessageFilePath(n);
-  const std::string idxPath = IndexFilePath(n);
+  MessageFileState* st = StateOf(datPath, err);
+  if (!st) return false;
+  // Redrawn while the file already holds the marker, so no record can be found in place
+  // of another (also not a marker quoted inside a stored message).
+  std::string id;
+  do id = MsgID();
+  while (MarkerKnown(*st, id));
+
+  std::string record;
+  record.reserve(kMsgIdLength + 6 + msg.Header.size() + msg.Body.size());
+  record += kRecordStart;
+  record += id;
+  record += kRecordIdEnd;
+  record += msg.Header;
+  record += kCrLf;
+  record += kCrLf;
+  record += msg.Body;
+
+  const bool datExisted = st->stamp.size >= 0;
+  const int64_t datSize = datExisted ? st->stamp.size : 0;
+  if (!AppendToFile(datPath, record, sync, err)) {
+    if (!datExisted) RemoveFile(datPath);
+    fileStates.erase(datPath);
+    return false;
+  }
+  FileStamp after = StatFile(datPath);
+  if (after.size == datSize + static_cast<int64_t>(record.size()) &&
+      after.inode == st->stamp.inode && datExisted) {
+    ScanMarkers(record, datSize, *st);
+    st->stamp = after;
+  } else {
+    fileStates.erase(datPath);
+  }
+  out.id = std::move(id);
+  out.msgLen = static_cast<int64_t>(record.size() - kMsgIdLength - 2);
+  out.created = !datExisted;
+  out.sizeBefore = datSize;
+  return true;
+}
+
+IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record) {
+  return {{"Subject", msg.Subject},  {"Flag", "U"},
+          {"UIDL", msg.UIDL},        {"MsgID", record.id},
+          {"MsgLen", std::to_string(record.msgLen)}, {"From", msg.From},
+          {"Date", StoreDateText()}};
+}
+
+bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
+  CommitDeferredSaves();
   try {
     int e = 0;
-    MessageFileState* st = StateOf(datPath, &e);
-    if (!st) throw ErrorFromErrno(e);
-    // Redrawn while the file already holds the marker, so no record can be found in place
-    // of another (also not a marker quoted inside a stored message).
-    std::string id;
-    do id = MsgID();
-    while (MarkerKnown(*st, id));
-
-    std::string record;
-    record.reserve(kMsgIdLength + 6 + msg.Header.size() + msg.Body.size());
-    record += kRecordStart;
-    record += id;
-    record += kRecordIdEnd;
-    record += msg.Header;
-    record += kCrLf;
-    record += kCrLf;
-    record += msg.Body;
-    const int64_t msgLen = static_cast<int64_t>(record.size() - kMsgIdLength - 2);
-
-    const bool datExisted = st->stamp.size >= 0;
-    const int64_t datSize = datExisted ? st->stamp.size : 0;
-    if (!AppendToFile(datPath, record, /*sync=*/true, &e)) {
-      if (!datExisted) RemoveFile(datPath);
-      fileStates.erase(datPath);
-      throw WriteError(e);
-    }
-    // Undo of the append when the index cannot follow.
-    auto undoRecord = [&] {
-      if (datExisted)
-        TruncateFile(datPath, datSize);
-      else
-        RemoveFile(datPath);
-      fileStates.erase(datPath);
-    };
-    FileStamp after = StatFile(datPath);
-    if (after.size == datSize + static_cast<int64_t>(record.size()) &&
-        after.inode == st->stamp.inode && datExisted) {
-      ScanMarkers(record, datSize, *st);
-      st->stamp = after;
-    } else {
-      fileStates.erase(datPath);
-    }
-
+    AppendedRecord r;
+    if (!AppendRecord(n, msg, /*sync=*/true, r, &e)) throw WriteError(e);
     const int64_t length = GetTocLength(n);
-    std::vector<std::pair<std::string, std::string>> keys = {
-        {"Subject", msg.Subject}, {"Flag", "U"},
-        {"UIDL", msg.UIDL},       {"MsgID", id},
-        {"MsgLen", std::to_string(msgLen)}, {"From", msg.From},
-        {"Date", StoreDateText()}};
-    if (!AddIndexSection(idxPath, SectionName(m), keys, length + 1, &e)) {
-      undoRecord();
+    if (!AddIndexSection(IndexFilePath(n), SectionName(m), IndexEntryKeys(msg, r), length + 1,
+                         &e)) {
+      // The record goes again when the index cannot follow.
+      const std::string datPath = MessageFilePath(n);
+      if (r.created)
+        RemoveFile(datPath);
+      else
+        TruncateFile(datPath, r.sizeBefore);
+      fileStates.erase(datPath);
       throw WriteError(e);
     }
     return true;
@@ -427,6 +449,7 @@ namespace {
 ReadOutcome ReadRecord(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool decipher,
                        bool headerAsStored) {
   constexpr ReadOutcome kNo = ReadOutcome::Unreadable;
+  CommitDeferredSaves();
   try {
     const std::string path = MessageFilePath(n);
     if (!FileExists(path)) return kNo;
@@ -619,6 +642,7 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
   std::sort(gone.begin(), gone.end());
   gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
   if (n == -1 || gone.empty()) return {};
+  CommitDeferredSaves();
   const std::string datPath = MessageFilePath(n);
   const std::string idxPath = IndexFilePath(n);
   auto failed = [](int64_t at = -1) { return DeleteResult{DeleteOutcome::Failed, 0, at}; };

@@ -35,9 +35,10 @@ std::string ReadToc(const std::string& section, const std::string& key, int64_t 
 void WriteToc(const std::string& section, const std::string& key, const std::string& value,
               int64_t n);
 void WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n);
-// For the message list: the values of `keys` of every message 0 .. GetTocLength(N) - 1, as
-// ReadToc gives them, read from one parse of the index (a stat per call, not per key).
-std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<std::string>& keys);
+// For the message list: the values of `keys` of every message first .. GetTocLength(N) - 1,
+// as ReadToc gives them, read from one parse of the index (a stat per call, not per key).
+std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<std::string>& keys,
+                                                  int64_t first = 0);
 // [Main] Length; 0 when the key or the file is missing or the value is not a number.
 int64_t GetTocLength(int64_t n);
 void SetTocLength(int64_t n, int64_t count);

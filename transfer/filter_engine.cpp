@@ -1,9 +1,11 @@
 #include "transfer/filter_engine.h"
 
+#include "platform/core/file_io.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
+#include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/settings.h"
@@ -40,7 +42,8 @@ void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
                        "\" is not an account; the copy was skipped");
     return;
   }
-  SaveMsg(target, GetTocLength(target), msg);
+  // Listed with the check's next commit, before the message it was copied from.
+  SaveMsgDeferred(target, msg);
 }
 
 }  // namespace
@@ -104,6 +107,8 @@ ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account) {
 }
 
 bool RunFilters(const MsgRecord& msg, FilterActions& actions) {
+  // Without a filter file every key reads empty: filter 0 ends the walk at once.
+  if (!FileExists(FilterFile())) return false;
   bool dropIt = false;
   bool drafted = false;
   for (int64_t n = 0;; ++n) {

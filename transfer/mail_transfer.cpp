@@ -5,6 +5,7 @@
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
+#include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
 #include "store/startup.h"  // ClockPanelText
 #include "store/text_helpers.h"
@@ -36,6 +37,7 @@ MailTransfer::MailTransfer(TransferView& view, Socket& socket) : view_(view), so
 }
 
 MailTransfer::~MailTransfer() {
+  CommitDeferredSaves();
   socket_.SetHandler(nullptr);
   if (installed == this) installed = nullptr;
 }
@@ -131,6 +133,8 @@ void MailTransfer::cmdCheckMail_Click() {
 void MailTransfer::EndMailSession() {
   socket_.Close();
   assembler_.Clear();
+  // What a check stored so far stays stored, however it ends.
+  CommitHeld();
   active_ = false;
   connecting_ = false;
   ++session_;
@@ -170,6 +174,8 @@ void MailTransfer::RefuseUnsafe(const std::string& what) {
 
 void MailTransfer::CheckTimeouts() {
   if (!active_ || handlerDepth_ > 0) return;
+  // A batch also reaches the disk and the list while a long message is still arriving.
+  if (!smtp_) CommitIfDue();
   int64_t now = clock().MonotonicMs();
   if (connecting_) {
     if (now - connectStartMs_ < kConnectTimeoutMs) return;
@@ -192,6 +198,7 @@ void MailTransfer::Winsock1_Connect() {
     if (!smtp_ && !WebMailSession) {
       // The mailbox being checked, not the visible list, tells what is stored already.
       knownCount_ = GetTocLength(checkAccount_) - 1;
+      SetDeferredCommitLast(checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_);
       currentUidl_.clear();
       currentMsgNumber_ = 0;
       ReadKnownUidls();
@@ -264,7 +271,7 @@ void MailTransfer::Gate(const std::string& reply) {
         // The server does not give this message's id: fetch it without a duplicate test.
         currentUidl_.clear();
         currentMsgNumber_ = messageIndex_ + 1;
-        Send(pendingRetr_);
+        SendRetr();
         TransferState = PopRetr;
         retrStarted_ = 0;
         return;

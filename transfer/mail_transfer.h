@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -77,6 +78,9 @@ class TransferView : public StatusView {
   virtual void SetMainCaption(const std::string& caption) = 0;
   virtual void EnableAccountList() = 0;
   virtual void FillMsgList() = 0;
+  // A check stored messages first .. first + count - 1 of mailbox N (its list grows by
+  // them, batch by batch, instead of being rebuilt after every message).
+  virtual void MessagesStored(int64_t mailbox, int64_t first, int64_t count) = 0;
   // A new composer window filled with a filter's reply draft (shown, caret placed, Tag).
   virtual void ShowReplyDraft(const ReplyDraft& draft) = 0;
   // The automatic check timer's controls.
@@ -138,6 +142,9 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int64_t SendAccount() const { return sendAccount_; }
   int PageMode() const { return pageMode_; }
   void SetPageMode(int mode) { pageMode_ = mode; }
+  // How much of a check may wait for the disk together: at most `messages` messages, the
+  // oldest of them stored at most `ms` milliseconds ago (256 and 250 unless set).
+  void SetBatchLimits(size_t messages, int64_t ms);
   Socket& Winsock1() { return socket_; }
   // Sends one protocol line (the web-mail steps use it too).
   void Send(const std::string& text);
@@ -146,8 +153,9 @@ class MailTransfer final : public SocketEvents, private FilterActions {
                 MsgIcon icon = MsgIcon::None);
 
  private:
-  enum class Fate : uint8_t { Unknown, Known, Stored, Dropped, Failed };
-  enum class DispResult { Stored, Dropped, Failed };
+  // Held: stored, waiting for the commit that puts it on disk.
+  enum class Fate : uint8_t { Unknown, Known, Stored, Dropped, Failed, Held };
+  enum class DispResult { Held, Dropped, Failed };
   struct JobTag {
     size_t hash = 0;
     std::string outboxMsgId;
@@ -188,12 +196,19 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int64_t NextDeletable(int64_t after) const;
   void SetFate(int64_t number, Fate f);
   void NextUidl();
+  void SendRetr();  // the message in work's RETR
   void FinishDownloads(bool deleteMessages);
   bool IsDeletable(int64_t number) const;
   void TellNotStored();
   void ReadKnownUidls();
-  DispResult Disp(int64_t m, const std::string& text);
+  DispResult Disp(const std::string& text);
   bool LeaveOnServer() const;
+  // Commits the held-back messages when the batch is full or old enough.
+  void CommitIfDue();
+  // Commits every held-back message now (before a DELE, a QUIT, the end of a session).
+  void CommitHeld();
+  // Takes in what commits stored or failed to store, whoever caused them.
+  void TakeCommits();
 
   // SMTP.
   void StepSmtp(const std::string& reply);
@@ -240,7 +255,12 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int pageMode_ = 0;
   std::unordered_set<std::string> knownUidls_;
   std::vector<Fate> fate_;  // by message number, 1 .. ServerCount
+  int64_t uidlAhead_ = 0;   // the message number whose UIDL went out with the last RETR
   int64_t notStored_ = 0;
+  std::unordered_map<int64_t, int64_t> heldNumbers_;  // commit ticket -> message number
+  size_t batchMessages_ = 256;
+  int64_t batchMs_ = 250;
+  int64_t batchStartMs_ = 0;  // when the oldest held-back message was stored
 
   int64_t sendAccount_ = -1;
   std::string jobRecipients_, headerLine_, bodyText_;

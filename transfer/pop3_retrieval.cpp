@@ -3,10 +3,13 @@
 #include <cctype>
 #include <new>
 
+#include "platform/core/clock.h"
+
 #include "platform/core/file_io.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
+#include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "transfer/mail_transfer.h"
@@ -72,6 +75,7 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   SetProgress(100);
   fate_.clear();
   notStored_ = 0;
+  uidlAhead_ = 0;
   if (serverCount_ > 0) {
     messageIndex_ = 0;
     pendingRetr_ = std::string("RETR 1") + kEol;
@@ -88,8 +92,21 @@ void MailTransfer::StepPopStat(const std::string& reply) {
 void MailTransfer::NextUidl() {
   ++messageIndex_;
   std::string k = std::to_string(messageIndex_ + 1);
-  Send("UIDL " + k + kEol);
+  if (uidlAhead_ != messageIndex_ + 1) Send("UIDL " + k + kEol);
   pendingRetr_ = "RETR " + k + kEol;
+}
+
+void MailTransfer::SendRetr() {
+  // The next message's UIDL goes with this RETR: its reply waits behind the message, so
+  // a new message costs one round trip to the server instead of two. The commands and
+  // their order stay as they are.
+  const int64_t next = messageIndex_ + 2;
+  if (next <= serverCount_) {
+    Send(pendingRetr_ + "UIDL " + std::to_string(next) + kEol);
+    uidlAhead_ = next;
+  } else {
+    Send(pendingRetr_);
+  }
 }
 
 void MailTransfer::StepPopUidl(const std::string& reply) {
@@ -106,7 +123,7 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   newMailFlag_ = -1;
   if (!currentUidl_.empty() && knownUidls_.count(currentUidl_)) newMailFlag_ = 0;
   if (newMailFlag_ == -1) {
-    Send(pendingRetr_);
+    SendRetr();
     TransferState = PopRetr;
     retrStarted_ = 0;
     return;
@@ -118,6 +135,7 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   }
   // The last message is stored already: no DELE.
   uint64_t s = session_;
+  CommitHeld();
   TellNotStored();
   if (s != session_) return;
   Send(std::string("QUIT") + kEol);
@@ -172,13 +190,12 @@ void MailTransfer::StepPopRetr(const std::string& reply) {
   while (text.size() >= 2 && text.compare(text.size() - 2, 2, kEol) == 0) text.resize(text.size() - 2);
   text = UndoDotStuffing(text);
 
-  DispResult r = Disp(GetTocLength(checkAccount_), text);
+  DispResult r = Disp(text);
   if (s != session_) return;
-  SetFate(messageIndex_ + 1, r == DispResult::Stored    ? Fate::Stored
-                             : r == DispResult::Dropped ? Fate::Dropped
-                                                        : Fate::Failed);
+  if (r != DispResult::Held)
+    SetFate(messageIndex_ + 1, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
   if (r == DispResult::Failed) ++notStored_;
-  view_.FillMsgList();
+  CommitIfDue();
   if (s != session_) return;
 
   if (messageIndex_ != serverCount_ - 1) {
@@ -199,6 +216,8 @@ void MailTransfer::TellNotStored() {
 
 void MailTransfer::FinishDownloads(bool deleteMessages) {
   uint64_t s = session_;
+  // Nothing leaves the server before it is on disk.
+  CommitHeld();
   TellNotStored();
   if (s != session_) return;
   // Only messages that are safely stored, known already or dropped by a filter leave the
@@ -231,7 +250,7 @@ void MailTransfer::StepPopDele() {
   Send(std::string("QUIT") + kEol);
 }
 
-MailTransfer::DispResult MailTransfer::Disp(int64_t m, const std::string& text) {
+MailTransfer::DispResult MailTransfer::Disp(const std::string& text) {
   try {
     std::string header, body;
     size_t p = text.find("\r\n\r\n");
@@ -252,19 +271,20 @@ MailTransfer::DispResult MailTransfer::Disp(int64_t m, const std::string& text) 
       // Left on the server, a dropped message would be fetched and filtered again at
       // every check.
       if (!msg.UIDL.empty() && LeaveOnServer()) {
-        AppendToFile(DroppedUidlFilePath(checkAccount_), msg.UIDL + kEol);
+        DeferDroppedUidl(checkAccount_, msg.UIDL);
         knownUidls_.insert(msg.UIDL);
       }
       return DispResult::Dropped;
     }
-    int64_t target = checkAccount_;
-    if (target == -1) {
-      target = view_.SelectedAccount();
-      m = GetTocLength(target);
-    }
-    if (!SaveMsg(target, m, msg)) return DispResult::Failed;
+    // Appended at the end of the mailbox; its number is given when the batch is committed.
+    int64_t target = checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_;
+    if (DeferredSaveCount() == 0) batchStartMs_ = clock().MonotonicMs();
+    int64_t ticket = SaveMsgDeferred(target, msg);
+    if (ticket == 0) return DispResult::Failed;
+    heldNumbers_[ticket] = messageIndex_ + 1;
+    SetFate(messageIndex_ + 1, Fate::Held);
     if (!msg.UIDL.empty()) knownUidls_.insert(msg.UIDL);
-    return DispResult::Stored;
+    return DispResult::Held;
   } catch (const AppError& e) {
     LogError("frmMain", "Disp", e);
   } catch (const std::bad_alloc&) {
@@ -273,6 +293,41 @@ MailTransfer::DispResult MailTransfer::Disp(int64_t m, const std::string& text) 
     LogError("frmMain", "Disp", 5, e.what());
   }
   return DispResult::Failed;
+}
+
+void MailTransfer::SetBatchLimits(size_t messages, int64_t ms) {
+  batchMessages_ = messages;
+  batchMs_ = ms;
+}
+
+void MailTransfer::CommitIfDue() {
+  size_t held = DeferredSaveCount();
+  if (held >= batchMessages_ || (held > 0 && clock().MonotonicMs() - batchStartMs_ >= batchMs_))
+    CommitDeferredSaves();
+  TakeCommits();
+}
+
+void MailTransfer::CommitHeld() {
+  CommitDeferredSaves();
+  TakeCommits();
+}
+
+void MailTransfer::TakeCommits() {
+  CommitReport r = TakeCommitReport();
+  for (int64_t t : r.storedTickets) {
+    auto it = heldNumbers_.find(t);
+    if (it == heldNumbers_.end()) continue;
+    SetFate(it->second, Fate::Stored);
+    heldNumbers_.erase(it);
+  }
+  for (int64_t t : r.failed) {
+    auto it = heldNumbers_.find(t);
+    if (it == heldNumbers_.end()) continue;
+    SetFate(it->second, Fate::Failed);
+    ++notStored_;
+    heldNumbers_.erase(it);
+  }
+  for (const StoredRange& range : r.stored) view_.MessagesStored(range.mailbox, range.first, range.count);
 }
 
 void MailTransfer::PlayFilterSound(const std::string& path) { PlaySound(path); }

@@ -1,8 +1,9 @@
 // Fetches the mail of one POP3 account with the same code as Check Mail (engine, socket
 // control, filters, mailbox store) and says how fast it went.
 //   fetch_bench --server HOST:PORT --user U --pass P --data DIR [--leave] [--accounts N]
-//               [--verbose]
-// The filters are those of DIR/krfilt.ini.
+//               [--verbose] [--no-sync]
+// The filters are those of DIR/krfilt.ini. --no-sync stubs every flush to disk, to see
+// what the disk costs.
 // Exits 0 when the check ended normally and every new message is stored (or dropped by
 // a filter).
 #include "bench/ui/headless.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QCoreApplication app(argc, argv);
+  if (bench::Flag(argc, argv, "--no-sync")) SetSyncsStubbed(true);
   bench::UseDataFolder(data);
   WriteSetting("Opt", bench::Flag(argc, argv, "--leave") ? "1000000111" : "1000000011");
   WriteSetting("MaxSize", "2000000000");

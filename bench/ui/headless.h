@@ -50,6 +50,7 @@ class HeadlessView final : public TransferView {
   void SetMainCaption(const std::string&) override {}
   void EnableAccountList() override {}
   void FillMsgList() override {}
+  void MessagesStored(int64_t, int64_t, int64_t) override {}
   void ShowReplyDraft(const ReplyDraft& d) override {
     std::fprintf(stderr, "reply draft to %s: %s\n", d.to.c_str(), d.subject.c_str());
   }

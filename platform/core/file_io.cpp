@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <random>
+#include <vector>
 
 #include "platform/core/random.h"
 
@@ -16,6 +19,144 @@ int64_t faultBudget = -1;
 
 void SetErr(int* err, int e) {
   if (err) *err = e;
+}
+
+bool syncsStubbed = false;
+
+int Fsync(int fd) { return syncsStubbed ? 0 : ::fsync(fd); }
+
+// ---- the power-loss model (tests only; every hook is a no-op while it is off) ----
+
+struct ModelOp {
+  int64_t offset = 0;       // a write at offset, or a truncation to it
+  std::string data;
+  bool truncate = false;
+  bool whole = false;       // an in-place overwrite: kept all or nothing
+};
+struct ModelFile {
+  bool exists = false;             // the name exists now
+  bool linkPending = false;        // created, renamed over or removed since its folder's sync
+  std::optional<std::string> old;  // what the name holds after a loss while linkPending
+  bool temp = false;               // the temporary half of a replacement
+  std::string synced;              // the content as of its last sync
+  std::vector<ModelOp> ops;        // changes since
+};
+struct PowerModel {
+  bool on = false, lost = false;
+  int64_t cutAt = -1, events = 0;
+  std::map<std::string, ModelFile> files;
+} model;
+
+// One change or sync: false (EIO) from the cut on.
+bool Event(int* err) {
+  if (!model.on) return true;
+  if (model.lost || model.events++ == model.cutAt) {
+    model.lost = true;
+    errno = EIO;
+    SetErr(err, EIO);
+    return false;
+  }
+  return true;
+}
+
+void ApplyOp(std::string& content, const ModelOp& op, size_t keep) {
+  if (op.truncate) {
+    content.resize(static_cast<size_t>(op.offset));
+    return;
+  }
+  size_t at = static_cast<size_t>(op.offset);
+  if (content.size() < at) content.resize(at, '\0');
+  std::string_view part = std::string_view(op.data).substr(0, keep);
+  if (content.size() < at + part.size()) content.resize(at + part.size());
+  content.replace(at, part.size(), part);
+}
+
+// The model's record of a file, begun with its present content taken as synced.
+ModelFile& Seen(const std::string& path) {
+  auto it = model.files.find(path);
+  if (it != model.files.end()) return it->second;
+  ModelFile f;
+  std::string text;
+  if (ReadWholeFile(path, text)) {
+    f.exists = true;
+    f.synced = std::move(text);
+  }
+  return model.files.emplace(path, std::move(f)).first->second;
+}
+
+// Before a change that may create the file: the record, and whether it is a creation.
+ModelFile* ModelBefore(const std::string& path, bool* creates) {
+  if (!model.on) return nullptr;
+  ModelFile& f = Seen(path);
+  *creates = !f.exists;
+  return &f;
+}
+
+void ModelCreated(ModelFile& f) {
+  if (!f.linkPending) f.old = std::nullopt;
+  f.exists = f.linkPending = true;
+  f.synced.clear();
+  f.ops.clear();
+}
+
+void ModelChange(ModelFile* f, bool created, ModelOp op) {
+  if (!f) return;
+  if (created) ModelCreated(*f);
+  f->ops.push_back(std::move(op));
+}
+
+void ModelSynced(const std::string& path) {
+  if (!model.on) return;
+  ModelFile& f = Seen(path);
+  for (const ModelOp& op : f.ops) ApplyOp(f.synced, op, op.data.size());
+  f.ops.clear();
+}
+
+// The durable state of a name as it stands (its synced content).
+std::optional<std::string> DurableOf(const ModelFile& f) {
+  if (f.linkPending) return f.old;
+  if (!f.exists) return std::nullopt;
+  return f.synced;
+}
+
+void ModelRenamed(const std::string& from, const std::string& to) {
+  if (!model.on) return;
+  ModelFile src = Seen(from);
+  ModelFile& dst = Seen(to);
+  std::optional<std::string> old = DurableOf(dst);
+  dst.exists = dst.linkPending = true;
+  dst.old = std::move(old);
+  dst.temp = false;
+  dst.synced = std::move(src.synced);
+  dst.ops = std::move(src.ops);
+  model.files.erase(from);
+}
+
+void ModelRemoved(const std::string& path) {
+  if (!model.on) return;
+  ModelFile& f = Seen(path);
+  if (!f.exists) return;
+  if (!f.linkPending) f.old = f.synced;
+  f.linkPending = true;
+  f.exists = false;
+  f.synced.clear();
+  f.ops.clear();
+}
+
+void ModelFolderSynced(const std::string& dir) {
+  if (!model.on) return;
+  for (auto it = model.files.begin(); it != model.files.end();) {
+    ModelFile& f = it->second;
+    if (DirName(it->first) == dir && f.linkPending) {
+      f.linkPending = false;
+      f.old = std::nullopt;
+      if (!f.exists) {
+        it = model.files.erase(it);
+        continue;
+      }
+    }
+    ++it;
+  }
 }
 
 // Writes all of data, honouring the full-disk hook.
@@ -71,16 +212,32 @@ FileStamp StampOf(const struct stat& st) {
   return s;
 }
 
-void SyncFolderOf(const std::string& path) {
+}  // namespace
+
+bool SyncFolderOf(const std::string& path) {
+  if (!Event(nullptr)) return false;
   std::string dir = DirName(path);
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+  if (fd < 0) return false;
+  bool ok = Fsync(fd) == 0;
+  ::close(fd);
+  if (ok) ModelFolderSynced(dir);
+  return ok;
 }
 
-}  // namespace
+bool SyncFile(const std::string& path, int* err) {
+  if (!Event(err)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  bool ok = Fsync(fd) == 0;
+  if (!ok) SetErr(err, errno);
+  ::close(fd);
+  if (ok) ModelSynced(path);
+  return ok;
+}
 
 bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -138,6 +295,7 @@ int OpenTempBeside(const std::string& path, std::string& tmp, int* err) {
   mode_t mode = 0600;
   struct stat st{};
   if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (!Event(err)) return -1;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[32];
@@ -154,13 +312,24 @@ int OpenTempBeside(const std::string& path, std::string& tmp, int* err) {
   return fd;
 }
 
+// Records a temporary file's content in the power-loss model (tests only).
+void ModelTemp(const std::string& tmp, std::string_view data) {
+  if (!model.on) return;
+  ModelFile& f = Seen(tmp);
+  ModelCreated(f);
+  f.temp = true;
+  f.ops.push_back({0, std::string(data)});
+}
+
 // Flushes and closes the temporary file written so far (ok: every write succeeded); the
 // file is removed when anything failed.
 bool FinishTemp(int fd, const std::string& tmp, bool ok, int* err) {
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && !Event(err)) ok = false;
+  if (ok && Fsync(fd) != 0) {
     SetErr(err, errno);
     ok = false;
   }
+  if (ok) ModelSynced(tmp);
   if (::close(fd) != 0 && ok) {
     SetErr(err, errno);
     ok = false;
@@ -231,7 +400,9 @@ bool PendingFile::Prepare(const std::string& path, std::string_view data, int* e
   std::string tmp;
   int fd = OpenTempBeside(path, tmp, err);
   if (fd < 0) return false;
-  if (!FinishTemp(fd, tmp, WriteAll(fd, data, err), err)) return false;
+  bool ok = WriteAll(fd, data, err);
+  if (ok) ModelTemp(tmp, data);
+  if (!FinishTemp(fd, tmp, ok, err)) return false;
   path_ = path;
   tmp_ = tmp;
   return true;
@@ -276,6 +447,11 @@ bool PendingFile::PrepareFromRanges(const std::string& path, const std::string& 
     if (!(ok = ok && CopyBytes(from, r.offset, fd, r.length, &kernel, buf, err))) break;
   }
   ::close(from);
+  if (ok && model.on) {
+    std::string copied;
+    ok = ReadWholeFile(tmp, copied, err);
+    if (ok) ModelTemp(tmp, copied);
+  }
   if (!FinishTemp(fd, tmp, ok, err)) return false;
   path_ = path;
   tmp_ = tmp;
@@ -287,17 +463,21 @@ bool PendingFile::Commit(int* err) {
     SetErr(err, EINVAL);
     return false;
   }
-  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+  if (!Event(err) || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
     SetErr(err, errno);
     Discard();
     return false;
   }
+  ModelRenamed(tmp_, path_);
   tmp_.clear();
   SyncFolderOf(path_);
   return true;
 }
 
 bool AppendToFile(const std::string& path, std::string_view data, bool sync, int* err) {
+  if (!Event(err)) return false;
+  bool creates = false;
+  ModelFile* mf = ModelBefore(path, &creates);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     SetErr(err, errno);
@@ -306,10 +486,13 @@ bool AppendToFile(const std::string& path, std::string_view data, bool sync, int
   struct stat st{};
   off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
   bool ok = WriteAll(fd, data, err);
-  if (ok && sync && ::fsync(fd) != 0) {
+  if (ok) ModelChange(mf, creates, {static_cast<int64_t>(before), std::string(data)});
+  if (ok && sync && !Event(err)) ok = false;
+  if (ok && sync && Fsync(fd) != 0) {
     SetErr(err, errno);
     ok = false;
   }
+  if (ok && sync) ModelSynced(path);
   // A failed append leaves no partial tail behind.
   if (!ok && before >= 0) (void)!::ftruncate(fd, before);
   ::close(fd);
@@ -357,6 +540,7 @@ bool ReadFileInPieces(const std::string& path, int64_t offset, size_t chunk,
 
 bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data, bool sync,
                  int* err) {
+  if (!Event(err)) return false;
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     SetErr(err, errno);
@@ -380,19 +564,24 @@ bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data,
   bool ok = ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
   if (!ok) SetErr(err, errno);
   ok = ok && WriteAll(fd, data, err);
-  if (ok && sync && ::fsync(fd) != 0) {
+  if (ok && model.on) ModelChange(&Seen(path), false, {offset, std::string(data), false, true});
+  if (ok && sync && !Event(err)) ok = false;
+  if (ok && sync && Fsync(fd) != 0) {
     SetErr(err, errno);
     ok = false;
   }
+  if (ok && sync) ModelSynced(path);
   ::close(fd);
   return ok;
 }
 
 bool TruncateFile(const std::string& path, int64_t size, int* err) {
+  if (!Event(err)) return false;
   if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) {
     SetErr(err, errno);
     return false;
   }
+  if (model.on) ModelChange(&Seen(path), false, {size, {}, true});
   return true;
 }
 
@@ -434,9 +623,20 @@ bool MakeDirectories(const std::string& path, unsigned mode) {
   return IsDirectory(path);
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+  if (!Event(nullptr)) return false;
+  if (model.on) Seen(path);
+  if (::unlink(path.c_str()) != 0) return false;
+  ModelRemoved(path);
+  return true;
+}
 
 bool RenameNoReplace(const std::string& from, const std::string& to, int* err) {
+  if (!Event(err)) return false;
+  if (model.on) {
+    Seen(from);
+    Seen(to);
+  }
   // link() refuses an existing target; the old name goes only once the new one stands.
   if (::link(from.c_str(), to.c_str()) != 0) {
     int e = errno;
@@ -453,15 +653,18 @@ bool RenameNoReplace(const std::string& from, const std::string& to, int* err) {
       SetErr(err, errno);
       return false;
     }
+    ModelRenamed(from, to);
     return true;
   }
   ::unlink(from.c_str());
+  ModelRenamed(from, to);
   SyncFolderOf(to);
   return true;
 }
 
 bool CreateNewFile(const std::string& path, std::initializer_list<std::string_view> pieces,
                    unsigned mode, int* err) {
+  if (!Event(err)) return false;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   static_cast<mode_t>(mode));
   if (fd < 0) {
@@ -476,6 +679,13 @@ bool CreateNewFile(const std::string& path, std::initializer_list<std::string_vi
     ok = false;
   }
   if (!ok) ::unlink(path.c_str());
+  if (ok && model.on) {
+    ModelFile& f = Seen(path);
+    ModelCreated(f);
+    std::string all;
+    for (std::string_view piece : pieces) all.append(piece);
+    f.ops.push_back({0, std::move(all)});
+  }
   return ok;
 }
 
@@ -504,5 +714,48 @@ std::string WithTrailingSlash(std::string folder) {
 void SetWriteFaultAfter(int64_t bytes) { faultBudget = bytes; }
 
 void SetKernelCopyAllowed(bool allowed) { kernelCopyAllowed = allowed; }
+void SetSyncsStubbed(bool stubbed) { syncsStubbed = stubbed; }
+
+void StartPowerLossModel(int64_t cutAt) {
+  model = PowerModel{};
+  model.on = true;
+  model.cutAt = cutAt;
+}
+
+int64_t PowerLossEvents() { return model.events; }
+bool PowerLost() { return model.lost; }
+
+void StopPowerLossModel() { model = PowerModel{}; }
+
+void ApplyPowerLoss(PowerLossKeeps keep, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::map<std::string, ModelFile> files = std::move(model.files);
+  model = PowerModel{};  // the writes below are the disk's, not the program's
+  for (auto& [path, f] : files) {
+    std::optional<std::string> content;
+    if (f.temp) {
+      content = std::nullopt;
+    } else if (f.linkPending) {
+      content = f.old;
+    } else if (f.exists) {
+      content = f.synced;
+      size_t whole = keep == PowerLossKeeps::Nothing      ? 0
+                     : keep == PowerLossKeeps::Everything ? f.ops.size()
+                                                          : rng() % (f.ops.size() + 1);
+      for (size_t i = 0; i < whole; ++i) ApplyOp(*content, f.ops[i], f.ops[i].data.size());
+      if (keep == PowerLossKeeps::Random && whole < f.ops.size()) {
+        const ModelOp& next = f.ops[whole];
+        if (!next.truncate && !next.whole && !next.data.empty())
+          ApplyOp(*content, next, rng() % next.data.size());
+      }
+    }
+    ::unlink(path.c_str());
+    if (!content) continue;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    (void)!WriteAll(fd, *content, nullptr);
+    ::close(fd);
+  }
+}
 
 }  // namespace kesrow

@@ -87,11 +87,40 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // A folder text with exactly one trailing "/" (a trailing "\" counts as one).
 std::string WithTrailingSlash(std::string folder);
 
+// Flushes a file's bytes to disk (fsync), and the entries of the folder holding `path`
+// (after a file there was created, renamed or removed).
+bool SyncFile(const std::string& path, int* err = nullptr);
+bool SyncFolderOf(const std::string& path);
+
 // Test hook: after `bytes` more bytes have been written by the functions above, every
 // write fails with ENOSPC until the hook is cleared (-1). Simulates a full disk.
 void SetWriteFaultAfter(int64_t bytes);
 // Test hook: false makes PrepareFromRanges copy as it does where copy_file_range is not
 // supported; true (the default) tries the kernel copy first.
 void SetKernelCopyAllowed(bool allowed);
+
+// Benchmark hook: every sync returns at once without flushing (what the disk costs).
+void SetSyncsStubbed(bool stubbed);
+
+// Test hook: a simulated power loss. While the model runs, the functions above record per
+// file what has been synced; each change (a write, an append, a truncation, a create, a
+// rename, a removal) and each sync is one event. At event number `cutAt` (counted from 0;
+// -1: never) the power goes: that event and every later change or sync fails with EIO and
+// touches nothing. ApplyPowerLoss then leaves every file the model saw as the disk would
+// after the loss:
+// - a file's content is its synced bytes plus a prefix of the changes made after its last
+//   sync, in order; the last change of that prefix may be cut inside an append (an
+//   in-place overwrite is all or nothing, as a write inside one disk sector is);
+// - a name that was created, renamed over or removed counts only once its folder was synced
+//   afterwards; until then the name holds what it held before (a created file is gone, a
+//   replaced file is its synced old content, a removed one comes back). Leftover temporary
+//   names of an unfinished replacement are not kept.
+// Files are taken as synced when the model first sees them.
+enum class PowerLossKeeps { Nothing, Everything, Random };
+void StartPowerLossModel(int64_t cutAt);
+int64_t PowerLossEvents();  // events counted so far
+bool PowerLost();           // the cut was reached
+void ApplyPowerLoss(PowerLossKeeps keep, uint32_t seed = 0);  // and stops the model
+void StopPowerLossModel();
 
 }  // namespace kesrow

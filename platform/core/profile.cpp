@@ -446,24 +446,41 @@ bool WriteProfileBatch(const std::string& file, std::span<const ProfileEdit> edi
 
 bool AppendProfileSection(const std::string& file, std::string_view section,
                           std::span<const std::pair<std::string, std::string>> keys, bool sync) {
-  std::string_view name = TrimBlanksAndTabs(section);
-  std::vector<std::pair<std::string, std::string>> clean;
-  clean.reserve(keys.size());
-  for (auto& [k, v] : keys) {
-    std::string_view key = TrimBlanksAndTabs(k);
-    if (!ValidKey(key)) return false;
-    clean.emplace_back(std::string(key), CleanValue(v));
+  ProfileSectionKeys one{std::string(section), {keys.begin(), keys.end()}};
+  return AppendProfileSections(file, std::span<const ProfileSectionKeys>(&one, 1), sync);
+}
+
+bool AppendProfileSections(const std::string& file, std::span<const ProfileSectionKeys> sections,
+                           bool sync) {
+  std::vector<ProfileSectionKeys> clean;
+  clean.reserve(sections.size());
+  for (const ProfileSectionKeys& s : sections) {
+    std::string_view name = TrimBlanksAndTabs(s.section);
+    if (!ValidSection(name)) return false;
+    ProfileSectionKeys c{std::string(name), {}};
+    c.keys.reserve(s.keys.size());
+    for (auto& [k, v] : s.keys) {
+      std::string_view key = TrimBlanksAndTabs(k);
+      if (!ValidKey(key)) return false;
+      c.keys.emplace_back(std::string(key), CleanValue(v));
+    }
+    clean.push_back(std::move(c));
   }
-  if (!ValidSection(name)) return false;
+  if (clean.empty()) return true;
   Entry* entry = Load(file);
   if (!entry || !MayWrite(file)) return false;
-  if (entry->doc->FindSection(name)) {
+  for (const ProfileSectionKeys& s : clean) {
+    if (!entry->doc->FindSection(s.section)) continue;
+    // A stale section is never shadowed by a second one.
     std::vector<ProfileEdit> edits;
-    for (auto& [k, v] : clean) edits.push_back({std::string(name), k, v});
+    for (const ProfileSectionKeys& t : clean)
+      for (auto& [k, v] : t.keys) edits.push_back({t.section, k, v});
     return WriteProfileBatch(file, edits);
   }
   FileStamp before = entry->stamp;
-  std::string bytes = Writable(*entry).AppendSection(name, clean);
+  ProfileDoc& doc = Writable(*entry);
+  std::string bytes;
+  for (const ProfileSectionKeys& s : clean) bytes += doc.AppendSection(s.section, s.keys);
   if (!AppendToFile(file, bytes, sync)) {
     kept.erase(file);
     return false;

@@ -60,6 +60,14 @@ bool WriteProfileBatch(const std::string& file, std::span<const ProfileEdit> edi
 bool AppendProfileSection(const std::string& file, std::string_view section,
                           std::span<const std::pair<std::string, std::string>> keys,
                           bool sync = true);
+// The same for several sections in one append. When one of them is already in the file,
+// all are written as one WriteProfileBatch instead.
+struct ProfileSectionKeys {
+  std::string section;
+  std::vector<std::pair<std::string, std::string>> keys;
+};
+bool AppendProfileSections(const std::string& file, std::span<const ProfileSectionKeys> sections,
+                           bool sync = true);
 
 // A parsed file, read-only to callers, in file order.
 class ProfileDoc {

@@ -26,6 +26,11 @@ class FakeView final : public TransferView {
   std::string mainCaption;
   bool accountListEnabled = false;
   int fills = 0;
+  struct Stored {
+    int64_t mailbox, first, count;
+    bool operator==(const Stored&) const = default;
+  };
+  std::vector<Stored> stored;  // MessagesStored calls, in order
   std::vector<ReplyDraft> drafts;
   int interval = 0;
   std::string clock, date;
@@ -45,6 +50,9 @@ class FakeView final : public TransferView {
   void SetMainCaption(const std::string& c) override { mainCaption = c; }
   void EnableAccountList() override { accountListEnabled = true; }
   void FillMsgList() override { ++fills; }
+  void MessagesStored(int64_t mailbox, int64_t first, int64_t count) override {
+    stored.push_back({mailbox, first, count});
+  }
   void ShowReplyDraft(const ReplyDraft& d) override { drafts.push_back(d); }
   int IntervalValue() override { return interval; }
   void SetClockPanels(const std::string& c, const std::string& d) override {

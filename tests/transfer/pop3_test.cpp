@@ -46,7 +46,9 @@ TEST_F(Pop3Test, ChecksNewMailStoresItExactlyAndDeletesIt) {
   EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2, 3}));
   EXPECT_EQ(view.caption, "&Check Mail");
   EXPECT_FALSE(view.wait);
-  EXPECT_EQ(view.fills, 3);
+  // The list grows by the three rows at once, when they are on disk.
+  EXPECT_EQ(view.fills, 0);
+  EXPECT_EQ(view.stored, (std::vector<FakeView::Stored>{{1, 0, 3}}));
   EXPECT_EQ(sound.played, (std::vector<std::string>{"new.wav"}));
   EXPECT_EQ(view.statuses.front(), "Connecting to mail server...");
   EXPECT_EQ(view.statuses[1], "Connected...");
@@ -327,7 +329,8 @@ TEST_F(Pop3Test, AMessageThatCannotBeStoredStaysOnTheServer) {
       stored = 1;
       SetWriteFaultAfter(0);
     }
-    if (Joined(pop.commands).find("UIDL 3") != std::string::npos) SetWriteFaultAfter(-1);
+    // Message 2 has been handled once RETR 3 goes out (UIDL 3 leaves with RETR 2).
+    if (Joined(pop.commands).find("RETR 3") != std::string::npos) SetWriteFaultAfter(-1);
   }
   SetWriteFaultAfter(-1);
   EXPECT_EQ(GetTocLength(1), 2);

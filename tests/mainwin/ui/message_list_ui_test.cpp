@@ -78,6 +78,41 @@ TEST_F(MessageListTest, RebuildForgetsTheClickedRowAndTheSignalRefills) {
   EXPECT_EQ(m.ClickedKey, "MSG1");
 }
 
+// A check's commits grow the shown list by their rows (the clicked row stays), a commit
+// the list shows already changes nothing, a list out of step with the index is built
+// afresh, and another mailbox's commit leaves the list alone.
+TEST_F(MessageListTest, StoredMessagesGrowTheShownList) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  m.lstEmails_ItemClick(m.lstEmails.Item("MSG0"));
+  auto store = [](const char* subject) {
+    MsgRecord r;
+    r.Subject = subject;
+    r.Header = std::string("Subject: ") + subject;
+    ASSERT_TRUE(SaveMsg(1, GetTocLength(1), r));
+  };
+  store("d");
+  store("e");
+  m.ShowStoredMessages(2, 0, 2);
+  EXPECT_EQ(m.lstEmails.Count(), 3);
+  m.ShowStoredMessages(1, 3, 2);
+  ASSERT_EQ(m.lstEmails.Count(), 5);
+  EXPECT_EQ(m.lstEmails.Item("MSG4").Text(), "e");
+  EXPECT_EQ(m.lstEmails.Item("MSG4").SubItem(1), "U");
+  EXPECT_EQ(m.Caption(), "You have 5 messages. You have 4 new messages.");
+  EXPECT_EQ(m.Tray.ToolTip(), "You have 4 unread messages.");
+  EXPECT_EQ(m.ClickedKey, "MSG0");
+  m.ShowStoredMessages(1, 3, 2);
+  EXPECT_EQ(m.lstEmails.Count(), 5);
+
+  m.lstEmails.Remove("MSG4");
+  store("f");
+  m.ShowStoredMessages(1, 5, 1);
+  EXPECT_EQ(m.lstEmails.Count(), 6);
+  EXPECT_EQ(m.lstEmails.Item("MSG4").Text(), "e");
+  EXPECT_EQ(m.ClickedKey, "");  // rebuilt
+}
+
 TEST_F(MessageListTest, MarkCommandsChangeSelectedRowsTheIndexAndTheCaption) {
   frmMain& m = Loaded();
   m.List1.SetListIndex(1);

@@ -1,0 +1,28 @@
+// Inside the store: appending a message's record, shared by SaveMsg and the group commit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "store/mailbox_index.h"
+
+namespace kesrow {
+
+struct MsgRecord;
+
+struct AppendedRecord {
+  std::string id;          // the record's MsgID
+  int64_t msgLen = 0;
+  bool created = false;    // the message file was made by this append
+  int64_t sizeBefore = 0;  // of the message file
+};
+// Appends msg as a new record to mailbox N's message file (flushed when sync), with a fresh
+// MsgID that no marker of the file holds. False, with the file as it was and *err set,
+// when the write failed.
+bool AppendRecord(int64_t n, const MsgRecord& msg, bool sync, AppendedRecord& out, int* err);
+// The seven keys of the message's index section, in the order SaveMsg writes them.
+IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
+// Reports the error being handled under the procedure's labels.
+void LogCurrentError(const char* module, const char* subroutine);
+
+}  // namespace kesrow

@@ -1,8 +1,7 @@
 // The main window: toolbar, the selected account's settings, the account list, the message
-// list, status line, progress bar, status bar, tray icon and menus. This file holds its
-// frame (load, layout, expanded and simplified layout, hide and restore, the tray, Quit);
-// the handlers of the account list, the message list, the commands and the transfer are
-// filled by their own modules.
+// list, status line, progress bar, status bar, tray icon and menus. Its design (controls,
+// places, menu table, event hook-up) is frmMain_design.cpp; the handlers are frmMain.cpp
+// (frame, account list, message list, mark commands) and the frmMain_*.cpp files beside it.
 #pragma once
 
 #include <memory>
@@ -178,7 +177,6 @@ class frmMain : public forms::Form {
   // A check or send is under way while the button offers to stop it.
   bool TransferRunning();
   // The message commands (frmMain_commands.cpp).
-  void WireMessageCommands();
   void RebuildAccountMenus(forms::ControlArray<forms::Menu, forms::Menu>& first,
                            forms::ControlArray<forms::Menu, forms::Menu>& second);
   void CopySelected(int target);

@@ -31,18 +31,6 @@ void ReportNotRemoved(const char* subroutine, int64_t mailbox, int64_t row, Dele
 
 }  // namespace
 
-void frmMain::WireMessageCommands() {
-  mnuRgtDel.Click = [this] { mnuRgtDel_Click(); };
-  mnuRgtOpen.Click = [this] { mnuRgtOpen_Click(); };
-  mnuMove.Click = [this] { mnuMove_Click(); };
-  mnuRgtSep1.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuRgtSep1_Click(m.Index()); }; });
-  mnuSep2.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuSep2_Click(m.Index()); }; });
-  mnuRgtSep2.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuRgtSep2_Click(m.Index()); }; });
-  mnuSep3.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuSep3_Click(m.Index()); }; });
-  // These keys act on the message list; typed in a text box they edit its text.
-  for (Menu* m : mnuMsgRght.Items()) m->SetShortcutOutsideText(true);
-}
-
 void frmMain::RebuildAccountMenus(forms::ControlArray<Menu, Menu>& first,
                                   forms::ControlArray<Menu, Menu>& second) {
   for (int i = first.UBound(); i >= 1; --i) {

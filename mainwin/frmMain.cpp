@@ -15,6 +15,7 @@
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/units.h"
+#include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/first_run.h"
@@ -49,55 +50,57 @@ void frmMain::Form_Initialize() {
 
 void frmMain::SetCaptionsAndToolTips() {
   auto S = [](int id) { return LoadResString(id); };
-  lblReplyTo.SetCaption(S(50));
-  Label6.SetCaption(S(2));
-  Label1.SetCaption(S(3));
-  Label2.SetCaption(S(4));
-  Label5.SetCaption(S(5));
-  Label3.SetCaption("10 " + S(6));
-  cmdMMBrowse.SetCaption(S(7));
-  cmdMMPlay.SetCaption(S(8));
-  cmdMMNone.SetCaption(S(9));
-  cmdCheckMail.SetCaption(S(10));
-  cmdHide.SetCaption(S(11));
-  cmdAbout.SetCaption(S(12));
-  cmdSave.SetCaption(S(13));
-  cmdSend.SetCaption(S(14));
-  cmdRename.SetCaption(S(17));
-  cmdAdd.SetCaption(S(18));
-  cmdRemove.SetCaption(S(19));
-  mnuCheckMail.SetCaption(S(10));
-  mnuHide.SetCaption(S(11));
-  mnuSend.SetCaption(S(14));
-  mnuFile.SetCaption(S(21));
-  mnuAct.SetCaption(S(22));
-  mnuHelp.SetCaption(S(23));
-  mnuSendLog.SetCaption(S(24));
-  mnuSendSuggestion.SetCaption(S(25));
-  mnuDelete.SetCaption(S(26));
-  mnuView.SetCaption(S(28));
-  mnuAddrBk.SetCaption(S(31));
-  mnuSig.SetCaption(S(32));
-  mnuSave.SetCaption(S(33));
-  mnuRemove.SetCaption(S(34));
-  mnuSet.SetCaption(S(35));
-  mnuOptions.SetCaption(S(37));
-  mnuQuit.SetCaption(S(38));
+  lblReplyTo.SetCaption(S(kStrReplyToAddress));
+  Label6.SetCaption(S(kStrServerAddress));
+  Label1.SetCaption(S(kStrUsername));
+  Label2.SetCaption(S(kStrPassword));
+  Label5.SetCaption(S(kStrSound));
+  Label3.SetCaption("10 " + S(kStrMinutes));
+  cmdMMBrowse.SetCaption(S(kStrBrowse));
+  cmdMMPlay.SetCaption(S(kStrPlaySound));
+  cmdMMNone.SetCaption(S(kStrNone));
+  cmdCheckMail.SetCaption(S(kStrCheckMail));
+  cmdHide.SetCaption(S(kStrHide));
+  cmdAbout.SetCaption(S(kStrAbout));
+  cmdSave.SetCaption(S(kStrSave));
+  cmdSend.SetCaption(S(kStrSendEmail));
+  cmdRename.SetCaption(S(kStrRename));
+  cmdAdd.SetCaption(S(kStrAdd));
+  cmdRemove.SetCaption(S(kStrRemove));
+  mnuCheckMail.SetCaption(S(kStrCheckMail));
+  mnuHide.SetCaption(S(kStrHide));
+  mnuSend.SetCaption(S(kStrSendEmail));
+  mnuFile.SetCaption(S(kStrFile));
+  mnuAct.SetCaption(S(kStrActions));
+  mnuHelp.SetCaption(S(kStrHelp));
+  mnuSendLog.SetCaption(S(kStrSendErrorLog));
+  mnuSendSuggestion.SetCaption(S(kStrSendSuggestion));
+  mnuDelete.SetCaption(S(kStrDeleteSelected));
+  mnuView.SetCaption(S(kStrViewSelected));
+  mnuAddrBk.SetCaption(S(kStrAddressBook));
+  mnuSig.SetCaption(S(kStrEditSignature));
+  mnuSave.SetCaption(S(kStrSaveSettings));
+  mnuRemove.SetCaption(S(kStrDisableTray));
+  mnuSet.SetCaption(S(kStrSetAsDefault));
+  mnuOptions.SetCaption(S(kStrOptions));
+  mnuQuit.SetCaption(S(kStrQuit));
 
-  Text2.SetToolTipText(S(79));
-  txtUser.SetToolTipText(S(80));
-  txtPass.SetToolTipText(S(81));
-  cmdCheckMail.SetToolTipText(S(82));
-  cmdHide.SetToolTipText(S(83));
-  cmdAbout.SetToolTipText(S(84));
-  cmdSave.SetToolTipText(S(85));
-  cmdSend.SetToolTipText(S(86));
-  cmdRename.SetToolTipText(S(88));
-  cmdAdd.SetToolTipText(S(89));
-  cmdRemove.SetToolTipText(S(90));
-  const std::pair<const char*, int> tips[] = {{"Delete", 26}, {"Check Mail", 10}, {"Help", 23},
-                                              {"Save", 85},   {"Send Mail", 86}, {"Play Sound", 8},
-                                              {"About", 12},  {"Hide", 83}};
+  Text2.SetToolTipText(S(kStrServerTip));
+  txtUser.SetToolTipText(S(kStrUsernameTip));
+  txtPass.SetToolTipText(S(kStrPasswordTip));
+  cmdCheckMail.SetToolTipText(S(kStrCheckEmail));
+  cmdHide.SetToolTipText(S(kStrMinimizeToTray));
+  cmdAbout.SetToolTipText(S(kStrAboutKesrowMail));
+  cmdSave.SetToolTipText(S(kStrSaveCurrentUser));
+  cmdSend.SetToolTipText(S(kStrSendNewEmail));
+  cmdRename.SetToolTipText(S(kStrRenameAccount));
+  cmdAdd.SetToolTipText(S(kStrAddAccount));
+  cmdRemove.SetToolTipText(S(kStrRemoveAccount));
+  const std::pair<const char*, int> tips[] = {
+      {"Delete", kStrDeleteSelected}, {"Check Mail", kStrCheckMail},
+      {"Help", kStrHelp},             {"Save", kStrSaveCurrentUser},
+      {"Send Mail", kStrSendNewEmail}, {"Play Sound", kStrPlaySound},
+      {"About", kStrAbout},           {"Hide", kStrMinimizeToTray}};
   for (auto [key, id] : tips) tlbMain.Button(key).SetToolTipText(S(id));
 }
 
@@ -114,7 +117,7 @@ void frmMain::Form_Load() {
   if (stored.sorted) lstEmails.SetSorted(*stored.sorted);
 
   // The status line as SetStatus shows it on the main window.
-  Label7.SetCaption(LoadResString(1));
+  Label7.SetCaption(LoadResString(kStrWelcome));
   SetCaptionsAndToolTips();
 
   std::string fontSize = ReadSetting("FontSize");
@@ -179,13 +182,13 @@ void frmMain::mnuHide_Click() {
   } else {
     forms::RestoreFromTray(*this);
     SetFocus();
-    mnuHide.SetCaption(LoadResString(11));
+    mnuHide.SetCaption(LoadResString(kStrHide));
   }
 }
 
 void frmMain::Tray_Click(int button) {
   if (button != forms::vbRightButton) {
-    mnuHide.SetCaption(LoadResString(11));
+    mnuHide.SetCaption(LoadResString(kStrHide));
     forms::RestoreFromTray(*this);
     SetFocus();
     return;
@@ -196,8 +199,8 @@ void frmMain::Tray_Click(int button) {
 }
 
 void frmMain::mnuRemove_Click() {
-  if (mnuRemove.Caption() != LoadResString(34)) {
-    mnuRemove.SetCaption(LoadResString(34));
+  if (mnuRemove.Caption() != LoadResString(kStrDisableTray)) {
+    mnuRemove.SetCaption(LoadResString(kStrDisableTray));
     Tray.SetVisible(true);
     cmdHide.SetEnabled(true);
     mnuHide.SetEnabled(true);
@@ -325,7 +328,7 @@ void frmMain::cmdRename_Click() {
   }
 }
 
-bool frmMain::TransferRunning() { return cmdCheckMail.Caption() != LoadResString(10); }
+bool frmMain::TransferRunning() { return cmdCheckMail.Caption() != LoadResString(kStrCheckMail); }
 
 void frmMain::cmdRemove_Click() {
   try {

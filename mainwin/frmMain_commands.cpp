@@ -8,6 +8,7 @@
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/units.h"
+#include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/mailbox_store.h"
@@ -63,7 +64,7 @@ void frmMain::mnuRgtOpen_Click() { mnuView_Click(); }
 
 void frmMain::mnuDelete_Click() {
   try {
-    if (prompter().MsgBox(LoadResString(91), MsgButtons::OkCancel) != MsgResult::Ok) return;
+    if (prompter().MsgBox(LoadResString(kStrDeleteSelectedMessage), MsgButtons::OkCancel) != MsgResult::Ok) return;
     const int n = List1.ListIndex();
     const RowSelection selection{lstEmails.Count(), SelectedMessages()};
     Bar.SetValue(0);

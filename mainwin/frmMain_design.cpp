@@ -5,6 +5,7 @@
 
 #include "mainwin/message_list.h"
 #include "platform/core/string_table.h"
+#include "resources/string_ids.h"
 #include "store/mailbox_store.h"
 #include "store/startup.h"
 #include "store/ui/pictures.h"
@@ -56,7 +57,7 @@ class frmMain::Loader final : public LoaderView {
   }
   void SetDefaultClientTick(bool ticked) override { f_.mnuDEC.SetChecked(ticked); }
   void SetLayoutCaption(bool simplified) override {
-    f_.mnuExpand.SetCaption(LoadResString(simplified ? 30 : 29));
+    f_.mnuExpand.SetCaption(LoadResString(simplified ? kStrExpand : kStrSimplify));
   }
   void SetProgressBarWidth(int64_t twips) override { f_.Bar.SetWidth(twips); }
   void HideBackgroundPicture() override { f_.Image1[0].SetVisible(false); }
@@ -91,7 +92,7 @@ frmMain::frmMain()
       Timer1(*this, 1000, true),
       Tray(*this),
       mnuFile(*this, "&File"),
-      mnuExpand(mnuFile, LoadResString(29)),
+      mnuExpand(mnuFile, LoadResString(kStrSimplify)),
       mnuAddrBk(mnuFile, "&Address Book", "Ctrl+A"),
       mnuSig(mnuFile, "&Edit Signature", "Ctrl+S"),
       mnuFilters(mnuFile, "O&pen Filters", "Ctrl+W"),

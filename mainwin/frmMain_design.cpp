@@ -175,7 +175,9 @@ frmMain::frmMain()
   LabelAt(Label5, 2190, "Sound:");
   LabelAt(Label3, 2820, "");
   Place(txtName, 1560, 540, 2055, 285);
+  txtName.SetToolTipText("The name you want in the From field of emails");
   Place(txtReplyTo, 1560, 870, 2055, 285);
+  txtReplyTo.SetToolTipText("Your email address");
   Place(Text2, 1560, 1200, 2055, 285);
   Place(txtUser, 1560, 1530, 2055, 285);
   Place(txtPass, 1560, 1860, 2055, 285);

@@ -49,7 +49,7 @@ class frmMain : public forms::Form {
   forms::ListView lstEmails;
   forms::ProgressBar Bar;
   forms::StatusBar StatusBar1;
-  forms::Label Label4;  // never visible: carries the mailbox-changed signal
+  forms::Label Label4;  // never visible: the caption "KM" Chr(5) refills the message list
   forms::Timer Timer1;
   forms::ImageList ImageList1;       // tray images 1 to 4
   forms::ImageList imlToolbarIcons;  // toolbar images; 4 is also the message rows' icon

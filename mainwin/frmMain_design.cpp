@@ -243,12 +243,9 @@ frmMain::frmMain()
   List1.Click = [this] { List1_Click(); };
   List1.DblClick = [this] { List1_DblClick(); };
   Label4.Change = [this] { Label4_Change(); };
-  // The store's MailboxChanged signal: every raising rebuilds the list once, also when the
-  // caption already held the signal.
-  SetMailboxChangedHandler([this] {
-    Label4.SetCaption("");
-    Label4.SetCaption(std::string("KM\x05"));
-  });
+  // The store's MailboxChanged signal: every raising rebuilds the list once. The hidden
+  // label still answers its own caption for whoever sets it.
+  SetMailboxChangedHandler([this] { FillMsgList(); });
   mnuSave.Click = [this] { mnuSave_Click(); };
   mnuSend.Click = [this] { mnuSend_Click(); };
   mnuDelete.Click = [this] { mnuDelete_Click(); };

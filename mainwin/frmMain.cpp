@@ -444,11 +444,13 @@ void frmMain::FillMsgList() {
   } else {
     ShowUnreadSummary();
   }
-  if (!MailtoHandled) {
-    MailtoHandled = true;
-    if (auto m = ParseMailto(CommandLine)) {
-      OpenComposer({m->to, m->subject, m->body, std::to_string(n)});
-    }
+}
+
+void frmMain::OpenMailtoStart() {
+  if (MailtoHandled) return;
+  MailtoHandled = true;
+  if (auto m = ParseMailto(CommandLine)) {
+    OpenComposer({m->to, m->subject, m->body, std::to_string(List1.ListIndex())});
   }
 }
 

@@ -117,6 +117,9 @@ class frmMain : public forms::Form {
   void List1_Click();
   void List1_DblClick();
   void FillMsgList();
+  // Once per load, run by the start-up after the first fill: a "mailto:" command line
+  // opens a composer for the selected account.
+  void OpenMailtoStart();
   void Label4_Change();
   void mnuSave_Click();
   void mnuSend_Click();

@@ -67,6 +67,7 @@ class frmMain::Loader final : public LoaderView {
     f_.SetFocus();
   }
   void StartHidden() override { forms::HideToTray(f_, f_.Tray); }
+  void OpenMailtoStart() override { f_.OpenMailtoStart(); }
 
  private:
   frmMain& f_;

@@ -64,7 +64,9 @@ void frmMain::mnuRgtOpen_Click() { mnuView_Click(); }
 
 void frmMain::mnuDelete_Click() {
   try {
-    if (prompter().MsgBox(LoadResString(kStrDeleteSelectedMessage), MsgButtons::OkCancel) != MsgResult::Ok) return;
+    if (prompter().MsgBox(LoadResString(kStrDeleteSelectedMessage), MsgButtons::OkCancel) !=
+        MsgResult::Ok)
+      return;
     const int n = List1.ListIndex();
     const RowSelection selection{lstEmails.Count(), SelectedMessages()};
     Bar.SetValue(0);

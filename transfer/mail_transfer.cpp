@@ -42,6 +42,11 @@ MailTransfer::~MailTransfer() {
 
 void MailTransfer::Touch() { lastActivityMs_ = clock().MonotonicMs(); }
 
+void MailTransfer::SetBusy(bool busy) {
+  busy_ = busy;
+  view_.SetCheckMailCaption(txt::S(busy ? kStrCancel : kStrCheckMail));
+}
+
 void MailTransfer::Send(const std::string& text) {
   Touch();
   try {
@@ -78,7 +83,7 @@ void MailTransfer::cmdCheckMail_Click() {
   HandlerScope scope(*this);
   try {
     WebMailSession = false;
-    if (view_.CheckMailCaption() != txt::S(kStrCheckMail)) {
+    if (busy_) {
       SendResult = SendFailed;
       // What has already arrived is still handled, so a message whose end is waiting is
       // stored; then the transfer ends for good.
@@ -117,7 +122,7 @@ void MailTransfer::cmdCheckMail_Click() {
     WebMailSession = webMail;
     view_.SetWaitCursor(true);
     SetStatus(txt::S(kStrConnecting));
-    view_.SetCheckMailCaption(txt::S(kStrCancel));
+    SetBusy(true);
     view_.SetCheckMailEnabled(true);
     socket_.Connect();
     if (webMail) pageMode_ = 0;
@@ -137,7 +142,7 @@ void MailTransfer::EndMailSession() {
   awaitingEnd_ = false;
   job_ = {};
   slicePending_ = 0;
-  view_.SetCheckMailCaption(txt::S(kStrCheckMail));
+  SetBusy(false);
   // The account list keeps Check Mail disabled while the Outbox is shown.
   view_.SetCheckMailEnabled(view_.SelectedAccountText() != txt::S(kStrOutboxRow));
   view_.SetWaitCursor(false);
@@ -154,7 +159,7 @@ void MailTransfer::EndWithBox(const std::string& text) {
   Box(text);
   if (s != session_) return;
   socket_.Close();
-  view_.SetCheckMailCaption(txt::S(kStrCheckMail));
+  SetBusy(false);
   IdleMinutes = 0;
   EndMailSession();
 }
@@ -391,7 +396,7 @@ void MailTransfer::Timer1_Timer() {
     if (IdleMinutes < 255) ++IdleMinutes;
     int interval = view_.IntervalValue();
     if (interval <= 0 || IdleMinutes < interval) return;
-    if (view_.CheckMailCaption() != txt::S(kStrCheckMail) || view_.SelectedAccountText() == txt::S(kStrOutboxRow))
+    if (busy_ || view_.SelectedAccountText() == txt::S(kStrOutboxRow))
       return;
     cmdCheckMail_Click();
     IdleMinutes = 0;

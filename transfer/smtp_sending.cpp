@@ -42,7 +42,7 @@ void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
   sendAccount_ = account;
   socket_.Connect();
   if (!fromQueueCommand) SetStatus(txt::S(kStrConnecting));
-  view_.SetCheckMailCaption(txt::S(kStrCancel));
+  SetBusy(true);
   // Whoever started the send can cancel it, also while the Outbox is shown.
   view_.SetCheckMailEnabled(true);
 }

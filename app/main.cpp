@@ -6,8 +6,8 @@
 
 int main(int argc, char** argv) {
   QApplication& app = kesrow::forms::CreateApplication(argc, argv);
-  // "-m" starts hidden in the tray; a "mailto:" line waits in CommandLine for the first fill
-  // of the message list.
+  // "-m" starts hidden in the tray; a "mailto:" line opens a composer once the loader has
+  // filled the message list.
   kesrow::StartProgram(kesrow::EnvironmentFromArguments(argc, argv));
   return kesrow::forms::RunApplication(app);
 }

@@ -6,6 +6,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
+#include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
@@ -102,7 +103,7 @@ std::vector<std::string> ReadAccountRows() {
   return rows;
 }
 
-bool IsOutboxRow(const std::string& rowText) { return rowText == LoadResString(20); }
+bool IsOutboxRow(const std::string& rowText) { return rowText == LoadResString(kStrOutboxRow); }
 
 AccountBoxes ReadAccountBoxes(int n) {
   AccountBoxes b;
@@ -148,7 +149,7 @@ void SaveAccountBoxes(int n, const AccountBoxes& b) {
 
 std::string IntervalCaption(int minutes) {
   if (minutes == 0) return "Disabled";
-  return std::to_string(minutes) + " " + LoadResString(6);
+  return std::to_string(minutes) + " " + LoadResString(kStrMinutes);
 }
 
 bool IsAcceptableAccountName(const std::string& name) {

@@ -1,8 +1,7 @@
 // The main window: toolbar, the selected account's settings, the account list, the message
-// list, status line, progress bar, status bar, tray icon and menus. This file holds its
-// frame (load, layout, expanded and simplified layout, hide and restore, the tray, Quit);
-// the handlers of the account list, the message list, the commands and the transfer are
-// filled by their own modules.
+// list, status line, progress bar, status bar, tray icon and menus. Its design (controls,
+// places, menu table, event hook-up) is frmMain_design.cpp; the handlers are frmMain.cpp
+// (frame, account list, message list, mark commands) and the frmMain_*.cpp files beside it.
 #pragma once
 
 #include <memory>
@@ -32,18 +31,25 @@ class frmMain : public forms::Form {
   forms::Toolbar tlbMain;
   forms::Line Line1;
   forms::ControlArray<forms::Image> Image1;  // element 0: the background picture
-  forms::Label Label8, lblReplyTo, Label6, Label1, Label2, Label5, Label3;
-  forms::TextBox txtName, txtReplyTo, Text2, txtUser, txtPass;
-  forms::CommandButton cmdMMBrowse, cmdMMNone, cmdMMPlay;
-  forms::HScrollBar HScroll1;
-  forms::CommandButton cmdCheckMail, cmdHide, cmdAbout, cmdSave, cmdSend;
+  forms::Label Label8;  // "Reply-to Name:", the caption of txtName
+  forms::Label lblReplyTo, Label6, Label1, Label2, Label5;
+  forms::Label Label3;  // the check interval caption, not a field label
+  forms::TextBox txtName;  // the From name of the account's mails
+  forms::TextBox txtReplyTo;
+  forms::TextBox Text2;  // the server address
+  forms::TextBox txtUser, txtPass;
+  forms::CommandButton cmdMMBrowse, cmdMMNone, cmdMMPlay;  // the new-mail sound
+  forms::HScrollBar HScroll1;  // the check interval in minutes
+  forms::CommandButton cmdCheckMail, cmdHide, cmdAbout;
+  forms::CommandButton cmdSave;  // saves the selected account's settings
+  forms::CommandButton cmdSend;
   forms::Label Label7;  // the status line
   forms::ListBox List1;  // the account list; its selected row is the current account
   forms::CommandButton cmdRename, cmdAdd, cmdRemove;
   forms::ListView lstEmails;
   forms::ProgressBar Bar;
   forms::StatusBar StatusBar1;
-  forms::Label Label4;  // never visible: carries the mailbox-changed signal
+  forms::Label Label4;  // never visible: the caption "KM" Chr(5) refills the message list
   forms::Timer Timer1;
   forms::ImageList ImageList1;       // tray images 1 to 4
   forms::ImageList imlToolbarIcons;  // toolbar images; 4 is also the message rows' icon
@@ -53,24 +59,35 @@ class frmMain : public forms::Form {
 
   // --- menus
   forms::Menu mnuFile;
-  forms::Menu mnuExpand, mnuAddrBk, mnuSig, mnuFilters, mnuSave, mnuRemove, mnuSet, mnuAStart;
-  forms::Menu mnuStart, mnuAMax, mnuDEC, mnuASep, mnuANo;
+  forms::Menu mnuExpand;  // "<--Simplify" or "Expand-->": switches the layout
+  forms::Menu mnuAddrBk, mnuSig, mnuFilters, mnuSave;
+  forms::Menu mnuRemove;  // "&Disable Tray" / "&Enable Tray", never visible
+  forms::Menu mnuSet;  // "S&et As Default": the selected account becomes the default
+  forms::Menu mnuAStart;
+  forms::Menu mnuStart;  // "A&uto-Start Minimized"
+  forms::Menu mnuAMax;
+  forms::Menu mnuDEC;  // "&Default Email Client"
+  forms::Menu mnuASep, mnuANo;
   forms::Menu mnuOptions, mnuSep, mnuQuit;
   forms::Menu mnuAct;
   forms::Menu mnuSendLog, mnuSendSuggestion, mnuUpdate, mnuTime, mnuSticky, mnuProtect,
-      mnuSearch, mnuCheckMail, mnuSend, mnuDelete, mnuView, mnuMoveSel;
-  forms::ControlArray<forms::Menu, forms::Menu> mnuSep3;
-  forms::Menu mnuMove;
-  forms::ControlArray<forms::Menu, forms::Menu> mnuSep2;
+      mnuSearch, mnuCheckMail, mnuSend, mnuDelete, mnuView;
+  forms::Menu mnuMoveSel;  // "&Move Selected", parent of mnuSep3
+  forms::ControlArray<forms::Menu, forms::Menu> mnuSep3;  // Move to: one item per account
+  forms::Menu mnuMove;  // "&Copy Selected", parent of mnuSep2
+  forms::ControlArray<forms::Menu, forms::Menu> mnuSep2;  // Copy to: one item per account
   forms::Menu mnuSepAc, mnuHide;
   forms::Menu mnuHelp;
   forms::Menu in;  // the captionless entry that holds the message menu
-  forms::Menu mnuMsgRght;
-  forms::Menu mnuRgtOpen, mnuRgtSep, mnuRgtDel, mnuRgtUnr, mnuRgtMarkRead, mnuRgtQueue,
-      mnuRgtHead, mnuRgtInfo, mnuQueue, mnuRgtMve;
-  forms::ControlArray<forms::Menu, forms::Menu> mnuRgtSep2;
-  forms::Menu mnuRgtCpy;
-  forms::ControlArray<forms::Menu, forms::Menu> mnuRgtSep1;
+  forms::Menu mnuMsgRght;  // "Message Options", the message pop-up
+  forms::Menu mnuRgtOpen, mnuRgtSep, mnuRgtDel, mnuRgtUnr;
+  forms::Menu mnuRgtMarkRead;  // "&Mark as Read/Unqueued"
+  forms::Menu mnuRgtQueue, mnuRgtHead, mnuRgtInfo;
+  forms::Menu mnuQueue;  // "&Send Queued Messages", shown for the Outbox only
+  forms::Menu mnuRgtMve;  // "Mo&ve Selected", parent of mnuRgtSep2
+  forms::ControlArray<forms::Menu, forms::Menu> mnuRgtSep2;  // Move to: one item per account
+  forms::Menu mnuRgtCpy;  // "&Copy Selected", parent of mnuRgtSep1
+  forms::ControlArray<forms::Menu, forms::Menu> mnuRgtSep1;  // Copy to: one item per account
 
   // The mail transfer on Winsock1 (frmMain_transfer.cpp), made on first use.
   class MailTransfer& Transfer();
@@ -103,6 +120,9 @@ class frmMain : public forms::Form {
   // Messages first .. first + count - 1 of mailbox n were stored by a check: the list of
   // that mailbox grows by their rows (or is rebuilt when it no longer matches the index).
   void ShowStoredMessages(int64_t n, int64_t first, int64_t count);
+  // Once per load, run by the start-up after the first fill: a "mailto:" command line
+  // opens a composer for the selected account.
+  void OpenMailtoStart();
   void Label4_Change();
   void mnuSave_Click();
   void mnuSend_Click();
@@ -151,11 +171,11 @@ class frmMain : public forms::Form {
   void mnuQueue_Click();
   void mnuRgtDel_Click();
   void mnuRgtOpen_Click();
-  void mnuMove_Click();
+  void mnuMove_Click();  // opens the Copy Selected submenu; does nothing itself
   void mnuRgtSep1_Click(int Index);  // Copy to the account of the element
-  void mnuSep2_Click(int Index);
+  void mnuSep2_Click(int Index);     // Copy to the account of the element
   void mnuRgtSep2_Click(int Index);  // Move to the account of the element
-  void mnuSep3_Click(int Index);
+  void mnuSep3_Click(int Index);     // Move to the account of the element
 
  protected:
   void Form_Initialize() override;
@@ -183,7 +203,6 @@ class frmMain : public forms::Form {
   // A check or send is under way while the button offers to stop it.
   bool TransferRunning();
   // The message commands (frmMain_commands.cpp).
-  void WireMessageCommands();
   void RebuildAccountMenus(forms::ControlArray<forms::Menu, forms::Menu>& first,
                            forms::ControlArray<forms::Menu, forms::Menu>& second);
   void CopySelected(int target);

@@ -8,6 +8,7 @@
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/units.h"
+#include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/mailbox_store.h"
@@ -32,18 +33,6 @@ void ReportNotRemoved(const char* subroutine, int64_t mailbox, const std::vector
 }
 
 }  // namespace
-
-void frmMain::WireMessageCommands() {
-  mnuRgtDel.Click = [this] { mnuRgtDel_Click(); };
-  mnuRgtOpen.Click = [this] { mnuRgtOpen_Click(); };
-  mnuMove.Click = [this] { mnuMove_Click(); };
-  mnuRgtSep1.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuRgtSep1_Click(m.Index()); }; });
-  mnuSep2.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuSep2_Click(m.Index()); }; });
-  mnuRgtSep2.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuRgtSep2_Click(m.Index()); }; });
-  mnuSep3.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuSep3_Click(m.Index()); }; });
-  // These keys act on the message list; typed in a text box they edit its text.
-  for (Menu* m : mnuMsgRght.Items()) m->SetShortcutOutsideText(true);
-}
 
 void frmMain::RebuildAccountMenus(forms::ControlArray<Menu, Menu>& first,
                                   forms::ControlArray<Menu, Menu>& second) {
@@ -77,7 +66,9 @@ void frmMain::mnuRgtOpen_Click() { mnuView_Click(); }
 
 void frmMain::mnuDelete_Click() {
   try {
-    if (prompter().MsgBox(LoadResString(91), MsgButtons::OkCancel) != MsgResult::Ok) return;
+    if (prompter().MsgBox(LoadResString(kStrDeleteSelectedMessage), MsgButtons::OkCancel) !=
+        MsgResult::Ok)
+      return;
     const int n = List1.ListIndex();
     const RowSelection selection{lstEmails.Count(), SelectedMessages()};
     Bar.SetValue(0);

@@ -37,7 +37,6 @@ class frmMain::TransferWiring final : public TransferView, public ProgressView {
     return i < 0 ? std::string() : f_.List1.List(i);
   }
   int64_t MessageRowCount() override { return f_.lstEmails.Count(); }
-  std::string CheckMailCaption() override { return f_.cmdCheckMail.Caption(); }
   void SetCheckMailCaption(const std::string& c) override { f_.cmdCheckMail.SetCaption(c); }
   void SetCheckMailEnabled(bool e) override { f_.cmdCheckMail.SetEnabled(e); }
   void SetWaitCursor(bool wait) override { f_.SetMousePointer(wait ? forms::vbHourglass : 0); }

@@ -1,6 +1,7 @@
 #include "mainwin/main_layout.h"
 
 #include "platform/core/string_table.h"
+#include "resources/string_ids.h"
 #include "store/startup.h"
 
 namespace kesrow {
@@ -38,14 +39,14 @@ MainResizeLayout LayOutMainWindow(const MainResizeInput& in) {
 
 MainLayoutSwitch SwitchMainLayout(const std::string& expandCaption) {
   MainLayoutSwitch s;
-  s.simplified = expandCaption == LoadResString(29);
+  s.simplified = expandCaption == LoadResString(kStrSimplify);
   if (!s.simplified) {
-    s.caption = LoadResString(29);
+    s.caption = LoadResString(kStrSimplify);
     s.width = kExpandedWidth;
     s.barWidth = kExpandedBarWidth;
     s.messageListWidth = kExpandedListWidth;
   } else {
-    s.caption = LoadResString(30);
+    s.caption = LoadResString(kStrExpand);
     s.width = kMainMinWidth;
     s.barWidth = kSimplifiedBarWidth;
     s.messageListWidth = kSimplifiedListWidth;

@@ -17,7 +17,7 @@ inline constexpr int64_t kSimplifiedBarWidth = 3400;
 inline constexpr int64_t kSimplifiedListWidth = 3550;
 
 // The captions that carry the window's state; the others come from the string table:
-// 11 "&Hide", 29 "<--Simplify" (expanded), 30 "Expand-->" (simplified), 34 "&Disable Tray".
+// kStrHide, kStrSimplify (expanded), kStrExpand (simplified), kStrDisableTray.
 inline constexpr const char* kRestoreCaption = "Re&store";
 inline constexpr const char* kEnableTrayCaption = "&Enable Tray";
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/string_table.h"
 #include "platform/core/clock.h"
+#include "resources/string_ids.h"
 #include "store/mailbox_store.h"
 
 namespace kesrow {
@@ -78,7 +79,7 @@ namespace kesrow {
 ListRowCells MakeRowCells(int64_t msgIndex, const std::array<std::string, 5>& v) {
   ListRowCells c;
   c.key = RowKey(msgIndex);
-  c.subject = v[0].empty() ? LoadResString(100) : v[0];
+  c.subject = v[0].empty() ? LoadResString(kStrNoSubject) : v[0];
   c.flag = v[3];
   c.from = v[2];
   LocalTime t;

@@ -73,6 +73,7 @@ void RunLoader(LoaderView& view, const StartupEnvironment& env) {
   } else if (rows > 0) {
     view.SelectAccountRow(0);
   }
+  view.OpenMailtoStart();
 
   view.ShowTrayIcon();
   view.SetStatusBarToolTip(ProgramTitleWithVersion());

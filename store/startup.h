@@ -68,6 +68,8 @@ class LoaderView {
   // The hidden start: the window stays in the tray; where the desktop has no tray it is
   // shown minimised instead, so the program can always be reached.
   virtual void StartHidden() = 0;
+  // After the account's first fill: a "mailto:" command line opens its composer, once.
+  virtual void OpenMailtoStart() = 0;
 };
 
 // The windows as the start routine drives them.

@@ -43,7 +43,7 @@ void PlaySound(const std::string& path) {
   if (sound().WaveDeviceCount() != 0)
     sound().PlayAsync(path);
   else
-    SetStatus(txt::S(txt::kNoWaveDevices));
+    SetStatus(txt::S(kStrNoWaveDevices));
 }
 
 void UnloadProgressWindow() {

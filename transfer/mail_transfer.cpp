@@ -44,6 +44,11 @@ MailTransfer::~MailTransfer() {
 
 void MailTransfer::Touch() { lastActivityMs_ = clock().MonotonicMs(); }
 
+void MailTransfer::SetBusy(bool busy) {
+  busy_ = busy;
+  view_.SetCheckMailCaption(txt::S(busy ? kStrCancel : kStrCheckMail));
+}
+
 void MailTransfer::Send(const std::string& text) {
   Touch();
   try {
@@ -80,7 +85,7 @@ void MailTransfer::cmdCheckMail_Click() {
   HandlerScope scope(*this);
   try {
     WebMailSession = false;
-    if (view_.CheckMailCaption() != txt::S(txt::kCheckMail)) {
+    if (busy_) {
       SendResult = SendFailed;
       // What has already arrived is still handled, so a message whose end is waiting is
       // stored; then the transfer ends for good.
@@ -118,8 +123,8 @@ void MailTransfer::cmdCheckMail_Click() {
     TransferState = webMail ? WebMail : PopGreeting;
     WebMailSession = webMail;
     view_.SetWaitCursor(true);
-    SetStatus(txt::S(txt::kConnecting));
-    view_.SetCheckMailCaption(txt::S(txt::kCancel));
+    SetStatus(txt::S(kStrConnecting));
+    SetBusy(true);
     view_.SetCheckMailEnabled(true);
     socket_.Connect();
     if (webMail) pageMode_ = 0;
@@ -141,14 +146,14 @@ void MailTransfer::EndMailSession() {
   awaitingEnd_ = false;
   job_ = {};
   slicePending_ = 0;
-  view_.SetCheckMailCaption(txt::S(txt::kCheckMail));
+  SetBusy(false);
   // The account list keeps Check Mail disabled while the Outbox is shown.
-  view_.SetCheckMailEnabled(view_.SelectedAccountText() != txt::S(txt::kOutboxRow));
+  view_.SetCheckMailEnabled(view_.SelectedAccountText() != txt::S(kStrOutboxRow));
   view_.SetWaitCursor(false);
   SetProgress(0);
   UnloadProgressWindow();
   if (CheckDoneNotice) {
-    SetStatus(txt::S(txt::kDoneChecking));
+    SetStatus(txt::S(kStrDoneCheckingMail));
     CheckDoneNotice = false;
   }
 }
@@ -158,7 +163,7 @@ void MailTransfer::EndWithBox(const std::string& text) {
   Box(text);
   if (s != session_) return;
   socket_.Close();
-  view_.SetCheckMailCaption(txt::S(txt::kCheckMail));
+  SetBusy(false);
   IdleMinutes = 0;
   EndMailSession();
 }
@@ -203,7 +208,7 @@ void MailTransfer::Winsock1_Connect() {
       currentMsgNumber_ = 0;
       ReadKnownUidls();
     }
-    SetStatus(txt::S(txt::kConnected));
+    SetStatus(txt::S(kStrConnected));
     SetProgress(10);
     if (WebMailSession) {
       if (webMail_) {
@@ -276,7 +281,7 @@ void MailTransfer::Gate(const std::string& reply) {
         retrStarted_ = 0;
         return;
       }
-      std::string text = std::string(txt::S(txt::kServerSaid)) + " " + std::to_string(TransferState) + " " + reply;
+      std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(TransferState) + " " + reply;
       SetStatus(text);
       if (smtp_) SendResult = SendFailed;
       EndWithBox(text);
@@ -285,13 +290,13 @@ void MailTransfer::Gate(const std::string& reply) {
     bool accepted = WebMailSession || TransferState == Idle || TransferState == PopRetr ||
                     TransferState >= SmtpGreeting;
     if (!accepted) {
-      EndWithBox(txt::S(txt::kServerSaid) + reply);
+      EndWithBox(txt::S(kStrServerSaid) + reply);
       return;
     }
   }
   if (WebMailSession) {
-    if (pageMode_ == 0) SetStatus(txt::S(txt::kCheckingMail));
-    else if (pageMode_ == 2) SetStatus(txt::S(txt::kDownloading));
+    if (pageMode_ == 0) SetStatus(txt::S(kStrCheckingMail));
+    else if (pageMode_ == 2) SetStatus(txt::S(kStrDownloadingMessages));
   } else if (TransferState != PopRetr && TransferState != PopUidl) {
     SetStatus(reply);
   }
@@ -301,7 +306,7 @@ void MailTransfer::Gate(const std::string& reply) {
 void MailTransfer::Dispatch(const std::string& reply) {
   switch (TransferState) {
     case Idle:
-      SetStatus(txt::S(txt::kTaskCompleted));
+      SetStatus(txt::S(kStrTaskCompleted));
       if (newMailFlag_ == -1) PlaySound(NewMailSound);
       newMailFlag_ = 0;
       EndMailSession();
@@ -389,7 +394,7 @@ std::string ClockText(const LocalTime& t, const std::string& marker) {
 void MailTransfer::Timer1_Timer() {
   try {
     LocalTime now = clock().Now();
-    view_.SetClockPanels(ClockText(now, txt::S(txt::kLanguageMarker)), DateText(now));
+    view_.SetClockPanels(ClockText(now, txt::S(kStrLanguageMarker)), DateText(now));
     CheckTimeouts();
     if (++SecondTick != 60) return;
     SecondTick = 1;
@@ -398,7 +403,7 @@ void MailTransfer::Timer1_Timer() {
     if (IdleMinutes < 255) ++IdleMinutes;
     int interval = view_.IntervalValue();
     if (interval <= 0 || IdleMinutes < interval) return;
-    if (view_.CheckMailCaption() != txt::S(txt::kCheckMail) || view_.SelectedAccountText() == txt::S(txt::kOutboxRow))
+    if (busy_ || view_.SelectedAccountText() == txt::S(kStrOutboxRow))
       return;
     cmdCheckMail_Click();
     IdleMinutes = 0;

@@ -5,8 +5,8 @@
 // mail_transfer.cpp holds the session, the gate and the events; pop3_retrieval.cpp,
 // smtp_sending.cpp and send_queue.cpp the rest.
 //
-// One transfer runs at a time; each socket event runs one step and returns. The caption of
-// the Check Mail button is the busy flag.
+// One transfer runs at a time; each socket event runs one step and returns. While one runs
+// the transfer is busy and the Check Mail button offers to cancel it.
 #pragma once
 
 #include <cstdint>
@@ -70,8 +70,7 @@ class TransferView : public StatusView {
   virtual int64_t SelectedAccount() = 0;          // frmMain.List1.ListIndex, -1 for none
   virtual std::string SelectedAccountText() = 0;  // the selected row's text, "" for none
   virtual int64_t MessageRowCount() = 0;          // rows of frmMain.lstEmails
-  // The busy flag and what a transfer changes.
-  virtual std::string CheckMailCaption() = 0;
+  // What a transfer changes.
   virtual void SetCheckMailCaption(const std::string& caption) = 0;
   virtual void SetCheckMailEnabled(bool enabled) = 0;
   virtual void SetWaitCursor(bool wait) = 0;
@@ -131,6 +130,9 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void Winsock1_SendComplete() override;
   void Winsock1_Close() override;
   void Winsock1_Error(int32_t number, const std::string& description) override;
+
+  // A check or send is under way (from its start to EndMailSession).
+  bool Busy() const { return busy_; }
 
   // The main window's transfer variables (read by tests and the web-mail steps).
   int64_t CheckAccount() const { return checkAccount_; }
@@ -227,6 +229,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void StartSmtp(int64_t account, bool fromQueueCommand);
 
   void Touch();
+  // The busy flag with the Check Mail caption that shows it: "&Cancel" while busy.
+  void SetBusy(bool busy);
 
   TransferView& view_;
   Socket& socket_;
@@ -234,6 +238,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   ReplyAssembler assembler_;
 
   uint64_t session_ = 1;  // changes whenever a transfer starts or ends
+  bool busy_ = false;
   bool active_ = false;
   bool smtp_ = false;
   bool connecting_ = false;

@@ -83,7 +83,7 @@ void MailTransfer::StepPopStat(const std::string& reply) {
     TransferState = PopUidl;
     SetStatus(count + txt::kMessagesOnServer);
   } else {
-    SetStatus(txt::S(txt::kDoneChecking));
+    SetStatus(txt::S(kStrDoneCheckingMail));
     TransferState = Idle;
     Send(std::string("QUIT") + kEol);
   }
@@ -140,12 +140,12 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   if (s != session_) return;
   Send(std::string("QUIT") + kEol);
   SetProgress(100);
-  SetStatus(txt::S(txt::kMessagesTransferred));
+  SetStatus(txt::S(kStrMessagesTransferred));
   TransferState = Idle;
 }
 
 bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
-  SetStatus(txt::S(txt::kGettingMessage) + std::to_string(messageIndex_ + 1) + " of " +
+  SetStatus(txt::S(kStrGettingMessage) + std::to_string(messageIndex_ + 1) + " of " +
             std::to_string(serverCount_));
   retrStarted_ = 1;
   messageSize_ = 0;
@@ -159,7 +159,7 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
       messageSize_ = AllDigits(sizeText) ? std::stod(sizeText) : 0;
       if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
         uint64_t s = session_;
-        MsgResult r = Box(txt::S(txt::kLargerThan) + maxText + txt::S(txt::kContinueLoading), MsgButtons::OkCancel);
+        MsgResult r = Box(txt::S(kStrMessageLargerThan) + maxText + txt::S(kStrContinueLoading), MsgButtons::OkCancel);
         if (s != session_) return false;
         if (r != MsgResult::Ok) {
           EndMailSession();
@@ -181,7 +181,7 @@ void MailTransfer::StepPopRetr(const std::string& reply) {
   bool framed = lf != std::string::npos && reply.size() >= lf + 4 &&
                 reply.compare(reply.size() - 3, 3, ".\r\n") == 0 && reply[reply.size() - 4] == '\n';
   if (!framed) {
-    EndWithBox(txt::S(txt::kServerSaid) + reply);
+    EndWithBox(txt::S(kStrServerSaid) + reply);
     return;
   }
   if (messageSize_ != 0)
@@ -231,7 +231,7 @@ void MailTransfer::FinishDownloads(bool deleteMessages) {
       return;
     }
   }
-  SetStatus(txt::S(txt::kMessagesTransferred));
+  SetStatus(txt::S(kStrMessagesTransferred));
   SetProgress(100);
   TransferState = Idle;
   Send(std::string("QUIT") + kEol);
@@ -244,7 +244,7 @@ void MailTransfer::StepPopDele() {
     Send("DELE " + std::to_string(n) + kEol);
     return;
   }
-  SetStatus(txt::S(txt::kMessagesTransferred));
+  SetStatus(txt::S(kStrMessagesTransferred));
   SetProgress(100);
   TransferState = Idle;
   Send(std::string("QUIT") + kEol);

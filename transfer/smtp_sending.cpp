@@ -41,8 +41,8 @@ void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
   TransferState = SmtpGreeting;
   sendAccount_ = account;
   socket_.Connect();
-  if (!fromQueueCommand) SetStatus(txt::S(txt::kConnecting));
-  view_.SetCheckMailCaption(txt::S(txt::kCancel));
+  if (!fromQueueCommand) SetStatus(txt::S(kStrConnecting));
+  SetBusy(true);
   // Whoever started the send can cancel it, also while the Outbox is shown.
   view_.SetCheckMailEnabled(true);
 }
@@ -112,7 +112,7 @@ void MailTransfer::RefuseSmtp(const std::string& reply, bool blank, bool jobRepl
   // A permanent refusal of this message would refuse it again at every send.
   if (jobReply && !reply.empty() && reply[0] == '5') DropCurrentJob();
   uint64_t s = session_;
-  Box(std::to_string(TransferState) + (blank ? " " : "") + txt::S(txt::kServerSaid) + reply);
+  Box(std::to_string(TransferState) + (blank ? " " : "") + txt::S(kStrServerSaid) + reply);
   if (s != session_) return;
   EndMailSession();
 }
@@ -208,7 +208,7 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       if (code("250")) {
         CompleteCurrentJob();
         SendResult = SendOk;
-        SetStatus(txt::S(txt::kMessagesTransferred));
+        SetStatus(txt::S(kStrMessagesTransferred));
         Send(std::string("QUIT") + kEol);
         SetProgress(100);
         TransferState = Idle;
@@ -218,7 +218,7 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       if (!reply.empty() && reply[0] == '5') DropCurrentJob();
       {
         uint64_t s = session_;
-        Box(txt::S(txt::kServerSaid) + reply);
+        Box(txt::S(kStrServerSaid) + reply);
         if (s != session_) return;
       }
       EndMailSession();

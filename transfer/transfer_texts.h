@@ -1,32 +1,15 @@
-// The fixed texts of the mail transfer (string-table entries by number, and our own).
+// The fixed texts of the mail transfer; its string-table ids are in resources/string_ids.h.
 #pragma once
 
 #include <string>
 
 #include "platform/core/string_table.h"
+#include "resources/string_ids.h"
 
 namespace kesrow::txt {
 
+// A string-table text by its id (resources/string_ids.h).
 inline std::string S(int id) { return LoadResString(id); }
-
-
-// String-table entries, loaded with LoadResString.
-inline constexpr int kCheckMail = 10;
-inline constexpr int kOutboxRow = 20;
-inline constexpr int kNoWaveDevices = 92;
-inline constexpr int kCancel = 102;
-inline constexpr int kTaskCompleted = 103;
-inline constexpr int kCheckingMail = 104;
-inline constexpr int kDownloading = 106;
-inline constexpr int kGettingMessage = 107;
-inline constexpr int kLargerThan = 108;
-inline constexpr int kContinueLoading = 109;
-inline constexpr int kMessagesTransferred = 110;
-inline constexpr int kServerSaid = 111;
-inline constexpr int kConnecting = 112;
-inline constexpr int kDoneChecking = 113;
-inline constexpr int kLanguageMarker = 114;
-inline constexpr int kConnected = 115;
 
 // Fixed texts of the transfer.
 inline constexpr const char* kCancelled = "Cancelled";

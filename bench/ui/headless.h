@@ -40,7 +40,6 @@ class HeadlessView final : public TransferView {
   int64_t SelectedAccount() override { return selected; }
   std::string SelectedAccountText() override { return selectedText; }
   int64_t MessageRowCount() override { return rows; }
-  std::string CheckMailCaption() override { return caption; }
   void SetCheckMailCaption(const std::string& c) override {
     caption = c;
     if (c == "&Check Mail" && onIdle) onIdle();

@@ -24,6 +24,7 @@ struct FakeMainView final : LoaderView {
   AutoStartMode autoStart = AutoStartMode::None;
   std::optional<bool> defaultClient;
   int calls = 0;
+  int mailtoStarts = 0, selectedAtMailto = -2;
 
   int AccountRowCount() override { return static_cast<int>(rows.size()); }
   void AddAccountRow(const std::string& t) override { ++calls, rows.push_back(t); }
@@ -45,6 +46,7 @@ struct FakeMainView final : LoaderView {
   void SetPasswordChar(const std::string& m) override { ++calls, mask = m; }
   void ShowAndFocus() override { ++calls, shown = true; }
   void StartHidden() override { ++calls, hiddenStart = true; }
+  void OpenMailtoStart() override { ++calls, ++mailtoStarts, selectedAtMailto = selected; }
 };
 
 class StartupTest : public ::testing::Test {
@@ -91,6 +93,8 @@ TEST_F(StartupTest, LoaderFillsGlobalsAccountsTrayAndShowsTheWindow) {
   EXPECT_EQ(SecondTick, 1);
   EXPECT_EQ(view_.rows, (std::vector<std::string>{" Outbox", " MyEmails"}));
   EXPECT_EQ(view_.selected, 0);
+  EXPECT_EQ(view_.mailtoStarts, 1);
+  EXPECT_EQ(view_.selectedAtMailto, 0);  // after the first fill
   EXPECT_FALSE(view_.defaultTick);
   EXPECT_TRUE(view_.trayShown);
   EXPECT_EQ(view_.trayTip, "Kesrow Mail v0.80");

@@ -43,7 +43,6 @@ class FakeView final : public TransferView {
   int64_t SelectedAccount() override { return selected; }
   std::string SelectedAccountText() override { return selectedText; }
   int64_t MessageRowCount() override { return rows; }
-  std::string CheckMailCaption() override { return caption; }
   void SetCheckMailCaption(const std::string& c) override { caption = c; }
   void SetCheckMailEnabled(bool e) override { checkMailEnabled = e; }
   void SetWaitCursor(bool w) override { wait = w; }

@@ -34,6 +34,9 @@ TEST_F(MainFrameTest, LoadSetsCaptionsToolTipsAndStatus) {
   EXPECT_EQ(m.cmdSend.Caption(), "S&end Email");
   EXPECT_EQ(m.cmdRemove.ToolTipText(), "Remove account");
   EXPECT_EQ(m.Text2.ToolTipText(), "Mail Server's Hostname or IP");
+  // The From name and reply-to boxes keep their design tool-tips through the load.
+  EXPECT_EQ(m.txtName.ToolTipText(), "The name you want in the From field of emails");
+  EXPECT_EQ(m.txtReplyTo.ToolTipText(), "Your email address");
   EXPECT_EQ(m.mnuQuit.Caption(), "&Quit");
   EXPECT_EQ(m.mnuQuit.Shortcut(), "Ctrl+F4");
   EXPECT_FALSE(m.mnuRemove.Visible());

@@ -10,6 +10,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/qt_text.h"
+#include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "tests/mainwin/ui/main_window_fixture.h"
 #include "transfer/mail_transfer.h"
@@ -150,11 +151,11 @@ TEST_F(MenusTest, QuitAndCloseBoxAskWhileMailWouldBeLost) {
   frmMain& m = Loaded();
   m.Show();
   // A transfer runs: No keeps the program, Yes ends it.
-  m.cmdCheckMail.SetCaption(LoadResString(102));
+  m.cmdCheckMail.SetCaption(LoadResString(kStrCancel));
   m.mnuQuit.PerformClick();
   EXPECT_EQ(forms::ProgramEndedWith(), std::nullopt);
   EXPECT_EQ(ReadSetting("PosL"), "False");
-  m.cmdCheckMail.SetCaption(LoadResString(10));
+  m.cmdCheckMail.SetCaption(LoadResString(kStrCheckMail));
   // Mail waits in the queue; then a composer holds unsent text: the close box asks too.
   SendQueue = "\x05to\r\n1\r\nh\r\nbody\x06";
   m.Window()->close();
@@ -174,7 +175,7 @@ TEST_F(MenusTest, QuitAndCloseBoxAskWhileMailWouldBeLost) {
 TEST_F(MenusTest, SessionEndEndsWithoutAQuestion) {
   frmMain& m = Loaded();
   m.Show();
-  m.cmdCheckMail.SetCaption(LoadResString(102));
+  m.cmdCheckMail.SetCaption(LoadResString(kStrCancel));
   SendQueue = "\x05to\r\n1\r\nh\r\nbody\x06";
   forms::EndSession();
   EXPECT_EQ(forms::ProgramEndedWith(), 0);

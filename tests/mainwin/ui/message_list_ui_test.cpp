@@ -43,7 +43,7 @@ TEST_F(MessageListTest, FillShowsRowsAndTheUnreadSummary) {
   EXPECT_EQ(m.lstEmails.Item("MSG0").SubItem(3), "2001-03-03 07:05");
   EXPECT_EQ(m.Caption(), "You have 3 messages. You have 2 new messages.");
   EXPECT_EQ(m.Tray.ToolTip(), "You have 2 unread messages.");
-  EXPECT_TRUE(MailtoHandled);
+  EXPECT_FALSE(MailtoHandled);  // a command line is the start-up's, after this fill
 
   m.List1.SetListIndex(0);  // the Outbox holds nothing
   EXPECT_EQ(m.Caption(), "You have no messages. You have no new messages.");
@@ -133,14 +133,18 @@ TEST_F(MessageListTest, MarkCommandsChangeSelectedRowsTheIndexAndTheCaption) {
   EXPECT_EQ(m.Caption(), "You have 3 messages. You have 1 new message.");
 }
 
-TEST_F(MessageListTest, AMailtoCommandLineOpensOneComposerOnTheFirstFill) {
+TEST_F(MessageListTest, AMailtoCommandLineOpensOneComposerAfterTheFirstFill) {
   std::vector<ComposeRequest> opened;
   SetComposerOpener([&](const ComposeRequest& r) { opened.push_back(r); });
   const std::string savedLine = CommandLine;
   CommandLine = " MAILTO:ann%40example.org?subject=Hi%20there&body=a ";
   frmMain& m = Loaded();
   m.List1.SetListIndex(1);
+  EXPECT_TRUE(opened.empty());  // fills open nothing
+  m.OpenMailtoStart();
+  EXPECT_TRUE(MailtoHandled);
   m.List1.SetListIndex(0);
+  m.OpenMailtoStart();  // once per load
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].to, "ann@example.org");
   EXPECT_EQ(opened[0].subject, "Hi there");

@@ -1,7 +1,7 @@
 #include "mainwin/main_layout.h"
 
 #include "platform/core/string_table.h"
-#include "store/startup.h"
+#include "store/globals.h"
 
 namespace kesrow {
 

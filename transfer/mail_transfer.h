@@ -2,6 +2,8 @@
 // reply gate and the protocol states of POP3 retrieval and SMTP sending, the mail intake
 // through the filters, the send queue and Send Queued Messages, the end of a transfer, the
 // socket's close and error events, the timeouts and the automatic check timer.
+// mail_transfer.cpp holds the session, the gate and the events; pop3_retrieval.cpp,
+// smtp_sending.cpp and send_queue.cpp the rest.
 //
 // One transfer runs at a time; each socket event runs one step and returns. The caption of
 // the Check Mail button is the busy flag.
@@ -19,6 +21,7 @@
 #include "transfer/feedback.h"
 #include "transfer/filter_engine.h"
 #include "transfer/reply_assembler.h"
+#include "transfer/send_queue.h"
 
 namespace kesrow {
 
@@ -55,16 +58,6 @@ extern uint8_t SendResult;
 extern bool CheckDoneNotice;
 
 inline constexpr const char* kWebMailHost = "www.hotmail.com";
-
-// One outgoing message as the send queue holds it:
-// Chr(5) Recipients CR LF Account CR LF HeaderLine CR LF Body Chr(6).
-struct SendJob {
-  std::string recipients;  // addresses separated by ","
-  std::string account;     // AccountIndex of the sending account, decimal
-  std::string headerLine;  // one header line, e.g. "Subject: ..."
-  std::string body;        // further header lines, an empty line, the text; never Chr(6)
-};
-std::string FormatSendJob(const SendJob& job);
 
 // What the transfer reads and changes on the main window.
 class TransferView : public StatusView {
@@ -212,6 +205,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void DropCurrentJob();
   void RefuseSmtp(const std::string& reply, bool blank, bool jobReply);
   void SendHeaderBlock();
+  void SendNextSlice();  // the next slice of the body, or its end
   void SendBodyEnd();
   bool JobsRemain() const;
   void SetOutboxFlag(const JobTag& tag, const std::string& flag);

@@ -91,11 +91,13 @@ std::string UndoDotStuffing(std::string_view text) {
   return out;
 }
 
-std::string HostWithoutPort(std::string_view server) {
-  std::string t = TrimBlanks(server);
-  size_t colon = t.find(':');
-  return colon == std::string::npos ? t : t.substr(0, colon);
+HostPort SplitHostPort(std::string_view server) {
+  size_t colon = server.find(':');
+  if (colon == std::string_view::npos) return {std::string(server), std::nullopt};
+  return {std::string(server.substr(0, colon)), std::string(server.substr(colon + 1))};
 }
+
+std::string HostWithoutPort(std::string_view server) { return SplitHostPort(TrimBlanks(server)).host; }
 
 namespace {
 

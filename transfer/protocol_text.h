@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,15 @@ std::string DotStuff(std::string_view text);
 // Every line that begins with "." loses it (incoming data).
 std::string UndoDotStuffing(std::string_view text);
 
-// host[:port] without its port.
+// A server text "host" or "host:port", split at its first colon, nothing trimmed. Each
+// caller reads the port by its own rule.
+struct HostPort {
+  std::string host;
+  std::optional<std::string> port;  // the text after the colon; none without a colon
+};
+HostPort SplitHostPort(std::string_view server);
+
+// host[:port] without its port, without blanks at the front and the end.
 std::string HostWithoutPort(std::string_view server);
 
 // Header lines of an outgoing message, each without its line end.

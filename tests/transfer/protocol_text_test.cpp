@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace kesrow {
@@ -14,6 +15,21 @@ TEST(ProtocolTextTest, BareAddressOfEveryForm) {
       {"<a@x.test>", "a@x.test"},     {"", ""},
   };
   for (auto& [in, out] : cases) EXPECT_EQ(BareAddress(in), out) << in;
+}
+
+TEST(ProtocolTextTest, ServerTextSplitsAtItsFirstColon) {
+  struct Case { const char* text; const char* host; std::optional<std::string> port; };
+  const Case cases[] = {
+      {"pop.test", "pop.test", std::nullopt}, {"pop.test:995", "pop.test", "995"},
+      {" smtp.test : 25 ", " smtp.test ", " 25 "}, {"h:1:2", "h", "1:2"},
+      {"h:", "h", ""}, {":25", "", "25"}, {"", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    HostPort a = SplitHostPort(c.text);
+    EXPECT_EQ(a.host, c.host) << c.text;
+    EXPECT_EQ(a.port, c.port) << c.text;
+  }
+  EXPECT_EQ(HostWithoutPort(" smtp.x.test:2525"), "smtp.x.test");
 }
 
 TEST(ProtocolTextTest, RecipientsAreSplitAtCommasOutsideQuotesAndTrimmed) {

@@ -1,0 +1,286 @@
+// POP3 retrieval: the steps after the login, the duplicate test by unique id, the intake
+// through the filters and the deletion of what is safely stored.
+#include <cctype>
+#include <new>
+
+#include "platform/core/file_io.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/globals.h"
+#include "store/mailbox_store.h"
+#include "store/msg_record.h"
+#include "transfer/mail_transfer.h"
+#include "transfer/protocol_text.h"
+#include "transfer/transfer_internal.h"
+#include "transfer/transfer_texts.h"
+
+namespace kesrow {
+
+using namespace transfer_detail;
+
+bool MailTransfer::LeaveOnServer() const {
+  std::string opt = ReadSetting("Opt");
+  return opt.size() >= 8 && opt[7] >= '1' && opt[7] <= '9';
+}
+
+void MailTransfer::ReadKnownUidls() {
+  knownUidls_.clear();
+  for (int64_t m = 0; m <= knownCount_; ++m) {
+    std::string u = TrimBlanks(ReadToc(SectionName(m), "UIDL", checkAccount_));
+    if (!u.empty()) knownUidls_.insert(std::move(u));
+  }
+  std::string dropped;
+  if (ReadWholeFile(DroppedUidlFilePath(checkAccount_), dropped)) {
+    size_t pos = 0;
+    while (pos < dropped.size()) {
+      size_t e = dropped.find('\n', pos);
+      std::string u = TrimBlanks(std::string_view(dropped).substr(pos, (e == std::string::npos ? dropped.size() : e) - pos));
+      if (!u.empty() && u.back() == '\r') u.pop_back();
+      if (!u.empty()) knownUidls_.insert(std::move(u));
+      if (e == std::string::npos) break;
+      pos = e + 1;
+    }
+  }
+}
+
+void MailTransfer::SetFate(int64_t number, Fate f) {
+  if (number < 1) return;
+  if (static_cast<size_t>(number) >= fate_.size()) fate_.resize(static_cast<size_t>(number) + 1, Fate::Unknown);
+  fate_[static_cast<size_t>(number)] = f;
+}
+
+bool MailTransfer::IsDeletable(int64_t number) const {
+  if (number < 1 || static_cast<size_t>(number) >= fate_.size()) return false;
+  Fate f = fate_[static_cast<size_t>(number)];
+  return f == Fate::Known || f == Fate::Stored || f == Fate::Dropped;
+}
+
+int64_t MailTransfer::NextDeletable(int64_t after) const {
+  for (int64_t k = after + 1; k <= serverCount_; ++k)
+    if (IsDeletable(k)) return k;
+  return 0;
+}
+
+void MailTransfer::StepPopStat(const std::string& reply) {
+  if (reply.size() < 5 || !std::isdigit(static_cast<unsigned char>(reply[4]))) {
+    EndMailSession();
+    return;
+  }
+  size_t e = reply.find_first_not_of("0123456789", 4);
+  std::string count = reply.substr(4, e == std::string::npos ? std::string::npos : e - 4);
+  serverCount_ = LeadingNumber(count);
+  SetProgress(100);
+  fate_.clear();
+  notStored_ = 0;
+  if (serverCount_ > 0) {
+    messageIndex_ = 0;
+    pendingRetr_ = std::string("RETR 1") + kEol;
+    Send(std::string("UIDL 1") + kEol);
+    TransferState = PopUidl;
+    SetStatus(count + txt::kMessagesOnServer);
+  } else {
+    SetStatus(txt::S(txt::kDoneChecking));
+    TransferState = Idle;
+    Send(std::string("QUIT") + kEol);
+  }
+}
+
+void MailTransfer::NextUidl() {
+  ++messageIndex_;
+  std::string k = std::to_string(messageIndex_ + 1);
+  Send("UIDL " + k + kEol);
+  pendingRetr_ = "RETR " + k + kEol;
+}
+
+void MailTransfer::StepPopUidl(const std::string& reply) {
+  // "+OK", a blank, the message number, a blank, the unique id.
+  size_t blank = reply.find(' ', 4);
+  currentMsgNumber_ = LeadingNumber(std::string_view(reply).substr(4, blank == std::string::npos ? std::string::npos : blank - 4));
+  currentUidl_.clear();
+  if (blank != std::string::npos) {
+    std::string id = reply.substr(blank + 1);
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+    currentUidl_ = TrimBlanks(id);
+  }
+  // An empty id is never taken for a stored message.
+  newMailFlag_ = -1;
+  if (!currentUidl_.empty() && knownUidls_.count(currentUidl_)) newMailFlag_ = 0;
+  if (newMailFlag_ == -1) {
+    Send(pendingRetr_);
+    TransferState = PopRetr;
+    retrStarted_ = 0;
+    return;
+  }
+  SetFate(messageIndex_ + 1, Fate::Known);
+  if (serverCount_ != messageIndex_ + 1) {
+    NextUidl();
+    return;
+  }
+  // The last message is stored already: no DELE.
+  uint64_t s = session_;
+  TellNotStored();
+  if (s != session_) return;
+  Send(std::string("QUIT") + kEol);
+  SetProgress(100);
+  SetStatus(txt::S(txt::kMessagesTransferred));
+  TransferState = Idle;
+}
+
+bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
+  SetStatus(txt::S(txt::kGettingMessage) + std::to_string(messageIndex_ + 1) + " of " +
+            std::to_string(serverCount_));
+  retrStarted_ = 1;
+  messageSize_ = 0;
+  size_t p = statusLine.find("+OK ");
+  if (p != std::string_view::npos) {
+    size_t q = statusLine.find(' ', p + 4);
+    if (q != std::string_view::npos && q > p + 4) {
+      std::string sizeText(statusLine.substr(p + 4, q - p - 4));
+      std::string maxText = ReadSetting("MaxSize");
+      if (!IsSet(maxText)) maxText = "50000";
+      messageSize_ = AllDigits(sizeText) ? std::stod(sizeText) : 0;
+      if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
+        uint64_t s = session_;
+        MsgResult r = Box(txt::S(txt::kLargerThan) + maxText + txt::S(txt::kContinueLoading), MsgButtons::OkCancel);
+        if (s != session_) return false;
+        if (r != MsgResult::Ok) {
+          EndMailSession();
+          return false;
+        }
+      }
+    }
+  }
+  SetProgress(0);
+  return true;
+}
+
+void MailTransfer::StepPopRetr(const std::string& reply) {
+  uint64_t s = session_;
+  size_t lf = reply.find('\n');
+  std::string_view status = std::string_view(reply).substr(0, lf == std::string::npos ? reply.size() : lf + 1);
+  if (retrStarted_ == 0 && !RetrFirstPiece(status)) return;
+  // The data runs from after the status line to the line that holds a single dot.
+  bool framed = lf != std::string::npos && reply.size() >= lf + 4 &&
+                reply.compare(reply.size() - 3, 3, ".\r\n") == 0 && reply[reply.size() - 4] == '\n';
+  if (!framed) {
+    EndWithBox(txt::S(txt::kServerSaid) + reply);
+    return;
+  }
+  if (messageSize_ != 0)
+    SetProgress(ArrivedPercent(static_cast<double>(reply.size() - status.size()), messageSize_));
+  std::string text = reply.substr(lf + 1, reply.size() - 3 - (lf + 1));
+  while (text.size() >= 2 && text.compare(text.size() - 2, 2, kEol) == 0) text.resize(text.size() - 2);
+  text = UndoDotStuffing(text);
+
+  DispResult r = Disp(GetTocLength(checkAccount_), text);
+  if (s != session_) return;
+  SetFate(messageIndex_ + 1, r == DispResult::Stored    ? Fate::Stored
+                             : r == DispResult::Dropped ? Fate::Dropped
+                                                        : Fate::Failed);
+  if (r == DispResult::Failed) ++notStored_;
+  view_.FillMsgList();
+  if (s != session_) return;
+
+  if (messageIndex_ != serverCount_ - 1) {
+    retrStarted_ = 0;
+    NextUidl();
+    TransferState = PopUidl;
+  } else {
+    FinishDownloads(!LeaveOnServer());
+  }
+}
+
+void MailTransfer::TellNotStored() {
+  if (notStored_ == 0) return;
+  std::string text = std::to_string(notStored_) + txt::kNotStoredSuffix;
+  notStored_ = 0;
+  Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+void MailTransfer::FinishDownloads(bool deleteMessages) {
+  uint64_t s = session_;
+  TellNotStored();
+  if (s != session_) return;
+  // Only messages that are safely stored, known already or dropped by a filter leave the
+  // server.
+  if (deleteMessages) {
+    int64_t n = NextDeletable(0);
+    if (n > 0) {
+      Send("DELE " + std::to_string(n) + kEol);
+      TransferState = PopDele;
+      messageIndex_ = n;
+      return;
+    }
+  }
+  SetStatus(txt::S(txt::kMessagesTransferred));
+  SetProgress(100);
+  TransferState = Idle;
+  Send(std::string("QUIT") + kEol);
+}
+
+void MailTransfer::StepPopDele() {
+  int64_t n = NextDeletable(messageIndex_);
+  if (n > 0) {
+    messageIndex_ = n;
+    Send("DELE " + std::to_string(n) + kEol);
+    return;
+  }
+  SetStatus(txt::S(txt::kMessagesTransferred));
+  SetProgress(100);
+  TransferState = Idle;
+  Send(std::string("QUIT") + kEol);
+}
+
+MailTransfer::DispResult MailTransfer::Disp(int64_t m, const std::string& text) {
+  try {
+    std::string header, body;
+    size_t p = text.find("\r\n\r\n");
+    if (p != std::string::npos) {
+      header = text.substr(0, p);
+      body = text.substr(p + 4);
+    } else if ((p = text.find("\n\n")) != std::string::npos) {
+      header = text.substr(0, p);
+      body = text.substr(p + 2);
+    } else {
+      header = text + kEol;
+    }
+    MsgRecord msg = ParseHeaders(header);
+    msg.Body = std::move(body);
+    msg.UIDL = currentUidl_;
+    msg.ServerNumber = std::to_string(currentMsgNumber_);
+    if (RunFilters(msg, *this)) {
+      // Left on the server, a dropped message would be fetched and filtered again at
+      // every check.
+      if (!msg.UIDL.empty() && LeaveOnServer()) {
+        AppendToFile(DroppedUidlFilePath(checkAccount_), msg.UIDL + kEol);
+        knownUidls_.insert(msg.UIDL);
+      }
+      return DispResult::Dropped;
+    }
+    int64_t target = checkAccount_;
+    if (target == -1) {
+      target = view_.SelectedAccount();
+      m = GetTocLength(target);
+    }
+    if (!SaveMsg(target, m, msg)) return DispResult::Failed;
+    if (!msg.UIDL.empty()) knownUidls_.insert(msg.UIDL);
+    return DispResult::Stored;
+  } catch (const AppError& e) {
+    LogError("frmMain", "Disp", e);
+  } catch (const std::bad_alloc&) {
+    LogError("frmMain", "Disp", err::kOutOfMemory, "Out of memory");
+  } catch (const std::exception& e) {
+    LogError("frmMain", "Disp", 5, e.what());
+  }
+  return DispResult::Failed;
+}
+
+void MailTransfer::PlayFilterSound(const std::string& path) { PlaySound(path); }
+void MailTransfer::ShowFilterAlert(const std::string& text) {
+  Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
+}
+void MailTransfer::ShowReplyDraft(const ReplyDraft& draft) { view_.ShowReplyDraft(draft); }
+int64_t MailTransfer::SelectedAccount() { return view_.SelectedAccount(); }
+int64_t MailTransfer::AccountCount() { return ::kesrow::AccountCount(); }
+
+}  // namespace kesrow

@@ -1,0 +1,231 @@
+// SMTP sending: connecting to the account's server, taking the jobs off the send queue one
+// after another, the header block, the body in slices and the refusals.
+#include <algorithm>
+
+#include "platform/core/random.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/settings.h"
+#include "transfer/mail_transfer.h"
+#include "transfer/protocol_text.h"
+#include "transfer/transfer_internal.h"
+#include "transfer/transfer_texts.h"
+
+namespace kesrow {
+
+using namespace transfer_detail;
+
+namespace {
+
+constexpr size_t kSliceSize = 500;
+
+}  // namespace
+
+void MailTransfer::StartSendSession(int64_t account) {
+  HandlerScope scope(*this);
+  StartSmtp(account, false);
+}
+
+void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
+  WebMailSession = false;
+  std::string a = ReadSetting("A" + std::to_string(account));
+  size_t p = a.find(", ");
+  std::string server = p != std::string::npos ? a.substr(p + 2) : ReadSetting("smtp");
+  view_.SetWaitCursor(true);
+  BeginConnection(true);
+  HostPort address = SplitHostPort(server);
+  socket_.SetRemoteHost(TrimBlanks(address.host));
+  socket_.SetRemotePort(address.port ? static_cast<int32_t>(std::min<int64_t>(LeadingNumber(*address.port), 65535))
+                                     : 25);
+  socket_.SetLocalPort(0);
+  TransferState = SmtpGreeting;
+  sendAccount_ = account;
+  socket_.Connect();
+  if (!fromQueueCommand) SetStatus(txt::S(txt::kConnecting));
+  view_.SetCheckMailCaption(txt::S(txt::kCancel));
+  // Whoever started the send can cancel it, also while the Outbox is shown.
+  view_.SetCheckMailEnabled(true);
+}
+
+bool MailTransfer::TakeNextJob() {
+  for (;;) {
+    job_ = {};
+    if (SendQueue.empty()) {
+      Send(std::string("QUIT") + kEol);
+      SetProgress(100);
+      TransferState = Idle;
+      return false;
+    }
+    QueuedJob head = ReadSendJob(SendQueue);
+    if (!head.whole) {
+      SendQueue.erase(0, head.length);
+      LogError("frmMain", "SmtpHelo", err::kTypeMismatch, "A damaged send job was removed");
+      continue;
+    }
+    job_.present = true;
+    job_.length = head.length;
+    job_.text = SendQueue.substr(0, job_.length);
+    jobRecipients_ = std::move(head.job.recipients);
+    std::string account = TrimBlanks(head.job.account);
+    if (IsNumber(account)) sendAccount_ = std::stoll(account);
+    headerLine_ = std::move(head.job.headerLine);
+    const std::string& body = head.job.body;
+
+    std::string n = std::to_string(sendAccount_);
+    std::string sender = Setting("R" + n);
+    if (sender.empty()) sender = Setting("email");
+    std::string name = Setting("N" + n);
+    if (name.empty()) name = Setting("Name");
+
+    const std::pair<const std::string*, const char*> fields[] = {
+        {&jobRecipients_, "the recipients"}, {&headerLine_, "the header line"},
+        {&sender, "the return address"},     {&name, "the sender name"}};
+    for (auto& [value, what] : fields) {
+      if (HasLineBreakOrNul(*value)) {
+        DropCurrentJob();
+        RefuseUnsafe(what);
+        return false;
+      }
+    }
+    job_.recipients = SplitRecipients(jobRecipients_);
+    job_.sender = BareAddress(sender);
+    job_.senderName = TrimBlanks(name);
+    const char* refusal = job_.recipients.empty() ? txt::kNoRecipient
+                          : job_.sender.empty()   ? txt::kNoSender
+                                                  : nullptr;
+    if (refusal) {
+      SendResult = SendFailed;
+      DropCurrentJob();
+      uint64_t s = session_;
+      Box(refusal, MsgButtons::Ok, MsgIcon::Exclamation);
+      if (s != session_) return false;
+      continue;
+    }
+    bodyText_ = DotStuff(NormaliseLineEnds(body));
+    bodySent_ = 0;
+    return true;
+  }
+}
+
+void MailTransfer::RefuseSmtp(const std::string& reply, bool blank, bool jobReply) {
+  SendResult = SendFailed;
+  // A permanent refusal of this message would refuse it again at every send.
+  if (jobReply && !reply.empty() && reply[0] == '5') DropCurrentJob();
+  uint64_t s = session_;
+  Box(std::to_string(TransferState) + (blank ? " " : "") + txt::S(txt::kServerSaid) + reply);
+  if (s != session_) return;
+  EndMailSession();
+}
+
+void MailTransfer::SendHeaderBlock() {
+  LocalTime t = clock().Now();
+  std::string host = HostWithoutPort(Setting("smtp"));
+  if (host.empty() || HasLineBreakOrNul(host)) host = HostWithoutPort(socket_.RemoteHost());
+  if (host.empty()) host = "localhost";
+  Send(MessageIdLine(t, host, ++messageIdCounter_, random().Next()) + kEol + XMailerLine() + kEol +
+       DateLine(t) + kEol);
+  Send("Reply-to: " + job_.sender + kEol + "Mime-Version: 1.0" + kEol);
+  Send("To:\t" + jobRecipients_ + kEol);
+  Send("From:\t" + (job_.senderName.empty() ? std::string() : job_.senderName + " ") + "<" +
+       job_.sender + ">" + kEol + headerLine_ + kEol);
+}
+
+void MailTransfer::SendNextSlice() {
+  if (bodyText_.size() - bodySent_ >= kSliceSize) {
+    Send(bodyText_.substr(bodySent_, kSliceSize));
+    bodySent_ += kSliceSize;
+    slicePending_ = 1;
+    return;
+  }
+  SendBodyEnd();
+}
+
+void MailTransfer::SendBodyEnd() {
+  std::string last = bodyText_.substr(bodySent_) + kEol + "." + kEol;
+  bodyText_.clear();
+  bodySent_ = 0;
+  awaitingEnd_ = true;
+  if (JobsRemain()) {
+    // The server's answer to this end is taken as the answer to HELO: the next job.
+    TransferState = SmtpHelo;
+    Send(last);
+  } else {
+    TransferState = SmtpDataEnd;
+    Send(last);
+    SetProgress(85);
+    slicePending_ = 0;
+  }
+}
+
+void MailTransfer::StepSmtp(const std::string& reply) {
+  auto code = [&](const char* c) { return StartsWith(reply, c); };
+  switch (TransferState) {
+    case SmtpGreeting: {
+      if (!code("220")) return RefuseSmtp(reply, false, false);
+      std::string host = socket_.LocalHostName();
+      if (host.empty()) host = "localhost";
+      if (HasLineBreakOrNul(host)) return RefuseUnsafe("the local host name");
+      Send("HELO " + host + kEol);
+      TransferState = SmtpHelo;
+      SetProgress(17);
+      return;
+    }
+    case SmtpHelo:
+      if (!code("250")) return RefuseSmtp(reply, true, awaitingEnd_);
+      if (awaitingEnd_) CompleteCurrentJob();
+      if (!TakeNextJob()) return;
+      Send(std::string("RSET") + kEol);
+      TransferState = SmtpRset;
+      SetProgress(34);
+      return;
+    case SmtpRset:
+      if (!code("250")) return RefuseSmtp(reply, false, false);
+      Send("MAIL FROM:<" + job_.sender + ">" + kEol);
+      TransferState = SmtpRcpt;
+      rcptIndex_ = 0;
+      SetProgress(51);
+      return;
+    case SmtpRcpt:
+      if (!code("250") && !(rcptIndex_ > 0 && code("251"))) return RefuseSmtp(reply, false, true);
+      Send("RCPT TO:<" + job_.recipients[rcptIndex_++] + ">" + kEol);
+      if (rcptIndex_ >= job_.recipients.size()) TransferState = SmtpLastRcpt;
+      SetProgress(68);
+      return;
+    case SmtpLastRcpt:
+      if (!code("250") && !code("251")) return RefuseSmtp(reply, false, true);
+      slicePending_ = 0;
+      Send(std::string("DATA") + kEol);
+      TransferState = SmtpData;
+      SetProgress(78);
+      return;
+    case SmtpData:
+      slicePending_ = 0;
+      if (!code("354")) return RefuseSmtp(reply, false, true);
+      SendHeaderBlock();
+      SendNextSlice();
+      return;
+    case SmtpDataEnd:
+      if (code("250")) {
+        CompleteCurrentJob();
+        SendResult = SendOk;
+        SetStatus(txt::S(txt::kMessagesTransferred));
+        Send(std::string("QUIT") + kEol);
+        SetProgress(100);
+        TransferState = Idle;
+        return;
+      }
+      SendResult = SendFailed;
+      if (!reply.empty() && reply[0] == '5') DropCurrentJob();
+      {
+        uint64_t s = session_;
+        Box(txt::S(txt::kServerSaid) + reply);
+        if (s != session_) return;
+      }
+      EndMailSession();
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace kesrow

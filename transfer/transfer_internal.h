@@ -1,0 +1,55 @@
+// Small helpers shared by the files of the mail transfer (not part of its interface).
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "store/settings.h"
+#include "store/value_text.h"
+#include "transfer/mail_transfer.h"
+
+namespace kesrow::transfer_detail {
+
+inline constexpr const char* kEol = "\r\n";
+
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// A setting, with "False" (never written) read as empty.
+inline std::string Setting(const std::string& name) {
+  std::string v = ReadSetting(name);
+  return IsSet(v) ? v : std::string();
+}
+
+inline bool AllDigits(std::string_view t) {
+  return !t.empty() && t.size() < 19 && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The share of a message of `size` bytes that has arrived, in whole percent.
+inline int ArrivedPercent(double have, double size) {
+  return have >= size ? 100 : static_cast<int>(std::lround(have * 100 / size));
+}
+
+}  // namespace kesrow::transfer_detail
+
+namespace kesrow {
+
+// Marks the time inside a handler or a box of the transfer: the timeouts do not run then,
+// and the server's time to answer starts again when it ends.
+class MailTransfer::HandlerScope {
+ public:
+  explicit HandlerScope(MailTransfer& t) : t_(t) { ++t_.handlerDepth_; }
+  ~HandlerScope() {
+    --t_.handlerDepth_;
+    t_.Touch();
+  }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+
+ private:
+  MailTransfer& t_;
+};
+
+}  // namespace kesrow

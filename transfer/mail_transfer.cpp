@@ -6,7 +6,6 @@
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
-#include "store/startup.h"  // ClockPanelText
 #include "store/text_helpers.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"
@@ -374,10 +373,6 @@ void MailTransfer::Winsock1_SendComplete() {
 
 // ---------------------------------------------------------------------------------------
 // The automatic check timer
-
-std::string ClockText(const LocalTime& t, const std::string& marker) {
-  return marker == "[ic]" ? TimeText(t) : ClockPanelText(t);
-}
 
 void MailTransfer::Timer1_Timer() {
   try {

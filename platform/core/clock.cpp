@@ -68,6 +68,10 @@ std::string ClockPanelText(const LocalTime& t) {
   return time + " AM";
 }
 
+std::string ClockText(const LocalTime& t, const std::string& marker) {
+  return marker == "[ic]" ? TimeText(t) : ClockPanelText(t);
+}
+
 double SecondsSinceMidnight(const LocalTime& t) {
   return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.millisecond / 1000.0;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 namespace kesrow {
 namespace {
 
@@ -16,6 +19,22 @@ TEST(ClockPanelTest, TwelveHourClockAsTheStatusBarShowsIt) {
     t.hour = c.h, t.minute = c.m, t.second = c.s;
     EXPECT_EQ(ClockPanelText(t), c.text);
   }
+}
+
+TEST(ClockTextTest, LanguageMarkerChoosesTheClock) {
+  const std::pair<int, const char*> times[] = {
+      {0, "00:15:00 AM"}, {9, "09:05:09 AM"}, {12, "12:30:00 PM"}, {13, "1:05:09 PM"}, {23, "11:59:59 PM"}};
+  const int minutes[] = {15, 5, 30, 5, 59}, seconds[] = {0, 9, 0, 9, 59};
+  for (size_t i = 0; i < std::size(times); ++i) {
+    LocalTime t;
+    t.hour = times[i].first;
+    t.minute = minutes[i];
+    t.second = seconds[i];
+    EXPECT_EQ(ClockText(t, "[en]"), times[i].second);
+  }
+  LocalTime t;
+  t.hour = 13;
+  EXPECT_EQ(ClockText(t, "[ic]"), "13:00:00");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "store/frmSetup.h"
+#include "startup/frmSetup.h"
 
-#include "store/first_run.h"
+#include "startup/first_run.h"
 #include "store/ui/pictures.h"
 
 namespace kesrow {

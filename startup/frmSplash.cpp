@@ -1,9 +1,9 @@
-#include "store/frmSplash.h"
+#include "startup/frmSplash.h"
 
 #include "mainwin/frmMain.h"
 #include "platform/core/prompter.h"
+#include "startup/frmTip.h"
 #include "store/app_error.h"
-#include "store/frmTip.h"
 #include "store/globals.h"
 #include "store/settings.h"
 #include "store/ui/pictures.h"

@@ -1,4 +1,4 @@
-#include "store/frmTip.h"
+#include "startup/frmTip.h"
 
 #include "store/globals.h"
 #include "store/settings.h"

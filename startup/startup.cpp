@@ -1,4 +1,4 @@
-#include "store/startup.h"
+#include "startup/startup.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "app/start_program.h"
 #include "mainwin/frmMain.h"
 #include "mainwin/main_layout.h"
 #include "platform/core/file_io.h"
@@ -15,7 +16,6 @@
 #include "store/globals.h"
 #include "store/mailbox_lock.h"
 #include "store/settings.h"
-#include "store/ui/start_program.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/fresh_settings.h"

@@ -1,4 +1,4 @@
-#include "store/ui/start_program.h"
+#include "app/start_program.h"
 
 #include <unistd.h>
 

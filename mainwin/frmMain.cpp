@@ -11,6 +11,7 @@
 #include "mainwin/pending_services.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
+#include "platform/forms/pictures.h"
 #include "platform/forms/units.h"
 #include "startup/first_run.h"
 #include "startup/frmSetup.h"
@@ -21,7 +22,6 @@
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/settings.h"
-#include "store/ui/pictures.h"
 #include "store/value_text.h"
 #include "transfer/feedback.h"  // PlaySound
 #include "viewer/view.h"

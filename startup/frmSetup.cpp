@@ -1,7 +1,7 @@
 #include "startup/frmSetup.h"
 
+#include "platform/forms/pictures.h"
 #include "startup/first_run.h"
-#include "store/ui/pictures.h"
 
 namespace kesrow {
 namespace {

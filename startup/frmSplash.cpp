@@ -2,11 +2,11 @@
 
 #include "mainwin/frmMain.h"
 #include "platform/core/prompter.h"
+#include "platform/forms/pictures.h"
 #include "startup/frmTip.h"
 #include "store/app_error.h"
 #include "store/globals.h"
 #include "store/settings.h"
-#include "store/ui/pictures.h"
 #include "store/value_text.h"
 
 namespace kesrow {

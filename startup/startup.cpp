@@ -8,6 +8,7 @@
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
+#include "store/options.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
@@ -71,8 +72,7 @@ void RunLoader(LoaderView& view, const StartupEnvironment& env) {
   std::string bar = ReadSetting("Bar");
   if (IsSet(bar)) view.SetProgressBarWidth(TwipsOrThrow(bar));
 
-  std::string opt = ReadSetting("Opt");
-  if (IsSet(opt) && opt.size() > 5 && opt[5] == '1') view.HideBackgroundPicture();
+  if (StoredOption(Option::NoBackground)) view.HideBackgroundPicture();
 
   if (!IsSet(ReadSetting("HelpPath"))) WriteSetting("HelpPath", env.currentFolder + "/");
 

@@ -9,6 +9,7 @@
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
+#include "store/options.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"
@@ -18,10 +19,7 @@ namespace kesrow {
 
 using namespace transfer_detail;
 
-bool MailTransfer::LeaveOnServer() const {
-  std::string opt = ReadSetting("Opt");
-  return opt.size() >= 8 && opt[7] >= '1' && opt[7] <= '9';
-}
+bool MailTransfer::LeaveOnServer() const { return StoredOption(Option::LeaveOnServer); }
 
 void MailTransfer::ReadKnownUidls() {
   knownUidls_.clear();

@@ -30,6 +30,32 @@ std::optional<double> NumberFromText(std::string_view text) {
   return v;
 }
 
+int64_t LeadingNumber(std::string_view text) {
+  std::string t = TrimBlanks(text);
+  int64_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') break;
+    if (v > (INT64_MAX - 9) / 10) return INT64_MAX;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+bool IsNumber(std::string_view text) {
+  std::string t = TrimBlanks(text);
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return false;
+  return true;
+}
+
+bool AllDigits(std::string_view text, size_t maxDigits) {
+  return !text.empty() && text.size() <= maxDigits &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::optional<int64_t> TwipsFromText(std::string_view text) {
   auto v = NumberFromText(text);
   if (!v || std::fabs(*v) > 1e15) return std::nullopt;

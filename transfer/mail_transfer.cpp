@@ -7,6 +7,7 @@
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"
 #include "transfer/transfer_texts.h"

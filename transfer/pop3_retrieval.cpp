@@ -10,6 +10,7 @@
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/options.h"
+#include "store/value_text.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"

@@ -14,6 +14,7 @@
 #include "platform/core/sound.h"
 #include "store/app_error.h"
 #include "store/progress.h"
+#include "store/value_text.h"
 #include "transfer/feedback.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"

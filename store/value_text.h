@@ -22,6 +22,13 @@ int64_t LeadingNumber(std::string_view text);
 // IsNumber: a whole decimal number, an optional sign, blanks at the ends ("+7", " 12 ");
 // no fraction.
 bool IsNumber(std::string_view text);
+// WholeNumberFromText: a whole number as the C library reads it, after the blanks at both
+// ends are dropped: a sign, decimal digits, other white space before it allowed; nullopt
+// for anything else or a value beyond int64_t.
+std::optional<int64_t> WholeNumberFromText(std::string_view text);
+// RealFromText: a real number as the C library reads it, after the blanks at both ends are
+// dropped ("8.25", "1e1", "0x10"); nullopt for anything else or a value that is not finite.
+std::optional<double> RealFromText(std::string_view text);
 // AllDigits: nothing but digits, at least one and at most maxDigits (no sign, no blanks),
 // so that the value fits the caller's integer.
 bool AllDigits(std::string_view text, size_t maxDigits = 18);

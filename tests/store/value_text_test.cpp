@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace kesrow {
 namespace {
@@ -40,6 +41,33 @@ TEST(NumberReadersTest, EachRuleReadsTheSameTextsItsOwnWay) {
     EXPECT_EQ(LeadingNumber(c.text), c.leading);
     EXPECT_EQ(IsNumber(c.text), c.isNumber);
     EXPECT_EQ(AllDigits(c.text), c.allDigits);
+  }
+}
+
+// The C library's rule, as the viewer reads its stored place and font size.
+TEST(NumberReadersTest, WholeAndRealNumbersFollowTheCLibrary) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> whole;
+    std::optional<double> real;
+  } cases[] = {
+      {" -15 ", -15, -15},
+      {"+7", 7, 7},
+      {"8.25", std::nullopt, 8.25},
+      {"1e1", std::nullopt, 10},
+      {"0x10", std::nullopt, 16},
+      {"\t5", 5, 5},  // white space other than blanks before the number
+      {"5 mail", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"inf", std::nullopt, std::nullopt},
+      {"nan", std::nullopt, std::nullopt},
+      {"99999999999999999999", std::nullopt, 1e20},  // beyond int64_t
+      {"1e999", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(WholeNumberFromText(c.text), c.whole);
+    EXPECT_EQ(RealFromText(c.text), c.real);
   }
 }
 

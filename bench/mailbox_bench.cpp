@@ -1,5 +1,5 @@
 // The mailbox store at 100, 1,000, 10,000 and 30,000 messages of 2 KB: store, read, list
-// and delete, beside writing the same messages into a Maildir with one fsync each.
+// and delete (one message, and many at once at 30,000), beside writing the same messages into a Maildir with one fsync each.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -222,6 +222,29 @@ void BM_DeleteMsg(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DeleteMsg)->Apply(SizeArgs)->Iterations(20);
+
+// DeleteMsgs of `selected` messages spread evenly over the mailbox, on a fresh copy each
+// time, with both files already known to the store (as after the list was filled).
+void BM_DeleteMsgs(benchmark::State& state) {
+  const int64_t count = state.range(0), selected = state.range(1);
+  std::vector<int64_t> indexes;
+  for (int64_t k = 0; k < selected; ++k) indexes.push_back(k * count / selected + count / (2 * selected));
+  for (auto _ : state) {
+    state.PauseTiming();
+    UseCopyOf(count);
+    MsgRecord m;
+    ReadStoredMsg(1, 0, m);
+    state.ResumeTiming();
+    DeleteResult r = DeleteMsgs(1, indexes);
+    if (r.outcome != DeleteOutcome::Removed || r.removed != selected)
+      state.SkipWithError("DeleteMsgs failed");
+  }
+}
+BENCHMARK(BM_DeleteMsgs)
+    ->Args({30000, 1})
+    ->Args({30000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The same messages delivered into a Maildir: tmp/ file, fsync, rename into new/.
 void BM_MaildirDeliver(benchmark::State& state) {

@@ -1,8 +1,21 @@
 # Each subsystem folder holds its logic (plain C++) and its windows (frm*.cpp, ui/).
 # Sources are found by glob so that a new module needs no edit of a shared list.
 
-# kesrow_logic_library(NAME DIR DEPS...): the logic of DIR, without its windows.
+# What the logic of a subsystem may link: the store and platform/core below it (and
+# OpenSSL through them). The subsystems never call each other's logic; where one needs
+# another, the piece moves down into store/ or goes through an interface the lower one owns.
+set(KESROW_LOGIC_BASE kesrow_store kesrow_core OpenSSL::Crypto)
+
+# kesrow_logic_library(NAME DIR DEPS...): the logic of DIR, without its windows. DEPS come
+# from KESROW_LOGIC_BASE; the build proves that the library needs nothing else (see
+# kesrow_layer_check) and that its files include no Qt header and no header of a folder
+# other than its own and those of DEPS (kesrow_include_check).
 function(kesrow_logic_library name dir)
+  foreach(dep ${ARGN})
+    if(NOT dep IN_LIST KESROW_LOGIC_BASE)
+      message(FATAL_ERROR "${name} may link only ${KESROW_LOGIC_BASE}, not ${dep}")
+    endif()
+  endforeach()
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/frm[A-Za-z0-9_]*\\.cpp$")
   if(srcs)
@@ -17,7 +30,46 @@ function(kesrow_logic_library name dir)
   else()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
+    if(NOT KESROW_FUZZ)  # the fuzz build makes its targets only; the normal build checks
+      kesrow_layer_check(${name})
+    endif()
   endif()
+  # The folders whose headers the library may include: its own and those of its DEPS.
+  file(RELATIVE_PATH own ${PROJECT_SOURCE_DIR} ${dir})
+  set(folders ${own})
+  foreach(dep ${ARGN})
+    if(TARGET ${dep})
+      get_target_property(below ${dep} KESROW_FOLDERS)
+      if(below)
+        list(APPEND folders ${below})
+      endif()
+    endif()
+  endforeach()
+  set_property(TARGET ${name} PROPERTY KESROW_FOLDERS ${folders})
+  kesrow_include_check(${name} ${dir} "${folders}")
+endfunction()
+
+# Links every object of NAME, and only the libraries NAME declares, into a program that is
+# never run. A symbol that NAME's objects take from another subsystem or from the windows
+# is undefined there, so the build fails.
+function(kesrow_layer_check name)
+  add_executable(${name}_layers ${PROJECT_SOURCE_DIR}/cmake/layer_check_main.cpp)
+  target_link_libraries(${name}_layers PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+endfunction()
+
+# Fails the build when a logic file of DIR (not a window's) includes a Qt header or a
+# header from outside FOLDERS.
+function(kesrow_include_check name dir folders)
+  file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  list(FILTER files EXCLUDE REGEX "/frm[A-Za-z0-9_]*\\.(cpp|h)$")
+  list(JOIN folders "|" folderText)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_includes.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DFOLDERS=${folderText} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_logic_includes.cmake
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_logic_includes.cmake
+    COMMENT "Checking the includes of ${name}" VERBATIM)
+  add_custom_target(${name}_includes ALL DEPENDS ${stamp})
 endfunction()
 
 # The window classes of every subsystem folder (frm*.cpp and ui/*.cpp).

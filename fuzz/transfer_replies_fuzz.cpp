@@ -12,7 +12,8 @@
 #include "platform/core/file_io.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
-#include "tests/transfer/fakes.h"
+#include "tests/support/fake_socket.h"
+#include "tests/support/fake_transfer_view.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/reply_assembler.h"
 

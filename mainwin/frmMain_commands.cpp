@@ -18,15 +18,17 @@ namespace {
 
 using forms::Menu;
 
-// A message the command could not remove: the command ends, and the log says why.
-void ReportNotRemoved(const char* subroutine, int64_t mailbox, int64_t row, DeleteOutcome o) {
-  const bool gaveUp = o == DeleteOutcome::GaveUp;
+// Messages the command could not remove: the mailbox is as it was, and the log says why.
+void ReportNotRemoved(const char* subroutine, int64_t mailbox, const std::vector<int64_t>& asked,
+                      const DeleteResult& r, const std::string& aftermath) {
+  const bool gaveUp = r.outcome == DeleteOutcome::GaveUp;
+  const int64_t message = r.failedAt >= 0 ? r.failedAt : asked.front();
+  const char* why = gaveUp               ? "the mailbox password was not given"
+                    : r.failedAt >= 0    ? "its record is not what the mailbox index says"
+                                         : "the mailbox files could not be read or written";
   LogError("frmMain", subroutine, gaveUp ? err::kPermissionDenied : err::kDeviceIo,
-           "Message " + std::to_string(row) + " of mailbox " + std::to_string(mailbox) +
-               " was not removed: " +
-               (gaveUp ? "the mailbox password was not given"
-                       : "the mailbox files could not be read or written") +
-               "; the command stopped there");
+           "Message " + std::to_string(message) + " of mailbox " + std::to_string(mailbox) +
+               " was not removed: " + why + "; " + aftermath);
 }
 
 }  // namespace
@@ -79,20 +81,22 @@ void frmMain::mnuDelete_Click() {
     const int n = List1.ListIndex();
     const RowSelection selection{lstEmails.Count(), SelectedMessages()};
     Bar.SetValue(0);
-    {
-      // The list is rebuilt once below, not at every removal.
-      MailboxChangedHold hold;
-      if (n >= 0) {
-        WalkSelectedRows(
-            selection, [this](int v) { Bar.SetValue(v); },
-            [&](int64_t row, int64_t index) {
-              DeleteOutcome o = DeleteMsg(n, index);
-              if (o == DeleteOutcome::Removed) return RowStep::Removed;
-              ReportNotRemoved("mnuDelete", n, row, o);
-              return RowStep::Stop;
-            });
+    if (n >= 0) {
+      // The bar counts the rows; the selected messages then go in one removal.
+      std::vector<int64_t> chosen;
+      WalkSelectedRows(
+          selection, [this](int v) { Bar.SetValue(v); },
+          [&](int64_t row, int64_t) {
+            chosen.push_back(row);
+            return RowStep::Kept;
+          });
+      if (!chosen.empty()) {
+        MailboxChangedHold hold;  // the list is rebuilt once below
+        const DeleteResult r = DeleteMsgs(n, chosen);
+        if (r.outcome != DeleteOutcome::Removed)
+          ReportNotRemoved("mnuDelete", n, chosen, r, "no selected message was removed");
+        hold.Discard();
       }
-      hold.Discard();
     }
     FillMsgList();
     Bar.SetValue(0);
@@ -126,27 +130,30 @@ void frmMain::MoveSelected(int target) {
   try {
     const RowSelection selection{lstEmails.Count(), SelectedMessages()};
     Bar.SetValue(0);
-    RowWalk walk;
-    {
-      // Rebuilt once through MailboxChanged when the last removal is done.
-      MailboxChangedHold hold;
-      walk = WalkSelectedRows(
-          selection, [this](int v) { Bar.SetValue(v); },
-          [&](int64_t row, int64_t index) {
-            MsgRecord record;
-            // A record not read (a password given up) or not stored elsewhere stays.
-            if (ReadStoredMsg(n, index, record) != ReadOutcome::Read) return RowStep::Kept;
-            record.UIDL.clear();
-            if (!SaveMsg(target, GetTocLength(target), record)) return RowStep::Kept;
-            DeleteOutcome o = DeleteMsg(n, index);
-            if (o == DeleteOutcome::Removed) return RowStep::Removed;
-            ReportNotRemoved("mnuMove", n, row, o);
-            return RowStep::Stop;
-          });
-      if (walk.stopped) hold.Discard();
+    // Every copy is stored first; then the sources of the stored copies go in one removal,
+    // which rebuilds the list through MailboxChanged.
+    std::vector<int64_t> copied;
+    WalkSelectedRows(
+        selection, [this](int v) { Bar.SetValue(v); },
+        [&](int64_t, int64_t index) {
+          MsgRecord record;
+          // A record not read (a password given up) or not stored elsewhere stays.
+          if (ReadStoredMsg(n, index, record) != ReadOutcome::Read) return RowStep::Kept;
+          record.UIDL.clear();
+          if (SaveMsg(target, GetTocLength(target), record)) copied.push_back(index);
+          return RowStep::Kept;
+        });
+    bool notRemoved = false;
+    if (!copied.empty()) {
+      const DeleteResult r = DeleteMsgs(n, copied);
+      notRemoved = r.outcome != DeleteOutcome::Removed;
+      if (notRemoved)
+        ReportNotRemoved("mnuMove", n, copied, r,
+                         "no selected message was removed, and their copies stay in mailbox " +
+                             std::to_string(target));
     }
     Bar.SetValue(0);
-    if (walk.stopped) FillMsgList();
+    if (notRemoved) FillMsgList();
   } catch (const AppError& e) {
     LogError("frmMain", "mnuMove", e);
     FillMsgList();

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/ascii.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
+#include "platform/core/profile.h"
 #include "platform/core/prompter.h"
 #include "platform/core/random.h"
 #include "store/app_error.h"
@@ -72,6 +74,9 @@ struct MessageFileState {
   // First position (from recordsStart on) of every Chr(5) <16 id characters> Chr(6): the
   // place where a search of the whole file for that identifier would stop.
   std::unordered_map<IdKey, int64_t, IdKeyHash> firstMarker;
+  // Markers found again after their first place (a quoted marker): while there are none, a
+  // removed record's marker is known to be gone from the file.
+  int64_t repeatedMarkers = 0;
 };
 
 std::unordered_map<std::string, MessageFileState> fileStates;
@@ -84,24 +89,11 @@ void ScanMarkers(std::string_view bytes, int64_t base, MessageFileState& st) {
     p = static_cast<const char*>(std::memchr(p, kRecordStart, static_cast<size_t>(end - p)));
     if (!p || end - p < static_cast<ptrdiff_t>(kMsgIdLength + 2)) break;
     IdKey key;
-    if (p[kMsgIdLength + 1] == kRecordIdEnd && PackId(p + 1, key))
-      st.firstMarker.emplace(key, base + (p - begin));
+    if (p[kMsgIdLength + 1] == kRecordIdEnd && PackId(p + 1, key) &&
+        !st.firstMarker.emplace(key, base + (p - begin)).second)
+      ++st.repeatedMarkers;
     ++p;
   }
-}
-
-void DescribeText(const std::string& text, const FileStamp& stamp, MessageFileState& st) {
-  st = MessageFileState{};
-  st.stamp = stamp;
-  size_t start = RecordsStartOf(text);
-  if (start == std::string::npos) {
-    st.recordsStart = -1;
-    st.lockRegion = text;
-    return;
-  }
-  st.recordsStart = static_cast<int64_t>(start);
-  st.lockRegion = text.substr(0, start);
-  ScanMarkers(std::string_view(text).substr(start), st.recordsStart, st);
 }
 
 // Learns a message file without holding all of it: its lock from the first bytes, then its
@@ -490,139 +482,218 @@ ReadOutcome ReadStoredMsg(int64_t n, int64_t m, MsgRecord& msg) {
   return ReadRecord(n, m, msg, /*markRead=*/false, /*decipher=*/false, /*headerAsStored=*/true);
 }
 
-// ---- DeleteMsg -------------------------------------------------------------------------------
+// ---- DeleteMsg, DeleteMsgs -----------------------------------------------------------------
 
 namespace {
 
-struct Line {
-  std::string_view text;  // without its line end
-  std::string_view end;   // "\r\n", "\n" or "" (last line)
-};
-
-std::vector<Line> SplitLines(std::string_view t) {
-  std::vector<Line> lines;
-  size_t pos = 0;
-  while (pos < t.size()) {
-    size_t lf = t.find('\n', pos);
-    if (lf == std::string_view::npos) {
-      lines.push_back({t.substr(pos), {}});
-      break;
-    }
-    size_t textEnd = lf > pos && t[lf - 1] == '\r' ? lf - 1 : lf;
-    lines.push_back({t.substr(pos, textEnd - pos), t.substr(textEnd, lf + 1 - textEnd)});
-    pos = lf + 1;
-  }
-  return lines;
-}
-
-// The index without section [Msg<m>], later sections renumbered down by one, and Length
-// set to newLength. Works on whole lines only: text inside values never moves a cut.
-std::string EditIndexForDelete(std::string_view text, int64_t m, int64_t oldLength,
-                               int64_t newLength) {
+// The index without the sections of `gone` (message numbers, ascending, distinct), the
+// later sections renumbered down past them, and Length set to newLength. One pass over
+// whole lines: text inside values never moves a cut.
+std::string EditIndexForDelete(std::string_view text, const std::vector<int64_t>& gone,
+                               int64_t oldLength, int64_t newLength) {
+  const std::string lengthValue = IndexLengthLine(newLength).substr(std::strlen("Length="));
   std::string out;
   out.reserve(text.size());
-  bool cutting = false, cutDone = false;
-  for (const Line& line : SplitLines(text)) {
+  std::vector<bool> cut(gone.size());  // the first section of that number is cut
+  bool cutting = false, inMain = false, lengthSet = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t lf = text.find('\n', pos);
+    size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+    size_t textEnd = lf == std::string_view::npos ? text.size()
+                     : lf > pos && text[lf - 1] == '\r' ? lf - 1
+                                                        : lf;
+    const std::string_view line = text.substr(pos, textEnd - pos);
+    const std::string_view end = text.substr(textEnd, next - textEnd);
+    pos = next;
     std::string_view name;
-    if (SectionOfIndexLine(line.text, name)) {
+    if (SectionOfIndexLine(line, name)) {
       cutting = false;
-      int64_t i = MessageOfSection(name);
-      if (!cutDone && i == m) {
-        cutting = cutDone = true;
-        continue;
-      }
-      if (i > m && i < oldLength) {
-        out += "[Msg" + std::to_string(i - 1) + "]";
-        out += line.end;
-        continue;
+      inMain = EqualNoCase(name, "Main");
+      const int64_t i = MessageOfSection(name);
+      if (i >= 0) {
+        auto at = std::lower_bound(gone.begin(), gone.end(), i);
+        const auto below = static_cast<int64_t>(at - gone.begin());
+        if (at != gone.end() && *at == i) {
+          // A second section of a removed number stays as it stands.
+          if (!cut[static_cast<size_t>(below)]) {
+            cut[static_cast<size_t>(below)] = true;
+            cutting = true;
+            continue;
+          }
+        } else if (below > 0 && i < oldLength) {
+          out += "[Msg" + std::to_string(i - below) + "]";
+          out += end;
+          continue;
+        }
       }
     } else if (cutting) {
       continue;
+    } else if (inMain && !lengthSet) {
+      // The first Length of a [Main] section, as a write of the key finds it: its line is
+      // written anew under the name's own spelling.
+      size_t eq = line.find('=');
+      std::string_view key =
+          eq == std::string_view::npos ? std::string_view() : TrimBlanksAndTabs(line.substr(0, eq));
+      if (eq != std::string_view::npos && EqualNoCase(key, "Length")) {
+        out += key;
+        out += '=';
+        out += lengthValue;
+        out += kCrLf;
+        lengthSet = true;
+        continue;
+      }
     }
-    out += line.text;
-    out += line.end;
+    out += line;
+    out += end;
   }
-  return IndexTextWithLength(out, newLength);
+  // No Length to overwrite: the key is added as a write of it adds it.
+  return lengthSet ? out : IndexTextWithLength(out, newLength);
 }
 
-// Bytes after a record end: CR LF pairs (left by lock changes) and then a record or the end.
-bool RecordEndsAt(std::string_view text, size_t end) {
-  while (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') end += 2;
-  return end == text.size() || text[end] == kRecordStart;
+// Whether the bytes from `end` on are CR LF pairs (left by lock changes) and then a record
+// or the end of the file of `size` bytes.
+bool RecordEndsAt(const std::string& path, int64_t end, int64_t size, int* err) {
+  constexpr size_t kWindow = 4096;  // even: pairs never straddle two windows
+  std::string bytes;
+  while (end < size) {
+    if (!ReadFileRange(path, end, kWindow, bytes, err)) return false;
+    size_t k = 0;
+    while (k + 1 < bytes.size() && bytes[k] == '\r' && bytes[k + 1] == '\n') k += 2;
+    if (k < bytes.size()) return bytes[k] == kRecordStart;
+    if (bytes.size() < kWindow) return true;  // the file ended after the pairs
+    end += static_cast<int64_t>(k);
+  }
+  return end == size;
+}
+
+struct RecordCut {
+  int64_t start = 0, end = 0;  // the record's bytes
+  int64_t message = 0;
+};
+
+// The remembered state of a message file from which `cuts` (ascending, disjoint) were
+// removed. Markers never span a cut (a cut begins with Chr(5) and is followed by CR, Chr(5)
+// or the end), so every marker outside the cuts stays, moved down by the bytes cut before
+// it; a marker whose first place was cut is gone unless the file held it twice, and then
+// the file is scanned again.
+void ForgetCutRecords(const std::string& path, const std::vector<RecordCut>& cuts) {
+  auto it = fileStates.find(path);
+  if (it == fileStates.end()) return;
+  MessageFileState& st = it->second;
+  const FileStamp now = StatFile(path);
+  if (st.repeatedMarkers > 0) {
+    if (!Describe(path, now, st, nullptr)) fileStates.erase(it);
+    return;
+  }
+  // before[k]: the bytes removed by cuts 0 .. k-1.
+  std::vector<int64_t> before(cuts.size() + 1, 0);
+  for (size_t k = 0; k < cuts.size(); ++k)
+    before[k + 1] = before[k] + cuts[k].end - cuts[k].start;
+  for (auto m = st.firstMarker.begin(); m != st.firstMarker.end();) {
+    const int64_t p = m->second;
+    auto after = std::upper_bound(cuts.begin(), cuts.end(), p,
+                                  [](int64_t v, const RecordCut& c) { return v < c.start; });
+    const auto k = static_cast<size_t>(after - cuts.begin());  // cuts starting at or before p
+    if (k > 0 && p < cuts[k - 1].end) {
+      m = st.firstMarker.erase(m);
+      continue;
+    }
+    m->second = p - before[k];
+    ++m;
+  }
+  st.stamp = now;
 }
 
 }  // namespace
 
 DeleteOutcome DeleteMsg(int64_t n, int64_t m) {
-  if (n == -1 || m == -1) return DeleteOutcome::GaveUp;
+  const int64_t one[] = {m};
+  return DeleteMsgs(n, one).outcome;
+}
+
+DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
+  std::vector<int64_t> gone;
+  for (int64_t m : indexes)
+    if (m >= 0) gone.push_back(m);
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  if (n == -1 || gone.empty()) return {};
   const std::string datPath = MessageFilePath(n);
   const std::string idxPath = IndexFilePath(n);
+  auto failed = [](int64_t at = -1) { return DeleteResult{DeleteOutcome::Failed, 0, at}; };
   try {
     // The password comes first: from here on nothing lets other events run, so a message
     // stored meanwhile by a mail check is part of what is read and written back.
-    std::string dat;
-    int e = 0;
-    bool haveDat = false;
-    for (;;) {
-      bool gaveUp = false;
-      if (FileExists(datPath) && !UnlockedState(datPath, &gaveUp))
-        return gaveUp ? DeleteOutcome::GaveUp : DeleteOutcome::Failed;
-      haveDat = ReadWholeFile(datPath, dat, &e);
-      if (!haveDat && e != ENOENT) return DeleteOutcome::Failed;
-      if (!haveDat || !IsLockedText(dat)) break;
-      // A lock changed since the question was answered is asked for again, and the file
-      // read again after that.
-      std::optional<std::string_view> lock = LockTextOf(dat);
-      if (lock && LockMatches(*lock, MailboxPassword)) break;
-      ForgetMessageFile(n);
-    }
+    bool gaveUp = false;
+    MessageFileState* st = UnlockedState(datPath, &gaveUp);
+    if (!st) return gaveUp ? DeleteResult{} : failed();
+    const FileStamp stamp = st->stamp;
 
-    const std::string section = SectionName(m);
-    const std::string id = ReadToc(section, "MsgID", n);
-    const std::string msgLenText = ReadToc(section, "MsgLen", n);
-    bool cutRecord = false;
-    size_t start = haveDat ? RecordsStartOf(dat) : std::string::npos;
-    if (haveDat && start != std::string::npos && id.size() == kMsgIdLength) {
-      size_t p = dat.find(kRecordStart + id + kRecordIdEnd, start);
-      if (p != std::string::npos) {
+    // Every record is found and checked before anything is written.
+    std::vector<RecordCut> cuts;
+    int e = 0;
+    if (stamp.size >= 0 && st->recordsStart >= 0) {
+      for (int64_t m : gone) {
+        const std::vector<std::string> keys =
+            ReadIndexKeys(idxPath, SectionName(m), {"MsgID", "MsgLen"});
+        if (keys[0].size() != kMsgIdLength) continue;
+        const int64_t p = FindRecord(datPath, *st, keys[0]);
+        if (p < 0) continue;
         int64_t msgLen = 0;
-        if (!ParseInteger(msgLenText, msgLen) || msgLen < 0) return DeleteOutcome::Failed;
-        size_t end = p + kMsgIdLength + 2 + static_cast<size_t>(msgLen);
+        if (!ParseInteger(keys[1], msgLen) || msgLen < 0) return failed(m);
+        const int64_t end = p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen;
         // Cut only what is exactly the record; anything else means the index does not
         // describe this file, and writing would lose mail.
-        if (end > dat.size() || !RecordEndsAt(dat, end)) return DeleteOutcome::Failed;
-        dat.erase(p, end - p);
-        cutRecord = true;
+        if (end > stamp.size) return failed(m);
+        if (!RecordEndsAt(datPath, end, stamp.size, &e)) return failed(e ? -1 : m);
+        cuts.push_back({p, end, m});
       }
     }
+    std::sort(cuts.begin(), cuts.end(),
+              [](const RecordCut& a, const RecordCut& b) { return a.start < b.start; });
+    std::vector<ByteRange> keep;
+    int64_t from = 0;
+    for (size_t k = 0; k < cuts.size(); ++k) {
+      // Two entries of one record cut it once; records that overlap are not records.
+      if (k > 0 && cuts[k].start == cuts[k - 1].start && cuts[k].end == cuts[k - 1].end) {
+        cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(k--));
+        continue;
+      }
+      if (cuts[k].start < from) return failed(cuts[k].message);
+      if (cuts[k].start > from) keep.push_back({from, cuts[k].start - from});
+      from = cuts[k].end;
+    }
+    if (from < stamp.size) keep.push_back({from, stamp.size - from});
 
     std::string idx;
-    bool haveIdx = ReadWholeFile(idxPath, idx, &e);
-    if (!haveIdx && e != ENOENT) return DeleteOutcome::Failed;
+    if (!ReadWholeFile(idxPath, idx, &e) && e != ENOENT) return failed();
     const int64_t oldLength = GetTocLength(n);
-    const int64_t newLength = oldLength > 0 ? oldLength - 1 : 0;
-    std::string newIdx = EditIndexForDelete(idx, m, oldLength, newLength);
+    const auto count = static_cast<int64_t>(gone.size());
+    const int64_t newLength = oldLength > count ? oldLength - count : 0;
+    const std::string newIdx = EditIndexForDelete(idx, gone, oldLength, newLength);
+    idx.clear();
+    idx.shrink_to_fit();
 
     // Both replacements are written and flushed before either is put in place; the index
-    // goes first, so a crash in between leaves an unlisted record, never a listed one
-    // that is gone.
+    // goes first, so a crash in between leaves unlisted records, never a listed one that
+    // is gone.
     PendingFile idxFile, datFile;
-    if (!idxFile.Prepare(idxPath, newIdx, &e)) return DeleteOutcome::Failed;
-    if (cutRecord && !datFile.Prepare(datPath, dat, &e)) return DeleteOutcome::Failed;
-    if (!idxFile.Commit(&e)) return DeleteOutcome::Failed;
+    if (!idxFile.Prepare(idxPath, newIdx, &e)) return failed();
+    if (!cuts.empty() && !datFile.PrepareFromRanges(datPath, datPath, keep, &stamp, &e))
+      return failed();
+    if (!idxFile.Commit(&e)) return failed();
     IndexFileReplaced(idxPath);
-    if (cutRecord) {
-      bool ok = datFile.Commit(&e);
-      MessageFileState& st = fileStates[datPath];
-      if (ok)
-        DescribeText(dat, StatFile(datPath), st);
+    if (!cuts.empty()) {
+      if (datFile.Commit(&e))
+        ForgetCutRecords(datPath, cuts);
       else
         fileStates.erase(datPath);
     }
     RaiseMailboxChanged();
-    return DeleteOutcome::Removed;
+    return {DeleteOutcome::Removed, count, -1};
   } catch (const std::bad_alloc&) {
-    return DeleteOutcome::Failed;
+    return failed();
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,21 @@ enum class DeleteOutcome {
             // match its index entry
 };
 // Removes message M of mailbox N from both files, renumbers the messages after it and
-// raises MailboxChanged.
+// raises MailboxChanged. The one-message case of DeleteMsgs.
 DeleteOutcome DeleteMsg(int64_t n, int64_t m);
+
+struct DeleteResult {
+  DeleteOutcome outcome = DeleteOutcome::GaveUp;  // for all of them: nothing is half done
+  int64_t removed = 0;    // Removed: how many messages left the mailbox (Length fell by it)
+  int64_t failedAt = -1;  // Failed on a record that is not what its index entry says: that
+                          // message; -1 when a file could not be read or written
+};
+// Removes the messages `indexes` of mailbox N (their numbers before the call; order and
+// repeats do not matter, negative numbers are no selection) with one rewrite of each file,
+// leaving what DeleteMsg of each in turn would leave (each at its number after the earlier
+// removals moved it down), and raises MailboxChanged once. Length falls by the number of
+// messages given, also for one without a section. No message given: GaveUp.
+DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes);
 
 // MailboxChanged: the main window sets its hidden label's caption ("KM" Chr(5)) here.
 void SetMailboxChangedHandler(std::function<void()> handler);

@@ -1,7 +1,7 @@
 // Fills the message list of a large mailbox (stored by the real store) in the real main
-// window, offscreen, and deletes one message from it:
+// window, offscreen, and deletes one message from it, then every 30th:
 //   list_bench [--messages N] [--repeat K] [--folder DIR]
-// Prints the time of each fill and of the Delete (question answered OK, list rebuilt), and
+// Prints the time of each fill and of each Delete (question answered OK, list rebuilt), and
 // of the store's part of the Delete alone. With --folder the mailbox is stored there and
 // kept, and a later run over the same folder stores only what is missing.
 #include <stdlib.h>
@@ -73,6 +73,16 @@ int Run(int argc, char** argv) {
   std::printf("delete one of %lld: %.3f s, %d rows left, %d boxes\n",
               static_cast<long long>(count), bench::Seconds(t0), f.lstEmails.Count(),
               boxes.boxes);
+
+  // Many at once: every 30th row selected (1,000 of 30,000).
+  const int rows = f.lstEmails.Count();
+  int chosen = 0;
+  for (int i = 15; i < rows; i += 30, ++chosen)
+    f.lstEmails.Item("MSG" + std::to_string(i)).SetSelected(true);
+  t0 = std::chrono::steady_clock::now();
+  f.mnuDelete_Click();
+  std::printf("delete %d selected of %d: %.3f s, %d rows left, %d boxes\n", chosen, rows,
+              bench::Seconds(t0), f.lstEmails.Count(), boxes.boxes);
 
   // The store's part: one more message removed without the window.
   DeleteOutcome o;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -59,6 +60,15 @@ bool ReadFully(int fd, char* buf, size_t len, int64_t offset, size_t* done, int*
     *done += static_cast<size_t>(n);
   }
   return true;
+}
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
 }
 
 void SyncFolderOf(const std::string& path) {
@@ -118,13 +128,16 @@ void PendingFile::Discard() {
   tmp_.clear();
 }
 
-bool PendingFile::Prepare(const std::string& path, std::string_view data, int* err) {
-  Discard();
-  // Keep the mode of the file being replaced; new files are private.
+namespace {
+
+bool kernelCopyAllowed = true;
+
+// Opens a new temporary file beside path with the mode of the file it will replace (new
+// files are private); -1 with *err set when none can be made.
+int OpenTempBeside(const std::string& path, std::string& tmp, int* err) {
   mode_t mode = 0600;
   struct stat st{};
   if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[32];
@@ -135,10 +148,15 @@ bool PendingFile::Prepare(const std::string& path, std::string_view data, int* e
   }
   if (fd < 0) {
     SetErr(err, errno);
-    return false;
+    return -1;
   }
   ::fchmod(fd, mode);
-  bool ok = WriteAll(fd, data, err);
+  return fd;
+}
+
+// Flushes and closes the temporary file written so far (ok: every write succeeded); the
+// file is removed when anything failed.
+bool FinishTemp(int fd, const std::string& tmp, bool ok, int* err) {
   if (ok && ::fsync(fd) != 0) {
     SetErr(err, errno);
     ok = false;
@@ -147,10 +165,118 @@ bool PendingFile::Prepare(const std::string& path, std::string_view data, int* e
     SetErr(err, errno);
     ok = false;
   }
-  if (!ok) {
-    ::unlink(tmp.c_str());
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+// Errors by which copy_file_range says it cannot serve these two files at all.
+bool KernelCopyUnsupported(int e) {
+  return e == ENOSYS || e == EXDEV || e == EINVAL || e == EOPNOTSUPP;
+}
+
+// Copies `length` bytes at `offset` of `from` to the file position of `to`, honouring the
+// full-disk hook. *kernel turns false once the kernel copy proved unsupported; `buf` is the
+// piece buffer of the fallback.
+bool CopyBytes(int from, int64_t offset, int to, int64_t length, bool* kernel, std::string& buf,
+               int* err) {
+  while (length > 0) {
+    int64_t want = std::min<int64_t>(length, int64_t{1} << 30);
+    if (faultBudget >= 0) {
+      if (faultBudget == 0) {
+        errno = ENOSPC;
+        SetErr(err, ENOSPC);
+        return false;
+      }
+      want = std::min(want, faultBudget);
+    }
+    if (*kernel) {
+      off_t in = static_cast<off_t>(offset);
+      ssize_t n = ::copy_file_range(from, &in, to, nullptr, static_cast<size_t>(want), 0);
+      if (n > 0) {
+        offset += n;
+        length -= n;
+        if (faultBudget >= 0) faultBudget -= n;
+        continue;
+      }
+      if (n == 0) {  // the source ends inside the range
+        SetErr(err, EIO);
+        return false;
+      }
+      if (errno == EINTR) continue;
+      if (!KernelCopyUnsupported(errno)) {
+        SetErr(err, errno);
+        return false;
+      }
+      *kernel = false;
+    }
+    if (buf.empty()) buf.resize(size_t{1} << 20);
+    size_t piece = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(buf.size())));
+    size_t got = 0;
+    if (!ReadFully(from, buf.data(), piece, offset, &got, err)) return false;
+    if (got < piece) {
+      SetErr(err, EIO);
+      return false;
+    }
+    if (!WriteAll(to, std::string_view(buf.data(), got), err)) return false;
+    offset += static_cast<int64_t>(got);
+    length -= static_cast<int64_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PendingFile::Prepare(const std::string& path, std::string_view data, int* err) {
+  Discard();
+  std::string tmp;
+  int fd = OpenTempBeside(path, tmp, err);
+  if (fd < 0) return false;
+  if (!FinishTemp(fd, tmp, WriteAll(fd, data, err), err)) return false;
+  path_ = path;
+  tmp_ = tmp;
+  return true;
+}
+
+bool PendingFile::PrepareFromRanges(const std::string& path, const std::string& source,
+                                    std::span<const ByteRange> ranges, const FileStamp* expect,
+                                    int* err) {
+  Discard();
+  int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) {
+    SetErr(err, errno);
     return false;
   }
+  struct stat st{};
+  if (::fstat(from, &st) != 0) {
+    SetErr(err, errno);
+    ::close(from);
+    return false;
+  }
+  if (expect) {
+    if (!(StampOf(st) == *expect)) {
+      SetErr(err, ESTALE);
+      ::close(from);
+      return false;
+    }
+  }
+  std::string tmp;
+  int fd = OpenTempBeside(path, tmp, err);
+  if (fd < 0) {
+    ::close(from);
+    return false;
+  }
+  bool kernel = kernelCopyAllowed;
+  std::string buf;
+  bool ok = true;
+  for (const ByteRange& r : ranges) {
+    if (r.offset < 0 || r.length < 0) {
+      SetErr(err, EINVAL);
+      ok = false;
+    }
+    if (!(ok = ok && CopyBytes(from, r.offset, fd, r.length, &kernel, buf, err))) break;
+  }
+  ::close(from);
+  if (!FinishTemp(fd, tmp, ok, err)) return false;
   path_ = path;
   tmp_ = tmp;
   return true;
@@ -286,14 +412,9 @@ bool IsDirectory(const std::string& path) {
 }
 
 FileStamp StatFile(const std::string& path) {
-  FileStamp s;
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return s;
-  s.device = st.st_dev;
-  s.inode = st.st_ino;
-  s.size = st.st_size;
-  s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return s;
+  if (::stat(path.c_str(), &st) != 0) return FileStamp{};
+  return StampOf(st);
 }
 
 bool MakeDirectories(const std::string& path, unsigned mode) {
@@ -381,5 +502,7 @@ std::string WithTrailingSlash(std::string folder) {
 }
 
 void SetWriteFaultAfter(int64_t bytes) { faultBudget = bytes; }
+
+void SetKernelCopyAllowed(bool allowed) { kernelCopyAllowed = allowed; }
 
 }  // namespace kesrow

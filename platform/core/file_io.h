@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ struct FileStamp {
   int64_t size = -1;        // -1: no such file
   int64_t mtimeNs = 0;
   bool operator==(const FileStamp&) const = default;
+};
+
+// A stretch of a file's bytes.
+struct ByteRange {
+  int64_t offset = 0, length = 0;
 };
 
 // On failure these return false and, when given, set *err to the errno value.
@@ -49,6 +55,14 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile();
   bool Prepare(const std::string& path, std::string_view data, int* err = nullptr);
+  // As Prepare, with the new content made of `ranges` of the file `source`, in the order
+  // given: copied inside the kernel (copy_file_range) where the file systems allow it, else
+  // read and written a piece at a time, never the whole file in memory. With `expect`, the
+  // source must still be that file (same stamp), else ESTALE. A source that ends inside a
+  // range fails with EIO.
+  bool PrepareFromRanges(const std::string& path, const std::string& source,
+                         std::span<const ByteRange> ranges, const FileStamp* expect = nullptr,
+                         int* err = nullptr);
   bool Commit(int* err = nullptr);  // renames the prepared file over the target
   void Discard();
  private:
@@ -76,5 +90,8 @@ std::string WithTrailingSlash(std::string folder);
 // Test hook: after `bytes` more bytes have been written by the functions above, every
 // write fails with ENOSPC until the hook is cleared (-1). Simulates a full disk.
 void SetWriteFaultAfter(int64_t bytes);
+// Test hook: false makes PrepareFromRanges copy as it does where copy_file_range is not
+// supported; true (the default) tries the kernel copy first.
+void SetKernelCopyAllowed(bool allowed);
 
 }  // namespace kesrow

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/core/clock.h"
+#include "platform/forms/form_internal.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/units.h"
 #include "store/app_error.h"
@@ -160,11 +161,10 @@ void ListItem::SetSubItem(int index, const std::string& text) {
 bool ListItem::Selected() const { return row_->isSelected(); }
 
 void ListItem::SetSelected(bool on) {
-  view_->programmatic_ = true;
+  ChangedByCode byCode(view_->programmatic_);
   if (on && !view_->multiSelect_) view_->Native()->clearSelection();
   row_->setSelected(on);
   if (on) view_->Native()->setCurrentItem(row_, 0, QItemSelectionModel::NoUpdate);
-  view_->programmatic_ = false;
 }
 
 void ListItem::SetIcon(int image) {
@@ -268,9 +268,10 @@ ListItem& ListView::Make(int at, const std::string& key, const std::string& text
   item.smallIcon_ = smallIcon;
   // The cells are filled before the row joins the tree, which then lays it out once.
   ShowCells(item);
-  programmatic_ = true;
-  Native()->insertTopLevelItem(at, row);
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    Native()->insertTopLevelItem(at, row);
+  }
   if (!key.empty()) keys_[key] = &item;
   if (sorted_) SortSoon();
   return item;
@@ -322,24 +323,23 @@ ListItem* ListView::Find(const std::string& key) {
 void ListView::Remove(int index) {
   ListItem& it = Item(index);
   if (!it.key_.empty()) keys_.erase(it.key_);
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   delete it.row_;
-  programmatic_ = false;
 }
 
 void ListView::Remove(const std::string& key) {
   ListItem& it = Item(key);
   keys_.erase(key);
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   delete it.row_;
-  programmatic_ = false;
 }
 
 void ListView::Clear() {
   keys_.clear();
-  programmatic_ = true;
-  Native()->clear();
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    Native()->clear();
+  }
   sortDirty_ = false;
 }
 
@@ -371,13 +371,12 @@ ListItem* ListView::SelectedItem() const {
 }
 
 void ListView::SetSelectedItem(ListItem* item) {
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   Native()->clearSelection();
   if (item) {
     Native()->setCurrentItem(item->row_, 0, QItemSelectionModel::NoUpdate);
     item->row_->setSelected(true);
   }
-  programmatic_ = false;
 }
 
 std::string ListView::SortText(const ListItem& item) const {
@@ -417,9 +416,8 @@ void ListView::EnsureSorted() const {
   QTreeWidget* w = Native();
   // The sort needs a column to sort by; the texts compared are the items' own.
   if (w->columnCount() <= sortKey_) return;
-  self->programmatic_ = true;
+  ChangedByCode byCode(self->programmatic_);
   w->sortItems(sortKey_, sortOrder_ ? Qt::DescendingOrder : Qt::AscendingOrder);
-  self->programmatic_ = false;
 }
 
 void ListView::SetSmallIcons(ImageList* images) {
@@ -713,21 +711,21 @@ void ProgressBar::Apply() {
 }
 
 void ProgressBar::SetMin(double v) {
-  if (v >= max_) throw AppError(380, "Invalid property value");
+  if (v >= max_) InvalidValue();
   min_ = v;
   value_ = std::max(value_, min_);
   Apply();
 }
 
 void ProgressBar::SetMax(double v) {
-  if (v <= min_) throw AppError(380, "Invalid property value");
+  if (v <= min_) InvalidValue();
   max_ = v;
   value_ = std::min(value_, max_);
   Apply();
 }
 
 void ProgressBar::SetValue(double v) {
-  if (v < min_ || v > max_) throw AppError(380, "Invalid property value");
+  if (v < min_ || v > max_) InvalidValue();
   value_ = v;
   Apply();
 }
@@ -767,9 +765,10 @@ Tab& TabStrip::AddTab(const std::string& caption, const std::string& key) {
   tabs_.push_back(std::move(t));
   auto* page = new QWidget;
   page->setAttribute(Qt::WA_TransparentForMouseEvents);
-  programmatic_ = true;
-  Native()->addTab(page, ToQString(caption));
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    Native()->addTab(page, ToQString(caption));
+  }
   tab.caption_ = caption;
   return tab;
 }
@@ -793,9 +792,10 @@ Tab* TabStrip::SelectedItem() const {
 void TabStrip::SetSelectedItem(int index) {
   if (index < 1 || index > TabCount()) OutOfBounds();
   if (Native()->currentIndex() == index - 1) return;
-  programmatic_ = true;
-  Native()->setCurrentIndex(index - 1);
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    Native()->setCurrentIndex(index - 1);
+  }
   Click();
 }
 

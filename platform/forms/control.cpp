@@ -11,6 +11,7 @@
 #include "platform/forms/form_internal.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/units.h"
+#include "store/app_error.h"
 
 namespace kesrow::forms {
 
@@ -55,6 +56,10 @@ void StackBehindWindowed(QWidget* w) {
 }
 
 }  // namespace
+
+void InvalidValue() { throw AppError(380, "Invalid property value"); }
+void InvalidIndex() { throw AppError(381, "Invalid property array index"); }
+void InvalidCall() { throw AppError(5, "Invalid procedure call or argument"); }
 
 Control::Control(Container& container, QWidget* widget, bool windowed)
     : form_(&container.OwnerForm()), container_(&container), widget_(widget), windowed_(windowed) {

@@ -1,11 +1,9 @@
 #include "platform/forms/controls.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,17 +19,11 @@
 #include <climits>
 
 #include "store/app_error.h"
+#include "platform/forms/form_internal.h"
 #include "platform/forms/units.h"
 
 namespace kesrow::forms {
 namespace {
-
-constexpr int kBytesRole = Qt::UserRole;
-constexpr int kDataRole = Qt::UserRole + 1;
-
-[[noreturn]] void InvalidValue() { throw AppError(380, "Invalid property value"); }
-[[noreturn]] void InvalidIndex() { throw AppError(381, "Invalid property array index"); }
-[[noreturn]] void InvalidCall() { throw AppError(5, "Invalid procedure call or argument"); }
 
 Qt::Alignment HAlign(int alignment) {
   switch (alignment) {
@@ -40,23 +32,6 @@ Qt::Alignment HAlign(int alignment) {
     default: return Qt::AlignLeft;
   }
 }
-
-// Rows of sorted lists are ordered by their shown text, ignoring letter case; a new row
-// goes after the rows that compare equal to it.
-int UpperBound(int count, const std::function<QString(int)>& textAt, const QString& text) {
-  int lo = 0, hi = count;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    if (QString::compare(textAt(mid), text, Qt::CaseInsensitive) <= 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
-}
-
-std::string BytesOf(const QVariant& v) { return v.toByteArray().toStdString(); }
-QVariant VariantOf(const std::string& bytes) { return QByteArray::fromStdString(bytes); }
 
 // The masking character of a password box, as the style hint Qt asks for.
 class PasswordStyle final : public QProxyStyle {
@@ -154,9 +129,8 @@ void Label::CopyDesignFrom(const Control& other) {
 TextBox::TextBox(Container& c, const std::string& text) : Control(c, new QLineEdit, true) {
   Build(false);
   if (!text.empty()) {
-    programmatic_ = true;
+    ChangedByCode byCode(programmatic_);
     SetCurrent(shown_.Set(text));
-    programmatic_ = false;
   }
 }
 
@@ -214,9 +188,8 @@ void TextBox::SetMultiLine(bool on) {
   ReplaceWidget(w);
   Build(on);
   SetScrollBars(scrollBars_);
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   SetCurrent(shown_.Set(text));
-  programmatic_ = false;
 }
 
 void TextBox::SetScrollBars(int bars) {
@@ -234,9 +207,10 @@ std::string TextBox::Text() const { return shown_.Get(Current()); }
 
 void TextBox::SetText(const std::string& text) {
   if (text == Text()) return;
-  programmatic_ = true;
-  SetCurrent(shown_.Set(text));
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    SetCurrent(shown_.Set(text));
+  }
   Change();
 }
 
@@ -348,9 +322,8 @@ void TextBox::CopyDesignFrom(const Control& other) {
   SetLocked(o.locked_);
   SetMaxLength(o.maxLength_);
   SetAlignment(o.alignment_);
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   SetCurrent(shown_.Set(o.Text()));
-  programmatic_ = false;
 }
 
 // ---------------------------------------------------------------- CommandButton
@@ -479,388 +452,6 @@ void OptionButton::SetValue(bool on) {
 void OptionButton::CopyDesignFrom(const Control& other) {
   Control::CopyDesignFrom(other);
   SetCaption(static_cast<const OptionButton&>(other).caption_);
-}
-
-// ---------------------------------------------------------------- ListBox
-
-class ListBoxWidget final : public QListWidget {
- public:
-  explicit ListBoxWidget(ListBox* owner) : owner_(owner) {}
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    // Only the left button chooses rows; every click on a row is a Click, also on the row
-    // that is already selected.
-    if (e->button() != Qt::LeftButton) return;
-    owner_->inMousePress_ = true;
-    QListWidget::mousePressEvent(e);
-    owner_->inMousePress_ = false;
-    if (itemAt(e->position().toPoint()) && owner_->Parent().IsLoaded()) owner_->Click();
-  }
-
- private:
-  ListBox* owner_;
-};
-
-ListBox::ListBox(Container& c) : Control(c, new ListBoxWidget(this), true) {
-  QListWidget* w = Native();
-  w->setSelectionMode(QAbstractItemView::SingleSelection);
-  WatchMouseOf(w->viewport());
-  QObject::connect(w, &QListWidget::currentRowChanged, w, [this] {
-    if (multiSelect_ == 0) UserChanged(false);
-  });
-  QObject::connect(w, &QListWidget::itemSelectionChanged, w, [this] {
-    if (multiSelect_ != 0) UserChanged(false);
-  });
-}
-
-QListWidget* ListBox::Native() const { return static_cast<QListWidget*>(Widget()); }
-
-void ListBox::UserChanged(bool) {
-  if (programmatic_ || inMousePress_) return;  // a press fires its own Click
-  Click();
-}
-
-int ListBox::SortedPosition(const QString& text) const {
-  QListWidget* w = Native();
-  return UpperBound(w->count(), [w](int i) { return w->item(i)->text(); }, text);
-}
-
-void ListBox::AddItem(const std::string& item, int index) {
-  QListWidget* w = Native();
-  if (index < -1 || index > w->count()) InvalidCall();
-  QString shown = ToQString(item);
-  int at = index >= 0 ? index : sorted_ ? SortedPosition(shown) : w->count();
-  auto* it = new QListWidgetItem(shown);
-  it->setData(kBytesRole, VariantOf(item));
-  it->setData(kDataRole, qlonglong(0));
-  programmatic_ = true;
-  w->insertItem(at, it);
-  programmatic_ = false;
-  newIndex_ = at;
-}
-
-void ListBox::RemoveItem(int index) {
-  QListWidget* w = Native();
-  if (index < 0 || index >= w->count()) InvalidCall();
-  // The row that goes takes the selection with it; Qt would move it to a neighbour.
-  bool wasSelected = ListIndex() == index;
-  programmatic_ = true;
-  delete w->takeItem(index);
-  if (wasSelected) {
-    w->clearSelection();
-    w->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
-  }
-  programmatic_ = false;
-}
-
-void ListBox::Clear() {
-  programmatic_ = true;
-  Native()->clear();
-  programmatic_ = false;
-  newIndex_ = -1;
-}
-
-int ListBox::ListCount() const { return Native()->count(); }
-
-std::string ListBox::List(int index) const {
-  QListWidgetItem* it = Native()->item(index);
-  return it ? BytesOf(it->data(kBytesRole)) : std::string();
-}
-
-void ListBox::SetList(int index, const std::string& text) {
-  QListWidgetItem* it = Native()->item(index);
-  if (!it) InvalidIndex();
-  it->setText(ToQString(text));
-  it->setData(kBytesRole, VariantOf(text));
-}
-
-int ListBox::ListIndex() const {
-  QListWidget* w = Native();
-  QListWidgetItem* it = w->currentItem();
-  if (!it) return -1;
-  if (multiSelect_ == 0 && !it->isSelected()) return -1;
-  return w->row(it);
-}
-
-void ListBox::SetListIndex(int index) {
-  QListWidget* w = Native();
-  if (index < -1 || index >= w->count()) InvalidValue();
-  if (index == ListIndex()) return;
-  programmatic_ = true;
-  if (index < 0) {
-    if (multiSelect_ == 0) w->clearSelection();
-    w->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
-  } else if (multiSelect_ == 0) {
-    w->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-    w->scrollToItem(w->item(index));
-  } else {
-    w->setCurrentRow(index, QItemSelectionModel::NoUpdate);
-  }
-  programmatic_ = false;
-  Click();
-}
-
-int64_t ListBox::ItemData(int index) const {
-  QListWidgetItem* it = Native()->item(index);
-  if (!it) InvalidIndex();
-  return it->data(kDataRole).toLongLong();
-}
-
-void ListBox::SetItemData(int index, int64_t value) {
-  QListWidgetItem* it = Native()->item(index);
-  if (!it) InvalidIndex();
-  it->setData(kDataRole, qlonglong(value));
-}
-
-std::string ListBox::Text() const {
-  int i = ListIndex();
-  return i >= 0 ? List(i) : std::string();
-}
-
-void ListBox::SetSorted(bool on) {
-  sorted_ = on;
-  if (!on) return;
-  QListWidget* w = Native();
-  std::vector<QListWidgetItem*> items;
-  programmatic_ = true;
-  while (w->count()) items.push_back(w->takeItem(0));
-  std::stable_sort(items.begin(), items.end(), [](QListWidgetItem* a, QListWidgetItem* b) {
-    return QString::compare(a->text(), b->text(), Qt::CaseInsensitive) < 0;
-  });
-  for (auto* it : items) w->addItem(it);
-  programmatic_ = false;
-}
-
-void ListBox::SetMultiSelect(int mode) {
-  multiSelect_ = mode;
-  Native()->setSelectionMode(mode == 0   ? QAbstractItemView::SingleSelection
-                             : mode == 1 ? QAbstractItemView::MultiSelection
-                                         : QAbstractItemView::ExtendedSelection);
-}
-
-bool ListBox::Selected(int index) const {
-  QListWidgetItem* it = Native()->item(index);
-  if (!it) InvalidIndex();
-  return it->isSelected();
-}
-
-void ListBox::SetSelected(int index, bool on) {
-  QListWidgetItem* it = Native()->item(index);
-  if (!it) InvalidIndex();
-  if (it->isSelected() == on) return;
-  programmatic_ = true;
-  if (multiSelect_ == 0 && on)
-    Native()->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-  else
-    it->setSelected(on);
-  programmatic_ = false;
-  Click();
-}
-
-int ListBox::SelCount() const { return static_cast<int>(Native()->selectedItems().size()); }
-
-int ListBox::TopIndex() const {
-  QListWidgetItem* it = Native()->itemAt(1, 1);
-  return it ? Native()->row(it) : 0;
-}
-
-void ListBox::SetTopIndex(int index) {
-  if (QListWidgetItem* it = Native()->item(index))
-    Native()->scrollToItem(it, QAbstractItemView::PositionAtTop);
-}
-
-// ---------------------------------------------------------------- ComboBox
-
-class ComboWidget final : public QComboBox {
- public:
-  explicit ComboWidget(ComboBox* owner) : owner_(owner) {}
-  void showPopup() override {
-    if (owner_->locked_) return;
-    owner_->DropDown();
-    QComboBox::showPopup();
-  }
-
- private:
-  ComboBox* owner_;
-};
-
-ComboBox::ComboBox(Container& c, int style) : Control(c, new ComboWidget(this), true), style_(-1) {
-  QComboBox* w = Native();
-  w->setMaxVisibleItems(8);
-  QObject::connect(w, &QComboBox::activated, w, [this] {
-    if (!programmatic_) Click();
-  });
-  SetStyle(style);
-}
-
-QComboBox* ComboBox::Native() const { return static_cast<QComboBox*>(Widget()); }
-
-void ComboBox::SetStyle(int style) {
-  if (style == style_) return;
-  style_ = style;
-  QComboBox* w = Native();
-  bool editable = style != vbComboDropDownList;
-  w->setEditable(editable);
-  if (editable) {
-    w->setInsertPolicy(QComboBox::NoInsert);
-    w->setCompleter(nullptr);
-    w->lineEdit()->setReadOnly(locked_);
-    QObject::connect(w->lineEdit(), &QLineEdit::textEdited, w, [this] {
-      if (!programmatic_) Change();
-    });
-  }
-}
-
-std::string ComboBox::Text() const {
-  QComboBox* w = Native();
-  int i = w->currentIndex();
-  if (style_ == vbComboDropDownList) return i >= 0 ? List(i) : std::string();
-  QString shown = w->lineEdit()->text();
-  if (i >= 0 && shown == w->itemText(i)) return List(i);
-  return shownText_.Get(shown);
-}
-
-void ComboBox::SetText(const std::string& text) {
-  QComboBox* w = Native();
-  if (style_ == vbComboDropDownList) {
-    for (int i = 0; i < w->count(); ++i) {
-      if (List(i) == text) {
-        SetListIndex(i);
-        return;
-      }
-    }
-    throw AppError(383, "'Text' property is read-only");
-  }
-  if (text == Text()) return;
-  programmatic_ = true;
-  w->lineEdit()->setText(shownText_.Set(text));
-  programmatic_ = false;
-  Change();
-}
-
-int ComboBox::SortedPosition(const QString& text) const {
-  QComboBox* w = Native();
-  return UpperBound(w->count(), [w](int i) { return w->itemText(i); }, text);
-}
-
-void ComboBox::AddItem(const std::string& item, int index) {
-  QComboBox* w = Native();
-  if (index < -1 || index > w->count()) InvalidCall();
-  QString shown = ToQString(item);
-  int at = index >= 0 ? index : sorted_ ? SortedPosition(shown) : w->count();
-  std::string keep = style_ == vbComboDropDownList ? std::string() : Text();
-  bool noneChosen = w->currentIndex() < 0;
-  bool hadText = style_ != vbComboDropDownList && noneChosen;
-  programmatic_ = true;
-  w->insertItem(at, shown, VariantOf(item));
-  w->setItemData(at, qlonglong(0), kDataRole);
-  // Qt chooses the first row put into an empty list; a list whose row is chosen by code
-  // must stay without a choice until then, so that choosing row 0 is a change (Click).
-  if (style_ == vbComboDropDownList && noneChosen && w->currentIndex() >= 0)
-    w->setCurrentIndex(-1);
-  if (hadText && w->currentIndex() >= 0) {
-    // Adding rows never changes what the user typed or chose.
-    w->setCurrentIndex(-1);
-    w->lineEdit()->setText(shownText_.Set(keep));
-  }
-  programmatic_ = false;
-  newIndex_ = at;
-}
-
-void ComboBox::RemoveItem(int index) {
-  QComboBox* w = Native();
-  if (index < 0 || index >= w->count()) InvalidCall();
-  programmatic_ = true;
-  w->removeItem(index);
-  programmatic_ = false;
-}
-
-void ComboBox::Clear() {
-  programmatic_ = true;
-  Native()->clear();
-  if (style_ != vbComboDropDownList) Native()->lineEdit()->clear();
-  programmatic_ = false;
-  newIndex_ = -1;
-}
-
-int ComboBox::ListCount() const { return Native()->count(); }
-
-std::string ComboBox::List(int index) const {
-  if (index < 0 || index >= Native()->count()) return {};
-  return BytesOf(Native()->itemData(index, kBytesRole));
-}
-
-void ComboBox::SetList(int index, const std::string& text) {
-  if (index < 0 || index >= Native()->count()) InvalidIndex();
-  Native()->setItemText(index, ToQString(text));
-  Native()->setItemData(index, VariantOf(text), kBytesRole);
-}
-
-int ComboBox::ListIndex() const {
-  QComboBox* w = Native();
-  int i = w->currentIndex();
-  if (i < 0 || style_ == vbComboDropDownList) return i;
-  return w->lineEdit()->text() == w->itemText(i) ? i : -1;
-}
-
-void ComboBox::SetListIndex(int index) {
-  QComboBox* w = Native();
-  if (index < -1 || index >= w->count()) InvalidValue();
-  if (index == ListIndex()) return;
-  programmatic_ = true;
-  w->setCurrentIndex(index);
-  if (style_ != vbComboDropDownList) {
-    if (index < 0)
-      w->lineEdit()->setText(shownText_.Set({}));
-    else
-      w->lineEdit()->setText(w->itemText(index));
-  }
-  programmatic_ = false;
-  Click();
-}
-
-int64_t ComboBox::ItemData(int index) const {
-  if (index < 0 || index >= Native()->count()) InvalidIndex();
-  return Native()->itemData(index, kDataRole).toLongLong();
-}
-
-void ComboBox::SetItemData(int index, int64_t value) {
-  if (index < 0 || index >= Native()->count()) InvalidIndex();
-  Native()->setItemData(index, qlonglong(value), kDataRole);
-}
-
-void ComboBox::SetSorted(bool on) {
-  sorted_ = on;
-  if (!on || Native()->count() < 2) return;
-  struct Row {
-    QString shown;
-    QVariant bytes, data;
-  };
-  QComboBox* w = Native();
-  std::vector<Row> rows;
-  for (int i = 0; i < w->count(); ++i)
-    rows.push_back({w->itemText(i), w->itemData(i, kBytesRole), w->itemData(i, kDataRole)});
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    return QString::compare(a.shown, b.shown, Qt::CaseInsensitive) < 0;
-  });
-  std::string keep = Text();
-  programmatic_ = true;
-  w->clear();
-  for (auto& r : rows) {
-    w->addItem(r.shown, r.bytes);
-    w->setItemData(w->count() - 1, r.data, kDataRole);
-  }
-  if (style_ != vbComboDropDownList) {
-    w->setCurrentIndex(-1);
-    w->lineEdit()->setText(shownText_.Set(keep));
-  }
-  programmatic_ = false;
-}
-
-void ComboBox::SetLocked(bool on) {
-  locked_ = on;
-  if (style_ != vbComboDropDownList) Native()->lineEdit()->setReadOnly(on);
 }
 
 // ---------------------------------------------------------------- PictureBox, Image
@@ -1119,10 +710,9 @@ ScrollBar::ScrollBar(Container& c, bool vertical) : Control(c, new QScrollBar, t
 QScrollBar* ScrollBar::Native() const { return static_cast<QScrollBar*>(Widget()); }
 
 void ScrollBar::ApplyRange() {
-  programmatic_ = true;
+  ChangedByCode byCode(programmatic_);
   Native()->setInvertedAppearance(min_ > max_);
   Native()->setRange(std::min(min_, max_), std::max(min_, max_));
-  programmatic_ = false;
 }
 
 int ScrollBar::Value() const { return Native()->value(); }
@@ -1130,9 +720,10 @@ int ScrollBar::Value() const { return Native()->value(); }
 void ScrollBar::SetValue(int value) {
   if (value < std::min(min_, max_) || value > std::max(min_, max_)) InvalidValue();
   if (value == Value()) return;
-  programmatic_ = true;
-  Native()->setValue(value);
-  programmatic_ = false;
+  {
+    ChangedByCode byCode(programmatic_);
+    Native()->setValue(value);
+  }
   Change();
 }
 

@@ -53,6 +53,26 @@ int KeyAsciiOf(const QKeyEvent* e);
 void RetypeKey(QObject* receiver, const QKeyEvent* original, int keyAscii);
 bool Retyping();
 
+// The errors of a control's property or method called with a value out of its range.
+[[noreturn]] void InvalidValue();  // AppError 380
+[[noreturn]] void InvalidIndex();  // AppError 381
+[[noreturn]] void InvalidCall();   // AppError 5
+
+// Marks what a control does inside its scope as done by code, so that the handlers of the
+// widget's signals do not take it for the user's change; the mark goes when the scope is
+// left, also by an exception. What was marked before stays marked.
+class ChangedByCode {
+ public:
+  explicit ChangedByCode(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+  ~ChangedByCode() { flag_ = before_; }
+  ChangedByCode(const ChangedByCode&) = delete;
+  ChangedByCode& operator=(const ChangedByCode&) = delete;
+
+ private:
+  bool& flag_;
+  bool before_;
+};
+
 namespace detail {
 // Runs `deleter` once no event handler runs (elements of control arrays that were unloaded).
 void DeleteWhenIdle(std::function<void()> deleter);

@@ -21,6 +21,7 @@
 
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
+#include "platform/forms/form_internal.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/rich_doc_qt.h"
 #include "platform/forms/units.h"
@@ -33,7 +34,6 @@ namespace kesrow::forms {
 namespace {
 
 [[noreturn]] void PrinterError() { throw AppError(482, "Printer error"); }
-[[noreturn]] void InvalidValue() { throw AppError(380, "Invalid property value"); }
 
 void PrintOn(QPrinter& printer, QTextDocument& doc) {
   doc.print(&printer);

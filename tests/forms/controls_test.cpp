@@ -9,6 +9,7 @@
 
 #include "platform/forms/control_array.h"
 #include "platform/forms/controls.h"
+#include "platform/forms/form_internal.h"
 #include "store/app_error.h"
 #include "tests/forms/forms_fixture.h"
 
@@ -69,6 +70,28 @@ TEST_F(ControlsTest, SettingValuesFromCodeFiresClickWhenTheyChange) {
   f.chkTips.SetValue(2);        // grey, from code only
   f.chkTips.Native()->click();  // from grey the user ticks
   EXPECT_EQ(f.clicks, (std::vector<std::string>{"chkTips:1", "chkTips:2", "chkTips:1"}));
+}
+
+// A change made by code is marked for its scope only: a step that fails inside it (an
+// out-of-range value, a full disk) must not leave the control deaf to the user's changes,
+// and an inner mark must not end an outer one early.
+TEST(ChangedByCodeTest, TheMarkEndsWithItsScopeAlsoWhenTheGuardedCodeThrows) {
+  bool byCode = false;
+  EXPECT_THROW(
+      {
+        ChangedByCode mark(byCode);
+        EXPECT_TRUE(byCode);
+        throw AppError(380, "Invalid property value");
+      },
+      AppError);
+  EXPECT_FALSE(byCode);
+
+  {
+    ChangedByCode outer(byCode);
+    { ChangedByCode inner(byCode); }
+    EXPECT_TRUE(byCode);
+  }
+  EXPECT_FALSE(byCode);
 }
 
 TEST_F(ControlsTest, ListIndexIsMinusOneWhenNothingIsSelectedAndSettingItClicks) {

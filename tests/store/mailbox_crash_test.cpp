@@ -1,16 +1,18 @@
-// Kills a child process at random points while it stores, deletes and locks, and checks
-// after every kill that no mail was lost or mixed up.
+// Kills a child process at random points while it stores, deletes (one message or several
+// at once) and locks, and checks after every kill that no mail was lost or mixed up.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "store/msg_record.h"
 #include "tests/store/mailbox_fixture.h"
@@ -78,11 +80,22 @@ std::map<std::string, std::map<std::string, std::string>> ParseIndex(const std::
       if (SaveMsg(1, length, m)) report('S', k);
       ++k;
     } else if (r < 9) {
-      int64_t victim = static_cast<int64_t>(rng() % static_cast<unsigned>(length));
-      std::string subject = ReadToc("Msg" + std::to_string(victim), "Subject", 1);
-      int64_t token = std::stoll(subject.substr(1));
-      report('D', token);
-      if (DeleteMsg(1, victim) == DeleteOutcome::Removed) report('d', token);
+      // One message, or several at once.
+      const unsigned many = r < 7 ? 1 : 2 + rng() % 4;
+      std::vector<int64_t> victims, tokens;
+      for (unsigned v = 0; v < many; ++v) {
+        int64_t victim = static_cast<int64_t>(rng() % static_cast<unsigned>(length));
+        if (std::find(victims.begin(), victims.end(), victim) != victims.end()) continue;
+        std::string subject = ReadToc("Msg" + std::to_string(victim), "Subject", 1);
+        victims.push_back(victim);
+        tokens.push_back(std::stoll(subject.substr(1)));
+        report('D', tokens.back());
+      }
+      bool removed = victims.size() == 1
+                         ? DeleteMsg(1, victims[0]) == DeleteOutcome::Removed
+                         : DeleteMsgs(1, victims).outcome == DeleteOutcome::Removed;
+      if (removed)
+        for (int64_t token : tokens) report('d', token);
     } else if (MailboxIsLocked(1)) {
       ChangeMailboxLock(1, "pw", "", "");
     } else {

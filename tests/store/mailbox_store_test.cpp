@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <random>
+
 #include "store/cipher.h"
 #include "store/mailbox_index.h"
 #include "store/msg_record.h"
@@ -254,6 +257,183 @@ TEST_F(MailboxStoreTest, DeleteStopsWhenTheBytesAreNotTheRecord) {
     EXPECT_EQ(Idx(), idx);
     EXPECT_EQ(raised, 0);
   }
+}
+
+// The mailbox of these tests: twelve messages, CR LF pairs after the sixth (a lock set and
+// removed), bodies that hold separator-like bytes, a hand-made [Msg01] that is no message,
+// and, with `quote`, message 8 quoting the marker of message 2.
+std::vector<MsgRecord> OddMailbox(bool quote) {
+  std::vector<MsgRecord> msgs;
+  for (int k = 0; k < 12; ++k)
+    msgs.push_back(Message(k == 4 ? "[Msg5]" : "s" + std::to_string(k),
+                           "body " + std::to_string(k) + "\r\n[Msg" + std::to_string(k + 1) +
+                               "]\r\n" + std::string(static_cast<size_t>(k * 37), 'x')));
+  SaveAll({msgs.begin(), msgs.begin() + 6});
+  EXPECT_TRUE(ChangeMailboxLock(1, "", "pw", "pw"));
+  EXPECT_TRUE(ChangeMailboxLock(1, "pw", "", ""));
+  for (int k = 6; k < 12; ++k) {
+    if (k == 8 && quote)
+      msgs[8].Body += "\x05" + ReadToc("Msg2", "MsgID", 1) + "\x06";
+    EXPECT_TRUE(SaveMsg(1, k, msgs[static_cast<size_t>(k)]));
+  }
+  std::string idx;
+  EXPECT_TRUE(ReadWholeFile(IndexFilePath(1), idx));
+  idx.insert(idx.find("[Msg3]"), "[Msg01]\r\nSubject=stray\r\n");
+  EXPECT_TRUE(WriteFileAtomic(IndexFilePath(1), idx));
+  IndexFileReplaced(IndexFilePath(1));
+  return msgs;
+}
+
+TEST_F(MailboxStoreTest, DeletingManyAtOnceLeavesWhatDeletingThemOneByOneLeaves) {
+  std::mt19937 rng(7);
+  std::vector<std::vector<int64_t>> sets = {{0}, {11}, {1, 3}, {2, 5, 6, 7, 10},
+                                            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+  for (int r = 0; r < 6; ++r) {
+    std::vector<int64_t> s;
+    for (int64_t m = 0; m < 12; ++m)
+      if (rng() % 3 == 0) s.push_back(m);
+    if (!s.empty()) sets.push_back(s);
+  }
+  const std::string base = DataFolder;
+  for (bool quote : {false, true}) {
+    DataFolder = base + (quote ? "q" : "p") + "/";
+    MakeDirectories(DataFolder);
+    const std::vector<MsgRecord> msgs = OddMailbox(quote);
+    const std::string dat = Dat(), idx = Idx();
+    for (const std::vector<int64_t>& set : sets) {
+      SCOPED_TRACE(testing::Message() << "quote " << quote << ", " << set.size() << " from "
+                                      << set.front());
+      auto reset = [&] {
+        ASSERT_TRUE(WriteFileAtomic(MessageFilePath(1), dat));
+        ASSERT_TRUE(WriteFileAtomic(IndexFilePath(1), idx));
+        ForgetMessageFile(1);
+        IndexFileReplaced(IndexFilePath(1));
+      };
+      reset();
+      for (size_t k = 0; k < set.size(); ++k)
+        ASSERT_EQ(DeleteMsg(1, set[k] - static_cast<int64_t>(k)), DeleteOutcome::Removed);
+      const std::string oneByOne = Dat(), oneByOneIdx = Idx();
+
+      reset();
+      MsgRecord warm;
+      ASSERT_TRUE(ReadStoredMsg(1, 0, warm) == ReadOutcome::Read);  // the store knows the file
+      std::vector<int64_t> shuffled = set;
+      std::shuffle(shuffled.begin(), shuffled.end(), rng);
+      shuffled.push_back(set.front());  // a repeat counts once
+      int raised = 0;
+      SetMailboxChangedHandler([&] { ++raised; });
+      DeleteResult res = DeleteMsgs(1, shuffled);
+      SetMailboxChangedHandler(nullptr);
+      ASSERT_EQ(res.outcome, DeleteOutcome::Removed);
+      EXPECT_EQ(res.removed, static_cast<int64_t>(set.size()));
+      EXPECT_EQ(raised, 1);
+      EXPECT_TRUE(Dat() == oneByOne);
+      EXPECT_EQ(Idx(), oneByOneIdx);
+      EXPECT_EQ(ReadToc("Msg01", "Subject", 1), "stray");
+
+      // What the store remembers of the file still finds every message, and a new one.
+      int64_t m = 0;
+      for (int64_t k = 0; k < 12; ++k) {
+        if (std::find(set.begin(), set.end(), k) != set.end()) continue;
+        MsgRecord got;
+        ASSERT_EQ(ReadStoredMsg(1, m++, got), ReadOutcome::Read) << k;
+        EXPECT_EQ(got.Body, msgs[static_cast<size_t>(k)].Body) << k;
+      }
+      ASSERT_TRUE(SaveMsg(1, m, Message("after", "the new one")));
+      MsgRecord got;
+      ASSERT_EQ(ReadStoredMsg(1, m, got), ReadOutcome::Read);
+      EXPECT_EQ(got.Body, "the new one");
+    }
+  }
+}
+
+TEST_F(MailboxStoreTest, ABatchWithOneRecordThatIsNotItsEntryChangesNothing) {
+  SaveAll({Message("a", "1"), Message("b", "2"), Message("c", "3"), Message("d", "4")});
+  WriteToc("Msg2", "MsgLen", std::to_string(std::stoi(ReadToc("Msg2", "MsgLen", 1)) + 1), 1);
+  const std::string dat = Dat(), idx = Idx();
+  int raised = 0;
+  SetMailboxChangedHandler([&] { ++raised; });
+  const int64_t set[] = {0, 2, 3};
+  DeleteResult r = DeleteMsgs(1, set);
+  EXPECT_EQ(r.outcome, DeleteOutcome::Failed);
+  EXPECT_EQ(r.failedAt, 2);
+  EXPECT_EQ(r.removed, 0);
+  EXPECT_EQ(Dat(), dat);
+  EXPECT_EQ(Idx(), idx);
+  EXPECT_EQ(raised, 0);
+
+  // No message given, or only "no selection": nothing happens.
+  const int64_t none[] = {-1};
+  EXPECT_EQ(DeleteMsgs(1, {}).outcome, DeleteOutcome::GaveUp);
+  EXPECT_EQ(DeleteMsgs(1, none).outcome, DeleteOutcome::GaveUp);
+  EXPECT_EQ(Idx(), idx);
+  EXPECT_EQ(raised, 0);
+}
+
+TEST_F(MailboxStoreTest, FullDiskDuringABatchDeleteLeavesBothFilesAsTheyWere) {
+  const int64_t set[] = {1, 3};
+  for (bool kernel : {true, false}) {
+    SetKernelCopyAllowed(kernel);
+    RemoveFile(MessageFilePath(1));
+    RemoveFile(IndexFilePath(1));
+    SaveAll({Message("a", std::string(500, 'a')), Message("b", std::string(500, 'b')),
+             Message("c", std::string(500, 'c')), Message("d", std::string(500, 'd'))});
+    const std::string dat = Dat(), idx = Idx();
+    auto restore = [&] {
+      ASSERT_TRUE(WriteFileAtomic(MessageFilePath(1), dat));
+      ASSERT_TRUE(WriteFileAtomic(IndexFilePath(1), idx));
+      ForgetMessageFile(1);
+      IndexFileReplaced(IndexFilePath(1));
+    };
+    // The bytes the delete writes: the new index, then the new message file.
+    ASSERT_EQ(DeleteMsgs(1, set).outcome, DeleteOutcome::Removed);
+    const auto newIdx = static_cast<int64_t>(Idx().size());
+    const auto newDat = static_cast<int64_t>(Dat().size());
+    restore();
+    for (int64_t budget : {int64_t{0}, int64_t{1}, newIdx - 1, newIdx, newIdx + newDat / 2,
+                           newIdx + newDat - 1}) {
+      SCOPED_TRACE(testing::Message() << "kernel " << kernel << " budget " << budget);
+      SetWriteFaultAfter(budget);
+      DeleteResult r = DeleteMsgs(1, set);
+      SetWriteFaultAfter(-1);
+      EXPECT_EQ(r.outcome, DeleteOutcome::Failed);
+      EXPECT_EQ(r.failedAt, -1);
+      EXPECT_EQ(Dat(), dat);
+      EXPECT_EQ(Idx(), idx);
+      MsgRecord got;
+      ASSERT_EQ(ReadStoredMsg(1, 3, got), ReadOutcome::Read);
+      EXPECT_EQ(got.Body, std::string(500, 'd'));
+    }
+    SetWriteFaultAfter(newIdx + newDat);
+    EXPECT_EQ(DeleteMsgs(1, set).outcome, DeleteOutcome::Removed);
+    SetWriteFaultAfter(-1);
+    EXPECT_EQ(ReadToc("Msg1", "Subject", 1), "c");
+  }
+  SetKernelCopyAllowed(true);
+}
+
+TEST_F(MailboxStoreTest, AMarkerQuotedAfterADeletedRecordKeepsItsIdentifierTaken) {
+  // Message 0 draws the identifier that seed 77 gives first; message 1 quotes its marker.
+  SequenceRandom first(77);
+  SetRandom(&first);
+  SaveAll({Message("quoted", "q")});
+  SetRandom(random_.get());
+  const std::string id = ReadToc("Msg0", "MsgID", 1);
+  MsgRecord quoting = Message("quoting", "see \x05" + id + "\x06 here");
+  ASSERT_TRUE(SaveMsg(1, 1, quoting));
+  ASSERT_EQ(DeleteMsg(1, 0), DeleteOutcome::Removed);
+
+  SequenceRandom replay(77);
+  SetRandom(&replay);
+  ASSERT_TRUE(SaveMsg(1, 1, Message("new", "the new one")));
+  SetRandom(random_.get());
+  EXPECT_NE(ReadToc("Msg1", "MsgID", 1), id);
+  ForgetMessageFile(1);  // as the next run finds the file
+  MsgRecord got;
+  ASSERT_TRUE(GetMsg(1, 1, got));
+  EXPECT_EQ(got.Body, "the new one");
+  ASSERT_TRUE(GetMsg(1, 0, got));
+  EXPECT_EQ(got.Body, quoting.Body);
 }
 
 TEST_F(MailboxStoreTest, RecordsAfterALockChangeCanStillBeDeleted) {

@@ -1,7 +1,7 @@
 // Status, progress, sound and the automatic check timer.
 #include <gtest/gtest.h>
 
-#include "tests/transfer/transfer_fixture.h"
+#include "tests/support/transfer_fixture.h"
 #include "transfer/transfer_texts.h"
 
 namespace kesrow::test {

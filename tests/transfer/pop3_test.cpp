@@ -3,7 +3,7 @@
 
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
-#include "tests/transfer/transfer_fixture.h"
+#include "tests/support/transfer_fixture.h"
 #include "transfer/transfer_texts.h"
 
 namespace kesrow::test {
@@ -61,19 +61,34 @@ TEST_F(Pop3Test, ChecksNewMailStoresItExactlyAndDeletesIt) {
   EXPECT_TRUE(prompter.shown.empty());
 }
 
+// The login every check of account "ann" begins with.
+const std::vector<std::string> kLogin = {
+    "S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK logged in", "C: STAT"};
+
 // The server's bytes cut at every position, one byte at a time and at random: the check
 // does exactly the same.
 TEST_F(Pop3Test, RepliesCutAnywhereGiveTheSameCheck) {
-  pop.messages = {kTricky, kEmptyBody};
-  Check();
-  const std::string expectedCommands = Commands();
+  Dialogue d(Script({kLogin, {
+      "S: +OK 2 999",
+      "C: UIDL 1", "S: +OK 1 uid1",
+      "C: RETR 1", "S: +OK 67 octets",  // kTricky, its dots doubled
+                   "S: Subject: two", "S: ", "S: -ERR not a reply", "S: ..", "S: ...two dots",
+                   "S: ..", "S: last line", "S: ", "S: ", "S: .",
+      "C: UIDL 2", "S: +OK 2 uid2",
+      "C: RETR 2", "S: +OK 16 octets", "S: Subject: three", "S: .",
+      "C: DELE 1", "S: +OK deleted",
+      "C: DELE 2", "S: +OK deleted",
+      "C: QUIT", "S: +OK bye"}}));
+  Check(d);
   const size_t total = socket.serverOffset;
-  auto expected = Stored(1);
-  ASSERT_EQ(expected.size(), 2u);
+  auto stored = Stored(1);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(Record(stored[0]), AsStored(kTricky));
+  EXPECT_EQ(Record(stored[1]), "Subject: three\r\n\r\n");
 
   auto again = [&](const char* how, size_t cut) {
+    if (HasFailure()) return;  // one broken cut tells enough
     DataFolder = MakeTempDir("cut") + "/";
-    pop.commands.clear();
     view.statuses.clear();
     socket.cuts.clear();
     socket.byteByByte = false;
@@ -83,12 +98,12 @@ TEST_F(Pop3Test, RepliesCutAnywhereGiveTheSameCheck) {
     if (std::string(how) == "pair") socket.cuts = {cut, cut + 1, cut + 7};
     if (std::string(how) == "bytes") socket.byteByByte = true;
     if (std::string(how) == "random") socket.randomCuts = &rnd;
-    Check();
-    ASSERT_EQ(Commands(), expectedCommands) << how << " " << cut;
+    d.Rewind();
+    Check(d);
     auto got = Stored(1);
     ASSERT_EQ(got.size(), 2u) << how << " " << cut;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Record(got[i]), Record(expected[i])) << how << cut;
-    EXPECT_EQ(view.Status(), "Task Completed");
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Record(got[i]), Record(stored[i])) << how << cut;
+    EXPECT_EQ(view.Status(), "Task Completed") << how << " " << cut;
   };
   for (size_t cut = 1; cut < total; ++cut) again("at", cut);
   for (size_t cut = 1; cut < total; cut += 5) again("pair", cut);
@@ -148,8 +163,8 @@ TEST_F(Pop3Test, DuplicatesLeaveOnServerAndTheEnd) {
 }
 
 TEST_F(Pop3Test, EmptyServerAndRefusedIds) {
-  Check();
-  EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|QUIT|");
+  Dialogue empty(Script({kLogin, {"S: +OK 0 0", "C: QUIT", "S: +OK bye"}}));
+  Check(empty);
   EXPECT_NE(Joined(view.statuses).find("Done checking mail|+OK bye\r\n|Task Completed|"), std::string::npos);
   EXPECT_TRUE(sound.played.empty());
 
@@ -213,9 +228,8 @@ TEST_F(Pop3Test, ServerClosingAtEachStep) {
 }
 
 TEST_F(Pop3Test, ServerThatNeverAnswersEndsWithAnErrorStatus) {
-  pop.messages = {kPlain};
-  pop.silentAt = "RETR";
-  Check();
+  Dialogue silent(Script({kLogin, {"S: +OK 1 99", "C: UIDL 1", "S: +OK 1 uid1", "C: RETR 1"}}));
+  Check(silent);
   EXPECT_EQ(view.caption, "&Cancel");
   clock_->AdvanceMs(119'000);
   transfer->CheckTimeouts();
@@ -226,7 +240,7 @@ TEST_F(Pop3Test, ServerThatNeverAnswersEndsWithAnErrorStatus) {
   EXPECT_EQ(view.Status(), "Error #10060 - The server stopped answering");
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].text, "Error #0  frmMain Winsock1_Error #10060 The server stopped answering");
-  EXPECT_TRUE(pop.deletedAtQuit.empty());
+  EXPECT_TRUE(silent.Done());  // nothing more sent, no DELE
 
   // A connection that never opens.
   socket.neverConnect = true;
@@ -287,17 +301,16 @@ TEST_F(Pop3Test, SizeQuestion) {
 
 TEST_F(Pop3Test, ErrorRepliesEndTheCheckWithTheServersText) {
   view.password = "wrong-pw";
-  pop.messages = {kPlain};
-  Check();
+  Dialogue refused({"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS wrong-pw", "S: -ERR wrong"});
+  Check(refused);
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].text, "Error: Server said  3 -ERR wrong\r\n");
   EXPECT_EQ(view.Status(), "Error: Server said  3 -ERR wrong\r\n");
   EXPECT_EQ(view.caption, "&Check Mail");
 
   prompter.shown.clear();
-  view.password = "secret";
-  pop.greeting = "* hello\r\n";
-  Check();
+  Dialogue odd({"S: * hello"});
+  Check(odd);
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].text, "Error: Server said * hello\r\n");
 }
@@ -354,8 +367,8 @@ TEST_F(Pop3Test, ThePasswordNeverShows) {
 
 TEST_F(Pop3Test, LineBreaksInTheUserNameSendNothing) {
   view.user = "ann\r\nDELE 1";
-  pop.messages = {kPlain};
-  Check();
+  Dialogue d({"S: +OK ready"});
+  Check(d);
   EXPECT_EQ(socket.sent, "");
   EXPECT_EQ(Joined(prompter.Texts()),
             "Nothing was sent: a line break or NUL character stands in the user name.|");

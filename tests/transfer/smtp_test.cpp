@@ -1,7 +1,7 @@
 // SMTP sending, the send queue and Send Queued Messages against a scripted server.
 #include <gtest/gtest.h>
 
-#include "tests/transfer/transfer_fixture.h"
+#include "tests/support/transfer_fixture.h"
 #include "transfer/transfer_texts.h"
 
 namespace kesrow::test {
@@ -24,6 +24,11 @@ class SmtpTest : public TransferTest {
     transfer->StartSendSession(account);
     socket.Pump();
   }
+  void Send(Dialogue& dialogue) {
+    socket.server = &dialogue;
+    Send();
+    ExpectPlayed(dialogue);
+  }
   std::string Commands() { return Joined(smtp.commands); }
   // An Outbox copy as the composer stores it.
   std::string StoreCopy(const std::string& flag, const std::string& account = "1",
@@ -41,25 +46,33 @@ class SmtpTest : public TransferTest {
   std::string Flag(int64_t m) { return ReadToc("Msg" + std::to_string(m), "Flag", 0); }
 };
 
+// The header block of a message from account 1 to `to`, the `count`th of this run.
+std::vector<std::string> HeaderBlock(const std::string& to, const std::string& count = "1") {
+  return {"C: Message-Id: <0.8.0.32.03052024140309." + count + ".*@smtp.test>",
+          "C: X-Mailer: Kesrow Mail v0.80b23 [en]",
+          "C: Date: 05 Mar 2024 14:03:09 +0000",
+          "C: Reply-to: r@x.test",
+          "C: Mime-Version: 1.0",
+          "C: To:\t" + to,
+          "C: From:\tAnn Sender <r@x.test>",
+          "C: Subject: greetings"};
+}
+
 TEST_F(SmtpTest, OneMessageGoesOutWithItsHeaderBlock) {
+  Dialogue d(Script({{
+      "S: 220 fake ready",
+      "C: HELO client.test",   "S: 250 fake",
+      "C: RSET",               "S: 250 OK",
+      "C: MAIL FROM:<r@x.test>", "S: 250 OK",
+      "C: RCPT TO:<b@y.test>", "S: 250 OK",
+      "C: DATA",               "S: 354 go ahead"},
+      HeaderBlock("Bob <b@y.test>"),
+      {"C: ", "C: " + std::string(100, 'x'), "C: .", "S: 250 OK queued",
+       "C: QUIT", "S: 221 bye"}}));
   QueueSendJob(Job("Bob <b@y.test>", "\r\n" + std::string(100, 'x')));
-  Send();
+  Send(d);
   EXPECT_EQ(socket.RemoteHost(), "mail.test");
   EXPECT_EQ(socket.RemotePort(), 587);
-  EXPECT_EQ(Commands(), "HELO client.test|RSET|MAIL FROM:<r@x.test>|RCPT TO:<b@y.test>|DATA|"
-                        "<end of data>|QUIT|");
-  ASSERT_EQ(smtp.received.size(), 1u);
-  EXPECT_EQ(smtp.received[0].data,
-            "Message-Id: <0.8.0.32.03052024140309.1." + smtp.received[0].data.substr(39, 8) +
-                "@smtp.test>\r\n"
-                "X-Mailer: Kesrow Mail v0.80b23 [en]\r\n"
-                "Date: 05 Mar 2024 14:03:09 +0000\r\n"
-                "Reply-to: r@x.test\r\n"
-                "Mime-Version: 1.0\r\n"
-                "To:\tBob <b@y.test>\r\n"
-                "From:\tAnn Sender <r@x.test>\r\n"
-                "Subject: greetings\r\n"
-                "\r\n" + std::string(100, 'x') + "\r\n");
   EXPECT_EQ(SendResult, SendOk);
   EXPECT_TRUE(SendQueue.empty());
   EXPECT_EQ(view.progress, (std::vector<int>{10, 17, 34, 51, 68, 78, 85, 100, 0}));
@@ -125,23 +138,27 @@ TEST_F(SmtpTest, DotsAndBareLineBreaksCannotEndTheData) {
 }
 
 TEST_F(SmtpTest, MultiLineRepliesAndRepliesCutAnywhere) {
-  smtp.greeting = "220-fake.test ready\r\n220-more text\r\n220 done\r\n";
-  smtp.heloReply = "250-fake.test\r\n250-SIZE 1000\r\n250 HELP\r\n";
+  Dialogue d(Script({{
+      "S: 220-fake.test ready", "S: 220-more text", "S: 220 done",
+      "C: HELO client.test",    "S: 250-fake.test", "S: 250-SIZE 1000", "S: 250 HELP",
+      "C: RSET",                "S: 250 OK",
+      "C: MAIL FROM:<r@x.test>", "S: 250 OK",
+      "C: RCPT TO:<b@y.test>",  "S: 250 OK",
+      "C: DATA",                "S: 354 go ahead"},
+      HeaderBlock("b@y.test", "*"),  // one message more at every cut
+      {"C: ", "C: hello there", "C: .", "S: 250 OK queued", "C: QUIT", "S: 221-bye", "S: 221 now"}}));
   QueueSendJob(Job());
-  Send();
-  const std::string commands = Commands();
+  Send(d);
   const size_t total = socket.serverOffset;
   EXPECT_EQ(SendResult, SendOk);
-  for (size_t cut = 1; cut < total; ++cut) {
-    smtp.commands.clear();
-    smtp.received.clear();
+  for (size_t cut = 1; cut < total && !HasFailure(); ++cut) {
     SendResult = SendNone;
     socket.cuts = {cut, cut + 3};
     QueueSendJob(Job());
-    Send();
-    ASSERT_EQ(Commands(), commands) << cut;
+    d.Rewind();
+    Send(d);
     ASSERT_EQ(SendResult, SendOk) << cut;
-    ASSERT_EQ(smtp.received.size(), 1u);
+    ASSERT_TRUE(SendQueue.empty()) << cut;
   }
 }
 
@@ -194,11 +211,20 @@ TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
 }
 
 TEST_F(SmtpTest, Accepts251ForRecipients) {
-  smtp.replies["RCPT"] = "251 forwarded\r\n";
+  Dialogue d(Script({{
+      "S: 220 fake ready",
+      "C: HELO client.test",     "S: 250 fake",
+      "C: RSET",                 "S: 250 OK",
+      "C: MAIL FROM:<r@x.test>", "S: 250 OK",
+      "C: RCPT TO:<a@x.test>",   "S: 251 forwarded",
+      "C: RCPT TO:<b@y.test>",   "S: 251 forwarded",
+      "C: DATA",                 "S: 354 go ahead"},
+      HeaderBlock("a@x.test, b@y.test"),
+      {"C: ", "C: hello there", "C: .", "S: 250 OK queued", "C: QUIT", "S: 221 bye"}}));
   QueueSendJob(Job("a@x.test, b@y.test"));
-  Send();
+  Send(d);
   EXPECT_EQ(SendResult, SendOk);
-  EXPECT_EQ(smtp.received.size(), 1u);
+  EXPECT_TRUE(SendQueue.empty());
 }
 
 TEST_F(SmtpTest, JobsWithoutRecipientsOrSenderFailAloneAndTheNextGoesOn) {
@@ -221,11 +247,10 @@ TEST_F(SmtpTest, JobsWithoutRecipientsOrSenderFailAloneAndTheNextGoesOn) {
   EXPECT_TRUE(SendQueue.empty());
 
   // Only bad jobs: nothing is sent and the session says goodbye.
-  smtp = FakeSmtp();
   prompter.shown.clear();
+  Dialogue bye({"S: 220 fake ready", "C: HELO client.test", "S: 250 fake", "C: QUIT", "S: 221 bye"});
   QueueSendJob(Job(""));
-  Send();
-  EXPECT_EQ(Commands(), "HELO client.test|QUIT|");
+  Send(bye);
   EXPECT_EQ(SendResult, SendFailed);
 }
 
@@ -233,11 +258,10 @@ TEST_F(SmtpTest, LineBreaksInAHeaderSendNothingOfTheMessage) {
   SendJob bad = Job();
   bad.headerLine = "Subject: hi\nBcc: victim@x.test";
   QueueSendJob(bad);
-  Send();
+  Dialogue d({"S: 220 fake ready", "C: HELO client.test", "S: 250 fake"});  // then nothing
+  Send(d);
   EXPECT_EQ(Joined(prompter.Texts()),
             "Nothing was sent: a line break or NUL character stands in the header line.|");
-  EXPECT_EQ(Commands(), "HELO client.test|");
-  EXPECT_TRUE(smtp.received.empty());
   EXPECT_EQ(SendResult, SendFailed);
   EXPECT_EQ(view.caption, "&Check Mail");
 }
@@ -275,9 +299,11 @@ TEST_F(SmtpTest, SilentServerTimesOut) {
 }
 
 TEST_F(SmtpTest, CancelKeepsTheJob) {
-  smtp.silentAt = "DATA";
+  Dialogue d({"S: 220 fake ready", "C: HELO client.test", "S: 250 fake", "C: RSET", "S: 250 OK",
+              "C: MAIL FROM:<r@x.test>", "S: 250 OK", "C: RCPT TO:<b@y.test>", "S: 250 OK",
+              "C: DATA"});  // no answer
   QueueSendJob(Job());
-  Send();
+  Send(d);
   transfer->cmdCheckMail_Click();
   EXPECT_EQ(view.Status(), "Cancelled");
   EXPECT_EQ(SendResult, SendFailed);

@@ -113,6 +113,32 @@ TEST_F(MessageCommandsTest, DeleteUnderAGivenUpPasswordDeletesNothingAndLogsIt) 
   EXPECT_EQ(m.Bar.Value(), 0);
 }
 
+TEST_F(MessageCommandsTest, ADeleteOrMoveThatCannotRemoveLeavesTheMailboxAsItWas) {
+  StoreAll(1, {"a", "b", "c", "d", "e"});
+  // Message 3's index entry no longer describes its record: removing it would lose mail.
+  WriteToc("Msg3", "MsgLen", std::to_string(std::stoi(ReadToc("Msg3", "MsgLen", 1)) + 1), 1);
+  const std::vector<std::string> all = {"a", "b", "c", "d", "e"};
+  frmMain& m = Shown(1);
+  Select(m, {1, 3});
+  prompter_.msgAnswers = {MsgResult::Ok};
+  m.mnuDelete_Click();
+  EXPECT_EQ(Subjects(1), all);  // message 1 stays too
+  EXPECT_EQ(m.lstEmails.Count(), 5);
+  EXPECT_EQ(m.Bar.Value(), 0);
+  EXPECT_NE(Log().find("In Subroutine: mnuDelete, #57 - Message 3 of mailbox 1 was not removed"),
+            std::string::npos);
+
+  Select(m, {1, 3});
+  m.mnuSep3_Click(3);  // Move to " Tom & Jerry": the copies are stored, the sources stay
+  EXPECT_EQ(Subjects(1), all);
+  EXPECT_EQ(Subjects(2), (std::vector<std::string>{"b", "d"}));
+  EXPECT_EQ(m.lstEmails.Count(), 5);
+  EXPECT_EQ(m.Bar.Value(), 0);
+  EXPECT_NE(Log().find("In Subroutine: mnuMove, #57 - Message 3 of mailbox 1 was not removed"),
+            std::string::npos);
+  EXPECT_NE(Log().find("their copies stay in mailbox 2"), std::string::npos);
+}
+
 TEST_F(MessageCommandsTest, CopyAndMoveTakeTheRecordAsStored) {
   StoreAll(1, {"a", "secret", "c"});
   frmMain& m = Shown(1);

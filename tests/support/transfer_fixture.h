@@ -12,10 +12,13 @@
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/settings.h"
+#include "tests/support/dialogue.h"
+#include "tests/support/fake_mail_servers.h"
 #include "tests/support/fake_prompter.h"
+#include "tests/support/fake_socket.h"
+#include "tests/support/fake_transfer_view.h"
 #include "tests/support/temp_hive.h"
 #include "tests/support/test_env.h"
-#include "tests/transfer/fakes.h"
 #include "transfer/feedback.h"
 #include "transfer/mail_transfer.h"
 
@@ -60,6 +63,16 @@ class TransferTest : public ::testing::Test {
     socket.server = &pop;
     transfer->cmdCheckMail_Click();
     socket.Pump();
+  }
+  // The same against a transcript, which must be played to its last line.
+  void Check(Dialogue& dialogue) {
+    socket.server = &dialogue;
+    transfer->cmdCheckMail_Click();
+    socket.Pump();
+    ExpectPlayed(dialogue);
+  }
+  void ExpectPlayed(const Dialogue& dialogue) {
+    EXPECT_TRUE(dialogue.Done()) << "not reached:\n" << dialogue.Rest();
   }
   std::string Log() {
     std::string s;

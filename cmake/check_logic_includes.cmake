@@ -1,0 +1,37 @@
+# cmake -DDIR=<folder> -DFOLDERS=<a|b|...> -DSTAMP=<file> -P check_logic_includes.cmake
+# Fails when a logic file of DIR (its windows, frm*, and ui/ aside) includes a Qt header or
+# a header of a folder outside FOLDERS (its own and the layers below it); touches STAMP
+# otherwise. Together with the link check this keeps header-only uses inside the layers too.
+file(GLOB files ${DIR}/*.cpp ${DIR}/*.h)
+list(FILTER files EXCLUDE REGEX "/frm[A-Za-z0-9_]*\\.(cpp|h)$")
+string(REPLACE "|" ";" folders "${FOLDERS}")
+list(APPEND folders resources)  # data compiled in, such as the string table
+set(found)
+foreach(f ${files})
+  file(STRINGS ${f} qt REGEX
+       "^[ \t]*#[ \t]*include[ \t]*[<\"](Qt[A-Za-z0-9]*/|Q[A-Z][A-Za-z0-9]*[>\"]|q[a-z0-9_]+\\.h)")
+  foreach(line ${qt})
+    list(APPEND found "${f}: ${line} (Qt)")
+  endforeach()
+  file(STRINGS ${f} ours REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+  foreach(line ${ours})
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
+    set(allowed FALSE)
+    foreach(folder ${folders})
+      string(FIND "${header}" "${folder}/" at)
+      if(at EQUAL 0)
+        set(allowed TRUE)
+      endif()
+    endforeach()
+    if(NOT allowed)
+      list(APPEND found "${f}: ${line} (another subsystem)")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  string(REPLACE ";" ", " shown "${folders}")
+  message(FATAL_ERROR "Logic of ${DIR} may include the standard library, OpenSSL and "
+          "${shown} only; windows belong in frm*.cpp or ui/:\n  ${text}")
+endif()
+file(TOUCH ${STAMP})

@@ -4,6 +4,7 @@
 
 #include "store/app_error.h"
 #include "store/error_log.h"
+#include "store/options.h"
 #include "store/settings.h"
 #include "store/value_text.h"
 
@@ -50,8 +51,8 @@ Appearance ReadAppearance(const std::string& fontSize) {
   }
   std::string opt = ReadSetting("Opt");
   if (opt != "False" && opt.size() >= 3) {
-    auto at = [&](size_t pos) { return opt.size() >= pos && opt[pos - 1] == '1'; };
-    a.styles = FontStyles{at(3), at(4), at(5)};
+    a.styles = FontStyles{OptionSet(opt, Option::Bold), OptionSet(opt, Option::Italic),
+                          OptionSet(opt, Option::Underline)};
   }
   std::string mask = ReadSetting("PMask");
   if (mask != "False") a.passwordChar = mask;

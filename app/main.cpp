@@ -1,8 +1,8 @@
 // Kesrow Mail: the command line, the application object and the start routine.
 #include <QApplication>
 
+#include "app/start_program.h"
 #include "platform/forms/application.h"
-#include "store/ui/start_program.h"
 
 int main(int argc, char** argv) {
   QApplication& app = kesrow::forms::CreateApplication(argc, argv);

@@ -75,7 +75,7 @@ endfunction()
 # The window classes of every subsystem folder (frm*.cpp and ui/*.cpp).
 function(kesrow_window_sources out)
   set(all)
-  foreach(dir store mainwin transfer viewer composer accessories)
+  foreach(dir store startup mainwin transfer viewer composer accessories)
     file(GLOB w CONFIGURE_DEPENDS
       ${PROJECT_SOURCE_DIR}/${dir}/frm*.cpp ${PROJECT_SOURCE_DIR}/${dir}/ui/*.cpp)
     list(APPEND all ${w})

@@ -7,8 +7,8 @@
 #include "platform/core/string_table.h"
 #include "resources/string_ids.h"
 #include "store/mailbox_store.h"
-#include "store/startup.h"
-#include "store/ui/pictures.h"
+#include "startup/startup.h"
+#include "platform/forms/pictures.h"
 
 namespace kesrow {
 namespace {

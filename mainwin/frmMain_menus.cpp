@@ -7,6 +7,7 @@
 #include "mainwin/menu_commands.h"
 #include "mainwin/pending_services.h"
 #include "platform/forms/qt_text.h"
+#include "startup/startup.h"  // LoaderView
 #include "transfer/mail_transfer.h"
 
 namespace kesrow {

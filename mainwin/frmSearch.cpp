@@ -5,10 +5,10 @@
 
 #include "mainwin/accounts.h"
 #include "mainwin/frmMain.h"
+#include "platform/forms/pictures.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/mailbox_store.h"
-#include "store/ui/pictures.h"
 
 namespace kesrow {
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/string_table.h"
 #include "resources/string_ids.h"
-#include "store/startup.h"
+#include "store/globals.h"
 
 namespace kesrow {
 

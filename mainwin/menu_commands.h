@@ -7,7 +7,7 @@
 #include <string>
 
 #include "mainwin/pending_services.h"
-#include "store/startup.h"  // AutoStartMode
+#include "platform/core/desktop_integration.h"  // AutoStartMode
 
 namespace kesrow {
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "platform/forms/pictures.h"
 #include "platform/forms/units.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/mailbox_lock.h"
-#include "store/ui/pictures.h"
 
 namespace kesrow {
 namespace {

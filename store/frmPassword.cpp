@@ -1,9 +1,9 @@
 #include "store/frmPassword.h"
 
+#include "platform/forms/pictures.h"
 #include "platform/forms/units.h"
 #include "store/globals.h"
 #include "store/mailbox_lock.h"
-#include "store/ui/pictures.h"
 
 namespace kesrow {
 namespace {

@@ -16,4 +16,10 @@ std::string SearchHitLength;
 bool MailtoHandled = false;
 std::string CommandLine;
 
+std::string ProgramTitleWithVersion() { return std::string("Kesrow Mail v") + kVersionText; }
+
+std::string VersionPanelText(bool simplified) {
+  return std::string(simplified ? "v" : "Kesrow v") + kVersionText;
+}
+
 }  // namespace kesrow

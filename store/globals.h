@@ -12,6 +12,11 @@ inline constexpr int kVersionRevision = 0;
 inline constexpr int kBuildNumber = 23;
 inline constexpr const char* kVersionText = "0.80";  // major "." minor revision
 
+// "Kesrow Mail v0.80": the tray's and the status bar's tool-tip.
+std::string ProgramTitleWithVersion();
+// Panel 3 of the status bar in the simplified ("v0.80") and expanded ("Kesrow v0.80") layout.
+std::string VersionPanelText(bool simplified);
+
 extern std::string NewLine;          // CR LF once the loader ran
 extern std::string DataFolder;       // with a trailing "/"
 extern std::string HelpFolder;       // with a trailing "/"

@@ -1,5 +1,6 @@
 #include "store/value_text.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -28,6 +29,61 @@ std::optional<double> NumberFromText(std::string_view text) {
   double v = std::strtod(t.c_str(), nullptr);
   if (!std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+int64_t LeadingNumber(std::string_view text) {
+  std::string t = TrimBlanks(text);
+  int64_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') break;
+    if (v > (INT64_MAX - 9) / 10) return INT64_MAX;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+bool IsNumber(std::string_view text) {
+  std::string t = TrimBlanks(text);
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return false;
+  return true;
+}
+
+namespace {
+
+// The whole trimmed text read by a C library reader; nullopt when it stops early or the
+// value is out of range.
+template <typename T, typename Reader>
+std::optional<T> ReadWithCLibrary(std::string_view text, Reader read) {
+  std::string t = TrimBlanks(text);
+  if (t.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  T v = read(t.c_str(), &end);
+  if (errno != 0 || end != t.c_str() + t.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<int64_t> WholeNumberFromText(std::string_view text) {
+  return ReadWithCLibrary<int64_t>(
+      text, [](const char* s, char** end) { return std::strtoll(s, end, 10); });
+}
+
+std::optional<double> RealFromText(std::string_view text) {
+  std::optional<double> v = ReadWithCLibrary<double>(
+      text, [](const char* s, char** end) { return std::strtod(s, end); });
+  if (v && !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+bool AllDigits(std::string_view text, size_t maxDigits) {
+  return !text.empty() && text.size() <= maxDigits &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 std::optional<int64_t> TwipsFromText(std::string_view text) {

@@ -11,9 +11,27 @@ namespace kesrow {
 // Neither the missing-value text "False" nor the empty text.
 inline bool IsSet(const std::string& value) { return value != "False" && !value.empty(); }
 
-// A decimal number with optional blanks around it, a sign and a fraction ("7965", " -15 ",
-// "8.25"); nullopt for anything else.
+// The number readers. Callers read numbers by different rules, each kept as its own member:
+// NumberFromText: a decimal number with optional blanks around it, a sign and a fraction
+// ("7965", " -15 ", "8.25"); nullopt for anything else.
 std::optional<double> NumberFromText(std::string_view text);
+// LeadingNumber: the digits at the start after leading blanks, 0 when there are none ("110
+// mail" gives 110, "-5" gives 0); the way a port or a count typed as text is read. Stops at
+// the largest int64_t rather than wrapping.
+int64_t LeadingNumber(std::string_view text);
+// IsNumber: a whole decimal number, an optional sign, blanks at the ends ("+7", " 12 ");
+// no fraction.
+bool IsNumber(std::string_view text);
+// WholeNumberFromText: a whole number as the C library reads it, after the blanks at both
+// ends are dropped: a sign, decimal digits, other white space before it allowed; nullopt
+// for anything else or a value beyond int64_t.
+std::optional<int64_t> WholeNumberFromText(std::string_view text);
+// RealFromText: a real number as the C library reads it, after the blanks at both ends are
+// dropped ("8.25", "1e1", "0x10"); nullopt for anything else or a value that is not finite.
+std::optional<double> RealFromText(std::string_view text);
+// AllDigits: nothing but digits, at least one and at most maxDigits (no sign, no blanks),
+// so that the value fits the caller's integer.
+bool AllDigits(std::string_view text, size_t maxDigits = 18);
 
 // A whole number as a window length or place takes it: the number rounded to the nearest
 // whole twip; nullopt when the text is not a number or the value is out of range.

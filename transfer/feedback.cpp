@@ -1,8 +1,8 @@
 #include "transfer/feedback.h"
 
 #include "platform/core/sound.h"
+#include "store/options.h"
 #include "store/progress.h"
-#include "store/settings.h"
 #include "transfer/transfer_texts.h"
 
 namespace kesrow {
@@ -27,14 +27,8 @@ void SetProgress(int percent) {
   mainBar().Set(percent);
   if (!progressWindow) return;
   if (!progressWindow->IsVisible()) {
-    // OptNoProgress, the ninth option, keeps the window hidden; a short or missing Opt
-    // allows it.
-    std::string opt = ReadSetting("Opt");
-    if (opt.size() > 8) {
-      if (opt[8] == '0') progressWindow->Show();
-    } else {
-      progressWindow->Show();
-    }
+    // The no-progress option keeps the window hidden; a short or missing Opt allows it.
+    if (!StoredOption(Option::NoProgress)) progressWindow->Show();
   }
   progressWindow->SetBar(percent);
 }

@@ -10,6 +10,7 @@
 #include "store/msg_record.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 #include "transfer/protocol_text.h"
 
 namespace kesrow {
@@ -32,8 +33,7 @@ bool FilterExists(int64_t n) {
 void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
             FilterActions& actions) {
   std::string t = TrimBlanks(targetText);
-  bool digits = !t.empty() && t.size() < 10 && t.find_first_not_of("0123456789") == std::string::npos;
-  int64_t target = digits ? LeadingNumber(t) : -1;
+  int64_t target = AllDigits(t, 9) ? LeadingNumber(t) : -1;
   if (target < 0 || target >= actions.AccountCount()) {
     // Only the log line, no box: a filter that is set up wrongly should not stop every
     // check with a message.

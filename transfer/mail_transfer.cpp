@@ -7,8 +7,8 @@
 #include "store/globals.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
-#include "store/startup.h"  // ClockPanelText
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"
 #include "transfer/transfer_texts.h"
@@ -386,10 +386,6 @@ void MailTransfer::Winsock1_SendComplete() {
 
 // ---------------------------------------------------------------------------------------
 // The automatic check timer
-
-std::string ClockText(const LocalTime& t, const std::string& marker) {
-  return marker == "[ic]" ? TimeText(t) : ClockPanelText(t);
-}
 
 void MailTransfer::Timer1_Timer() {
   try {

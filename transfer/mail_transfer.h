@@ -289,7 +289,4 @@ void EndMailSession();
 void QueueSendJob(const SendJob& job, const std::string& outboxMsgId = {},
                   const std::string& flagWhenSent = "R");
 
-// The status bar's clock text; marker "[ic]" keeps the 24-hour clock.
-std::string ClockText(const LocalTime& t, const std::string& marker);
-
 }  // namespace kesrow

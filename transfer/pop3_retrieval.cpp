@@ -12,6 +12,8 @@
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
+#include "store/options.h"
+#include "store/value_text.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"
@@ -21,10 +23,7 @@ namespace kesrow {
 
 using namespace transfer_detail;
 
-bool MailTransfer::LeaveOnServer() const {
-  std::string opt = ReadSetting("Opt");
-  return opt.size() >= 8 && opt[7] >= '1' && opt[7] <= '9';
-}
+bool MailTransfer::LeaveOnServer() const { return StoredOption(Option::LeaveOnServer); }
 
 void MailTransfer::ReadKnownUidls() {
   knownUidls_.clear();

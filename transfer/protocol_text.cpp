@@ -1,6 +1,5 @@
 #include "transfer/protocol_text.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "store/globals.h"
@@ -135,27 +134,6 @@ std::string DateLine(const LocalTime& t) {
                 (off < 0 ? -off : off) % 60);
   return "Date: " + Two(t.day) + " " + kMonths[m] + " " + std::to_string(t.year) + " " +
          Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second) + " " + zone;
-}
-
-int64_t LeadingNumber(std::string_view text) {
-  std::string t = TrimBlanks(text);
-  int64_t v = 0;
-  for (char c : t) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) break;
-    if (v > (INT64_MAX - 9) / 10) return INT64_MAX;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
-
-bool IsNumber(std::string_view text) {
-  std::string t = TrimBlanks(text);
-  size_t i = 0;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-  if (i == t.size()) return false;
-  for (; i < t.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
-  return true;
 }
 
 }  // namespace kesrow

@@ -51,10 +51,4 @@ std::string XMailerLine();
 // "Date: 05 Mar 2024 14:03:09 +0100", with the local zone's numeric offset.
 std::string DateLine(const LocalTime& t);
 
-// Leading digits of a text as a number, 0 when there are none (the way a port or a count
-// typed as text is read).
-int64_t LeadingNumber(std::string_view text);
-// True when the text is a decimal number (an optional sign, digits, blanks at the ends).
-bool IsNumber(std::string_view text);
-
 }  // namespace kesrow

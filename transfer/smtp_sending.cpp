@@ -6,6 +6,7 @@
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/settings.h"
+#include "store/value_text.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"

@@ -23,10 +23,6 @@ inline std::string Setting(const std::string& name) {
   return IsSet(v) ? v : std::string();
 }
 
-inline bool AllDigits(std::string_view t) {
-  return !t.empty() && t.size() < 19 && t.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // The share of a message of `size` bytes that has arrived, in whole percent.
 inline int ArrivedPercent(double have, double size) {
   return have >= size ? 100 : static_cast<int>(std::lround(have * 100 / size));

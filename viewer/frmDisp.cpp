@@ -3,9 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 
 #include <QApplication>
@@ -26,29 +23,8 @@ constexpr int kStrSaveToFile = 43, kStrReply = 48, kStrPrint = 118;
 constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
 constexpr int64_t kMinSize = 3000;
 
-// A whole decimal number, blanks around it allowed; nullopt for anything else.
-std::optional<int64_t> WholeNumber(const std::string& text) {
-  std::string t = TrimBlanks(text);
-  if (t.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(t.c_str(), &end, 10);
-  if (errno != 0 || end != t.c_str() + t.size()) return std::nullopt;
-  return v;
-}
-
-std::optional<double> Number(const std::string& text) {
-  std::string t = TrimBlanks(text);
-  if (t.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  double v = std::strtod(t.c_str(), &end);
-  if (errno != 0 || end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 std::optional<uint32_t> Colour(const std::string& text) {
-  std::optional<int64_t> v = WholeNumber(text);
+  std::optional<int64_t> v = WholeNumberFromText(text);
   if (!v || *v < 0 || *v > 0xFFFFFF) return std::nullopt;
   return static_cast<uint32_t>(*v);
 }
@@ -184,14 +160,14 @@ void frmDisp::ApplyAppearance() {
   if (std::string v = ReadSetting("FontName"); IsSet(v))
     for (forms::Label* l : labels) l->SetFontName(v);
   if (std::string v = ReadSetting("FontSize"); IsSet(v))
-    if (auto size = Number(v); size && *size > 0 && *size <= 2048)
+    if (auto size = RealFromText(v); size && *size > 0 && *size <= 2048)
       for (forms::Label* l : labels) l->SetFontSize(*size);
 }
 
 void frmDisp::ApplyPosition() {
   auto apply = [](const char* name, auto set) {
     if (std::string v = ReadSetting(name); IsSet(v))
-      if (auto n = WholeNumber(v)) {
+      if (auto n = WholeNumberFromText(v)) {
         try {
           set(*n);
         } catch (const AppError&) {

@@ -60,6 +60,18 @@ std::string DateText(const LocalTime& t) {
   return buf;
 }
 
+std::string ClockPanelText(const LocalTime& t) {
+  std::string time = TimeText(t);
+  int h = t.hour;
+  if (h > 12) return std::to_string(h - 12) + time.substr(2) + " PM";
+  if (h == 12) return time + " PM";
+  return time + " AM";
+}
+
+std::string ClockText(const LocalTime& t, const std::string& marker) {
+  return marker == "[ic]" ? TimeText(t) : ClockPanelText(t);
+}
+
 double SecondsSinceMidnight(const LocalTime& t) {
   return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.millisecond / 1000.0;
 }

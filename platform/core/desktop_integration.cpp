@@ -225,4 +225,15 @@ bool IsDefaultMailClient(const std::string& program) {
   return ReadKeyFileValue(ReadText(DesktopFilePath()), "Desktop Entry", "Exec") == MailtoCommand(program);
 }
 
+SystemEntries ReadSystemEntries(const std::string& program) {
+  SystemEntries e;
+  std::string run = ReadAutoStart();
+  if (run == AutoStartCommand(program, true))
+    e.autoStart = AutoStartMode::Minimized;
+  else if (run == AutoStartCommand(program, false))
+    e.autoStart = AutoStartMode::Maximized;
+  e.defaultMailClient = IsDefaultMailClient(program);
+  return e;
+}
+
 }  // namespace kesrow

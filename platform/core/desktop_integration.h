@@ -33,6 +33,19 @@ bool InstallDesktopFile(const std::string& program);
 // file starts this very program.
 bool IsDefaultMailClient(const std::string& program);
 
+enum class AutoStartMode { Minimized, Maximized, None };
+
+// What the desktop session says about starting the program: read back from the system for
+// the menu ticks.
+struct SystemEntries {
+  AutoStartMode autoStart = AutoStartMode::None;
+  bool defaultMailClient = false;
+};
+
+// Reads them back for this program: the auto-start entry compared exactly with the two
+// commands the Auto-Start menu writes, and whether mailto: links start this program.
+SystemEntries ReadSystemEntries(const std::string& program);
+
 // Quotes one argument for an Exec line (freedesktop rules: double quotes, and a backslash
 // before ", `, $ and \; "%" doubled).
 std::string QuoteExecArgument(const std::string& arg);

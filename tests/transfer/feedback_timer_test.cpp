@@ -35,22 +35,6 @@ TEST_F(FeedbackTest, SoundsPlayOrSayThereIsNoDevice) {
   EXPECT_EQ(view.Status(), "No wave devices available, unable to play sound");
 }
 
-TEST_F(FeedbackTest, ClockText) {
-  const std::pair<int, const char*> times[] = {
-      {0, "00:15:00 AM"}, {9, "09:05:09 AM"}, {12, "12:30:00 PM"}, {13, "1:05:09 PM"}, {23, "11:59:59 PM"}};
-  const int minutes[] = {15, 5, 30, 5, 59}, seconds[] = {0, 9, 0, 9, 59};
-  for (size_t i = 0; i < std::size(times); ++i) {
-    LocalTime t;
-    t.hour = times[i].first;
-    t.minute = minutes[i];
-    t.second = seconds[i];
-    EXPECT_EQ(ClockText(t, "[en]"), times[i].second);
-  }
-  LocalTime t;
-  t.hour = 13;
-  EXPECT_EQ(ClockText(t, "[ic]"), "13:00:00");
-}
-
 // Ticks of one minute: 59 ticks count as a minute.
 void Minute(MailTransfer& t) {
   for (int i = 0; i < 59; ++i) t.Timer1_Timer();

@@ -6,7 +6,7 @@
 
 #include "mainwin/accounts.h"
 #include "mainwin/frmMain.h"
-#include "store/first_run.h"
+#include "startup/first_run.h"
 #include "store/globals.h"
 #include "store/settings.h"
 #include "tests/forms/forms_fixture.h"

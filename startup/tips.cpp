@@ -1,4 +1,4 @@
-#include "store/tips.h"
+#include "startup/tips.h"
 
 #include "platform/core/file_io.h"
 #include "platform/core/random.h"

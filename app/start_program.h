@@ -2,7 +2,7 @@
 // splash window and the tip of the day.
 #pragma once
 
-#include "store/startup.h"
+#include "startup/startup.h"
 
 namespace kesrow {
 

@@ -1,4 +1,4 @@
-#include "store/tips.h"
+#include "startup/tips.h"
 
 #include <gtest/gtest.h>
 

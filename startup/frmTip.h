@@ -3,7 +3,7 @@
 
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
-#include "store/tips.h"
+#include "startup/tips.h"
 
 namespace kesrow {
 

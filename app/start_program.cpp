@@ -1,4 +1,4 @@
-#include "store/ui/start_program.h"
+#include "app/start_program.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 
 #include "mainwin/frmMain.h"
 #include "platform/forms/qt_text.h"
+#include "startup/frmSplash.h"
 #include "store/frmPassword.h"
-#include "store/frmSplash.h"
 #include "store/mailbox_search.h"
 #include "viewer/frmDisp.h"
 #include "viewer/view.h"

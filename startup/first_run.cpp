@@ -1,4 +1,4 @@
-#include "store/first_run.h"
+#include "startup/first_run.h"
 
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"

@@ -1,4 +1,4 @@
-#include "store/ui/pictures.h"
+#include "platform/forms/pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

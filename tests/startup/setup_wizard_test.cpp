@@ -1,9 +1,9 @@
-#include "store/setup_wizard.h"
+#include "startup/setup_wizard.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/core/file_io.h"
-#include "store/first_run.h"
+#include "startup/first_run.h"
 #include "store/password_scramble.h"
 #include "store/settings.h"
 #include "tests/support/fake_prompter.h"

@@ -1,8 +1,8 @@
-#include "store/setup_wizard.h"
+#include "startup/setup_wizard.h"
 
+#include "startup/first_run.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
-#include "store/first_run.h"
 #include "store/password_scramble.h"
 #include "store/settings.h"
 

@@ -3,7 +3,7 @@
 
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
-#include "store/setup_wizard.h"
+#include "startup/setup_wizard.h"
 
 namespace kesrow {
 

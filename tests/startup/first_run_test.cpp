@@ -1,4 +1,4 @@
-#include "store/first_run.h"
+#include "startup/first_run.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,8 +1,8 @@
-#include "store/frmTip.h"
+#include "startup/frmTip.h"
 
+#include "platform/forms/pictures.h"
 #include "store/globals.h"
 #include "store/settings.h"
-#include "store/ui/pictures.h"
 
 namespace kesrow {
 

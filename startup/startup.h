@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/clock.h"
+#include "platform/core/desktop_integration.h"
 
 namespace kesrow {
 
@@ -13,27 +14,6 @@ inline constexpr const char* kHiddenStartSwitch = "-m";
 inline constexpr int64_t kSimplifiedWidth = 3735;  // the main window's narrowest width
 inline constexpr int64_t kDefaultMainWidth = 7965;  // PosW written when none is stored
 inline constexpr int64_t kSplashBelowTop = 1740;    // the splash window's offset under PosT
-
-// "Kesrow Mail v0.80": the tray's and the status bar's tool-tip.
-std::string ProgramTitleWithVersion();
-// Panel 3 of the status bar in the simplified ("v0.80") and expanded ("Kesrow v0.80") layout.
-std::string VersionPanelText(bool simplified);
-// The status-bar clock: 13:05:09 gives "1:05:09 PM", 12:30:00 "12:30:00 PM", 09:05:09
-// "09:05:09 AM".
-std::string ClockPanelText(const LocalTime& t);
-
-enum class AutoStartMode { Minimized, Maximized, None };
-
-// What the desktop session says about starting the program: read back from the system for
-// the menu ticks.
-struct SystemEntries {
-  AutoStartMode autoStart = AutoStartMode::None;
-  bool defaultMailClient = false;
-};
-
-// Reads them back for this program: the auto-start entry compared exactly with the two
-// commands the Auto-Start menu writes, and whether mailto: links start this program.
-SystemEntries ReadSystemEntries(const std::string& program);
 
 struct StartupEnvironment {
   std::string commandLine;    // the arguments as one text

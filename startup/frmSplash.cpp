@@ -1,12 +1,12 @@
-#include "store/frmSplash.h"
+#include "startup/frmSplash.h"
 
 #include "mainwin/frmMain.h"
 #include "platform/core/prompter.h"
+#include "platform/forms/pictures.h"
+#include "startup/frmTip.h"
 #include "store/app_error.h"
-#include "store/frmTip.h"
 #include "store/globals.h"
 #include "store/settings.h"
-#include "store/ui/pictures.h"
 #include "store/value_text.h"
 
 namespace kesrow {

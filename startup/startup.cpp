@@ -1,44 +1,19 @@
-#include "store/startup.h"
+#include "startup/startup.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/core/desktop_integration.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
+#include "store/options.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
 
 namespace kesrow {
-
-std::string ProgramTitleWithVersion() { return std::string("Kesrow Mail v") + kVersionText; }
-
-std::string VersionPanelText(bool simplified) {
-  return std::string(simplified ? "v" : "Kesrow v") + kVersionText;
-}
-
-std::string ClockPanelText(const LocalTime& t) {
-  std::string time = TimeText(t);
-  int h = t.hour;
-  if (h > 12) return std::to_string(h - 12) + time.substr(2) + " PM";
-  if (h == 12) return time + " PM";
-  return time + " AM";
-}
-
-SystemEntries ReadSystemEntries(const std::string& program) {
-  SystemEntries e;
-  std::string run = ReadAutoStart();
-  if (run == AutoStartCommand(program, true))
-    e.autoStart = AutoStartMode::Minimized;
-  else if (run == AutoStartCommand(program, false))
-    e.autoStart = AutoStartMode::Maximized;
-  e.defaultMailClient = IsDefaultMailClient(program);
-  return e;
-}
 
 namespace {
 
@@ -98,8 +73,7 @@ void RunLoader(LoaderView& view, const StartupEnvironment& env) {
   std::string bar = ReadSetting("Bar");
   if (IsSet(bar)) view.SetProgressBarWidth(TwipsOrThrow(bar));
 
-  std::string opt = ReadSetting("Opt");
-  if (IsSet(opt) && opt.size() > 5 && opt[5] == '1') view.HideBackgroundPicture();
+  if (StoredOption(Option::NoBackground)) view.HideBackgroundPicture();
 
   if (!IsSet(ReadSetting("HelpPath"))) WriteSetting("HelpPath", env.currentFolder + "/");
 

@@ -1,7 +1,7 @@
-#include "store/frmSetup.h"
+#include "startup/frmSetup.h"
 
-#include "store/first_run.h"
-#include "store/ui/pictures.h"
+#include "platform/forms/pictures.h"
+#include "startup/first_run.h"
 
 namespace kesrow {
 namespace {

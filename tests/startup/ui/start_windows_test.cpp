@@ -4,18 +4,18 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "app/start_program.h"
 #include "mainwin/frmMain.h"
 #include "mainwin/main_layout.h"
 #include "platform/core/file_io.h"
-#include "store/first_run.h"
-#include "store/frmSetup.h"
-#include "store/frmSplash.h"
+#include "startup/first_run.h"
+#include "startup/frmSetup.h"
+#include "startup/frmSplash.h"
+#include "startup/frmTip.h"
 #include "store/frmPassword.h"
-#include "store/frmTip.h"
 #include "store/globals.h"
 #include "store/mailbox_lock.h"
 #include "store/settings.h"
-#include "store/ui/start_program.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/fresh_settings.h"

@@ -727,9 +727,12 @@ void ResetProgramEnd() {
 
 void CollectUnloadedForms() {
   if (dispatchDepth > 0) return;
-  auto deleters = std::move(PendingDeleters());
-  PendingDeleters().clear();
-  for (auto& d : deleters) d();
+  {
+    // Done before any window goes, the callables included.
+    auto deleters = std::move(PendingDeleters());
+    PendingDeleters().clear();
+    for (auto& d : deleters) d();
+  }
   std::vector<Form*> keep;
   auto forms = std::move(PendingForms());
   PendingForms().clear();

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms/form.h"
 #include "platform/forms/form_internal.h"
@@ -56,17 +57,25 @@ class ControlArray {
     return element;
   }
 
-  // Removes element `index` (its object is deleted once no handler runs). The element made
-  // with the window cannot be removed (AppError 362); a missing one gives AppError 340.
+  // Removes element `index` (its object is deleted once no handler runs, or with the array
+  // when the window goes first). The element made with the window cannot be removed
+  // (AppError 362); a missing one gives AppError 340.
   void Unload(int index) {
     if (index == first_) throw AppError(362, "Can't unload controls created at design time");
     auto it = items_.find(index);
     if (it == items_.end())
       throw AppError(340, "Control array element '" + std::to_string(index) + "' doesn't exist");
-    std::shared_ptr<T> gone(std::move(it->second));
+    std::unique_ptr<T> gone = std::move(it->second);
     items_.erase(it);
     gone->DetachFromArray();
-    detail::DeleteWhenIdle([gone] {});
+    unloaded_->push_back(std::move(gone));
+    // The array owns what waits: an element outliving its window would reach into freed
+    // parents when it is finally deleted.
+    detail::DeleteWhenIdle([waiting = std::weak_ptr(unloaded_)] {
+      if (auto w = waiting.lock()) {
+        auto doomed = std::move(*w);  // the list is whole again while its elements go
+      }
+    });
   }
 
   // Runs `setUp` on every element now and on each one loaded later (wiring its events).
@@ -84,6 +93,8 @@ class ControlArray {
   P& parent_;
   int first_;
   std::map<int, std::unique_ptr<T>> items_;
+  std::shared_ptr<std::vector<std::unique_ptr<T>>> unloaded_ =
+      std::make_shared<std::vector<std::unique_ptr<T>>>();
   std::function<void(T&)> setUp_;
 };
 

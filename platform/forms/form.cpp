@@ -72,6 +72,7 @@ void Hook(F&& f) {
 // control that has the focus.
 class KeyRouter final : public QObject {
  public:
+  explicit KeyRouter(QObject* parent) : QObject(parent) {}
   bool eventFilter(QObject* obj, QEvent* e) override {
     if (e->type() != QEvent::KeyPress || Retyping()) return false;
     auto* w = qobject_cast<QWidget*>(obj);
@@ -100,7 +101,7 @@ void EnsureKeyRouter() {
   static bool installed = false;
   if (installed || !qApp) return;
   installed = true;
-  qApp->installEventFilter(new KeyRouter);  // lives as long as the application
+  qApp->installEventFilter(new KeyRouter(qApp));  // lives as long as the application
 }
 
 bool retyping = false;
@@ -727,9 +728,12 @@ void ResetProgramEnd() {
 
 void CollectUnloadedForms() {
   if (dispatchDepth > 0) return;
-  auto deleters = std::move(PendingDeleters());
-  PendingDeleters().clear();
-  for (auto& d : deleters) d();
+  {
+    // Done before any window goes, the callables included.
+    auto deleters = std::move(PendingDeleters());
+    PendingDeleters().clear();
+    for (auto& d : deleters) d();
+  }
   std::vector<Form*> keep;
   auto forms = std::move(PendingForms());
   PendingForms().clear();

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -94,6 +95,18 @@ TEST_F(MenuTest, MenuArraysGrowAndShrinkInPlace) {
   EXPECT_EQ(f.mnuSep2.Count(), 4);
   EXPECT_EQ(f.Shown(f.mnuMove).back(), " New");
   EXPECT_EQ(f.Shown(f.mnuAct), (std::vector<std::string>{"&Copy Selected", "&Hide"}));
+}
+
+TEST_F(MenuTest, ItemsUnloadedJustBeforeTheirWindowGoWithIt) {
+  // As at quit after the account submenus were rebuilt: nothing was collected in between.
+  frmMenus& f = Single<frmMenus>();
+  f.RebuildAccounts({" Outbox", " Work"});
+  QPointer<QAction> gone = f.mnuSep2[2].Action();
+  f.RebuildAccounts({" Outbox"});
+  f.Unload();
+  CollectUnloadedForms();
+  EXPECT_TRUE(gone.isNull());
+  EXPECT_TRUE(Forms().empty());
 }
 
 TEST_F(MenuTest, PopUpMenusRunTheChosenItem) {

@@ -1,0 +1,14 @@
+#include "accessories/ui/accessory_windows.h"
+
+#include "accessories/frmTime.h"
+#include "mainwin/pending_services.h"
+#include "platform/core/clock.h"
+
+namespace kesrow {
+
+void InstallAccessoryWindows() {
+  SetClockSetter(&SystemClockSetter());
+  SetTimeCheckOpener([] { forms::Single<frmTime>().Show(); });
+}
+
+}  // namespace kesrow

@@ -1,6 +1,7 @@
 #include "accessories/ui/accessory_windows.h"
 
 #include "accessories/frmTime.h"
+#include "accessories/frmUpdate.h"
 #include "mainwin/pending_services.h"
 #include "platform/core/clock.h"
 
@@ -9,6 +10,7 @@ namespace kesrow {
 void InstallAccessoryWindows() {
   SetClockSetter(&SystemClockSetter());
   SetTimeCheckOpener([] { forms::Single<frmTime>().Show(); });
+  SetUpdateCheckOpener([] { forms::Single<frmUpdate>().Show(); });
 }
 
 }  // namespace kesrow

@@ -3,7 +3,7 @@
 
 namespace kesrow {
 
-// Sets the openers of the time check window and lets Set Time move the system clock.
+// Sets the openers of the time and update check windows and lets Set Time move the system clock.
 void InstallAccessoryWindows();
 
 }  // namespace kesrow

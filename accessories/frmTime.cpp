@@ -79,6 +79,7 @@ void frmTime::Form_Load() {
 }
 
 void frmTime::Form_Unload(int&) {
+  sckTime.Close();  // a check still running ends with the window, silently
   WriteSetting("TZH", std::to_string(cboHours.ListIndex()));
   WriteSetting("TZM", std::to_string(cboMinutes.ListIndex()));
 }

@@ -77,6 +77,10 @@ void frmUpdate::Form_Load() {
   lblCBuild.SetCaption(std::to_string(kBuildNumber));
 }
 
+void frmUpdate::Form_Unload(int&) {
+  Sock.Close();  // a check still running ends with the window, silently
+}
+
 void frmUpdate::Command1_Click() {
   tmrSilence.SetEnabled(true);
   check_.Check(serverHost, serverPort, ReadSetting("Name"), ReadSetting("email"));

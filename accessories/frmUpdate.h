@@ -36,6 +36,7 @@ class frmUpdate : public forms::Form, private UpdateCheckView {
 
  protected:
   void Form_Load() override;
+  void Form_Unload(int& cancel) override;
 
  private:
   void Command1_Click();

@@ -232,6 +232,13 @@ TEST_F(TimeCheckTest, RefusedSetTimeKeepsTheOffset) {
             std::vector<std::string>{"The clock could not be set: Operation not permitted"});
   EXPECT_EQ(check.ClockOffset(), -30);
   EXPECT_EQ(setter.set.size(), 1u);
+
+  // Without the program's start nothing may move the clock.
+  SetClockSetter(nullptr);
+  check.SetTime();
+  EXPECT_EQ(prompter.MsgBoxTexts().back(),
+            "The clock could not be set: setting the clock is not enabled");
+  EXPECT_EQ(check.ClockOffset(), -30);
 }
 
 TEST_F(TimeCheckTest, MoveOfMoreThanAnHourIsConfirmedFirst) {

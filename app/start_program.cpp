@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "accessories/ui/accessory_windows.h"
 #include "mainwin/frmMain.h"
 #include "platform/forms/qt_text.h"
 #include "startup/frmSplash.h"
@@ -51,6 +52,7 @@ bool StartProgram(const StartupEnvironment& env) {
     frmMain* main = forms::IfLoaded<frmMain>();
     return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{0};
   });
+  InstallAccessoryWindows();
   // A locked mailbox asks with "Enter Password".
   InstallPasswordWindow();
   SetViewHandler([](const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex) {

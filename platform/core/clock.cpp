@@ -1,7 +1,9 @@
 #include "platform/core/clock.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace kesrow {
@@ -74,6 +76,44 @@ std::string ClockText(const LocalTime& t, const std::string& marker) {
 
 double SecondsSinceMidnight(const LocalTime& t) {
   return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.millisecond / 1000.0;
+}
+
+}  // namespace kesrow
+
+namespace kesrow {
+namespace {
+
+class RefusingClockSetter final : public ClockSetter {
+ public:
+  std::string SetWallClock(int64_t) override { return "setting the clock is not enabled"; }
+};
+
+class RealClockSetter final : public ClockSetter {
+ public:
+  std::string SetWallClock(int64_t epochMs) override {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(epochMs / 1000);
+    ts.tv_nsec = static_cast<long>((epochMs % 1000) * 1'000'000);
+    if (ts.tv_nsec < 0) {
+      ts.tv_sec -= 1;
+      ts.tv_nsec += 1'000'000'000;
+    }
+    if (clock_settime(CLOCK_REALTIME, &ts) == 0) return {};
+    int err = errno;
+    return std::strerror(err);
+  }
+};
+
+RefusingClockSetter refusingSetter;
+ClockSetter* currentSetter = &refusingSetter;
+
+}  // namespace
+
+ClockSetter& clockSetter() { return *currentSetter; }
+void SetClockSetter(ClockSetter* s) { currentSetter = s ? s : &refusingSetter; }
+ClockSetter& SystemClockSetter() {
+  static RealClockSetter setter;
+  return setter;
 }
 
 }  // namespace kesrow

@@ -50,3 +50,22 @@ std::string ClockText(const LocalTime& t, const std::string& marker);
 double SecondsSinceMidnight(const LocalTime& t);
 
 }  // namespace kesrow
+
+namespace kesrow {
+
+// Setting the system's wall clock. Only the program's start installs the real setter: the
+// default one refuses, so tests and tools never move the clock by accident.
+class ClockSetter {
+ public:
+  virtual ~ClockSetter() = default;
+  // Sets the wall clock to `epochMs` milliseconds since 1970 UTC; "" when it was set, else
+  // the reason it was not.
+  virtual std::string SetWallClock(int64_t epochMs) = 0;
+};
+
+ClockSetter& clockSetter();
+void SetClockSetter(ClockSetter* s);  // nullptr restores the refusing default
+// clock_settime(CLOCK_REALTIME), which needs the CAP_SYS_TIME capability.
+ClockSetter& SystemClockSetter();
+
+}  // namespace kesrow

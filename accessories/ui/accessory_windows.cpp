@@ -1,0 +1,16 @@
+#include "accessories/ui/accessory_windows.h"
+
+#include "accessories/frmTime.h"
+#include "accessories/frmUpdate.h"
+#include "mainwin/pending_services.h"
+#include "platform/core/clock.h"
+
+namespace kesrow {
+
+void InstallAccessoryWindows() {
+  SetClockSetter(&SystemClockSetter());
+  SetTimeCheckOpener([] { forms::Single<frmTime>().Show(); });
+  SetUpdateCheckOpener([] { forms::Single<frmUpdate>().Show(); });
+}
+
+}  // namespace kesrow

@@ -1,0 +1,9 @@
+// Plugs the desk accessories' windows into the main window's commands.
+#pragma once
+
+namespace kesrow {
+
+// Sets the openers of the time and update check windows and lets Set Time move the system clock.
+void InstallAccessoryWindows();
+
+}  // namespace kesrow

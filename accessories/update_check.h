@@ -1,0 +1,75 @@
+// The update check: one HTTP GET to the maker's server, whose reply names the latest build,
+// its version and a note. The window shows what it reports; everything else is here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/core/socket.h"
+
+namespace kesrow {
+
+inline constexpr const char* kUpdateHost = "kesrow.example";
+inline constexpr int32_t kUpdatePort = 80;
+inline constexpr const char* kDownloadPageAddress = "https://kesrow.example/download/";
+inline constexpr size_t kUpdateReplyLimit = 64 * 1024;
+inline constexpr size_t kUpdateNoteLimit = 2000;
+inline constexpr int64_t kUpdateSilenceMs = 15'000;
+
+// Form-URL encoding: A-Z a-z 0-9 - . _ ~ stay, a blank becomes "+", every other byte %XX.
+std::string FormUrlEncode(const std::string& value);
+// The whole request; the Host header carries ":port" for a port other than 80.
+std::string UpdateRequest(const std::string& host, int32_t port, const std::string& name,
+                          const std::string& email);
+
+// What a reply shows; an item that is absent was not reached and leaves its label as it is.
+struct UpdateFindings {
+  std::optional<std::string> build, version, note, verdict;
+  bool complete = false;  // every item up to the note was found
+};
+// The items of a reply as received so far (status line and headers, chunked or not);
+// nullopt while its end line has not arrived.
+std::optional<UpdateFindings> EvaluateUpdateReply(const std::string& reply);
+
+class UpdateCheckView {
+ public:
+  virtual ~UpdateCheckView() = default;
+  virtual void ShowFindings(const UpdateFindings& findings) = 0;
+  virtual void CheckEnded() {}
+};
+
+class UpdateCheck final : private SocketEvents {
+ public:
+  UpdateCheck(Socket& socket, UpdateCheckView& view);
+  ~UpdateCheck() override;
+
+  // Check for Update: asks afresh, dropping a check still running; name and email are the
+  // settings as read ("False" when missing).
+  void Check(const std::string& host, int32_t port, const std::string& name,
+             const std::string& email);
+  // Called now and then: a check without an arrival for 15 s fails.
+  void Tick();
+  bool Running() const { return running_; }
+
+  static constexpr const char* kFailure = "Could not check for updates: ";
+
+ private:
+  void Winsock1_Connect() override;
+  void Winsock1_DataArrival(int64_t bytesTotal) override;
+  void Winsock1_SendComplete() override {}
+  void Winsock1_Close() override;
+  void Winsock1_Error(int32_t number, const std::string& description) override;
+  bool Evaluate();  // true when the reply was complete and the check ended
+  void End();
+  void Fail(const std::string& reason);
+
+  Socket& socket_;
+  UpdateCheckView& view_;
+  bool running_ = false;
+  std::string request_;
+  std::string reply_;
+  int64_t lastArrivalMs_ = 0;
+};
+
+}  // namespace kesrow

@@ -1,0 +1,174 @@
+// The update check's request, its reading of replies, and a check over the fake socket.
+#include "accessories/update_check.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/clock.h"
+#include "tests/support/fake_prompter.h"
+#include "tests/support/fake_socket.h"
+
+namespace kesrow {
+namespace {
+
+TEST(UpdateRequest, CarriesTheBuildVersionAndEncodedSettings) {
+  EXPECT_EQ(UpdateRequest("kesrow.example", 80, "Ann Lee", "False"),
+            "GET /krupd.asp?build=23&version=0.80&name=Ann+Lee&ie4=False&email=False HTTP/1.1\r\n"
+            "Host: kesrow.example\r\n\r\n");
+  std::string r = UpdateRequest("127.0.0.1", 8080, "A&B=C #%+\r\nX: y", "a@b.example?x=1");
+  EXPECT_EQ(r,
+            "GET /krupd.asp?build=23&version=0.80&name=A%26B%3DC+%23%25%2B%0D%0AX%3A+y&ie4=False"
+            "&email=a%40b.example%3Fx%3D1 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n");
+  EXPECT_EQ(FormUrlEncode("az-._~09\xE9"), "az-._~09%E9");
+}
+
+TEST(UpdateReply, ItemsAndVerdict) {
+  const std::string info = "INFO{general}\r\nINFO23{for you}";
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::optional<std::string> build, version, note, verdict;
+  } cases[] = {
+      {"newer build", "BUILD{24}\r\nVERSION{0.80}\r\nINFO{x}\r\nEND", "24", "0.80", "x",
+       "UPDATE AVAILABLE"},
+      {"same build and version", "BUILD{23}VERSION{0.80}INFO{x}\r\nEND", "23", "0.80", "x",
+       "NO UPDATE AVAILABLE"},
+      {"greater version text", "BUILD{23}VERSION{0.9}INFO{x}\r\nEND", "23", "0.9", "x",
+       "UPDATE AVAILABLE"},
+      {"lower case words", "build{30}version{0.80}info{low}\r\nEND", "30", "0.80", "low",
+       "UPDATE AVAILABLE"},
+      {"own note wins", "BUILD{1}VERSION{0.1}" + info + "\r\nEND", "1", "0.1", "for you",
+       "NO UPDATE AVAILABLE"},
+      {"non-numeric build", "BUILD{2x4}VERSION{0.80}INFO{n}\r\nEND", "2x4", "0.80", "n",
+       "NO UPDATE AVAILABLE"},
+      {"thirty digits", "BUILD{" + std::string(30, '9') + "}VERSION{0.80}INFO{n}\r\nEND",
+       std::string(30, '9'), "0.80", "n", "NO UPDATE AVAILABLE"},
+      {"no version: stops there", "BUILD{24}INFO{n}\r\nEND", "24", {}, {}, "UPDATE AVAILABLE"},
+      {"no closing brace", "BUILD{24\r\nEND", {}, {}, {}, {}},
+      {"status line and an Info header",
+       "HTTP/1.1 200 OK\r\nInfo: INFO23{header}\r\nContent-Length: 30\r\n\r\n"
+       "BUILD{24}VERSION{1}INFO{body}\r\nEND",
+       "24", "1", "body", "UPDATE AVAILABLE"},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "7\r\nBUILD{2\r\n1a\r\n5}VERSION{0.80}INFO{joined\r\n8\r\n}\r\nEND\r\n0\r\n\r\n",
+       "25", "0.80", "joined", "UPDATE AVAILABLE"},
+  };
+  for (const Case& c : cases) {
+    std::optional<UpdateFindings> f = EvaluateUpdateReply(c.reply);
+    ASSERT_TRUE(f) << c.name;
+    EXPECT_EQ(f->build, c.build) << c.name;
+    EXPECT_EQ(f->version, c.version) << c.name;
+    EXPECT_EQ(f->note, c.note) << c.name;
+    EXPECT_EQ(f->verdict, c.verdict) << c.name;
+    EXPECT_EQ(f->complete, c.note.has_value()) << c.name;
+  }
+  std::string longNote = "BUILD{1}VERSION{1}INFO{" + std::string(5000, 'n') + "}\r\nEND";
+  EXPECT_EQ(EvaluateUpdateReply(longNote)->note->size(), kUpdateNoteLimit);
+}
+
+TEST(UpdateReply, NothingBeforeTheEndLine) {
+  for (std::string reply : {std::string("BUILD{24}VERSION{1}INFO{x}"),
+                            std::string("BUILD{24}VERSION{1}INFO{x}\r\nend"),
+                            std::string("HTTP/1.1 200 OK\r\nX: BUILD{24}\r\nEND"), std::string("HT"),
+                            std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                        "40\r\nBUILD{24}VERSION{1}INFO{x}\r\nEND")})
+    EXPECT_FALSE(EvaluateUpdateReply(reply)) << reply;
+}
+
+struct RecordingView final : UpdateCheckView {
+  std::vector<UpdateFindings> shown;
+  int ended = 0;
+  void ShowFindings(const UpdateFindings& f) override { shown.push_back(f); }
+  void CheckEnded() override { ++ended; }
+};
+
+class UpdateCheckTest : public ::testing::Test {
+ protected:
+  UpdateCheckTest() { SetClock(&fixed); }
+  ~UpdateCheckTest() override { SetClock(nullptr); }
+  void Start() {
+    check.Check("127.0.0.1", 8080, "N", "e");
+    socket.Pump();
+  }
+  FixedClock fixed{LocalTime{}};
+  test::FakePrompter prompter;
+  test::FakeSocket socket;
+  RecordingView view;
+  UpdateCheck check{socket, view};
+};
+
+TEST_F(UpdateCheckTest, ReplyInPiecesIsCollectedAndEndsTheCheck) {
+  Start();
+  EXPECT_EQ(socket.sent, UpdateRequest("127.0.0.1", 8080, "N", "e"));
+  socket.byteByByte = true;
+  socket.ServerSends("HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERSION{0.80}INFO23{x}\r\nEND\r\n");
+  socket.Pump();
+  ASSERT_FALSE(view.shown.empty());
+  EXPECT_EQ(view.shown.back().note, "x");
+  EXPECT_EQ(view.ended, 1);
+  EXPECT_FALSE(check.Running());
+  EXPECT_EQ(socket.State(), Socket::kClosed);
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(UpdateCheckTest, FailuresShowABoxAndKeepTheLabels) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool closes;
+    const char* reason;
+  } cases[] = {
+      {"without END", "BUILD{24}VERSION{1}INFO{x}", true, "the reply was incomplete"},
+      {"cut mid-item", "HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERS", true, "the reply was incomplete"},
+      {"too long", std::string(kUpdateReplyLimit + 1, 'x'), false,
+       "the reply is larger than 64 KiB"},
+  };
+  for (const Case& c : cases) {
+    prompter.shown.clear();
+    Start();
+    socket.ServerSends(c.bytes);
+    if (c.closes) socket.ServerCloses();
+    socket.Pump();
+    EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{std::string(UpdateCheck::kFailure) +
+                                                               c.reason})
+        << c.name;
+    EXPECT_FALSE(check.Running()) << c.name;
+  }
+  EXPECT_TRUE(view.shown.empty());
+
+  prompter.shown.clear();
+  socket.refuseConnect = true;
+  Start();
+  EXPECT_EQ(prompter.MsgBoxTexts(),
+            std::vector<std::string>{std::string(UpdateCheck::kFailure) +
+                                     sck::ErrorText(sck::kConnectionRefused)});
+
+  prompter.shown.clear();
+  socket.refuseConnect = false;
+  Start();
+  fixed.AdvanceMs(14'999);
+  check.Tick();
+  EXPECT_TRUE(check.Running());
+  fixed.AdvanceMs(1);
+  check.Tick();
+  EXPECT_EQ(prompter.MsgBoxTexts(),
+            std::vector<std::string>{std::string(UpdateCheck::kFailure) +
+                                     "no answer within 15 seconds"});
+  EXPECT_TRUE(view.shown.empty());
+}
+
+TEST_F(UpdateCheckTest, ReplyMissingAnItemShowsWhatWasFoundAtTheClose) {
+  Start();
+  socket.ServerSends("BUILD{24}VERSION{1}\r\nEND\r\n");
+  socket.Pump();
+  EXPECT_TRUE(check.Running());
+  socket.ServerCloses();
+  socket.Pump();
+  EXPECT_FALSE(check.Running());
+  ASSERT_FALSE(view.shown.empty());
+  EXPECT_EQ(view.shown.back().build, "24");
+  EXPECT_FALSE(view.shown.back().note);
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -4,7 +4,7 @@
 
 #include "accessories/appearance.h"
 #include "store/settings.h"
-#include "store/ui/pictures.h"
+#include "platform/forms/pictures.h"
 
 namespace kesrow {
 

@@ -3,7 +3,7 @@
 #include "store/globals.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
-#include "store/ui/pictures.h"
+#include "platform/forms/pictures.h"
 
 namespace kesrow {
 

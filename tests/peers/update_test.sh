@@ -47,7 +47,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "info": b"BUILD{23}\r\nVERSION{0.80}\r\nINFO{general}\r\nEND\r\n",
             "nonnumeric": b"BUILD{2.4}\r\nVERSION{0.80}\r\nINFO{n}\r\nEND\r\n",
             "digits30": b"BUILD{" + b"9" * 30 + b"}\r\nVERSION{0.80}\r\nINFO{n}\r\nEND\r\n",
-            "infoheader": items, "big": items + b"x" * (1 << 20),
+            "infoheader": items, "big": b"x" * (1 << 20) + items,  # complete only past 64 KiB
             "kib64": b"x" * (64 * 1024 - 400) + items,
             "cut": b"BUILD{24}\r\nVERSION{0.8",
         }[mode]

@@ -330,8 +330,6 @@ void frmMain::cmdRename_Click() {
   }
 }
 
-bool frmMain::TransferRunning() { return cmdCheckMail.Caption() != LoadResString(kStrCheckMail); }
-
 void frmMain::cmdRemove_Click() {
   try {
     const int k = List1.ListIndex();

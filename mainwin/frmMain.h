@@ -200,7 +200,7 @@ class frmMain : public forms::Form {
   // Reads message i of mailbox n for the viewer, marks its row read and shows it; a record
   // that cannot be read is neither marked nor shown.
   void OpenMessage(int n, int64_t i);
-  // A check or send is under way while the button offers to stop it.
+  // A check or send is under way (the transfer's own flag).
   bool TransferRunning();
   // The message commands (frmMain_commands.cpp).
   void RebuildAccountMenus(forms::ControlArray<forms::Menu, forms::Menu>& first,

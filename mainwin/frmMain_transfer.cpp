@@ -75,6 +75,9 @@ MailTransfer& frmMain::Transfer() {
   return transfer_->transfer;
 }
 
+// Asking makes no transfer: none made yet is none running.
+bool frmMain::TransferRunning() { return transfer_ && transfer_->transfer.Busy(); }
+
 void frmMain::ShowStoredMessages(int64_t n, int64_t first, int64_t count) {
   if (n != List1.ListIndex() || count <= 0) return;
   const int64_t rows = lstEmails.Count();

@@ -15,6 +15,7 @@
 #include "bench/ui/headless.h"
 #include "mainwin/accounts.h"
 #include "mainwin/frmMain.h"
+#include "transfer/mail_transfer.h"
 
 namespace kesrow {
 namespace {
@@ -41,7 +42,6 @@ int Run(QApplication& app, int argc, char** argv) {
   f.txtUser.SetText(bench::Arg(argc, argv, "--user"));
   f.txtPass.SetText(bench::Arg(argc, argv, "--pass"));
 
-  const std::string idle = f.cmdCheckMail.Caption();
   auto start = std::chrono::steady_clock::now();
   QTimer::singleShot(0, [&] {
     f.cmdCheckMail_Click();
@@ -49,7 +49,7 @@ int Run(QApplication& app, int argc, char** argv) {
   });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (f.cmdCheckMail.Caption() == idle) app.quit();
+    if (!f.Transfer().Busy()) app.quit();
   });
   poll.start(5);
   app.exec();

@@ -102,6 +102,21 @@ TEST_F(AccountListTest, AddRenameAndRemoveKeepTheRowsInStepWithTheStore) {
   EXPECT_EQ(m.List1.ListCount(), 3);
 }
 
+TEST_F(AccountListTest, RemoveWaitsForTheRunningCheckToEnd) {
+  frmMain& m = Loaded();
+  StartSilentCheck(m);
+  m.List1.SetListIndex(2);
+  m.cmdRemove_Click();
+  EXPECT_EQ(prompter_.Texts(), std::vector<std::string>{kRemoveWhileTransferText});
+  EXPECT_EQ(m.List1.ListCount(), 3);
+  EXPECT_EQ(ReadSetting("E2"), "work");
+  m.cmdCheckMail.PerformClick();  // cancelled: now Remove asks and removes
+  prompter_.msgAnswers = {MsgResult::Ok};
+  m.cmdRemove_Click();
+  EXPECT_EQ(m.List1.ListCount(), 2);
+  EXPECT_EQ(ReadSetting("E2"), "False");
+}
+
 }  // namespace
 }  // namespace kesrow
 

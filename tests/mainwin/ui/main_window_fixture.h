@@ -2,6 +2,8 @@
 // the account list as the start-up's loader does, without selecting a row.
 #pragma once
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <string>
 
 #include "mainwin/accounts.h"
@@ -12,6 +14,7 @@
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/fresh_settings.h"
+#include "transfer/mail_transfer.h"
 
 namespace kesrow::test {
 
@@ -33,8 +36,18 @@ class MainWindowTest : public FormsTest {
     for (const auto& row : ReadAccountRows()) m.List1.AddItem(row);
     return m;
   }
+  // Starts a check of account 1 against a loopback server that takes the connection and
+  // never answers, so the transfer stays busy until Check Mail cancels it.
+  void StartSilentCheck(frmMain& m) {
+    ASSERT_TRUE(silent_.isListening() || silent_.listen(QHostAddress::LocalHost, 0));
+    m.List1.SetListIndex(1);
+    m.Text2.SetText("127.0.0.1:" + std::to_string(silent_.serverPort()));
+    m.cmdCheckMail.PerformClick();
+    ASSERT_TRUE(m.Transfer().Busy());
+  }
   FakePrompter prompter_;
   std::string saved_;
+  QTcpServer silent_;
 };
 
 }  // namespace kesrow::test

@@ -8,9 +8,7 @@
 #include "mainwin/menu_commands.h"
 #include "platform/core/desktop_integration.h"
 #include "platform/core/file_io.h"
-#include "platform/core/string_table.h"
 #include "platform/forms/qt_text.h"
-#include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "tests/mainwin/ui/main_window_fixture.h"
 #include "transfer/mail_transfer.h"
@@ -151,11 +149,12 @@ TEST_F(MenusTest, QuitAndCloseBoxAskWhileMailWouldBeLost) {
   frmMain& m = Loaded();
   m.Show();
   // A transfer runs: No keeps the program, Yes ends it.
-  m.cmdCheckMail.SetCaption(LoadResString(kStrCancel));
+  StartSilentCheck(m);
   m.mnuQuit.PerformClick();
   EXPECT_EQ(forms::ProgramEndedWith(), std::nullopt);
   EXPECT_EQ(ReadSetting("PosL"), "False");
-  m.cmdCheckMail.SetCaption(LoadResString(kStrCheckMail));
+  m.cmdCheckMail.PerformClick();  // cancelled
+  ASSERT_FALSE(m.Transfer().Busy());
   // Mail waits in the queue; then a composer holds unsent text: the close box asks too.
   SendQueue = "\x05to\r\n1\r\nh\r\nbody\x06";
   m.Window()->close();
@@ -175,7 +174,7 @@ TEST_F(MenusTest, QuitAndCloseBoxAskWhileMailWouldBeLost) {
 TEST_F(MenusTest, SessionEndEndsWithoutAQuestion) {
   frmMain& m = Loaded();
   m.Show();
-  m.cmdCheckMail.SetCaption(LoadResString(kStrCancel));
+  StartSilentCheck(m);
   SendQueue = "\x05to\r\n1\r\nh\r\nbody\x06";
   forms::EndSession();
   EXPECT_EQ(forms::ProgramEndedWith(), 0);

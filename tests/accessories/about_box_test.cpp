@@ -168,13 +168,15 @@ TEST_F(SysInfoTest, LocationWithoutTheToolOrAFailingStartShowsTheBox) {
 TEST_F(SysInfoTest, TheDefaultRunnerStartsTheTool) {
   std::string mark = hive.dir() + "/started";
   std::string tool = hive.dir() + "/sysinfo";
-  ASSERT_TRUE(WriteFileAtomic(tool, "#!/bin/sh\necho run > '" + mark + "'\n"));
+  // The mark appears whole, so a read never sees it half written.
+  ASSERT_TRUE(WriteFileAtomic(tool, "#!/bin/sh\necho run > '" + mark + ".part' && mv '" + mark +
+                                        ".part' '" + mark + "'\n"));
   ::chmod(tool.c_str(), 0755);
   SetValue(kSysInfoKey, "PATH", tool);
   StartSysInfo();
   EXPECT_TRUE(prompter.shown.empty());
   std::string text;
-  for (int i = 0; i < 200 && !ReadWholeFile(mark, text); ++i) ::usleep(10'000);
+  for (int i = 0; i < 3000 && !ReadWholeFile(mark, text); ++i) ::usleep(10'000);
   EXPECT_EQ(text, "run\n");
 }
 

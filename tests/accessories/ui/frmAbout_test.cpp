@@ -6,10 +6,13 @@
 
 #include "accessories/frmHidden.h"
 #include "accessories/ui/accessory_windows.h"
+#include "mainwin/frmMain.h"
 #include "mainwin/pending_services.h"
 #include "platform/core/clock.h"
 #include "platform/core/shell.h"
+#include "platform/forms/tray.h"
 #include "tests/forms/forms_fixture.h"
+#include "tests/mainwin/ui/main_window_fixture.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/temp_hive.h"
 
@@ -110,6 +113,41 @@ TEST_F(FrmAboutTest, CreditsPictureTurnsNearTheRightEdgeOfTheWindowAsItIsNow) {
   w.pctScroll.SetLeft(0);
   w.SetWidth(6000);
   EXPECT_EQ(runUntilTurn(), 5400 - 30);
+}
+
+class AboutFocusTest : public test::MainWindowTest {
+ protected:
+  void SetUp() override {
+    test::MainWindowTest::SetUp();
+    InstallAccessoryWindows();
+    SetClockSetter(nullptr);
+  }
+  void TearDown() override {
+    SetAboutOpener(nullptr);
+    test::MainWindowTest::TearDown();
+  }
+};
+
+TEST_F(AboutFocusTest, OkGivesTheFocusOnlyToAMainWindowTheUserSees) {
+  forms::TrayIcon::SetAvailableForTesting(true);
+  frmMain& main = Loaded();
+  struct Case { bool shown; int state; bool focused; };
+  for (Case c : std::vector<Case>{{true, forms::vbNormal, true},
+                                  {true, forms::vbMinimized, false},
+                                  {false, forms::vbNormal, false}}) {
+    main.SetVisible(c.shown);
+    main.SetWindowState(c.state);
+    ShowAbout();
+    frmAbout& box = *forms::IfLoaded<frmAbout>();
+    box.SetFocus();
+    Pump();
+    ASSERT_NE(QApplication::activeWindow(), main.Window());
+    box.cmdOK.PerformClick();
+    Pump();
+    EXPECT_EQ(QApplication::activeWindow() == main.Window(), c.focused)
+        << c.shown << " " << c.state;
+    main.SetWindowState(forms::vbNormal);
+  }
 }
 
 }  // namespace

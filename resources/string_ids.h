@@ -70,4 +70,9 @@ inline constexpr int kStrDoneCheckingMail = 113;       // "Done checking mail"
 inline constexpr int kStrLanguageMarker = 114;         // "[en]"
 inline constexpr int kStrConnected = 115;              // "Connected..."
 
+// The about box.
+inline constexpr int kStrOK = 63;                      // "OK"
+inline constexpr int kStrSystemInfo = 126;             // "&System Info..."
+inline constexpr int kStrAboutCaption = 130;           // "About Kesrow Mail"
+
 }  // namespace kesrow

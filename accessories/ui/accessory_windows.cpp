@@ -1,5 +1,6 @@
 #include "accessories/ui/accessory_windows.h"
 
+#include "accessories/frmAbout.h"
 #include "accessories/frmTime.h"
 #include "accessories/frmUpdate.h"
 #include "mainwin/pending_services.h"
@@ -11,6 +12,7 @@ void InstallAccessoryWindows() {
   SetClockSetter(&SystemClockSetter());
   SetTimeCheckOpener([] { forms::Single<frmTime>().Show(); });
   SetUpdateCheckOpener([] { forms::Single<frmUpdate>().Show(); });
+  SetAboutOpener([] { forms::Single<frmAbout>().Show(); });
 }
 
 }  // namespace kesrow

@@ -48,20 +48,16 @@ bool LooksLikeAddress(const std::string& t) {
 
 void SetShellOpener(const std::string& program) { opener = program; }
 
-bool ShellExecute(const std::string& target, const std::string& folder) {
+bool StartProgram(const std::vector<std::string>& args, const std::string& folder) {
   ReapFinished();
-  if (target.empty()) return false;
-  std::string program = opener.empty() ? "xdg-open" : opener;
-  std::string arg = target;
-  if (arg[0] == '-' && !LooksLikeAddress(arg)) arg = "./" + arg;
-
+  if (args.empty() || args[0].empty()) return false;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  // The opener starts with default signal handling and nothing blocked.
+  // The program starts with default signal handling and nothing blocked.
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
@@ -71,14 +67,24 @@ bool ShellExecute(const std::string& target, const std::string& folder) {
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<char*> argv{program.data(), arg.data(), nullptr};
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, copy[0].c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return false;
   started.push_back(pid);
   return true;
+}
+
+bool ShellExecute(const std::string& target, const std::string& folder) {
+  if (target.empty()) return false;
+  std::string arg = target;
+  if (arg[0] == '-' && !LooksLikeAddress(arg)) arg = "./" + arg;
+  return StartProgram({opener.empty() ? "xdg-open" : opener, arg}, folder);
 }
 
 }  // namespace kesrow

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kesrow {
 
@@ -10,6 +11,11 @@ namespace kesrow {
 // begins with "-" is passed as "./name" so the opener cannot read it as an option.
 // True when the opener was started.
 bool ShellExecute(const std::string& target, const std::string& folder = {});
+
+// Starts argv[0] with these arguments, never through a shell, in `folder` when one is given,
+// with standard input from /dev/null; does not wait for it. A program name without "/" is
+// looked for on PATH. True when it was started.
+bool StartProgram(const std::vector<std::string>& argv, const std::string& folder = {});
 
 // Tests: the program started in place of xdg-open ("" restores it).
 void SetShellOpener(const std::string& program);

@@ -72,7 +72,8 @@ bool SetStringValue(RegHandle handle, const std::string& name, const std::string
 }
 
 std::string ReadValue(RegHandle root, const std::string& subkey, const std::string& name) {
-  ReportDamagedHive();
+  ReportDamagedHive();  // may show a box: the file is looked at again after it
+  HiveLookOnce once;
   RegHandle handle = 0;
   OpenKey(root, subkey, handle);  // not tested: a failed open makes the query fail
   std::string value = QueryStringValue(handle, name);

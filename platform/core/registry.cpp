@@ -353,6 +353,8 @@ struct State {
   bool writesBlocked = false;
   std::unordered_map<RegHandle, KeyPath> handles;
   RegHandle nextHandle = 0x100;
+  int lookOnceHolds = 0;
+  bool lookedInHold = false;
 };
 
 State& S() {
@@ -399,6 +401,8 @@ void Sync() {
   State& s = S();
   std::string path = HivePath();
   s.state.path = path;
+  if (s.lookOnceHolds > 0 && s.lookedInHold && s.loaded) return;
+  s.lookedInHold = s.lookOnceHolds > 0;
   FileStamp st = StatFile(path);
   if (s.loaded && st == s.stamp) return;
   if (st.size < 0) {
@@ -576,6 +580,13 @@ long RegDeleteValue(RegHandle key, std::string_view name) {
   return Commit(std::move(changed));
 }
 
+HiveLookOnce::HiveLookOnce() { ++S().lookOnceHolds; }
+
+HiveLookOnce::~HiveLookOnce() {
+  State& s = S();
+  if (--s.lookOnceHolds == 0) s.lookedInHold = false;
+}
+
 HiveState HiveCheck() {
   Sync();
   return S().state;
@@ -583,8 +594,10 @@ HiveState HiveCheck() {
 
 void SetHivePath(const std::string& path) {
   State& s = S();
+  const int holds = s.lookOnceHolds;
   s = State{};
   s.path = path;
+  s.lookOnceHolds = holds;
 }
 
 std::string HivePath() {

@@ -79,6 +79,16 @@ struct HiveState {
 // also after a new hive has been written, so the start-up never takes it for a first start.
 HiveState HiveCheck();
 
+// While one lives, the hive file is looked at only by the first call that needs it: the
+// calls of one read of a setting see one state of the file, and stat it once.
+class HiveLookOnce {
+ public:
+  HiveLookOnce();
+  ~HiveLookOnce();
+  HiveLookOnce(const HiveLookOnce&) = delete;
+  HiveLookOnce& operator=(const HiveLookOnce&) = delete;
+};
+
 // The hive file in use; "" restores the default. Forgets the parsed copy, the handles and
 // the state (tests point each case at its own file).
 void SetHivePath(const std::string& path);

@@ -93,6 +93,9 @@ void Winsock::SendData(std::string_view bytes) {
   }
   unwritten_.push_back(static_cast<int64_t>(bytes.size()));
   socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+  // Out now rather than at the next turn of the event loop: a command waits for its
+  // answer, and the turn costs a poll and a wake-up per command.
+  socket_->flush();
 }
 
 std::string Winsock::GetData() {

@@ -10,20 +10,13 @@
 namespace kesrow {
 namespace {
 
-// Where `lowerWord` first stands in `text` in any letter case.
-size_t FindWord(std::string_view text, std::string_view lowerWord, size_t from = 0) {
-  for (size_t i = from; i + lowerWord.size() <= text.size(); ++i)
-    if (EqualNoCase(text.substr(i, lowerWord.size()), lowerWord)) return i;
-  return std::string_view::npos;
-}
-
 // Whether a header block names the chunked transfer coding.
 bool IsChunked(std::string_view headers) {
   size_t at = 0;
-  while ((at = FindWord(headers, "\r\ntransfer-encoding:", at)) != std::string_view::npos) {
+  while ((at = FindNoCase(headers, "\r\ntransfer-encoding:", at)) != std::string_view::npos) {
     at += 2;
     size_t end = headers.find("\r\n", at);
-    if (FindWord(headers.substr(at, end - at), "chunked") != std::string_view::npos) return true;
+    if (FindNoCase(headers.substr(at, end - at), "chunked") != std::string_view::npos) return true;
   }
   return false;
 }
@@ -122,14 +115,14 @@ std::optional<UpdateFindings> EvaluateUpdateReply(const std::string& reply) {
   std::optional<std::string> body = ReplyBody(reply);
   if (!body || body->find("\r\nEND") == std::string::npos) return std::nullopt;
   UpdateFindings f;
-  size_t word = FindWord(*body, "build{");
+  size_t word = FindNoCase(*body, "build{");
   if (word == std::string::npos) return f;
   std::optional<std::string> build = ItemText(*body, word, 5);
   if (!build) return f;
   f.build = build;
   f.verdict = NewerBuild(*build) ? "UPDATE AVAILABLE" : "NO UPDATE AVAILABLE";
 
-  word = FindWord(*body, "version{");
+  word = FindNoCase(*body, "version{");
   if (word == std::string::npos) return f;
   std::optional<std::string> version = ItemText(*body, word, 7);
   if (!version) return f;
@@ -138,9 +131,9 @@ std::optional<UpdateFindings> EvaluateUpdateReply(const std::string& reply) {
 
   std::string own = "info" + std::to_string(kBuildNumber);
   size_t length = own.size();
-  word = FindWord(*body, own);
+  word = FindNoCase(*body, own);
   if (word == std::string::npos) {
-    word = FindWord(*body, "info");
+    word = FindNoCase(*body, "info");
     length = 4;
   }
   if (word == std::string::npos) return f;

@@ -37,8 +37,10 @@ bool ComposersHoldUnsentText();
 void SetUnsentComposersCheck(std::function<bool()> check);
 
 // The windows of the accessories, the address book, the signature and filter editors open
-// through these. STUBs until those windows land: each opens nothing yet, and the window's
-// owner (or a test) installs what the call does with the matching setter.
+// through these; each window's owner (or a test) installs what the call does with the
+// matching setter. The time check, update check and about box are installed; the address
+// book, signature editor, filter editor, options dialog and sticky notes are STUBs until
+// their windows land, and open nothing yet.
 //
 // Address book: closes the window when it is open (running its closing steps) and shows
 // it anew, so that it always loads fresh from its file.

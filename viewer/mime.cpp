@@ -109,19 +109,6 @@ struct Walker {
 
 }  // namespace
 
-size_t FindNoCase(std::string_view text, std::string_view lowerNeedle, size_t from) {
-  if (lowerNeedle.empty()) return from <= text.size() ? from : std::string_view::npos;
-  char first = lowerNeedle[0];
-  char upper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
-  for (size_t i = from; i + lowerNeedle.size() <= text.size(); ++i) {
-    if (text[i] != first && text[i] != upper) continue;
-    size_t k = 1;
-    while (k < lowerNeedle.size() && LowerChar(text[i + k]) == lowerNeedle[k]) ++k;
-    if (k == lowerNeedle.size()) return i;
-  }
-  return std::string_view::npos;
-}
-
 std::string ContentTypeValue(std::string_view header) {
   return ExtractValue(header, kContentTypeKey, kCrLf);
 }

@@ -8,16 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/ascii.h"
+
 namespace kesrow {
 
 inline constexpr size_t kMaxMultipartDepth = 32;  // nested multipart levels walked
 inline constexpr size_t kMaxMultipartParts = 1000;
-
-// Byte-wise letter-case-blind search; `lowerNeedle` is given in lower case.
-size_t FindNoCase(std::string_view text, std::string_view lowerNeedle, size_t from = 0);
-inline bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
-  return FindNoCase(text, lowerNeedle) != std::string_view::npos;
-}
 
 // The text after the first "content-type: " (one blank after the colon, any letter case)
 // up to the end of that line, parameters included.

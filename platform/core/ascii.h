@@ -27,6 +27,12 @@ constexpr bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Letter-case-blind search for `lowerNeedle`, which is given in lower case; npos when absent.
+size_t FindNoCase(std::string_view text, std::string_view lowerNeedle, size_t from = 0);
+inline bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
+  return FindNoCase(text, lowerNeedle) != std::string_view::npos;
+}
+
 // Each byte as two lower-case hex digits.
 std::string HexText(std::string_view bytes);
 // The bytes spelled by pairs of hex digits of either case; false (out unspecified) for an

@@ -1,6 +1,6 @@
 #include "accessories/frmTime.h"
 
-#include <QApplication>
+#include "platform/forms/application.h"
 
 #include "accessories/appearance.h"
 #include "store/settings.h"
@@ -96,7 +96,7 @@ void frmTime::SetChecking(bool running) {
 void frmTime::ShowResult(const TimeResult& result) {
   lblInfo2.SetCaption(result.verdict);
   lblInfo.SetCaption(result.info);
-  QApplication::beep();
+  forms::Beep();
   Shape1.SetVisible(true);
   tmrFlash.SetEnabled(false);
   tmrFlash.SetEnabled(true);

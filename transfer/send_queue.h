@@ -5,16 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "store/send_job.h"
+
 namespace kesrow {
 
-// One outgoing message as the send queue holds it:
+// A job as the send queue holds it:
 // Chr(5) Recipients CR LF Account CR LF HeaderLine CR LF Body Chr(6).
-struct SendJob {
-  std::string recipients;  // addresses separated by ","
-  std::string account;     // AccountIndex of the sending account, decimal
-  std::string headerLine;  // one header line, e.g. "Subject: ..."
-  std::string body;        // further header lines, an empty line, the text; never Chr(6)
-};
 std::string FormatSendJob(const SendJob& job);
 
 // The record at the head of a queue's text.

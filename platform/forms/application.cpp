@@ -38,4 +38,15 @@ int RunApplication(QApplication& app) {
   return app.exec();
 }
 
+namespace {
+int beeps = 0;
+}
+
+void Beep() {
+  ++beeps;
+  QApplication::beep();
+}
+
+int BeepCount() { return beeps; }
+
 }  // namespace kesrow::forms

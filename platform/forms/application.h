@@ -13,4 +13,9 @@ QApplication& CreateApplication(int& argc, char** argv);
 // program was ended (EndProgram) before the loop started.
 int RunApplication(QApplication& app);
 
+// The desktop's warning sound. Every call is counted, so tests can see a beep that the
+// offscreen platform cannot sound.
+void Beep();
+int BeepCount();
+
 }  // namespace kesrow::forms

@@ -1,0 +1,17 @@
+// One outgoing message as the senders hand it to the SMTP session. It lives here, below
+// the subsystems, because the composer, the viewer's Forward and the transfer all build
+// or read it.
+#pragma once
+
+#include <string>
+
+namespace kesrow {
+
+struct SendJob {
+  std::string recipients;  // addresses separated by ","
+  std::string account;     // AccountIndex of the sending account, decimal
+  std::string headerLine;  // one header line, e.g. "Subject: ..."
+  std::string body;        // further header lines, an empty line, the text; never Chr(6)
+};
+
+}  // namespace kesrow

@@ -25,6 +25,8 @@ struct ComposeRequest {
   // Where the caret goes in the body (0-based; past the end means the end); nullopt leaves
   // it where the composer puts it.
   std::optional<size_t> caret;
+  // The body is rich text (only the viewer's Resend asks for that).
+  bool bodyIsRtf = false;
 };
 void OpenComposer(const ComposeRequest& request);
 // Until then the composer's owner, or a test, may install what OpenComposer calls.

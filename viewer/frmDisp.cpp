@@ -8,13 +8,18 @@
 #include <QApplication>
 #include <QStyle>
 
+#include "mainwin/pending_services.h"
 #include "platform/core/file_io.h"
+#include "platform/core/prompter.h"
 #include "platform/core/shell.h"
 #include "platform/core/string_table.h"
+#include "store/error_log.h"
 #include "store/globals.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
+#include "transfer/mail_transfer.h"
+#include "viewer/reply_forward.h"
 
 namespace kesrow {
 namespace {
@@ -49,6 +54,18 @@ class FrmDispHost final : public ViewerHost {
  private:
   std::function<int64_t()> account_;
 };
+
+FrmDispHost* installedHost = nullptr;
+
+// The main window's current account (frmMain.List1's ListIndex), -1 for none.
+int64_t CurrentAccount() { return installedHost ? installedHost->CurrentAccountIndex() : -1; }
+
+// A header label's field: its caption without the label text and the blank after it.
+std::string LabelField(const forms::Label& label, int labelText) {
+  const std::string& caption = label.Caption();
+  size_t n = LoadResString(labelText).size() + 1;
+  return caption.size() > n ? caption.substr(n) : std::string();
+}
 
 }  // namespace
 
@@ -291,16 +308,63 @@ void frmDisp::cboMIME_Click() {
 void frmDisp::cmdExtract_Click() { model_.ExtractToFile(cboMIME.ListIndex()); }
 
 void frmDisp::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
-  // Save, Reply, Forward/Resend, Print, Headers, Add, Prev and Next come with the reply,
-  // file, print and navigation commands; until then a click on them does nothing.
-  (void)button;
+  // Save, Print, Headers, Add, Prev and Next come with the file, print and navigation
+  // commands; until then a click on them does nothing.
+  const std::string& key = button.Key();
+  if (key != "Redo" && key != "Forward") return;
+  try {
+    if (key == "Redo")
+      Reply();
+    else if (Toolbar1.Button(3).Tag() == "Resend")
+      Resend();
+    else
+      Forward();
+  } catch (const AppError& e) {
+    LogError("frmDisp", "tlbClick", e);
+  }
+}
+
+void frmDisp::Reply() {
+  ReplyDraftText d = BuildReplyDraft(lblReply, LabelField(lblFrom, kStrFrom),
+                                     LabelField(lblSubject, kStrSubject), txtRecv.Text());
+  OpenComposer({d.to, d.subject, d.body, Tag(), d.caret});
+  Unload();
+}
+
+void frmDisp::Resend() {
+  bool rich = OutboxCopyIsRich(lblReply);
+  ComposeRequest request(LabelField(lblTo, kStrTo), LabelField(lblSubject, kStrSubject),
+                         rich ? txtRecv.TextRTF() : txtRecv.Text(),
+                         std::to_string(CurrentAccount()));
+  request.bodyIsRtf = rich;
+  OpenComposer(request);
+  Unload();
+}
+
+// Everything is checked and asked before the job is queued: a box or a cancel leaves the
+// viewer, the queue and the transfer as they were.
+void frmDisp::Forward() {
+  int64_t n = CurrentAccount();
+  if (std::optional<std::string> box = ForwardSettingsProblem(n)) {
+    prompter().MsgBox(*box);
+    return;
+  }
+  std::optional<std::string> answer = prompter().InputBox(kForwardPrompt);
+  if (!answer || answer->empty()) return;
+  ForwardPlan plan = BuildForward(*answer, n, LabelField(lblSubject, kStrSubject), txtRecv.Text());
+  if (plan.box) {
+    prompter().MsgBox(*plan.box);
+    return;
+  }
+  QueueSendJob(plan.job);
+  StartSendSession(n);
+  Unload();
 }
 
 void InstallViewerWindows(std::function<int64_t()> currentAccount) {
-  static FrmDispHost* host = nullptr;
-  delete host;
-  host = new FrmDispHost(std::move(currentAccount));
-  SetViewerHost(host);
+  delete installedHost;
+  installedHost = new FrmDispHost(std::move(currentAccount));
+  SetViewerHost(installedHost);
 }
 
 }  // namespace kesrow

@@ -74,6 +74,10 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void cboMIME_Click();
   void cmdExtract_Click();
   void Toolbar1_ButtonClick(forms::ToolbarButton& button);
+  // The commands that hand the message on; each closes the viewer when it has.
+  void Reply();
+  void Resend();
+  void Forward();
 
   forms::ImageList toolbarImages_;
   MessageView model_;

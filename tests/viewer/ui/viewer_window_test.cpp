@@ -11,38 +11,19 @@
 #include "platform/core/shell.h"
 #include "store/globals.h"
 #include "store/settings.h"
-#include "tests/forms/forms_fixture.h"
-#include "tests/support/fake_prompter.h"
-#include "tests/support/temp_hive.h"
-#include "tests/viewer/fixture_message.h"
+#include "tests/viewer/ui/viewer_fixture.h"
 #include "viewer/frmDisp.h"
 #include "viewer/frmHeader.h"
 
 namespace kesrow {
 namespace {
 
-class ViewerWindowTest : public test::FormsTest {
+class ViewerWindowTest : public test::ViewerTest {
  protected:
-  void SetUp() override {
-    savedFolder = DataFolder;
-    DataFolder = test::MakeTempDir() + "/";
-    InstallViewerWindows([this] { return account; });
-    // The settings key exists once the program has run; without it nothing is stored.
-    if (auto h = CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey)) CloseKey(*h);
-  }
   void TearDown() override {
-    test::FormsTest::TearDown();
-    SetViewerHost(nullptr);
+    test::ViewerTest::TearDown();
     SetWriteFaultAfter(-1);
     SetShellOpener("");
-    DataFolder = savedFolder;
-  }
-  // The viewers that exist (loaded), oldest first.
-  static std::vector<frmDisp*> Viewers() {
-    std::vector<frmDisp*> v;
-    for (forms::Form* f : forms::Forms())
-      if (auto* d = dynamic_cast<frmDisp*>(f)) v.push_back(d);
-    return v;
   }
   static frmDisp& Open(const std::string& fixture, int64_t number = 0) {
     View(test::LoadFixture(fixture), number);
@@ -55,11 +36,6 @@ class ViewerWindowTest : public test::FormsTest {
     ReadWholeFile(DataFolder + kUrlHistoryFile, s);
     return s;
   }
-
-  test::TempHive hive;
-  test::FakePrompter prompter;
-  std::string savedFolder;
-  int64_t account = 3;
 };
 
 TEST_F(ViewerWindowTest, LoadGivesTheDesignAndFillShowsTheMessage) {

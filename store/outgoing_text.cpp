@@ -1,0 +1,65 @@
+#include "store/outgoing_text.h"
+
+#include <algorithm>
+
+#include "store/value_text.h"
+
+namespace kesrow {
+namespace {
+
+bool IsControl(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u < 32 || u == 127;
+}
+
+std::string_view AddressPart(std::string_view r) {
+  if (size_t lt = r.find('<'); lt != std::string_view::npos) {
+    size_t gt = r.find('>', lt + 1);
+    return r.substr(lt + 1, gt == std::string_view::npos ? std::string_view::npos : gt - lt - 1);
+  }
+  if (size_t paren = r.find('('); paren != std::string_view::npos && r.back() == ')')
+    return r.substr(0, paren);
+  return r;
+}
+
+}  // namespace
+
+std::string HeaderFieldText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (IsControl(c)) c = ' ';
+  return out;
+}
+
+std::string MessageText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c >= 32 || c == '\t') {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> UnsafeRecipient(std::string_view recipients) {
+  for (size_t from = 0;;) {
+    size_t comma = recipients.find(',', from);
+    std::string r = TrimBlanks(recipients.substr(from, comma == std::string_view::npos
+                                                           ? std::string_view::npos
+                                                           : comma - from));
+    std::string_view address = r.empty() ? std::string_view() : AddressPart(r);
+    bool control = std::any_of(r.begin(), r.end(), [](char c) { return IsControl(c); });
+    bool eightBit = std::any_of(address.begin(), address.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 128; });
+    if (control || eightBit) return r;
+    if (comma == std::string_view::npos) return std::nullopt;
+    from = comma + 1;
+  }
+}
+
+}  // namespace kesrow

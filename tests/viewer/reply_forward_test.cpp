@@ -1,0 +1,128 @@
+#include "viewer/reply_forward.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "store/app_error.h"
+#include "store/settings.h"
+#include "tests/support/fresh_settings.h"
+
+namespace kesrow {
+namespace {
+
+TEST(ReplyForwardTest, ReplyAddressFindsTheSendersAddress) {
+  struct Case {
+    std::string replyTo, from;
+    std::optional<std::string> address;
+  } cases[] = {
+      // A reply-to address loses its brackets, nothing else.
+      {"<a@x.test>", "Ann <ann@x.test>", "a@x.test"},
+      {" a@x.test ", "", " a@x.test "},
+      {"<a@x.test", "", "a@x.test"},
+      {"a@x.test>", "", "a@x.test"},
+      // Without one, the From field's address.
+      {"", "Ann <a@x.test>", "a@x.test"},
+      {"", "Ann (a@x.test)", "a@x.test"},
+      {"", "a@x.test <Ann>", "a@x.test"},
+      {"", "a@x.test (Ann)", "a@x.test"},
+      {"", "<a@x.test>", "a@x.test"},
+      {"", " Ann  <  a@x.test > ", " Ann  <  a@x.test > "},  // ends with a blank: as it stands
+      {"", " Ann  <  a@x.test >", "a@x.test"},
+      {"", "Ann <a@x.test", "Ann <a@x.test"},
+      {"", "a@x.test", "a@x.test"},
+      {"", "", ""},
+      {"", "a@x.test>", "a@x.test"},  // no bracket, but an address
+      {"", "Ann <@x>", "Ann"},        // "@" first behind the bracket: the front
+      {"", "Ann>", std::nullopt},
+      {"", "@x)", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReplyAddress(c.replyTo, c.from), c.address) << "[" << c.replyTo << "] [" << c.from << "]";
+}
+
+TEST(ReplyForwardTest, ReplyQuotesEveryLineAndStacksThePrefix) {
+  ReplyDraftText d = BuildReplyDraft("", "Ann <a@x.test>", "Re: hi", "a\r\n\r\nb");
+  EXPECT_EQ(d.to, "a@x.test");
+  EXPECT_EQ(d.subject, "Re: Re: hi");
+  EXPECT_EQ(d.body, "Ann <a@x.test> writes:\r\n\r\n> a\r\n> \r\n> b\r\n\r\n");
+  EXPECT_EQ(d.caret, 6u + 127u);
+
+  // Only CR LF breaks a line; an empty text still gets its one quoted line.
+  EXPECT_EQ(BuildReplyDraft("r@x", "F", "", "a\nb\rc").body, "F writes:\r\n\r\n> a\nb\rc\r\n\r\n");
+  EXPECT_EQ(BuildReplyDraft("r@x", "F", "", "").body, "F writes:\r\n\r\n> \r\n\r\n");
+}
+
+TEST(ReplyForwardTest, ReplyWithoutAnAddressFailsBeforeAnyDraft) {
+  try {
+    BuildReplyDraft("", "Ann>", "s", "t");
+    FAIL() << "no error";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.number, 5);
+  }
+}
+
+TEST(ReplyForwardTest, OnlyACopyMarkedOneIsRichText) {
+  EXPECT_TRUE(OutboxCopyIsRich("OUTBOX1991"));
+  EXPECT_FALSE(OutboxCopyIsRich("OUTBOX1990"));
+  EXPECT_FALSE(OutboxCopyIsRich("OUTBOX199"));
+}
+
+TEST(ReplyForwardTest, ForwardNeedsAnUsableServerAndAReturnAddress) {
+  struct Case {
+    const char *a1, *smtp, *r1, *email;
+    std::optional<std::string> box;
+  } cases[] = {
+      {"pop.x.test, smtp.x.test:2525", "False", "me@x.test", "False", std::nullopt},
+      {"pop.x.test", "mail.x.test", "", "me@x.test", std::nullopt},
+      {"pop.x.test, mail.x.test:65535", "False", "False", "me@x.test", std::nullopt},
+      {"pop.x.test", "False", "me@x.test", "me@x.test", kForwardNoServerText},
+      {"pop.x.test, ", "mail.x.test", "me@x.test", "me@x.test", kForwardNoServerText},
+      {"pop.x.test, mail.x.test:0", "False", "me@x.test", "False", kForwardNoServerText},
+      {"pop.x.test, mail.x.test:70000", "False", "me@x.test", "False", kForwardNoServerText},
+      {"pop.x.test, mail.x.test:smtp", "False", "me@x.test", "False", kForwardNoServerText},
+      {"pop.x.test, mail.x.test", "False", "False", "", kForwardNoEmailText},
+      {"pop.x.test", "", "", "", kForwardNoServerText},  // the server is asked for first
+  };
+  for (const Case& c : cases) {
+    test::FreshFolders folders;
+    ASSERT_TRUE(test::CreateSettingsKey());
+    WriteSetting("A1", std::string(c.a1));
+    WriteSetting("smtp", std::string(c.smtp));
+    WriteSetting("R1", std::string(c.r1));
+    WriteSetting("email", std::string(c.email));
+    EXPECT_EQ(ForwardSettingsProblem(1), c.box) << c.a1 << " / " << c.smtp;
+  }
+}
+
+TEST(ReplyForwardTest, ForwardJobCarriesTheTextAndOnlySafeHeaderFields) {
+  ForwardPlan p = BuildForward("a@x.test, Bob <b@y.test>", 2, "Hi\r\nBcc: all@x.test",
+                               std::string("Line one\nline two\x06\0", 19));
+  ASSERT_FALSE(p.box);
+  EXPECT_EQ(p.job.recipients, "a@x.test, Bob <b@y.test>");
+  EXPECT_EQ(p.job.account, "2");
+  EXPECT_EQ(p.job.headerLine, "Subject: (Fwd) Hi  Bcc: all@x.test");
+  EXPECT_EQ(p.job.body,
+            "Content-Type: text/plain;charset=us-ascii\r\n\r\nLine one\r\nline two");
+
+  // Text that is not plain ASCII says its charset and goes quoted-printable; an overlong
+  // line too.
+  struct Case {
+    std::string text, body;
+  } cases[] = {
+      {"Caf\xc3\xa9", "Content-Type: text/plain;charset=utf-8\r\n"
+                      "Content-Transfer-Encoding: quoted-printable\r\n\r\nCaf=C3=A9"},
+      {"Caf\xe9", "Content-Type: text/plain;charset=windows-1252\r\n"
+                 "Content-Transfer-Encoding: quoted-printable\r\n\r\nCaf=E9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BuildForward("a@x.test", 1, "s", c.text).job.body, c.body);
+  std::string overlong = BuildForward("a@x.test", 1, "s", std::string(1000, 'x')).job.body;
+  EXPECT_EQ(overlong.rfind("Content-Type: text/plain;charset=utf-8\r\n", 0), 0u);
+  EXPECT_NE(overlong.find("=\r\n"), std::string::npos);
+
+  ForwardPlan bad = BuildForward("a@x.test, b@y.test\r\nRCPT TO:<c@z.test>", 2, "s", "t");
+  EXPECT_EQ(bad.box, "Invalid address: b@y.test  RCPT TO:<c@z.test>");
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "mainwin/pending_services.h"
+#include "tests/support/fake_mail_servers.h"
+#include "tests/support/fake_socket.h"
+#include "tests/support/fake_transfer_view.h"
+#include "tests/viewer/ui/viewer_fixture.h"
+#include "transfer/feedback.h"
+#include "transfer/mail_transfer.h"
+#include "transfer/send_queue.h"
+#include "viewer/frmDisp.h"
+
+namespace kesrow {
+namespace {
+
+// Viewers of account 3's mailbox while the main window shows account 1; composers are
+// recorded, and the transfer runs on a scripted socket.
+class ReplyForwardUiTest : public test::ViewerTest {
+ protected:
+  void SetUp() override {
+    test::ViewerTest::SetUp();
+    account = 1;
+    SetComposerOpener([this](const ComposeRequest& r) { composers.push_back(r); });
+    SetFeedbackTargets(&view, &progress);
+    InstallTransfer(&transfer);
+    TransferState = Idle;
+    SendQueue.clear();
+    WriteSetting("A1", std::string("pop.x.test, smtp.x.test:2525"));
+    WriteSetting("R1", std::string("me@x.test"));
+  }
+  void TearDown() override {
+    test::ViewerTest::TearDown();
+    InstallTransfer(nullptr);
+    SetFeedbackTargets(nullptr, nullptr);
+    SetComposerOpener(nullptr);
+    SendQueue.clear();
+  }
+  static frmDisp& Open(const MsgRecord& m) {
+    View(m, 4, 3);
+    return *Viewers().back();
+  }
+  static MsgRecord Message(std::string from, std::string body) {
+    MsgRecord m;
+    m.From = std::move(from);
+    m.To = "me@x.test";
+    m.Subject = "Lunch";
+    m.Header = "Content-Type: text/plain";
+    m.Body = std::move(body);
+    return m;
+  }
+  static void Press(frmDisp& v, const char* key) { v.Toolbar1.PerformClick(v.Toolbar1.Button(key)); }
+
+  test::FakeView view;
+  test::FakeProgressWindow progress;
+  test::FakeSocket socket;
+  MailTransfer transfer{view, socket};
+  std::vector<ComposeRequest> composers;
+};
+
+TEST_F(ReplyForwardUiTest, ReplyOpensAQuotingComposerForTheViewersAccountAndCloses) {
+  frmDisp& v = Open(Message("Ann <ann@x.test>", "a\r\n\r\nb"));
+  Press(v, "Redo");
+  ASSERT_EQ(composers.size(), 1u);
+  const ComposeRequest& r = composers[0];
+  EXPECT_EQ(r.to, "ann@x.test");
+  EXPECT_EQ(r.subject, "Re: Lunch");
+  EXPECT_EQ(r.body, "Ann <ann@x.test> writes:\r\n\r\n> a\r\n> \r\n> b\r\n\r\n");
+  EXPECT_FALSE(r.bodyIsRtf);
+  EXPECT_EQ(r.tag, "3");
+  EXPECT_EQ(r.caret, 6u + 127u);
+  EXPECT_TRUE(Viewers().empty());
+}
+
+TEST_F(ReplyForwardUiTest, ReplyWithoutAnAddressIsLoggedAndOpensNothing) {
+  frmDisp& v = Open(Message("Ann>", "text"));
+  Press(v, "Redo");
+  EXPECT_TRUE(composers.empty());
+  ASSERT_EQ(prompter.MsgBoxTexts().size(), 1u);
+  EXPECT_NE(prompter.MsgBoxTexts()[0].find("tlbClick"), std::string::npos);
+  EXPECT_EQ(Viewers().size(), 1u);
+}
+
+TEST_F(ReplyForwardUiTest, ResendFillsAComposerFromTheCopyForTheCurrentAccount) {
+  frmDisp& rich = Open(test::LoadFixture("outbox_copy.eml"));
+  Press(rich, "Redo");  // disabled for a copy
+  EXPECT_TRUE(composers.empty());
+  Press(rich, "Forward");
+  ASSERT_EQ(composers.size(), 1u);
+  EXPECT_EQ(composers[0].to, "bob@example.net");
+  EXPECT_EQ(composers[0].subject, "Sent with rich text");
+  EXPECT_TRUE(composers[0].bodyIsRtf);
+  EXPECT_EQ(composers[0].body.rfind("{\\rtf", 0), 0u);
+  EXPECT_NE(composers[0].body.find("\\b rich"), std::string::npos);
+  EXPECT_EQ(composers[0].tag, "1");
+  EXPECT_FALSE(composers[0].caret);
+  EXPECT_TRUE(Viewers().empty());
+
+  MsgRecord plain = Message("me@x.test> 1", "Plain words");
+  plain.ReplyTo = "OUTBOX1990";
+  Press(Open(plain), "Forward");
+  ASSERT_EQ(composers.size(), 2u);
+  EXPECT_FALSE(composers[1].bodyIsRtf);
+  EXPECT_EQ(composers[1].body, "Plain words");
+  EXPECT_EQ(composers[1].to, "me@x.test");
+  EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_EQ(socket.connects, 0);
+}
+
+TEST_F(ReplyForwardUiTest, ForwardAsksThenQueuesTheTextAndSendsItThroughTheAccountsServer) {
+  frmDisp& v = Open(Message("Ann <ann@x.test>", "Shown text\r\nline two"));
+  prompter.inputAnswers.push_back("bob@y.test, cy@z.test");
+  Press(v, "Forward");
+  ASSERT_EQ(prompter.Texts(), std::vector<std::string>{"Email Address to forward to?"});
+  EXPECT_TRUE(composers.empty());
+  EXPECT_TRUE(Viewers().empty());
+  QueuedJob queued = ReadSendJob(SendQueue);
+  ASSERT_TRUE(queued.whole);
+  EXPECT_EQ(queued.job.recipients, "bob@y.test, cy@z.test");
+  EXPECT_EQ(queued.job.account, "1");
+  EXPECT_EQ(queued.job.headerLine, "Subject: (Fwd) Lunch");
+  EXPECT_EQ(socket.connects, 1);
+  EXPECT_EQ(socket.RemoteHost(), "smtp.x.test");
+  EXPECT_EQ(socket.RemotePort(), 2525);
+  EXPECT_EQ(TransferState, SmtpGreeting);
+
+  test::FakeSmtp smtp;
+  socket.server = &smtp;
+  socket.Pump();
+  ASSERT_EQ(smtp.received.size(), 1u);
+  EXPECT_EQ(smtp.received[0].from, "<me@x.test>");
+  EXPECT_EQ(smtp.received[0].to, (std::vector<std::string>{"<bob@y.test>", "<cy@z.test>"}));
+  const std::string& data = smtp.received[0].data;
+  EXPECT_NE(data.find("\r\nSubject: (Fwd) Lunch\r\n"
+                      "Content-Type: text/plain;charset=us-ascii\r\n\r\nShown text\r\nline two"),
+            std::string::npos);
+  EXPECT_TRUE(SendQueue.empty());
+}
+
+TEST_F(ReplyForwardUiTest, AForwardThatStopsChangesNothing) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+    const char* smtpSetting;  // A1 without an outgoing server, and this as smtp
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"cancel", std::nullopt, nullptr, {}},
+      {"empty answer", "", nullptr, {}},
+      {"unsafe address", "a@x.test, b@x.test\rDATA", nullptr,
+       {"Invalid address: b@x.test DATA"}},
+      {"no server", "a@x.test", "False",
+       {"You have not specified an outgoing mail server. Under the File menu choose Options"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.smtpSetting) {
+      WriteSetting("A1", std::string("pop.x.test"));
+      WriteSetting("smtp", std::string(c.smtpSetting));
+    }
+    prompter.shown.clear();
+    prompter.inputAnswers = {c.answer};
+    frmDisp& v = Open(Message("Ann <ann@x.test>", "text"));
+    Press(v, "Forward");
+    EXPECT_EQ(prompter.MsgBoxTexts(), c.boxes);
+    EXPECT_EQ(Viewers().size(), 1u);
+    EXPECT_TRUE(SendQueue.empty());
+    EXPECT_EQ(socket.connects, 0);
+    EXPECT_EQ(TransferState, Idle);
+    EXPECT_FALSE(view.wait);
+    v.Unload();
+  }
+}
+
+TEST_F(ReplyForwardUiTest, TheViewersOtherCommandsDoNothingYet) {
+  frmDisp& v = Open(Message("Ann <ann@x.test>", "text"));
+  for (const char* key : {"Save", "Print", "Headers", "Add", "Prev", "Next", "GoBack", "GoForward",
+                          "Stop", "Go Home"})
+    Press(v, key);
+  EXPECT_EQ(Viewers().size(), 1u);
+  EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_TRUE(composers.empty());
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -1,0 +1,58 @@
+// The viewer's Reply, Forward and Resend worked out without a window: the address a reply
+// goes to, the reply draft, the checks and the job of a Forward. They take what View left
+// in the viewer (the header fields of its labels, lblReply, the body's text).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/send_job.h"
+
+namespace kesrow {
+
+// The sender's address: the reply-to address without its enclosing "<" and ">"; without
+// one, the address in a From field of the forms "Name <address>", "address <Name>",
+// "Name (address)" or "address (Name)", else the From field as it stands. nullopt when a
+// From field ends with ">" (or ")") without its opening bracket and holds no "@" from its
+// second character on.
+std::optional<std::string> ReplyAddress(std::string_view replyTo, std::string_view from);
+
+// What a viewer's Reply puts into a new composer.
+struct ReplyDraftText {
+  std::string to, subject, body;
+  size_t caret = 0;  // past the end of a short quote: the composer puts it at the end
+};
+// "Re: " and the subject; the From field, " writes:", an empty line, every line of the
+// text behind "> ", an empty line. Throws AppError 5 when ReplyAddress has no result.
+ReplyDraftText BuildReplyDraft(std::string_view replyTo, std::string_view from,
+                               std::string_view subject, std::string_view text);
+
+// Resend: an Outbox copy whose marker ends in "1" was written in rich text.
+bool OutboxCopyIsRich(std::string_view replyTo);
+
+inline constexpr const char* kForwardPrompt = "Email Address to forward to?";
+inline constexpr const char* kForwardNoServerText =
+    "You have not specified an outgoing mail server. Under the File menu choose Options";
+inline constexpr const char* kForwardNoEmailText =
+    "You have not specified an email address. Under the File menu choose Options";
+
+// The settings a Forward from account n needs: the box that stops it before anything is
+// asked, or nullopt. The outgoing server is the part of A<n> after its first ", ", else
+// the setting smtp; it must be set and a port after its ":" must lie in 1 to 65535. The
+// return address is R<n>, else email.
+std::optional<std::string> ForwardSettingsProblem(int64_t account);
+
+// What a Forward to the typed recipients makes: the box that refuses a recipient ("Invalid
+// address: " and the recipient, its controls shown as blanks), or the job (the subject as
+// one safe header line, the text as a text entity).
+struct ForwardPlan {
+  std::optional<std::string> box;
+  SendJob job;
+};
+ForwardPlan BuildForward(std::string_view recipients, int64_t account, std::string_view subject,
+                         std::string_view text);
+
+}  // namespace kesrow

@@ -325,8 +325,8 @@ void frmDisp::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
 }
 
 void frmDisp::Reply() {
-  ReplyDraftText d = BuildReplyDraft(lblReply, LabelField(lblFrom, kStrFrom),
-                                     LabelField(lblSubject, kStrSubject), txtRecv.Text());
+  ReplyText d = BuildReply(lblReply, LabelField(lblFrom, kStrFrom),
+                           LabelField(lblSubject, kStrSubject), txtRecv.Text());
   OpenComposer({d.to, d.subject, d.body, Tag(), d.caret});
   Unload();
 }

@@ -29,11 +29,11 @@ std::optional<std::string> ReplyAddress(std::string_view replyTo, std::string_vi
   return TrimBlanks(s.substr(0, bracket));
 }
 
-ReplyDraftText BuildReplyDraft(std::string_view replyTo, std::string_view from,
-                               std::string_view subject, std::string_view text) {
+ReplyText BuildReply(std::string_view replyTo, std::string_view from,
+                     std::string_view subject, std::string_view text) {
   std::optional<std::string> to = ReplyAddress(replyTo, from);
   if (!to) throw AppError(err::kInvalidProcedureCall, "Invalid procedure call or argument");
-  ReplyDraftText d;
+  ReplyText d;
   d.to = std::move(*to);
   d.subject = "Re: " + std::string(subject);
   d.body = std::string(from) + " writes:\r\n\r\n> " + ReplaceText(text, "\r\n", "\r\n> ") +
@@ -46,15 +46,6 @@ bool OutboxCopyIsRich(std::string_view replyTo) {
   return replyTo.size() > 9 && replyTo[9] == '1';
 }
 
-namespace {
-
-std::string SettingOr(const std::string& name, const std::string& fallback) {
-  std::string v = ReadSetting(name);
-  return IsSet(v) ? v : ReadSetting(fallback);
-}
-
-}  // namespace
-
 std::optional<std::string> ForwardSettingsProblem(int64_t account) {
   std::string n = std::to_string(account);
   std::string a = ReadSetting("A" + n);
@@ -66,7 +57,9 @@ std::optional<std::string> ForwardSettingsProblem(int64_t account) {
     int64_t port = LeadingNumber(std::string_view(server).substr(colon + 1));
     if (port < 1 || port > 65535) return kForwardNoServerText;
   }
-  if (!IsSet(SettingOr("R" + n, "email"))) return kForwardNoEmailText;
+  std::string returnAddress = ReadSetting("R" + n);
+  if (!IsSet(returnAddress)) returnAddress = ReadSetting("email");
+  if (!IsSet(returnAddress)) return kForwardNoEmailText;
   return std::nullopt;
 }
 

@@ -21,14 +21,14 @@ namespace kesrow {
 std::optional<std::string> ReplyAddress(std::string_view replyTo, std::string_view from);
 
 // What a viewer's Reply puts into a new composer.
-struct ReplyDraftText {
+struct ReplyText {
   std::string to, subject, body;
   size_t caret = 0;  // past the end of a short quote: the composer puts it at the end
 };
 // "Re: " and the subject; the From field, " writes:", an empty line, every line of the
 // text behind "> ", an empty line. Throws AppError 5 when ReplyAddress has no result.
-ReplyDraftText BuildReplyDraft(std::string_view replyTo, std::string_view from,
-                               std::string_view subject, std::string_view text);
+ReplyText BuildReply(std::string_view replyTo, std::string_view from,
+                     std::string_view subject, std::string_view text);
 
 // Resend: an Outbox copy whose marker ends in "1" was written in rich text.
 bool OutboxCopyIsRich(std::string_view replyTo);

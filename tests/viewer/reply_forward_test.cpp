@@ -42,20 +42,20 @@ TEST(ReplyForwardTest, ReplyAddressFindsTheSendersAddress) {
 }
 
 TEST(ReplyForwardTest, ReplyQuotesEveryLineAndStacksThePrefix) {
-  ReplyDraftText d = BuildReplyDraft("", "Ann <a@x.test>", "Re: hi", "a\r\n\r\nb");
+  ReplyText d = BuildReply("", "Ann <a@x.test>", "Re: hi", "a\r\n\r\nb");
   EXPECT_EQ(d.to, "a@x.test");
   EXPECT_EQ(d.subject, "Re: Re: hi");
   EXPECT_EQ(d.body, "Ann <a@x.test> writes:\r\n\r\n> a\r\n> \r\n> b\r\n\r\n");
   EXPECT_EQ(d.caret, 6u + 127u);
 
   // Only CR LF breaks a line; an empty text still gets its one quoted line.
-  EXPECT_EQ(BuildReplyDraft("r@x", "F", "", "a\nb\rc").body, "F writes:\r\n\r\n> a\nb\rc\r\n\r\n");
-  EXPECT_EQ(BuildReplyDraft("r@x", "F", "", "").body, "F writes:\r\n\r\n> \r\n\r\n");
+  EXPECT_EQ(BuildReply("r@x", "F", "", "a\nb\rc").body, "F writes:\r\n\r\n> a\nb\rc\r\n\r\n");
+  EXPECT_EQ(BuildReply("r@x", "F", "", "").body, "F writes:\r\n\r\n> \r\n\r\n");
 }
 
 TEST(ReplyForwardTest, ReplyWithoutAnAddressFailsBeforeAnyDraft) {
   try {
-    BuildReplyDraft("", "Ann>", "s", "t");
+    BuildReply("", "Ann>", "s", "t");
     FAIL() << "no error";
   } catch (const AppError& e) {
     EXPECT_EQ(e.number, 5);

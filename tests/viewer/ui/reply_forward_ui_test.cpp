@@ -97,10 +97,12 @@ TEST_F(ReplyForwardUiTest, ResendFillsAComposerFromTheCopyForTheCurrentAccount) 
 
   MsgRecord plain = Message("me@x.test> 1", "Plain words");
   plain.ReplyTo = "OUTBOX1990";
-  Press(Open(plain), "Forward");
+  frmDisp& v = Open(plain);
+  v.txtRecv.SetText("Plain words, edited");  // a copy's body can be changed before it goes
+  Press(v, "Forward");
   ASSERT_EQ(composers.size(), 2u);
   EXPECT_FALSE(composers[1].bodyIsRtf);
-  EXPECT_EQ(composers[1].body, "Plain words");
+  EXPECT_EQ(composers[1].body, "Plain words, edited");
   EXPECT_EQ(composers[1].to, "me@x.test");
   EXPECT_TRUE(prompter.shown.empty());
   EXPECT_EQ(socket.connects, 0);

@@ -62,4 +62,13 @@ std::optional<std::string> UnsafeRecipient(std::string_view recipients) {
   }
 }
 
+bool UsableServerText(const std::string& server) {
+  if (!IsSet(server)) return false;
+  size_t colon = server.find(':');
+  if (TrimBlanks(std::string_view(server).substr(0, colon)).empty()) return false;
+  if (colon == std::string::npos) return true;
+  std::string port = TrimBlanks(std::string_view(server).substr(colon + 1));
+  return AllDigits(port, 5) && std::stoll(port) >= 1 && std::stoll(port) <= 65535;
+}
+
 }  // namespace kesrow

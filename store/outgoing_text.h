@@ -22,4 +22,8 @@ std::string MessageText(std::string_view text);
 // else the part before "(...)", else all of it). Trimmed; nullopt when all are fine.
 std::optional<std::string> UnsafeRecipient(std::string_view recipients);
 
+// An outgoing server text ("host" or "host:port") the session can connect to: set, with a
+// host, and a port, when one is given, of digits only from 1 to 65535.
+bool UsableServerText(const std::string& server);
+
 }  // namespace kesrow

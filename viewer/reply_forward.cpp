@@ -51,12 +51,7 @@ std::optional<std::string> ForwardSettingsProblem(int64_t account) {
   std::string a = ReadSetting("A" + n);
   size_t comma = a.find(", ");
   std::string server = comma != std::string::npos ? a.substr(comma + 2) : ReadSetting("smtp");
-  if (!IsSet(server)) return kForwardNoServerText;
-  // A port the socket cannot use goes back to the settings too.
-  if (size_t colon = server.find(':'); colon != std::string::npos) {
-    int64_t port = LeadingNumber(std::string_view(server).substr(colon + 1));
-    if (port < 1 || port > 65535) return kForwardNoServerText;
-  }
+  if (!UsableServerText(server)) return kForwardNoServerText;
   std::string returnAddress = ReadSetting("R" + n);
   if (!IsSet(returnAddress)) returnAddress = ReadSetting("email");
   if (!IsSet(returnAddress)) return kForwardNoEmailText;

@@ -41,7 +41,7 @@ inline constexpr const char* kForwardNoEmailText =
 
 // The settings a Forward from account n needs: the box that stops it before anything is
 // asked, or nullopt. The outgoing server is the part of A<n> after its first ", ", else
-// the setting smtp; it must be set and a port after its ":" must lie in 1 to 65535. The
+// the setting smtp; it must be one the session can connect to (UsableServerText). The
 // return address is R<n>, else email.
 std::optional<std::string> ForwardSettingsProblem(int64_t account);
 

@@ -43,5 +43,13 @@ TEST(OutgoingTextTest, ARecipientWithAControlOrAn8BitAddressIsNamed) {
   for (const Case& c : cases) EXPECT_EQ(UnsafeRecipient(c.recipients), c.unsafe) << c.recipients;
 }
 
+TEST(OutgoingTextTest, AServerTextNeedsAHostAndAPortTheSocketCanUse) {
+  for (const char* ok : {"mail.x.test", "mail.x.test:25", " mail.x.test : 2525 ", "m:65535"})
+    EXPECT_TRUE(UsableServerText(ok)) << ok;
+  for (const char* bad : {"", "False", " :25", "mail.x.test:", "m:0", "m:65536", "m:25abc",
+                          "m:-25", "m:000025"})
+    EXPECT_FALSE(UsableServerText(bad)) << bad;
+}
+
 }  // namespace
 }  // namespace kesrow

@@ -78,9 +78,7 @@ TEST(ReplyForwardTest, ForwardNeedsAnUsableServerAndAReturnAddress) {
       {"pop.x.test, mail.x.test:65535", "False", "False", "me@x.test", std::nullopt},
       {"pop.x.test", "False", "me@x.test", "me@x.test", kForwardNoServerText},
       {"pop.x.test, ", "mail.x.test", "me@x.test", "me@x.test", kForwardNoServerText},
-      {"pop.x.test, mail.x.test:0", "False", "me@x.test", "False", kForwardNoServerText},
       {"pop.x.test, mail.x.test:70000", "False", "me@x.test", "False", kForwardNoServerText},
-      {"pop.x.test, mail.x.test:smtp", "False", "me@x.test", "False", kForwardNoServerText},
       {"pop.x.test, mail.x.test", "False", "False", "", kForwardNoEmailText},
       {"pop.x.test", "", "", "", kForwardNoServerText},  // the server is asked for first
   };

@@ -1,6 +1,7 @@
 #include "platform/forms/screen_fonts.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 #include "platform/forms/qt_text.h"
 

@@ -1,26 +1,22 @@
 #include "accessories/ui/program_fonts.h"
 
-#include <optional>
-
-#include "accessories/font_list.h"
-#include "platform/forms/screen_fonts.h"
-#include "store/settings.h"
+#include "accessories/frmOptions.h"
 
 namespace kesrow {
 
-namespace {
-std::optional<std::vector<std::string>>& Built() {
-  static std::optional<std::vector<std::string>> list;
-  return list;
-}
-}  // namespace
-
 const std::vector<std::string>& ProgramFontList() {
-  auto& list = Built();
-  if (!list) list = BuildFontList(forms::ScreenFontFamilies(), ReadSetting("FontName"));
-  return *list;
+  // The list lives in the options dialog, which builds it at its load; reading it loads the
+  // dialog hidden, and it stays as built until the dialog is unloaded.
+  static std::vector<std::string> copy;
+  frmOptions& options = forms::Single<frmOptions>();
+  copy.clear();
+  for (int i = 0; i < options.cboFonts.ListCount(); ++i) copy.push_back(options.cboFonts.List(i));
+  return copy;
 }
 
-void ForgetProgramFontList() { Built().reset(); }
+void ForgetProgramFontList() {
+  for (forms::Form* f : forms::Forms())
+    if (auto* options = dynamic_cast<frmOptions*>(f)) options->Unload();
+}
 
 }  // namespace kesrow

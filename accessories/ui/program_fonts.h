@@ -7,11 +7,12 @@
 
 namespace kesrow {
 
-// Built at the first call from the screen's fonts and the FontName stored then, and kept
-// for the rest of the run, also when FontName changes.
+// The entries of the options dialog's font box, in its order. The dialog builds them at its
+// load from the screen's fonts and the FontName stored then (reading loads it hidden), and
+// they stay as built until the dialog is unloaded, also when FontName changes.
 const std::vector<std::string>& ProgramFontList();
 
-// Builds the list again at the next call (tests that change the stored font).
+// Unloads the options dialog, so the next call builds the list again.
 void ForgetProgramFontList();
 
 }  // namespace kesrow

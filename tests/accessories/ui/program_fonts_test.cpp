@@ -1,5 +1,6 @@
 // The program's font list over the screen's real fonts: whatever is installed, the list is
-// the screen's families in the font list's order, and it stays as built for the run.
+// the screen's families in the font list's order, and it stays as built while the options
+// dialog that holds it stays loaded.
 #include "accessories/ui/program_fonts.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,9 @@ TEST(ProgramFontsTest, BuiltOnceFromTheScreenAndTheStoredFont) {
   EXPECT_EQ(list.size(), screen.size());
 
   WriteSetting("FontName", screen.front());  // the options dialog chose another font
-  EXPECT_EQ(&ProgramFontList(), &list);
   EXPECT_EQ(ProgramFontList().front(), chosen);
+  ForgetProgramFontList();  // the dialog closed: the next reader builds it anew
+  EXPECT_EQ(ProgramFontList(), BuildFontList(screen, screen.front()));
   ForgetProgramFontList();
 }
 

@@ -75,4 +75,22 @@ inline constexpr int kStrOK = 63;                      // "OK"
 inline constexpr int kStrSystemInfo = 126;             // "&System Info..."
 inline constexpr int kStrAboutCaption = 130;           // "About Kesrow Mail"
 
+// The options dialog.
+inline constexpr int kStrMessageOptions = 51;          // "Message Options"
+inline constexpr int kStrMaxMessageSize = 52;          // "Max. Message Size in Bytes:"
+inline constexpr int kStrAutoRetrieve = 53;            // "Auto Retrieve New Msgs"
+inline constexpr int kStrCheckMailOnStart = 54;        // "Check Mail on Start"
+inline constexpr int kStrSignatureAsDefault = 55;      // "Use Signature as Default"
+inline constexpr int kStrAppearanceFrame = 56;         // "Appearance"
+inline constexpr int kStrPasswordCharacter = 57;       // "Password Character:"
+inline constexpr int kStrFontLabel = 58;               // "Font:"
+inline constexpr int kStrSizeLabel = 59;               // "Size:"
+inline constexpr int kStrAppearanceLabel = 60;         // "Appearance:"
+inline constexpr int kStrChooseColour = 61;            // "&Choose Colour"
+inline constexpr int kStrDisableBackground = 62;       // "Disable Background"
+inline constexpr int kStrCancelButton = 64;            // "Cancel"
+inline constexpr int kStrApply = 65;                   // "Apply"
+inline constexpr int kStrOptionsCaption = 66;          // "Options"
+inline constexpr int kStrKesrowOptions = 67;           // "Kesrow Options"
+
 }  // namespace kesrow

@@ -2,7 +2,9 @@
 // flag goes through here, so that all of them count a position the same way.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kesrow {
@@ -28,5 +30,11 @@ bool OptionSet(std::string_view opt, Option position);
 
 // The same for the stored setting Opt.
 bool StoredOption(Option position);
+
+// The ten flags, position 1 first, as they are stored: "0" or "1" each, always ten.
+using OptionBoxes = std::array<bool, 10>;
+std::string AssembleOptions(const OptionBoxes& boxes);
+// What each position of `opt` says by the rule above.
+OptionBoxes OptionsFromText(std::string_view opt);
 
 }  // namespace kesrow

@@ -1,6 +1,7 @@
 #include "accessories/ui/accessory_windows.h"
 
 #include "accessories/frmAbout.h"
+#include "accessories/frmOptions.h"
 #include "accessories/frmTime.h"
 #include "accessories/frmUpdate.h"
 #include "mainwin/pending_services.h"
@@ -13,6 +14,7 @@ void InstallAccessoryWindows() {
   SetTimeCheckOpener([] { forms::Single<frmTime>().Show(); });
   SetUpdateCheckOpener([] { forms::Single<frmUpdate>().Show(); });
   SetAboutOpener([] { forms::Single<frmAbout>().Show(); });
+  SetOptionsOpener([] { forms::Single<frmOptions>().ShowOptions(); });
 }
 
 }  // namespace kesrow

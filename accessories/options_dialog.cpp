@@ -1,0 +1,145 @@
+#include "accessories/options_dialog.h"
+
+#include <functional>
+#include <vector>
+
+#include "accessories/appearance.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/settings.h"
+#include "store/value_text.h"
+
+namespace kesrow {
+namespace {
+
+// A stored value that is there, or nullopt for a missing one or a read that failed.
+std::optional<std::string> Stored(const std::string& name) {
+  try {
+    std::string value = ReadSetting(name);
+    if (value == "False") return std::nullopt;
+    return value;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// Runs the command's steps in order; the first that throws is logged and ends it.
+bool RunSteps(const char* subroutine, const std::vector<std::function<void()>>& steps) {
+  try {
+    for (const auto& step : steps) step();
+    return true;
+  } catch (const AppError& e) {
+    LogError("frmOptions", subroutine, e);
+  } catch (const std::exception& e) {
+    LogError("frmOptions", subroutine, err::kInvalidProcedureCall, e.what());
+  }
+  return false;
+}
+
+std::string SplashMilliseconds(const OptionsEntered& e) {
+  return e.splashChecked ? std::to_string(int64_t{e.splashSeconds} * 1000) : "0";
+}
+
+}  // namespace
+
+std::optional<int> SplashSecondsFromText(const std::string& stored) {
+  std::optional<int64_t> ms = WholeNumberFromText(stored);
+  if (!ms || *ms < 0) return std::nullopt;
+  int64_t seconds = *ms / 1000, rest = *ms % 1000;
+  if (rest > 500 || (rest == 500 && seconds % 2 == 1)) ++seconds;
+  if (seconds < 1 || seconds > 30) return std::nullopt;
+  return static_cast<int>(seconds);
+}
+
+std::string SplashDurationText(int64_t seconds) {
+  return "Duration of " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+OptionsShown ReadOptionsShown() {
+  OptionsShown shown;
+  shown.bgi = Stored("BGI");
+  shown.smtp = Stored("smtp");
+  shown.email = Stored("email");
+  shown.maxSize = Stored("MaxSize");
+  shown.passwordChar = Stored("PMask");
+  shown.fontName = Stored("FontName");
+  // A damaged or older Opt: what it cannot give stays unchecked, as designed.
+  if (std::optional<std::string> opt = Stored("Opt")) shown.boxes = OptionsFromText(*opt);
+  shown.fontSize = Stored("FontSize");
+  if (std::optional<std::string> fore = Stored("FontColor")) shown.foreColor = ColorFromText(*fore);
+  if (std::optional<std::string> back = Stored("BackColor")) shown.backColor = ColorFromText(*back);
+  if (std::optional<std::string> splash = Stored("Splash"); splash && !splash->empty()) {
+    if (*splash == "0") {
+      shown.splashChecked = false;
+    } else {
+      shown.splashChecked = true;
+      shown.splashSeconds = SplashSecondsFromText(*splash);
+    }
+  }
+  shown.name = Stored("Name").value_or("");
+  shown.tips = Stored("ShowTips").value_or("") != "0";
+  return shown;
+}
+
+bool ApplyOptions(const OptionsEntered& e, OptionsEffects& fx) {
+  return RunSteps("cmdApply", {
+      [&] {
+        WriteSetting("BGI", e.bgi);
+        if (e.bgi != "False") fx.LoadBackgroundPicture(e.bgi);
+      },
+      [&] { WriteSetting("FontName", e.fontName); },
+      [&] {
+        if (e.passwordChar.empty()) return;
+        WriteSetting("PMask", e.passwordChar);
+        fx.SetPasswordMask(e.passwordChar);
+      },
+      [&] {
+        WriteSetting("FontColor", std::to_string(e.foreColor));
+        WriteSetting("BackColor", std::to_string(e.backColor));
+      },
+      [&] {
+        WriteSetting("FontSize", e.fontSize);
+        WriteSetting("smtp", e.smtp);
+      },
+      [&] {
+        WriteSetting("Opt", AssembleOptions(e.boxes));
+        WriteSetting("MaxSize", e.maxSize);
+        WriteSetting("email", e.email);
+      },
+      [&] { fx.FontChange(e.selectedFont, e.fontSize); },
+      [&] { fx.ShowBackgroundPicture(!e.boxes[static_cast<size_t>(Option::NoBackground) - 1]); },
+      [&] {
+        WriteSetting("ShowTips", e.tips ? "1" : "0");
+        WriteSetting("Splash", SplashMilliseconds(e));
+        WriteSetting("Name", e.name);
+      },
+  });
+}
+
+bool SaveOptionsForOk(const OptionsEntered& e, OptionsEffects& fx) {
+  return RunSteps("cmdOK", {
+      [&] {
+        WriteSetting("BGI", e.bgi);
+        if (e.bgi != "False") fx.LoadBackgroundPicture(e.bgi);
+      },
+      [&] { WriteSetting("FontName", e.fontName); },
+      [&] {
+        if (e.passwordChar.empty()) return;
+        WriteSetting("PMask", e.passwordChar);
+        fx.SetPasswordMask(e.passwordChar);
+      },
+      [&] { WriteSetting("FontColor", std::to_string(e.foreColor)); },
+      [&] { WriteSetting("BackColor", std::to_string(e.backColor)); },
+      [&] { WriteSetting("FontSize", e.fontSize); },
+      [&] { WriteSetting("smtp", e.smtp); },
+      [&] { WriteSetting("ShowTips", e.tips ? "1" : "0"); },
+      [&] { WriteSetting("Splash", SplashMilliseconds(e)); },
+      [&] { WriteSetting("Opt", AssembleOptions(e.boxes)); },
+      [&] { WriteSetting("MaxSize", e.maxSize); },
+      [&] { WriteSetting("email", e.email); },
+      [&] { fx.ShowBackgroundPicture(!e.boxes[static_cast<size_t>(Option::NoBackground) - 1]); },
+      [&] { WriteSetting("Name", e.name); },
+  });
+}
+
+}  // namespace kesrow

@@ -184,18 +184,20 @@ TEST_F(SendTest, BothSignaturesMergeIntoOneRichDocument) {
   d.signatureOn = true;
   d.plainSignature = "-- \r\nAnn";
   d.richSignature = WriteRtf(DocFromPlainText("-- \r\nAnn", f));
-  std::string body = Build(d).job.body;
   const std::string b = kBoundary;
-  EXPECT_NE(body.find("--" + b + "\r\nContent-Type: text/plain;charset=us-ascii\r\n\r\n"
-                      "Hi Carl,\r\nsee you.\r\n-- \r\nAnn\r\n--" + b + "\r\n"),
-            std::string::npos)
-      << body;
   // The signature's paragraphs follow the body's in one document (not a spliced text).
   const std::string merged = WriteRtf(DocFromPlainText("Hi Carl,\r\nsee you.\r\n-- \r\nAnn", f));
-  EXPECT_NE(body.find("filename=\"EMail.rtf\"\r\n\r\n" + EncodeQuotedPrintable(merged) +
-                      "\r\n--" + b + "--"),
-            std::string::npos)
-      << body;
+  EXPECT_EQ(Build(d).job.body,
+            "Content-Type: multipart/alternative;boundary=\"" + b + "\"\r\n\r\n"
+            "--" + b + "\r\n"
+            "Content-Type: text/plain;charset=us-ascii\r\n\r\n"
+            "Hi Carl,\r\nsee you.\r\n-- \r\nAnn\r\n"
+            "--" + b + "\r\n"
+            "Content-Transfer-Encoding: Quoted-Printable\r\n"
+            "Content-Type: application/rtf\r\n"
+            "Content-Disposition: attachment; filename=\"EMail.rtf\"\r\n\r\n" +
+            EncodeQuotedPrintable(merged) + "\r\n"
+            "--" + b + "--");
 }
 
 TEST_F(SendTest, EncipheredBodyReadsBackAsTheClearEntity) {

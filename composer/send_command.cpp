@@ -166,18 +166,21 @@ std::string OutgoingEntity(const Draft& draft, const std::string& text,
   // Multipart: the signature only with both of its files.
   const bool merge = draft.signatureOn && draft.plainSignature && draft.richSignature;
   const std::string& partText = merge ? signed_ : text;
-  const std::string delimiter = "--" + draft.boundary;
+  const std::string boundary = !draft.boundary.empty() ? draft.boundary
+                               : draft.attachments    ? draft.attachments->Boundary()
+                                                      : DrawBoundary();
+  const std::string delimiter = "--" + boundary;
   TextEntity textPart = MakeTextEntity(partText);
   std::string richPart;
   if (rich)
     richPart = EncodeQuotedPrintable(merge ? MergeRichSignature(draft.richText, *draft.richSignature)
                                            : draft.richText);
   size_t size = 200 + textPart.headLines.size() + textPart.content.size() + richPart.size() +
-                (attached ? draft.attachments->RenderedLength(draft.boundary) : 0);
+                (attached ? draft.attachments->RenderedLength(boundary) : 0);
   out.reserve(size);
   out += "Content-Type: multipart/";
   out += attached ? "mixed" : "alternative";
-  out += ";boundary=\"" + draft.boundary + "\"";
+  out += ";boundary=\"" + boundary + "\"";
   out += kEol;
   out += kEol;
   out += delimiter;
@@ -196,7 +199,7 @@ std::string OutgoingEntity(const Draft& draft, const std::string& text,
     out += kEol;
   }
   if (attached)
-    draft.attachments->AppendParts(out, draft.boundary);
+    draft.attachments->AppendParts(out, boundary);
   else
     out += delimiter + "--";
   return out;

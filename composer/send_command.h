@@ -52,7 +52,8 @@ struct Draft {
   std::optional<std::string> richSignature;   // G, its .rtf value; nullopt likewise
   const AttachmentList* attachments = nullptr;  // nullptr: none
   std::string encryptKey;        // "" = in clear
-  std::string boundary;          // the window's multipart boundary (AttachmentList::Boundary)
+  std::string boundary;          // the window's multipart boundary (AttachmentList::Boundary);
+                                 // "": the attachment list's, else a fresh one
   std::string tag;               // the window's Tag: its account, decimal; "" = selectedAccount
   int64_t selectedAccount = -1;  // the main window's selected account row (-1: none)
   bool queueMode = false;        // Send Queued: store the copy with "Q", send nothing

@@ -168,6 +168,7 @@ TEST_F(SendTest, RichTextAloneIsAlternativeAndAFileAloneIsMixed) {
   files.Add(File("b.txt", ""));
   d.richTextMode = false;
   d.attachments = &files;
+  d.boundary = "";  // the list's own
   body = Build(d).job.body;
   EXPECT_TRUE(body.starts_with("Content-Type: multipart/mixed;"));
   EXPECT_EQ(body.find("application/rtf"), std::string::npos);

@@ -1,6 +1,8 @@
 // Attaching a 20 MB file and building the message from it, as Send does: the time, the size
-// of the message and the process's peak memory (ru_maxrss) as counters. Run it alone
-// (--benchmark_filter) for a peak that is this benchmark's own.
+// of the message and the process's peak memory (ru_maxrss) as counters. Each iteration
+// works in fresh memory, as one Send does; with MALLOC_MMAP_THRESHOLD_=268435456 and
+// MALLOC_TRIM_THRESHOLD_=1073741824 the allocator keeps its pages between iterations, which
+// leaves out what first touching the pages costs on this machine.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -70,7 +72,7 @@ void BM_AttachAndBuild(benchmark::State& state) {
   state.counters["message_MB"] = static_cast<double>(messageBytes) / (1024.0 * 1024.0);
   state.counters["peak_RSS_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_AttachAndBuild)->Arg(20 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttachAndBuild)->Arg(20 << 20)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kesrow

@@ -185,14 +185,14 @@ void frmSignature::cboSig_Click() {
 }
 
 void frmSignature::cmdAdd_Click() {
-  std::optional<std::string> name = prompter().InputBox("Name for new signature?");
-  if (!name || name->empty()) return;
   const int n = cboSig.ListCount();
   // A count past the limit would read as one signature at the next load.
   if (n >= kMaxSignatures) {
     forms::Beep();
     return;
   }
+  std::optional<std::string> name = prompter().InputBox("Name for new signature?");
+  if (!name || name->empty()) return;
   WriteSetting("Sig" + std::to_string(n), *name);
   cboSig.AddItem(*name);
   WriteSetting("NSig", n + 1);

@@ -86,7 +86,7 @@ inline constexpr int kStrSaveCurrent = 75;             // "Save Current"
 
 // The signature editor (toolbar tool-tips and the font controls' captions).
 inline constexpr int kStrColour = 41;                  // "&Colour"
-inline constexpr int kStrSaveToFileTip = 43;              // "&Save to File"
+inline constexpr int kStrSaveToFileTip = 43;           // "&Save to File"
 inline constexpr int kStrFontCaption = 58;             // "Font:"
 inline constexpr int kStrSizeCaption = 59;             // "Size:"
 inline constexpr int kStrPrintDocument = 118;          // "Print the document"

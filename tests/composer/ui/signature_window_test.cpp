@@ -92,6 +92,19 @@ TEST_F(SignatureWindowTest, AddGrowsTheListAndRenameShowsTheSavedText) {
   EXPECT_EQ(w.Text1.Text(), "at work");
 }
 
+TEST_F(SignatureWindowTest, AddStopsAtTheLargestCountTheStoreReads) {
+  WriteSetting("Sig0", "Standard");
+  WriteSetting("NSig", std::to_string(kMaxSignatures));
+  frmSignature& w = forms::Single<frmSignature>();
+  ASSERT_EQ(w.cboSig.ListCount(), kMaxSignatures);
+  const int beeps = forms::BeepCount();
+  w.cmdAdd.PerformClick();
+  EXPECT_EQ(forms::BeepCount(), beeps + 1);
+  EXPECT_TRUE(prompter_.shown.empty());
+  EXPECT_EQ(ReadSetting("NSig"), std::to_string(kMaxSignatures));  // still read as written
+  EXPECT_EQ(ReadSetting("Sig" + std::to_string(kMaxSignatures)), "False");
+}
+
 TEST_F(SignatureWindowTest, RemoveShiftsTheLaterOnesAndShowsTheLast) {
   FourSaved();
   frmSignature& w = forms::Single<frmSignature>();

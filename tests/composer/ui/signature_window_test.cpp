@@ -170,6 +170,33 @@ TEST_F(SignatureWindowTest, AFailedSaveIsLogged) {
             std::string::npos);
 }
 
+TEST_F(SignatureWindowTest, OpenReadsAFileWithoutSavingItAndColourKeepsTheLastChoice) {
+  frmSignature& w = forms::Single<frmSignature>();
+  w.Text1.SetText("before");
+  const std::string file = test::MakeTempDir("open") + "/sig.rtf";
+  ASSERT_TRUE(WriteFileAtomic(file, "{\\rtf1 {\\b Opened}}"));
+  prompter_.fileAnswers = {file, file + ".missing"};
+  Press(w, "Open");
+  ASSERT_EQ(prompter_.fileRequests.size(), 1u);
+  EXPECT_EQ(prompter_.fileRequests[0].filterIndex, 2);
+  EXPECT_EQ(w.Text1.Text(), "Opened");
+  EXPECT_FALSE(FileExists(SignaturePath(0, SignatureForm::Rich)));
+  Press(w, "Open");  // unreadable: told, and the editor keeps its text
+  EXPECT_EQ(w.Text1.Text(), "Opened");
+  ASSERT_EQ(prompter_.MsgBoxTexts().size(), 1u);
+
+  w.Text1.SetSelStart(0);
+  w.Text1.SetSelLength(6);
+  prompter_.colorAnswers = {std::nullopt, 0x0000FFu, std::nullopt};
+  Press(w, "Colour");  // cancelled the first time: black
+  EXPECT_EQ(w.Text1.SelColor(), 0u);
+  Press(w, "Colour");
+  EXPECT_EQ(w.Text1.SelColor(), 0x0000FFu);
+  w.Text1.SetSelColor(0);
+  Press(w, "Colour");  // cancelled: the colour chosen last
+  EXPECT_EQ(w.Text1.SelColor(), 0x0000FFu);
+}
+
 TEST_F(SignatureWindowTest, FormattingControlsFollowTheSelectionAndSetIt) {
   frmSignature& w = forms::Single<frmSignature>();
   w.Text1.SetText("plain bold");

@@ -227,8 +227,8 @@ void frmOptions::Form_Load() {
     chkSig.SetCaption(LoadResString(kStrSignatureAsDefault));
     fraAppearance.SetCaption(LoadResString(kStrAppearanceFrame));
     Label4.SetCaption(LoadResString(kStrPasswordCharacter));
-    Label5.SetCaption(LoadResString(kStrFontLabel));
-    Label6.SetCaption(LoadResString(kStrSizeLabel));
+    Label5.SetCaption(LoadResString(kStrFontCaption));
+    Label6.SetCaption(LoadResString(kStrSizeCaption));
     Label7.SetCaption(LoadResString(kStrAppearanceLabel));
     Command1.SetCaption(LoadResString(kStrChooseColour));
     chkBack.SetCaption(LoadResString(kStrDisableBackground));

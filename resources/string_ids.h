@@ -83,8 +83,6 @@ inline constexpr int kStrCheckMailOnStart = 54;        // "Check Mail on Start"
 inline constexpr int kStrSignatureAsDefault = 55;      // "Use Signature as Default"
 inline constexpr int kStrAppearanceFrame = 56;         // "Appearance"
 inline constexpr int kStrPasswordCharacter = 57;       // "Password Character:"
-inline constexpr int kStrFontLabel = 58;               // "Font:"
-inline constexpr int kStrSizeLabel = 59;               // "Size:"
 inline constexpr int kStrAppearanceLabel = 60;         // "Appearance:"
 inline constexpr int kStrChooseColour = 61;            // "&Choose Colour"
 inline constexpr int kStrDisableBackground = 62;       // "Disable Background"
@@ -92,5 +90,22 @@ inline constexpr int kStrCancelButton = 64;            // "Cancel"
 inline constexpr int kStrApply = 65;                   // "Apply"
 inline constexpr int kStrOptionsCaption = 66;          // "Options"
 inline constexpr int kStrKesrowOptions = 67;           // "Kesrow Options"
+
+// The address book.
+inline constexpr int kStrAddressBookCaption = 68;      // "Address Book"
+inline constexpr int kStrNickname = 69;                // "Nickname"
+inline constexpr int kStrEntryName = 70;               // "Name"
+inline constexpr int kStrPhoneNumber = 71;             // "Phone Number"
+inline constexpr int kStrEmailAddress = 72;            // "Email Address"
+inline constexpr int kStrComments = 73;                // "Commments"
+inline constexpr int kStrSaveCurrent = 75;             // "Save Current"
+
+// The signature editor (toolbar tool-tips and the font controls' captions).
+inline constexpr int kStrColour = 41;                  // "&Colour"
+inline constexpr int kStrSaveToFileTip = 43;           // "&Save to File"
+inline constexpr int kStrFontCaption = 58;             // "Font:"
+inline constexpr int kStrSizeCaption = 59;             // "Size:"
+inline constexpr int kStrPrintDocument = 118;          // "Print the document"
+inline constexpr int kStrOpenTextFile = 121;           // "Open Text File"
 
 }  // namespace kesrow

@@ -80,10 +80,11 @@ frmFilters::frmFilters() {
   cmdBrowse.Move(1800, 240, 975, 255);
   cmdPlay.Move(2760, 240, 975, 255);
   chkAReply.Move(4080, 240, 1095, 195);
-  chkAlert.Move(120, 480, 1455, 195);
+  // Wider than their captions need in the original font, so that they are not cut here.
+  chkAlert.Move(120, 480, 1695, 195);
   cmdEdit.Move(1800, 480, 975, 255);
   cmdTry.Move(2760, 480, 975, 255);
-  chkDelete.Move(120, 720, 1455, 195);
+  chkDelete.Move(120, 720, 1695, 195);
   chkCopy.Move(120, 1080, 1695, 195);
   Combo5.Move(1800, 1035, 3495, 315);
   chkMove.Move(120, 1440, 1695, 195);

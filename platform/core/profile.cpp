@@ -267,8 +267,8 @@ void ProfileDoc::IndexSections() {
 bool ProfileDoc::RenameSection(size_t s, std::string_view name) {
   if (!ValidSection(name)) return false;
   Section& sec = sections_[s];
-  sec.name.assign(name);
   sec.header.text = "[" + std::string(name) + "]";
+  sec.name.assign(SectionNameOf(sec.header.text));  // as a parse of the file will name it
   IndexSections();
   return true;
 }

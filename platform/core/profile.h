@@ -124,8 +124,8 @@ class ProfileDoc {
   // Adds the section at the end; returns the bytes appended to the file's text.
   std::string AppendSection(std::string_view section,
                             std::span<const std::pair<std::string, std::string>> keys);
-  // Section s's header line becomes "[" name "]" (its line end stays). False, with nothing
-  // changed, for a name holding CR or LF.
+  // Section s's header line becomes "[" name "]" (its line end stays), named as a parse of
+  // that line names it. False, with nothing changed, for a name holding CR or LF.
   bool RenameSection(size_t s, std::string_view name);
   // Section s goes, its header and every line up to the next section.
   void RemoveSection(size_t s);

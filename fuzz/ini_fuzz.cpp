@@ -75,10 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fresh.SectionCount() == changed.SectionCount());
     for (size_t s = 0; s < fresh.SectionCount(); ++s) {
       FUZZ_CHECK(fresh.SectionName(s) == changed.SectionName(s));
-      FUZZ_CHECK(fresh.FindSection(fresh.SectionName(s)) == changed.FindSection(fresh.SectionName(s)));
+      const std::string& name = fresh.SectionName(s);
+      FUZZ_CHECK(fresh.FindSection(name) == changed.FindSection(name));
       for (size_t k = 0; k < fresh.KeyCount(s); ++k)
-        FUZZ_CHECK(fresh.Find(fresh.SectionName(s), fresh.KeyName(s, k)) ==
-                   changed.Find(fresh.SectionName(s), fresh.KeyName(s, k)));
+        FUZZ_CHECK(fresh.Find(name, fresh.KeyName(s, k)) ==
+                   changed.Find(name, fresh.KeyName(s, k)));
     }
   }
   return 0;

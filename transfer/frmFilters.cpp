@@ -20,7 +20,9 @@ std::function<int64_t()>& CurrentAccount() {
 
 constexpr const char* kHelpTitle = "Kesrow Mail Help";
 
-void Help(const char* text) { prompter().MsgBox(text, MsgButtons::Ok, MsgIcon::Information, kHelpTitle); }
+void Help(const char* text) {
+  prompter().MsgBox(text, MsgButtons::Ok, MsgIcon::Information, kHelpTitle);
+}
 
 void Enable(const forms::CheckBox& box, std::initializer_list<forms::Control*> controls) {
   for (forms::Control* c : controls) c->SetEnabled(box.Value() == 1);
@@ -197,7 +199,9 @@ void frmFilters::cmdTry_Click() {
   prompter().MsgBox("Filter Message: " + chkAlert.Tag(), MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
-void frmFilters::ShowNumber() { lblFilterNumber.SetCaption("Filter #" + std::to_string(FilterNumber)); }
+void frmFilters::ShowNumber() {
+  lblFilterNumber.SetCaption("Filter #" + std::to_string(FilterNumber));
+}
 
 void frmFilters::cmdBack_Click() {
   if (FilterNumber == 0) {

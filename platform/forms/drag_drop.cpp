@@ -1,7 +1,7 @@
 // Dragging a control with the mouse inside the program (control.h): from the press on, the
 // pointer shows the drag icon and the pressed widget receives the mouse until the release
-// (Qt's own grab of a pressed button), and the control under the pointer then gets DragDrop. Drops from other programs are not this; they arrive
-// as OLEDragDrop.
+// (Qt's own grab of a pressed button), and the control under the pointer then gets DragDrop.
+// Drops from other programs are not this; they arrive as OLEDragDrop.
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>

@@ -69,7 +69,8 @@ TEST_F(DragDropTest, TheControlUnderThePointerGetsTheDraggedOne) {
   Drag(f.Image1.Widget(), f.Frame1.Widget()->mapToGlobal(QPoint(180, 80)));
   Drag(f.Image1.Widget(), f.Window()->mapToGlobal(QPoint(250, 180)));
   Drag(f.Image1.Widget(), f.Window()->mapToGlobal(QPoint(-400, -400)));
-  EXPECT_EQ(f.log, (std::vector<std::string>{"cmdA <- Image1 at 150,75", "Label1 <- Image1 at 30,45",
+  EXPECT_EQ(f.log, (std::vector<std::string>{"cmdA <- Image1 at 150,75",
+                                             "Label1 <- Image1 at 30,45",
                                              "Image1 <- Image1 at 90,90"}));
 }
 

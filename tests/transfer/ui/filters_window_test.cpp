@@ -112,7 +112,8 @@ TEST_F(FiltersWindowTest, KeywordListsAddLowerCasedAndBeepWhenThereIsNothingToDo
   EXPECT_EQ(w.txtAdd.Text(), "");
   Add(w, w.cmdBAdd, " \xC3\x84Hello ");  // not trimmed; only A-Z fold, as in the engine
   Add(w, w.cmdBAdd, "hello world");
-  EXPECT_EQ(Items(w.Combo1), (std::vector<std::string>{"hello world", " \xC3\x84hello ", "hello world"}));
+  EXPECT_EQ(Items(w.Combo1),
+            (std::vector<std::string>{"hello world", " \xC3\x84hello ", "hello world"}));
   EXPECT_EQ(w.Combo1.ListIndex(), 0);
   EXPECT_EQ(forms::BeepCount(), beeps);
 
@@ -198,7 +199,8 @@ TEST_F(FiltersWindowTest, SaveLoadAndMovingBetweenFilters) {
 }
 
 TEST_F(FiltersWindowTest, DeleteCurrentShowsWhatMovedIntoItsNumber) {
-  for (int n = 0; n < 3; ++n) WriteIni("filt" + std::to_string(n), "keysubj0", "s" + std::to_string(n), FilterFile());
+  for (int n = 0; n < 3; ++n)
+    WriteIni("filt" + std::to_string(n), "keysubj0", "s" + std::to_string(n), FilterFile());
   frmFilters& w = Open();
   w.cmdForward.PerformClick();
   EXPECT_EQ(Items(w.Combo2), (std::vector<std::string>{"s1"}));

@@ -11,6 +11,7 @@
 #include "startup/frmSplash.h"
 #include "store/frmPassword.h"
 #include "store/mailbox_search.h"
+#include "transfer/ui/filter_windows.h"
 #include "viewer/frmDisp.h"
 #include "viewer/view.h"
 
@@ -32,6 +33,11 @@ class ProgramWindows final : public StartupWindows {
   }
 };
 
+int64_t SelectedAccount() {
+  frmMain* main = forms::IfLoaded<frmMain>();
+  return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{0};
+}
+
 }  // namespace
 
 StartupEnvironment EnvironmentFromArguments(int argc, char** argv) {
@@ -48,13 +54,11 @@ StartupEnvironment EnvironmentFromArguments(int argc, char** argv) {
 }
 
 bool StartProgram(const StartupEnvironment& env) {
-  // Viewers belong to the account selected in the main window's account list.
-  InstallViewerWindows([] {
-    frmMain* main = forms::IfLoaded<frmMain>();
-    return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{0};
-  });
+  // Viewers and the filter editor take the account selected in the main window's list.
+  InstallViewerWindows(SelectedAccount);
   InstallAccessoryWindows();
   InstallAddressAndSignatureWindows();
+  InstallFilterWindows(SelectedAccount);
   // A locked mailbox asks with "Enter Password".
   InstallPasswordWindow();
   SetViewHandler([](const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex) {

@@ -63,5 +63,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(reparsed.SectionCount() == appended.SectionCount());
   FUZZ_CHECK(reparsed.Find(section + "x", "Flag") == appended.Find(section + "x", "Flag"));
   FUZZ_CHECK(reparsed.Find(section + "x", key) == appended.Find(section + "x", key));
+
+  // A renamed and a removed section: the edited document reads as a parse of its text.
+  if (doc.SectionCount() > 0) {
+    ProfileDoc changed = doc;
+    FUZZ_CHECK(changed.RenameSection(size % doc.SectionCount(), section));
+    changed.RemoveSection((size / 7) % doc.SectionCount());
+    std::string c = changed.Serialize();
+    ProfileDoc fresh = ProfileDoc::Parse(c);
+    FUZZ_CHECK(fresh.Serialize() == c);
+    FUZZ_CHECK(fresh.SectionCount() == changed.SectionCount());
+    for (size_t s = 0; s < fresh.SectionCount(); ++s) {
+      FUZZ_CHECK(fresh.SectionName(s) == changed.SectionName(s));
+      const std::string& name = fresh.SectionName(s);
+      FUZZ_CHECK(fresh.FindSection(name) == changed.FindSection(name));
+      for (size_t k = 0; k < fresh.KeyCount(s); ++k)
+        FUZZ_CHECK(fresh.Find(name, fresh.KeyName(s, k)) ==
+                   changed.Find(name, fresh.KeyName(s, k)));
+    }
+  }
   return 0;
 }

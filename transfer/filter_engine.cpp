@@ -128,12 +128,15 @@ bool RunFilters(const MsgRecord& msg, FilterActions& actions) {
   }
 }
 
-int64_t AccountCount() {
-  int64_t n = 0;
-  for (;; ++n) {
-    std::string name = ReadSetting("E" + std::to_string(n));
-    if (name.empty() || name == "False") return n;
+std::vector<std::string> AccountNames() {
+  std::vector<std::string> names;
+  for (;;) {
+    std::string name = ReadSetting("E" + std::to_string(names.size()));
+    if (name.empty() || name == "False") return names;
+    names.push_back(std::move(name));
   }
 }
+
+int64_t AccountCount() { return static_cast<int64_t>(AccountNames().size()); }
 
 }  // namespace kesrow

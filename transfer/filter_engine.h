@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kesrow {
 
@@ -50,7 +51,9 @@ class FilterActions {
 // them drops the message.
 bool RunFilters(const MsgRecord& msg, FilterActions& actions);
 
-// The number of accounts of the settings (E0, E1, ... up to the first missing name).
+// The accounts' names of the settings (E0, E1, ... up to the first missing or empty one),
+// item k being account k, and their number.
+std::vector<std::string> AccountNames();
 int64_t AccountCount();
 
 }  // namespace kesrow

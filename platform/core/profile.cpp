@@ -253,6 +253,31 @@ void ProfileDoc::AddSection(Section&& s) {
   sections_.push_back(std::move(s));
 }
 
+void ProfileDoc::IndexSections() {
+  std::vector<Section> all = std::move(sections_);
+  sections_.clear();
+  sectionsNamed_.clear();
+  for (Section& s : all) {
+    s.nextSame = -1;
+    AddSection(std::move(s));
+  }
+  offsetsValid_ = false;
+}
+
+bool ProfileDoc::RenameSection(size_t s, std::string_view name) {
+  if (!ValidSection(name)) return false;
+  Section& sec = sections_[s];
+  sec.header.text = "[" + std::string(name) + "]";
+  sec.name.assign(SectionNameOf(sec.header.text));  // as a parse of the file will name it
+  IndexSections();
+  return true;
+}
+
+void ProfileDoc::RemoveSection(size_t s) {
+  sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(s));
+  IndexSections();
+}
+
 ProfileDoc::Line* ProfileDoc::LastLine() {
   if (!sections_.empty()) {
     Section& s = sections_.back();
@@ -432,10 +457,21 @@ bool WriteProfileBatch(const std::string& file, std::span<const ProfileEdit> edi
   for (auto& e : edits)
     if (!ValidSection(e.section) || !ValidKey(TrimBlanksAndTabs(e.key))) return false;
   if (edits.empty()) return true;
+  return EditProfile(file, [&](ProfileDoc& doc) {
+    for (auto& e : edits) doc.Set(TrimBlanksAndTabs(e.section), TrimBlanksAndTabs(e.key), e.value);
+  });
+}
+
+bool EditProfile(const std::string& file, const std::function<void(ProfileDoc&)>& edit) {
   Entry* entry = Load(file);
   if (!entry || !MayWrite(file)) return false;
   ProfileDoc& doc = Writable(*entry);
-  for (auto& e : edits) doc.Set(TrimBlanksAndTabs(e.section), TrimBlanksAndTabs(e.key), e.value);
+  try {
+    edit(doc);
+  } catch (...) {
+    kept.erase(file);  // half edited
+    throw;
+  }
   if (!WriteFileAtomic(file, doc.Serialize())) {
     kept.erase(file);  // the file is as it was; the edited parse is not
     return false;

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -52,6 +53,12 @@ struct ProfileEdit {
   std::string section, key, value;
 };
 bool WriteProfileBatch(const std::string& file, std::span<const ProfileEdit> edits);
+
+class ProfileDoc;
+// Any change to a file's parse, written back with ONE atomic rewrite: all or nothing. False,
+// with the file as it was, when it cannot be read or is refused as WriteProfileBatch refuses.
+// The kept parse becomes the edited one.
+bool EditProfile(const std::string& file, const std::function<void(ProfileDoc&)>& edit);
 
 // Appends a new section with its keys in the given order, writing only the appended bytes
 // (sync: flushed to disk before returning). The kept parse is extended, not re-read. When
@@ -117,6 +124,11 @@ class ProfileDoc {
   // Adds the section at the end; returns the bytes appended to the file's text.
   std::string AppendSection(std::string_view section,
                             std::span<const std::pair<std::string, std::string>> keys);
+  // Section s's header line becomes "[" name "]" (its line end stays), named as a parse of
+  // that line names it. False, with nothing changed, for a name holding CR or LF.
+  bool RenameSection(size_t s, std::string_view name);
+  // Section s goes, its header and every line up to the next section.
+  void RemoveSection(size_t s);
 
  private:
   struct Key {
@@ -137,6 +149,7 @@ class ProfileDoc {
   // The first section of the name that holds the key, and the key; {npos, nullptr} if none.
   std::pair<size_t, const Key*> Locate(std::string_view section, std::string_view key) const;
   void AddSection(Section&& s);
+  void IndexSections();  // the names and links of sections_ made again
   Line* LastLine();
   void EndLastLine();
 

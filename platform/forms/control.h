@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -21,6 +22,8 @@ class ControlFilter;
 
 // Alignment of a control along an edge of its window (toolbars, status bars).
 inline constexpr int vbAlignNone = 0, vbAlignTop = 1, vbAlignBottom = 2;
+// Drag modes: 0 dragged only by code (not supported here), 1 dragged by the mouse.
+inline constexpr int vbManual = 0, vbAutomatic = 1;
 
 class Control {
  public:
@@ -89,6 +92,17 @@ class Control {
   Event<int&, int> KeyDown;  // key code (set to 0 to swallow the key), shift
   Event<int&, int> KeyUp;
   Event<int&> KeyPress;      // character code (0 swallows it; another code types that one)
+
+  // Dragging within the program (drag_drop.cpp). With DragMode vbAutomatic a press of the
+  // left button on the control drags it instead of its own mouse events, the pointer showing
+  // DragIcon; where the button is let go, the control under the pointer (the dragged one
+  // too) gets DragDrop with the dragged control and the place, twips in the target. Let go
+  // anywhere else, nothing happens.
+  int DragMode() const;
+  void SetDragMode(int mode);
+  QPixmap DragIcon() const;
+  void SetDragIcon(const QPixmap& icon);
+  Event<Control&, double, double> DragDrop;  // source, x, y
 
   // For control arrays: a new element takes the look of `other`.
   virtual void CopyDesignFrom(const Control& other);

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
@@ -419,8 +421,35 @@ void CheckBox::CopyDesignFrom(const Control& other) {
 
 // ---------------------------------------------------------------- OptionButton
 
+namespace {
+// With the graphical style it is drawn as a push button, down while selected, and the whole
+// button takes the click.
+class OptionWidget final : public QRadioButton {
+ public:
+  bool graphical = false;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!graphical) {
+      QRadioButton::paintEvent(e);
+      return;
+    }
+    QStylePainter p(this);
+    QStyleOptionButton o;
+    o.initFrom(this);
+    o.text = text();
+    o.state |= isChecked() || isDown() ? QStyle::State_On | QStyle::State_Sunken
+                                       : QStyle::State_Raised;
+    p.drawControl(QStyle::CE_PushButton, o);
+  }
+  bool hitButton(const QPoint& pos) const override {
+    return graphical ? rect().contains(pos) : QRadioButton::hitButton(pos);
+  }
+};
+}  // namespace
+
 OptionButton::OptionButton(Container& c, const std::string& caption)
-    : Control(c, new QRadioButton, true) {
+    : Control(c, new OptionWidget, true) {
   QObject::connect(Native(), &QRadioButton::clicked, Native(), [this] { Click(); });
   SetCaption(caption);
 }
@@ -449,9 +478,17 @@ void OptionButton::SetValue(bool on) {
   if (on) Click();
 }
 
+void OptionButton::SetStyle(int style) {
+  if (style != vbButtonStandard && style != vbButtonGraphical) InvalidValue();
+  style_ = style;
+  static_cast<OptionWidget*>(Widget())->graphical = style == vbButtonGraphical;
+  Widget()->update();
+}
+
 void OptionButton::CopyDesignFrom(const Control& other) {
   Control::CopyDesignFrom(other);
   SetCaption(static_cast<const OptionButton&>(other).caption_);
+  SetStyle(static_cast<const OptionButton&>(other).style_);
 }
 
 // ---------------------------------------------------------------- PictureBox, Image

@@ -152,6 +152,10 @@ class CheckBox : public Control {
   int value_ = 0;
 };
 
+// Option button styles: 0 a round button beside its caption, 1 a push button that stays
+// down while it is selected.
+inline constexpr int vbButtonStandard = 0, vbButtonGraphical = 1;
+
 class OptionButton : public Control {
  public:
   explicit OptionButton(Container& c, const std::string& caption = {});
@@ -159,11 +163,14 @@ class OptionButton : public Control {
   void SetCaption(const std::string& caption);
   bool Value() const;
   void SetValue(bool on);  // true clears the others of its container and fires Click
+  int Style() const { return style_; }
+  void SetStyle(int style);  // AppError 380 for another number
   void CopyDesignFrom(const Control& other) override;
   QRadioButton* Native() const;
 
  private:
   std::string caption_;
+  int style_ = vbButtonStandard;
 };
 
 // Lists keep their rows' texts as bytes, a number per row (ItemData) and, when Sorted, the

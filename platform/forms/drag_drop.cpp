@@ -1,107 +1,70 @@
-// Drops on text and combo boxes, and the list box as a drag source of plain text
-// (controls.h). Both work through an event filter on the widget that takes the mouse and
-// the drops, so the controls' own widgets stay as they are.
+// Dragging a control with the mouse inside the program (control.h): from the press on, the
+// pointer shows the drag icon and the pressed widget receives the mouse until the release
+// (Qt's own grab of a pressed button), and the control under the pointer then gets DragDrop.
+// Drops from other programs are not this; they arrive as OLEDragDrop.
 #include <QApplication>
-#include <QComboBox>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMimeData>
+#include <QCursor>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <functional>
+#include <unordered_map>
 
-#include "platform/forms/controls.h"
-#include "platform/forms/rich_text_box.h"
+#include "platform/forms/control.h"
+#include "platform/forms/form.h"
+#include "platform/forms/form_internal.h"
+#include "platform/forms/units.h"
 
 namespace kesrow::forms {
 namespace {
 
-// What a drop carries, in the form the rich-text box gives it too.
-DropData DropDataOf(const QMimeData& m) {
-  DropData d;
-  if (m.hasText()) d.text = FromQString(m.text(), LineBreaks::Join);
-  for (const QUrl& u : m.urls()) {
-    if (u.isLocalFile()) d.files.push_back(PathFromQString(u.toLocalFile()));
-  }
-  return d;
+class DragSource;
+std::unordered_map<const QWidget*, DragSource*> sources;
+
+// The control whose widget is `w` or its nearest ancestor that is one.
+Control* ControlOfWidget(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    for (Form* f : Forms())
+      for (Control* c : f->Controls())
+        if (c->Widget() == w) return c;
+  return nullptr;
 }
 
-// Every drop on the watched widget goes to `deliver`; the widget's own drop handling never
-// runs, so nothing is inserted behind the handler's back.
-class DropTarget final : public QObject {
- public:
-  DropTarget(QWidget* target, std::function<void(const DropData&)> deliver)
-      : QObject(target), deliver_(std::move(deliver)) {
-    target->setAcceptDrops(true);
-    target->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::DragEnter:
-      case QEvent::DragMove: {
-        auto* d = static_cast<QDragMoveEvent*>(e);
-        if (Takes(d->mimeData()))
-          d->acceptProposedAction();
-        else
-          d->ignore();
-        return true;
-      }
-      case QEvent::Drop: {
-        auto* d = static_cast<QDropEvent*>(e);
-        if (!Takes(d->mimeData())) {
-          d->ignore();
-          return true;
-        }
-        d->acceptProposedAction();
-        deliver_(DropDataOf(*d->mimeData()));
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
-
- private:
-  static bool Takes(const QMimeData* m) { return m && (m->hasText() || m->hasUrls()); }
-  std::function<void(const DropData&)> deliver_;
-};
-
-// Starts a drag of plain text when the left button moves far enough from a press on a row.
+// Lives as a child of the control's widget, so it goes with it.
 class DragSource final : public QObject {
  public:
-  DragSource(QListWidget* list, ListBox* owner) : QObject(list), list_(list), owner_(owner) {
-    list->viewport()->installEventFilter(this);
+  explicit DragSource(Control& c) : QObject(c.Widget()), control_(c), widget_(c.Widget()) {
+    sources[widget_] = this;
+    widget_->installEventFilter(this);
+  }
+  ~DragSource() override {
+    sources.erase(widget_);
+    EndDrag();
   }
 
- protected:
+  int mode = vbManual;
+  QPixmap icon;
+
   bool eventFilter(QObject*, QEvent* e) override {
     switch (e->type()) {
-      case QEvent::MouseButtonPress: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        armed_ = m->button() == Qt::LeftButton && list_->itemAt(m->position().toPoint());
-        start_ = m->position().toPoint();
-        return false;
-      }
-      case QEvent::MouseMove: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (!armed_ || !(m->buttons() & Qt::LeftButton)) return false;
-        if ((m->position().toPoint() - start_).manhattanLength() < QApplication::startDragDistance())
-          return true;  // no rows chosen by dragging over them
-        armed_ = false;
-        auto* mime = new QMimeData;
-        mime->setText(ToQString(owner_->StartDragText(), LineBreaks::Join));
-        auto* drag = new QDrag(list_);
-        drag->setMimeData(mime);
-        drag->exec(Qt::CopyAction);
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: {
+        if (mode != vbAutomatic || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+          return false;
+        if (!dragging_)
+          QApplication::setOverrideCursor(icon.isNull() ? QCursor(Qt::DragMoveCursor)
+                                                        : QCursor(icon));
+        dragging_ = true;
         return true;
       }
-      case QEvent::MouseButtonRelease:
-        armed_ = false;
+      case QEvent::MouseMove:
+        return dragging_;
+      case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (!dragging_ || me->button() != Qt::LeftButton) return dragging_;
+        EndDrag();
+        Drop(me->globalPosition().toPoint());
+        return true;
+      }
+      case QEvent::Hide:  // a drag never outlives its control's place on the screen
+        EndDrag();
         return false;
       default:
         return false;
@@ -109,55 +72,50 @@ class DragSource final : public QObject {
   }
 
  private:
-  QListWidget* list_;
-  ListBox* owner_;
-  QPoint start_;
-  bool armed_ = false;
+  void EndDrag() {
+    if (!dragging_) return;
+    dragging_ = false;
+    QApplication::restoreOverrideCursor();
+  }
+  void Drop(QPoint global) {
+    Control* target = ControlOfWidget(QApplication::widgetAt(global));
+    if (!target || !target->Parent().IsLoaded()) return;
+    QPoint at = target->Widget()->mapFromGlobal(global);
+    target->DragDrop(control_, double(at.x()) * kTwipsPerPixel, double(at.y()) * kTwipsPerPixel);
+  }
+
+  Control& control_;
+  QWidget* widget_;
+  bool dragging_ = false;
 };
 
-// One filter per widget, found again by its object name.
-constexpr const char* kDropName = "kesrow-drop-target";
-constexpr const char* kDragName = "kesrow-drag-source";
+DragSource* SourceOf(const Control& c) {
+  auto it = sources.find(c.Widget());
+  return it == sources.end() ? nullptr : it->second;
+}
 
-template <class Make>
-void SetFilter(QWidget* w, const char* name, bool on, Make make) {
-  QObject* existing = w->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
-  if (on && !existing) make()->setObjectName(name);
-  if (!on && existing) delete existing;
+DragSource& MakeSource(Control& c) {
+  DragSource* s = SourceOf(c);
+  return s ? *s : *new DragSource(c);
 }
 
 }  // namespace
 
-void TextBox::SetOLEDropMode(int mode) {
-  // A multi-line box takes drops on its viewport.
-  QWidget* w = LineEdit() ? static_cast<QWidget*>(LineEdit()) : PlainTextEdit()->viewport();
-  SetFilter(w, kDropName, mode == vbOLEDropManual, [this, w] {
-    return new DropTarget(w, [this](const DropData& d) {
-      if (Parent().IsLoaded()) OLEDragDrop(d);
-    });
-  });
+int Control::DragMode() const {
+  DragSource* s = SourceOf(*this);
+  return s ? s->mode : vbManual;
 }
 
-void ComboBox::SetOLEDropMode(int mode) {
-  QComboBox* c = Native();
-  QWidget* w = c->lineEdit() ? static_cast<QWidget*>(c->lineEdit()) : c;
-  SetFilter(w, kDropName, mode == vbOLEDropManual, [this, w] {
-    return new DropTarget(w, [this](const DropData& d) {
-      if (Parent().IsLoaded()) OLEDragDrop(d);
-    });
-  });
+void Control::SetDragMode(int mode) {
+  if (mode != vbManual && mode != vbAutomatic) InvalidValue();
+  MakeSource(*this).mode = mode;
 }
 
-void ListBox::SetOLEDragMode(int mode) {
-  QListWidget* w = Native();
-  SetFilter(w, kDragName, mode == vbOLEDragAutomatic,
-                        [this, w] { return new DragSource(w, this); });
+QPixmap Control::DragIcon() const {
+  DragSource* s = SourceOf(*this);
+  return s ? s->icon : QPixmap();
 }
 
-std::string ListBox::StartDragText() {
-  std::string data = Text();
-  OLEStartDrag(data);
-  return data;
-}
+void Control::SetDragIcon(const QPixmap& icon) { MakeSource(*this).icon = icon; }
 
 }  // namespace kesrow::forms

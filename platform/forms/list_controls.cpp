@@ -331,7 +331,13 @@ void ComboBox::RemoveItem(int index) {
   QComboBox* w = Native();
   if (index < 0 || index >= w->count()) InvalidCall();
   ChangedByCode byCode(programmatic_);
+  // The chosen row goes: none is chosen then, as in a list box (Qt would choose a neighbour).
+  bool chosen = w->currentIndex() == index;
   w->removeItem(index);
+  if (chosen) {
+    w->setCurrentIndex(-1);
+    if (style_ != vbComboDropDownList) w->lineEdit()->setText(shownText_.Set({}));
+  }
 }
 
 void ComboBox::Clear() {

@@ -182,6 +182,36 @@ TEST_F(ControlsTest, ComboBoxes) {
   EXPECT_EQ(f.clicks, (std::vector<std::string>{"Combo1:0"}));
 }
 
+TEST_F(ControlsTest, RemovingTheChosenRowOfAComboLeavesNoneChosen) {
+  frmControls& f = Single<frmControls>();
+  f.Combo1.SetStyle(vbComboDropDownList);
+  for (const char* s : {"a", "b", "c"}) f.Combo1.AddItem(s);
+  f.Combo1.SetListIndex(2);
+  f.Combo1.RemoveItem(0);  // another row: the choice moves with its row
+  EXPECT_EQ(f.Combo1.ListIndex(), 1);
+  f.clicks.clear();
+  f.Combo1.RemoveItem(1);
+  EXPECT_EQ(f.Combo1.ListIndex(), -1);
+  EXPECT_EQ(f.Combo1.Text(), "");
+  EXPECT_TRUE(f.clicks.empty());
+}
+
+TEST_F(ControlsTest, AGraphicalOptionButtonIsPressedAnywhereAndStaysDown) {
+  frmControls& f = Single<frmControls>();
+  f.opt1.Move(0, 0, 1500, 375);
+  f.opt2.Move(0, 600, 1500, 375);
+  f.opt2.SetStyle(vbButtonGraphical);
+  f.Show();
+  // The right end of a round option is not its button; of a push-button one it is.
+  ClickAt(f.opt1.Native(), QPoint(95, 12));
+  ClickAt(f.opt2.Native(), QPoint(95, 12));
+  EXPECT_EQ(f.clicks, (std::vector<std::string>{"opt2"}));
+  EXPECT_TRUE(f.opt2.Value());
+  ClickAt(f.opt2.Native(), QPoint(95, 12));  // pressed again it stays selected
+  EXPECT_TRUE(f.opt2.Value());
+  EXPECT_THROW(f.opt1.SetStyle(2), AppError);
+}
+
 TEST_F(ControlsTest, ALabelsCaptionChangeIsAnEventEveryTime) {
   frmControls& f = Single<frmControls>();
   const std::string signal = std::string("KM") + char(5);

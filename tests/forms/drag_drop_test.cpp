@@ -1,14 +1,9 @@
-// Drops on text and combo boxes with OLEDropMode 1, and what a drag out of a list carries.
+// A control dragged with the mouse inside the program and dropped on another.
 #include <QApplication>
-#include <QComboBox>
-#include <QDropEvent>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QPlainTextEdit>
-#include <QUrl>
+#include <QMouseEvent>
 
 #include "platform/forms/controls.h"
-#include "platform/forms/rich_text_box.h"
+#include "store/app_error.h"
 #include "tests/forms/forms_fixture.h"
 
 namespace kesrow::test {
@@ -16,87 +11,78 @@ namespace {
 
 using namespace kesrow::forms;
 
-class frmDrops : public Form {
+class frmDrag : public Form {
  public:
-  frmDrops() {
-    memo.SetMultiLine(true);
-    list.AddItem("first");
-    list.AddItem("second");
+  frmDrag() {
+    SetWidth(4000);
+    SetHeight(3000);
+    Image1.Move(0, 0, 480, 480);
+    Image1.SetDragMode(vbAutomatic);
+    cmdA.Move(1500, 0, 1500, 450);
+    Frame1.Move(0, 1000, 3000, 1500);
+    Label1.Move(300, 300, 1200, 300);
+    for (Control* c : std::initializer_list<Control*>{&Image1, &cmdA, &Label1}) {
+      c->DragDrop = [this, c](Control& source, double x, double y) {
+        log.push_back(TargetName(*c) + " <- " + TargetName(source) + " at " +
+                      std::to_string(int(x)) + "," + std::to_string(int(y)));
+      };
+    }
+    Image1.MouseDown = [this](int, int, double, double) { log.push_back("Image1 down"); };
+    cmdA.MouseDown = [this](int, int, double, double) { log.push_back("cmdA down"); };
   }
-  TextBox box{*this, "typed"};
-  TextBox memo{*this};
-  ComboBox combo{*this, vbComboDropDown};
-  ComboBox pick{*this, vbComboDropDownList};
-  ListBox list{*this};
+  std::string TargetName(const Control& c) const {
+    return &c == &Image1 ? "Image1" : &c == &cmdA ? "cmdA" : &c == &Label1 ? "Label1" : "?";
+  }
+  Image Image1{*this};
+  CommandButton cmdA{*this, "A"};
+  Frame Frame1{*this};
+  Label Label1{Frame1, "in the frame"};
+  std::vector<std::string> log;
 };
 
-// Enter and drop, as a drag from another program ends; true when the drop was accepted.
-bool Drop(QWidget* target, const QMimeData& data) {
-  QPoint at(5, 5);
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-  return drop.isAccepted();
+// Presses the left button on `source` and lets it go at `global`, as the mouse does.
+void Drag(QWidget* source, QPoint global) {
+  QPoint at(4, 4);
+  QMouseEvent down(QEvent::MouseButtonPress, at, source->mapToGlobal(at), Qt::LeftButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(source, &down);
+  EXPECT_TRUE(QApplication::overrideCursor());  // the drag icon
+  QMouseEvent move(QEvent::MouseMove, source->mapFromGlobal(global), global, Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(source, &move);
+  QMouseEvent up(QEvent::MouseButtonRelease, source->mapFromGlobal(global), global,
+                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(source, &up);
+  EXPECT_FALSE(QApplication::overrideCursor());
 }
 
-class DragDropTest : public FormsTest {
- protected:
-  frmDrops& f = New<frmDrops>();
-};
+using DragDropTest = FormsTest;
 
-TEST_F(DragDropTest, DropsGoToTheHandlerInsteadOfIntoTheBox) {
-  std::vector<std::pair<std::string, DropData>> drops;
-  auto record = [&](const char* who) {
-    return [&drops, who](const DropData& d) { drops.emplace_back(who, d); };
-  };
-  f.box.OLEDragDrop = record("box");
-  f.memo.OLEDragDrop = record("memo");
-  f.combo.OLEDragDrop = record("combo");
-  f.pick.OLEDragDrop = record("pick");
-  QMimeData data;
-  data.setText("ann@example.org\r\nbob@example.org");
-  data.setUrls({QUrl::fromLocalFile("/tmp/a file.txt"), QUrl("https://example.org/")});
-
-  // Without the drop mode the handler is never called.
-  Drop(f.combo.Native()->lineEdit(), data);
-  EXPECT_TRUE(drops.empty());
-
-  f.box.SetOLEDropMode(vbOLEDropManual);
-  f.memo.SetOLEDropMode(vbOLEDropManual);
-  f.combo.SetOLEDropMode(vbOLEDropManual);
-  f.pick.SetOLEDropMode(vbOLEDropManual);
-  f.combo.SetText("kept");
-  EXPECT_TRUE(Drop(f.box.LineEdit(), data));
-  EXPECT_TRUE(Drop(f.memo.PlainTextEdit()->viewport(), data));
-  EXPECT_TRUE(Drop(f.combo.Native()->lineEdit(), data));
-  EXPECT_TRUE(Drop(f.pick.Native(), data));
-  ASSERT_EQ(drops.size(), 4u);
-  const char* order[] = {"box", "memo", "combo", "pick"};
-  for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(drops[i].first, order[i]);
-    EXPECT_EQ(drops[i].second.text, "ann@example.org\r\nbob@example.org");
-    EXPECT_EQ(drops[i].second.files, std::vector<std::string>{"/tmp/a file.txt"});
-  }
-  EXPECT_EQ(f.box.Text(), "typed");
-  EXPECT_EQ(f.memo.Text(), "");
-  EXPECT_EQ(f.combo.Text(), "kept");
-
-  // Data with neither text nor files is refused; mode 0 takes the handler away again.
-  QMimeData image;
-  image.setData("image/png", "x");
-  EXPECT_FALSE(Drop(f.box.LineEdit(), image));
-  f.box.SetOLEDropMode(vbOLEDropNone);
-  Drop(f.box.LineEdit(), data);
-  EXPECT_EQ(drops.size(), 4u);
+TEST_F(DragDropTest, TheControlUnderThePointerGetsTheDraggedOne) {
+  frmDrag& f = Single<frmDrag>();
+  f.Show();
+  EXPECT_EQ(f.Image1.DragMode(), vbAutomatic);
+  Drag(f.Image1.Widget(), f.cmdA.Widget()->mapToGlobal(QPoint(10, 5)));
+  Drag(f.Image1.Widget(), f.Label1.Widget()->mapToGlobal(QPoint(2, 3)));
+  Drag(f.Image1.Widget(), f.Image1.Widget()->mapToGlobal(QPoint(6, 6)));  // a click on it
+  // Elsewhere nothing: the frame and the window have no handler, and outside any window.
+  Drag(f.Image1.Widget(), f.Frame1.Widget()->mapToGlobal(QPoint(180, 80)));
+  Drag(f.Image1.Widget(), f.Window()->mapToGlobal(QPoint(250, 180)));
+  Drag(f.Image1.Widget(), f.Window()->mapToGlobal(QPoint(-400, -400)));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"cmdA <- Image1 at 150,75",
+                                             "Label1 <- Image1 at 30,45",
+                                             "Image1 <- Image1 at 90,90"}));
 }
 
-TEST_F(DragDropTest, ADragOutOfAListCarriesTheRowOrWhatTheHandlerGives) {
-  f.list.SetOLEDragMode(vbOLEDragAutomatic);
-  f.list.SetListIndex(1);
-  EXPECT_EQ(f.list.StartDragText(), "second");
-  f.list.OLEStartDrag = [](std::string& data) { data = "ann@example.org"; };
-  EXPECT_EQ(f.list.StartDragText(), "ann@example.org");
+TEST_F(DragDropTest, WithoutAutomaticDragTheMouseIsTheControlsOwn) {
+  frmDrag& f = Single<frmDrag>();
+  f.Show();
+  EXPECT_EQ(f.cmdA.DragMode(), vbManual);
+  ClickAt(f.cmdA.Widget(), QPoint(5, 5));
+  f.Image1.SetDragMode(vbManual);
+  ClickAt(f.Image1.Widget(), QPoint(5, 5));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"cmdA down", "Image1 down"}));
+  EXPECT_THROW(f.Image1.SetDragMode(2), AppError);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ void SetUnsentComposersCheck(std::function<bool()> check);
 
 // The windows of the accessories, the address book, the signature and filter editors open
 // through these; each window's owner (or a test) installs what the call does with the
-// matching setter. The time check, update check and about box are installed; the address
-// book, signature editor, filter editor, options dialog and sticky notes are STUBs until
+// matching setter. The time check, update check, about box and sticky notes are installed;
+// the address book, signature editor, filter editor and options dialog are STUBs until
 // their windows land, and open nothing yet.
 //
 // Address book: closes the window when it is open (running its closing steps) and shows

@@ -1,6 +1,7 @@
 #include "accessories/ui/accessory_windows.h"
 
 #include "accessories/frmAbout.h"
+#include "accessories/frmStickies.h"
 #include "accessories/frmTime.h"
 #include "accessories/frmUpdate.h"
 #include "mainwin/pending_services.h"
@@ -13,6 +14,11 @@ void InstallAccessoryWindows() {
   SetTimeCheckOpener([] { forms::Single<frmTime>().Show(); });
   SetUpdateCheckOpener([] { forms::Single<frmUpdate>().Show(); });
   SetAboutOpener([] { forms::Single<frmAbout>().Show(); });
+  SetStickyNoteOpener([](const std::string& title) {
+    frmStickies& note = forms::New<frmStickies>();
+    note.lblTitle.SetCaption(title);
+    note.Show();
+  });
 }
 
 }  // namespace kesrow

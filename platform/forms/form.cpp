@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <stdexcept>
 
@@ -336,6 +337,7 @@ void Form::ShowWindow() {
   shownOnce_ = true;
   if (!resizeReported_) ResizeHappened();
   if (!Offscreen()) window_->raise();
+  if (noActivate_) return;
   window_->activateWindow();
   if (!wasVisible || lastActive != this) Activated();
 }
@@ -609,6 +611,10 @@ void Form::SetAlwaysOnTop(bool onTop) {
   alwaysOnTop_ = onTop;
   ApplyFlags();
 }
+void Form::SetShowWithoutActivating(bool on) {
+  noActivate_ = on;
+  window_->setAttribute(Qt::WA_ShowWithoutActivating, on);
+}
 void Form::SetKeyPreview(bool preview) { keyPreview_ = preview; }
 void Form::SetAcceptsDrops(bool accepts) { window_->setAcceptDrops(accepts); }
 
@@ -626,6 +632,14 @@ void Form::ApplyFlags() {
   }
   if (alwaysOnTop_) f |= Qt::WindowStaysOnTopHint;
   if (window_->windowFlags() == f) return;
+  if (window_->isVisible() && window_->windowHandle() &&
+      (window_->windowFlags() ^ f) == Qt::WindowStaysOnTopHint) {
+    // Only keep-above changes: the window system is told in place (a state change of the
+    // shown window), where setWindowFlags would hide the window and show it again.
+    window_->overrideWindowFlags(f);
+    window_->windowHandle()->setFlags(f);
+    return;
+  }
   bool visible = window_->isVisible();
   QPoint pos = window_->pos();
   window_->setWindowFlags(f);

@@ -1,9 +1,11 @@
 #include "accessories/frmStickies.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextEdit>
+#include <QToolBar>
 
 #include "accessories/sticky_note.h"
 #include "platform/core/prompter.h"
@@ -95,7 +97,8 @@ frmStickies::frmStickies()
       {"Colour", "Change the colour of the selected text", forms::tbrDefault}};
   for (const ButtonDesign& b : kButtons) {
     if (!b.key) {
-      tlbFormat.AddButton({}, b.style);
+      QAction* gap = tlbFormat.AddButton({}, b.style).Action();
+      if (QWidget* w = tlbFormat.Native()->widgetForAction(gap)) w->setFixedWidth(5);
       continue;
     }
     forms::ToolbarButton& button =
@@ -103,6 +106,10 @@ frmStickies::frmStickies()
     button.SetToolTipText(b.tip);
   }
   tlbFormat.Button("Left").SetValue(1);
+  // Ten buttons and four separators fit the design width only when packed close.
+  tlbFormat.Native()->setStyleSheet(
+      "QToolBar { spacing: 0px; padding: 0px; border: none; }"
+      "QToolButton { padding: 1px; margin: 0px; }");
   tlbFormat.SetAlign(forms::vbAlignBottom);
   tlbFormat.SetVisible(false);
   lblNW.Move(0, 0, 255, 255);

@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
 #include "platform/forms/units.h"
+#include "platform/forms/rich_text_box.h"
 #include "store/settings.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/fake_prompter.h"
@@ -122,6 +123,32 @@ TEST_F(FrmStickiesTest, ANoteTakesThePlaceOfTheLastClosedAndFormatsItsBody) {
   note->txtStick.SetSelStart(2);
   EXPECT_EQ(bar.Button("Bold").Value(), 1);
   EXPECT_EQ(bar.Button("Center").Value(), 1);
+
+  // Print prints the body.
+  const std::string pdf = dir + "/printed.pdf";
+  forms::SetPrintSink(std::make_shared<forms::PdfPrintSink>(pdf));
+  bar.PerformClick(bar.Button("Print"));
+  forms::SetPrintSink(nullptr);
+  EXPECT_TRUE(FileExists(pdf));
+
+  // The title: dragged by, and edited after a double-click until Enter.
+  note->lblTitle.MouseDown(1, 0, 100, 50);
+  note->lblTitle.MouseMove(1, 0, 400, 245);
+  note->lblTitle.MouseUp(1, 0, 400, 245);
+  note->lblTitle.MouseMove(0, 0, 900, 900);  // released: no more dragging
+  EXPECT_EQ(note->Left(), 1800);
+  EXPECT_EQ(note->Top(), 1395);
+  note->lblTitle.DblClick();
+  EXPECT_TRUE(note->txtTitle.Visible());
+  EXPECT_EQ(note->txtTitle.Text(), "New Sticky");
+  note->txtTitle.SetText("Errands");
+  int key = 'x';
+  note->txtTitle.KeyPress(key);  // only Enter ends the edit
+  EXPECT_TRUE(note->txtTitle.Visible());
+  key = 13;
+  note->txtTitle.KeyPress(key);
+  EXPECT_FALSE(note->txtTitle.Visible());
+  EXPECT_EQ(note->lblTitle.Caption(), "Errands");
 
   // Saved as plain text; the title's Chr(5) as a blank.
   note->lblTitle.SetCaption("To\x05" "do");

@@ -1,10 +1,15 @@
 // The RTF reader on arbitrary bytes. Whatever it reads must also survive the writer:
-// writing the document it produced and reading that back gives the same document.
+// writing the document it produced and reading that back gives the same document. The same
+// bytes as a sticky-note file: its body goes to the reader as the note loads it, and saving
+// what was opened gives a record that opens to the same note.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "accessories/sticky_note.h"
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
 
@@ -15,5 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string rtf = kesrow::WriteRtf(doc);
   if (!(kesrow::ReadRtf(rtf) == doc)) abort();
   kesrow::ReadRichText(in);
+  if (std::optional<kesrow::StickyFile> note = kesrow::ParseStickyFile(in)) {
+    kesrow::ReadRichText(note->body);
+    std::string saved = kesrow::FormatStickyFile(note->title, note->body);
+    std::optional<kesrow::StickyFile> again = kesrow::ParseStickyFile(saved);
+    if (!again || again->body != note->body ||
+        kesrow::FormatStickyFile(again->title, again->body) != saved)
+      abort();
+  }
   return 0;
 }

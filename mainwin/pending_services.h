@@ -40,9 +40,7 @@ void SetUnsentComposersCheck(std::function<bool()> check);
 
 // The windows of the accessories, the address book, the signature and filter editors open
 // through these; each window's owner (or a test) installs what the call does with the
-// matching setter. The time check, update check, about box and filter editor are installed;
-// the address book, signature editor, options dialog and sticky notes are STUBs until their
-// windows land, and open nothing yet.
+// matching setter. All are installed by their windows' owners at start-up.
 //
 // Address book: closes the window when it is open (running its closing steps) and shows
 // it anew, so that it always loads fresh from its file.

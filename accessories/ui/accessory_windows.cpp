@@ -2,6 +2,7 @@
 
 #include "accessories/frmAbout.h"
 #include "accessories/frmOptions.h"
+#include "accessories/frmStickies.h"
 #include "accessories/frmTime.h"
 #include "accessories/frmUpdate.h"
 #include "mainwin/pending_services.h"
@@ -15,6 +16,11 @@ void InstallAccessoryWindows() {
   SetUpdateCheckOpener([] { forms::Single<frmUpdate>().Show(); });
   SetAboutOpener([] { forms::Single<frmAbout>().Show(); });
   SetOptionsOpener([] { forms::Single<frmOptions>().ShowOptions(); });
+  SetStickyNoteOpener([](const std::string& title) {
+    frmStickies& note = forms::New<frmStickies>();
+    note.lblTitle.SetCaption(title);
+    note.Show();
+  });
 }
 
 }  // namespace kesrow

@@ -3,8 +3,8 @@
 
 namespace kesrow {
 
-// Sets the openers of the time and update check windows and of the about box, and lets
-// Set Time move the system clock.
+// Sets the openers of the time and update check windows, of the about box and of the sticky
+// notes, and lets Set Time move the system clock.
 void InstallAccessoryWindows();
 
 }  // namespace kesrow

@@ -62,10 +62,12 @@ class HeadlessView final : public TransferView {
   }
 };
 
-// Boxes go to standard error and are answered OK.
+// Boxes go to standard error and are answered OK; file dialogs answer with the paths given
+// (none: cancelled).
 class StderrPrompter final : public Prompter {
  public:
   int boxes = 0;
+  std::optional<std::string> openAnswer, saveAnswer;
   MsgResult MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
     ++boxes;
     std::fprintf(stderr, "box: %s\n", text.c_str());
@@ -75,8 +77,10 @@ class StderrPrompter final : public Prompter {
                                       bool) override {
     return std::nullopt;
   }
-  std::optional<std::string> FileDialog(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
+  std::optional<std::string> FileDialog(const FileDialogRequest& r) override {
+    return r.save ? saveAnswer : openAnswer;
+  }
+  std::optional<uint32_t> ColorDialog(uint32_t, const std::string&) override { return std::nullopt; }
 };
 
 // Takes "--name value" and "--flag" arguments.

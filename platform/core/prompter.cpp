@@ -21,7 +21,7 @@ class SilentPrompter final : public Prompter {
     return std::nullopt;
   }
   std::optional<std::string> FileDialog(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
+  std::optional<uint32_t> ColorDialog(uint32_t, const std::string&) override { return std::nullopt; }
 };
 
 SilentPrompter silent;

@@ -36,8 +36,9 @@ class Prompter {
                                               bool hidden = false) = 0;
   // The chosen path, or nullopt when the user cancelled.
   virtual std::optional<std::string> FileDialog(const FileDialogRequest& request) = 0;
-  // The chosen colour as 0x00BBGGRR, or nullopt when cancelled.
-  virtual std::optional<uint32_t> ColorDialog(uint32_t initial) = 0;
+  // The chosen colour as 0x00BBGGRR, or nullopt when cancelled; an empty title leaves the
+  // dialog's own.
+  virtual std::optional<uint32_t> ColorDialog(uint32_t initial, const std::string& title = {}) = 0;
 };
 
 // The prompter in force. Until one is installed a silent one answers Ok / cancel,

@@ -469,6 +469,7 @@ int ToolbarButton::Value() const { return action_->isChecked() ? 1 : 0; }
 
 void ToolbarButton::SetValue(int value) {
   if (style_ == tbrCheck || style_ == tbrButtonGroup) action_->setChecked(value != 0);
+  if (style_ == tbrButtonGroup && value != 0) bar_->ReleaseGroupOf(*this);
 }
 
 void ToolbarButton::SetVisible(bool on) {
@@ -509,6 +510,10 @@ ToolbarButton& Toolbar::AddButton(const std::string& key, int style, int image,
   if (style == tbrSeparator || style == tbrPlaceholder) button.action_->setSeparator(true);
   if (style == tbrCheck || style == tbrButtonGroup) button.action_->setCheckable(true);
   QObject::connect(button.action_, &QAction::triggered, Native(), [this, &button] {
+    if (button.style_ == tbrButtonGroup) {
+      button.action_->setChecked(true);  // a pressed group button stays pressed
+      ReleaseGroupOf(button);
+    }
     if (Parent().IsLoaded()) ButtonClick(button);
   });
   buttons_.push_back(std::move(b));
@@ -546,8 +551,26 @@ void Toolbar::ShowImage(ToolbarButton& b) {
 
 void Toolbar::PerformClick(ToolbarButton& button) {
   if (!button.enabled_ || button.style_ == tbrSeparator) return;
-  if (button.action_->isCheckable()) button.action_->toggle();
+  if (button.style_ == tbrButtonGroup) {
+    button.action_->setChecked(true);
+    ReleaseGroupOf(button);
+  } else if (button.action_->isCheckable()) {
+    button.action_->toggle();
+  }
   ButtonClick(button);
+}
+
+void Toolbar::ReleaseGroupOf(ToolbarButton& pressed) {
+  size_t at = static_cast<size_t>(pressed.index_ - 1);
+  auto release = [&](size_t i) {
+    if (buttons_[i]->style_ != tbrButtonGroup) return false;
+    buttons_[i]->action_->setChecked(false);
+    return true;
+  };
+  for (size_t i = at; i-- > 0 && release(i);) {
+  }
+  for (size_t i = at + 1; i < buttons_.size() && release(i); ++i) {
+  }
 }
 
 // ------------------------------------------------------------------ StatusBar

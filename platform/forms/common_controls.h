@@ -230,10 +230,15 @@ class ToolbarButton {
   bool visible_ = true, enabled_ = true;
 };
 
-class Toolbar : public Control {
+// Buttons of style tbrButtonGroup that stand next to each other are one group: exactly one of
+// them is pressed, and pressing one (by the user or by SetValue) releases the others. A
+// control placed on the toolbar (a grip) stands above its buttons.
+class Toolbar : public Control, public Container {
  public:
   explicit Toolbar(Container& c);  // along the top edge, 420 twips high
   ~Toolbar() override;
+  QWidget* ClientWidget() const override { return Widget(); }
+  Form& OwnerForm() override { return Parent(); }
   ToolbarButton& AddButton(const std::string& key = {}, int style = tbrDefault, int image = 0,
                            const std::string& caption = {});
   int ButtonCount() const { return static_cast<int>(buttons_.size()); }
@@ -251,6 +256,7 @@ class Toolbar : public Control {
  private:
   friend class ToolbarButton;
   void ShowImage(ToolbarButton& b);
+  void ReleaseGroupOf(ToolbarButton& pressed);
   std::vector<std::unique_ptr<ToolbarButton>> buttons_;
   ImageList* images_ = nullptr;
 };

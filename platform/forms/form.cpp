@@ -15,7 +15,10 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/forms/control.h"
@@ -25,8 +28,49 @@
 #include "platform/forms/qt_text.h"
 #include "platform/forms/units.h"
 
+#if KESROW_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
 namespace kesrow::forms {
 namespace {
+
+// A window without a taskbar entry is a tool window, which most taskbars leave out; the
+// X window manager is also told so plainly (skip taskbar and pager) before the window maps.
+// Qt keeps these states: it merges its own with those it finds on an unmapped window.
+void MarkSkipTaskbar([[maybe_unused]] QWidget* w) {
+#if KESROW_HAVE_XCB && QT_CONFIG(xcb)
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return;
+  xcb_connection_t* c = x11->connection();
+  auto atom = [c](const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                              nullptr);
+    xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(r);
+    return a;
+  };
+  const xcb_atom_t state = atom("_NET_WM_STATE");
+  const xcb_atom_t wanted[] = {atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER")};
+  const auto window = static_cast<xcb_window_t>(w->winId());
+  std::vector<xcb_atom_t> have;
+  if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+    auto* v = static_cast<xcb_atom_t*>(xcb_get_property_value(r));
+    have.assign(v, v + xcb_get_property_value_length(r) / sizeof(xcb_atom_t));
+    std::free(r);
+  }
+  std::vector<xcb_atom_t> add;
+  for (xcb_atom_t a : wanted)
+    if (a != xcb_atom_t{XCB_ATOM_NONE} && std::find(have.begin(), have.end(), a) == have.end()) add.push_back(a);
+  if (add.empty()) return;
+  xcb_change_property(c, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32,
+                      static_cast<uint32_t>(add.size()), add.data());
+  xcb_flush(c);
+#endif
+}
 
 // Never destroyed: what is still pending when the program ends is left to the system, never
 // deleted after the application object is gone.
@@ -332,10 +376,12 @@ void Form::ShowWindow() {
   ApplyTabOrder();
   bool wasVisible = window_->isVisible();
   if (!shownOnce_) resizeReported_ = false;  // the first showing is a resize of its own
+  if (!wasVisible && !showInTaskbar_) MarkSkipTaskbar(window_.get());
   window_->show();
   shownOnce_ = true;
   if (!resizeReported_) ResizeHappened();
   if (!Offscreen()) window_->raise();
+  if (noActivate_) return;
   window_->activateWindow();
   if (!wasVisible || lastActive != this) Activated();
 }
@@ -609,6 +655,10 @@ void Form::SetAlwaysOnTop(bool onTop) {
   alwaysOnTop_ = onTop;
   ApplyFlags();
 }
+void Form::SetShowWithoutActivating(bool on) {
+  noActivate_ = on;
+  window_->setAttribute(Qt::WA_ShowWithoutActivating, on);
+}
 void Form::SetKeyPreview(bool preview) { keyPreview_ = preview; }
 void Form::SetAcceptsDrops(bool accepts) { window_->setAcceptDrops(accepts); }
 
@@ -626,6 +676,14 @@ void Form::ApplyFlags() {
   }
   if (alwaysOnTop_) f |= Qt::WindowStaysOnTopHint;
   if (window_->windowFlags() == f) return;
+  if (window_->isVisible() && window_->windowHandle() &&
+      (window_->windowFlags() ^ f) == Qt::WindowStaysOnTopHint) {
+    // Only keep-above changes: the window system is told in place (a state change of the
+    // shown window), where setWindowFlags would hide the window and show it again.
+    window_->overrideWindowFlags(f);
+    window_->windowHandle()->setFlags(f);
+    return;
+  }
   bool visible = window_->isVisible();
   QPoint pos = window_->pos();
   window_->setWindowFlags(f);
@@ -633,7 +691,10 @@ void Form::ApplyFlags() {
   bool fixed = borderStyle_ == vbFixedSingle || borderStyle_ == vbFixedDialog ||
                borderStyle_ == vbFixedToolWindow;
   if (fixed) window_->setFixedSize(window_->size());
-  if (visible) window_->show();
+  if (visible) {
+    if (!showInTaskbar_) MarkSkipTaskbar(window_.get());
+    window_->show();
+  }
 }
 
 void Form::ApplyTabOrder() {

@@ -121,8 +121,13 @@ class Form : public Container {
   void SetMinButton(bool shown);
   void SetMaxButton(bool shown);
   void SetControlBox(bool shown);
+  // Kept above other windows (the window manager's keep-above); a shown window changes
+  // its state in place, without being hidden and shown again.
   void SetAlwaysOnTop(bool onTop);
   bool AlwaysOnTop() const { return alwaysOnTop_; }
+  // Showing the window neither activates it nor takes the focus from the active window.
+  void SetShowWithoutActivating(bool on);
+  bool ShowsWithoutActivating() const { return noActivate_; }
   void SetKeyPreview(bool preview);         // Form_KeyDown/Form_KeyPress see keys first
   void SetAcceptsDrops(bool accepts);       // dropped text arrives in Form_OLEDragDrop
   const std::string& Tag() const { return tag_; }
@@ -221,6 +226,7 @@ bool SessionEnding();
   int borderStyle_ = vbSizable;
   bool showInTaskbar_ = true, minButton_ = true, maxButton_ = true, controlBox_ = true;
   bool alwaysOnTop_ = false;
+  bool noActivate_ = false;
   bool keyPreview_ = false;
   bool resizeReported_ = false;
   QSize lastResizeSize_;

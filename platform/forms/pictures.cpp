@@ -82,4 +82,60 @@ QPixmap ToolbarImage(const std::string& key) {
 
 QPixmap MessageRowIcon() { return Envelope(16, kPaper, kEdge); }
 
+namespace {
+
+// Four lines of text set left, centred or right.
+QPixmap Alignment(int size, Qt::Alignment side) {
+  QPixmap p(size, size);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setPen(QPen(QColor(60, 60, 60), 2));
+  for (int i = 0; i < 4; ++i) {
+    int length = i % 2 ? size * 6 / 10 : size - 4;
+    int x = side == Qt::AlignLeft ? 2 : side == Qt::AlignRight ? size - 2 - length : (size - length) / 2;
+    int y = 3 + i * (size - 6) / 3;
+    g.drawLine(x, y, x + length, y);
+  }
+  return p;
+}
+
+}  // namespace
+
+QPixmap StickyToolbarImage(const std::string& key) {
+  const QColor ink(90, 70, 0);
+  if (key == "Save") return Glyph(16, "S", ink);
+  if (key == "Open") return Glyph(16, "O", ink);
+  if (key == "Print") return Glyph(16, "P", ink);
+  if (key == "Bold") return Glyph(16, "B", QColor(40, 40, 40));
+  if (key == "Italic") return Glyph(16, "I", QColor(40, 40, 40));
+  if (key == "Underline") return Glyph(16, "U", QColor(40, 40, 40));
+  if (key == "Left") return Alignment(16, Qt::AlignLeft);
+  if (key == "Center") return Alignment(16, Qt::AlignHCenter);
+  if (key == "Right") return Alignment(16, Qt::AlignRight);
+  if (key == "Colour") {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QColor parts[] = {kRed, QColor(0, 90, 200), kGreen};
+    for (int i = 0; i < 3; ++i) {
+      g.setPen(Qt::NoPen);
+      g.setBrush(parts[i]);
+      g.drawPie(QRectF(1, 1, 14, 14), i * 120 * 16, 120 * 16);
+    }
+    return p;
+  }
+  return Glyph(16, "?", ink);
+}
+
+QPixmap StickyCloseBox() {
+  QPixmap p(9, 9);
+  p.fill(QColor(255, 255, 128));
+  QPainter g(&p);
+  g.setPen(QPen(QColor(90, 70, 0), 1));
+  g.drawLine(2, 2, 6, 6);
+  g.drawLine(6, 2, 2, 6);
+  return p;
+}
+
 }  // namespace kesrow

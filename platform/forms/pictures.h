@@ -16,5 +16,9 @@ QPixmap TrayImage(int number);
 // message rows' icon.
 QPixmap ToolbarImage(const std::string& key);
 QPixmap MessageRowIcon();
+// A sticky note's formatting buttons by key ("Save", "Open", "Print", "Bold", "Italic",
+// "Underline", "Left", "Center", "Right", "Colour"), and its close and on-top box.
+QPixmap StickyToolbarImage(const std::string& key);
+QPixmap StickyCloseBox();
 
 }  // namespace kesrow

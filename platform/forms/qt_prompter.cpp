@@ -150,9 +150,10 @@ std::optional<std::string> QtPrompter::FileDialog(const FileDialogRequest& r) {
   return PathFromQString(QDir::fromNativeSeparators(files.front()));
 }
 
-std::optional<uint32_t> QtPrompter::ColorDialog(uint32_t initial) {
+std::optional<uint32_t> QtPrompter::ColorDialog(uint32_t initial, const std::string& title) {
   QColorDialog dialog(ColorFromNumber(initial), Owner());
   KeepRunning(&dialog);
+  if (!title.empty()) dialog.setWindowTitle(ToQString(title));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return NumberFromColor(dialog.selectedColor());
 }

@@ -16,7 +16,7 @@ class QtPrompter final : public Prompter {
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText, bool hidden) override;
   std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
-  std::optional<uint32_t> ColorDialog(uint32_t initial) override;
+  std::optional<uint32_t> ColorDialog(uint32_t initial, const std::string& title) override;
 };
 
 // "Text (*.txt)|*.txt|All (*.*)|*.*" as Qt's filter list ("Text (*.txt);;All (*)"), with

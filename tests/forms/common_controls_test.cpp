@@ -44,6 +44,29 @@ TEST_F(CommonControlsTest, ToolbarButtonsAreFoundAndDispatchedByKey) {
   EXPECT_EQ(f.tlbMain.Button(1).Action()->toolTip().toStdString(), "&Delete Selected");
 }
 
+TEST_F(CommonControlsTest, ToolbarGroupButtonsReleaseEachOther) {
+  frmBars& f = Single<frmBars>();
+  for (const char* key : {"Left", "Center", "Right"}) f.tlbMain.AddButton(key, tbrButtonGroup);
+  f.tlbMain.AddButton({}, tbrSeparator);
+  f.tlbMain.AddButton("Other", tbrButtonGroup);  // a group of its own
+  f.tlbMain.Button("Other").SetValue(1);
+  f.tlbMain.Button("Left").SetValue(1);
+  auto pressed = [&] {
+    std::string p;
+    for (const char* key : {"Left", "Center", "Right", "Other"})
+      p += f.tlbMain.Button(key).Value() ? key[0] : '-';
+    return p;
+  };
+  EXPECT_EQ(pressed(), "L--O");
+  f.tlbMain.PerformClick(f.tlbMain.Button("Right"));
+  EXPECT_EQ(pressed(), "--RO");
+  f.tlbMain.Button("Right").Action()->trigger();  // pressing it again keeps it pressed
+  EXPECT_EQ(pressed(), "--RO");
+  f.tlbMain.Button("Center").Action()->trigger();
+  EXPECT_EQ(pressed(), "-C-O");
+  EXPECT_EQ(f.events, (std::vector<std::string>{"button Right", "button Right", "button Center"}));
+}
+
 TEST_F(CommonControlsTest, StatusBarPanelsAndProgress) {
   frmBars& f = Single<frmBars>();
   f.StatusBar1.AddPanel("", 1515);

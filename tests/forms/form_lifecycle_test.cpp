@@ -61,6 +61,17 @@ TEST_F(LifecycleTest, CreatedAndLoadedHiddenOnFirstUseThenTheSameInstance) {
   EXPECT_EQ(counts.activations, 1);
 }
 
+TEST_F(LifecycleTest, AWindowShownWithoutActivatingLeavesTheActiveOneActive) {
+  frmOnce& quiet = New<frmOnce>();
+  quiet.SetShowWithoutActivating(true);
+  quiet.Show();
+  EXPECT_TRUE(quiet.Visible());
+  EXPECT_TRUE(quiet.Window()->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_EQ(counts.activations, 0);
+  quiet.SetFocus();  // a click or code activates it as any window
+  EXPECT_EQ(counts.activations, 1);
+}
+
 TEST_F(LifecycleTest, UnloadDestroysAndTheNextUseCreatesAfresh) {
   Single<frmOnce>().lblText.SetCaption("changed");
   ASSERT_TRUE(Single<frmOnce>().Unload());

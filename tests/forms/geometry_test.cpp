@@ -1,5 +1,6 @@
 #include <QMenuBar>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/forms/common_controls.h"
 #include "platform/forms/controls.h"
@@ -134,6 +135,10 @@ TEST_F(GeometryTest, WindowFlagsColourPictureAndPointer) {
   EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(f.Visible());  // changing the flags keeps a shown window shown
+  f.SetAlwaysOnTop(false);      // only keep-above changes: told in place
+  EXPECT_FALSE(f.Window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(f.Window()->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(f.Visible());
   f.SetBackColor(0x00408000);
   EXPECT_EQ(f.BackColor(), 0x00408000u);
   EXPECT_EQ(f.ClientWidget()->palette().color(QPalette::Window), QColor(0, 0x80, 0x40));

@@ -138,10 +138,11 @@ TEST(QtPrompterBoxes, FileDialogsTakeFiltersAndTheOverwriteQuestion) {
 
   WhenOpen<QColorDialog>([](QColorDialog* d) {
     EXPECT_EQ(d->currentColor(), QColor(0, 128, 0));
+    EXPECT_EQ(d->windowTitle(), "Select a Colour");
     d->setCurrentColor(QColor(255, 0, 0));
     d->accept();
   });
-  EXPECT_EQ(p.ColorDialog(0x00008000), 0x000000FFu);
+  EXPECT_EQ(p.ColorDialog(0x00008000, "Select a Colour"), 0x000000FFu);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ class FakePrompter final : public Prompter {
   std::deque<std::optional<uint32_t>> colorAnswers;
   std::vector<Shown> shown;
   std::vector<FileDialogRequest> fileRequests;  // every file dialog's request, in order
+  std::vector<uint32_t> colorInitials;          // the colour each colour dialog started from
   // Called as each box is shown, before it answers: a box the user leaves open a while.
   std::function<void(const Shown&)> onShow;
 
@@ -75,8 +76,9 @@ class FakePrompter final : public Prompter {
     Record({"file", r.title, r.title, MsgButtons::OkCancel, false});
     return Take(fileAnswers);
   }
-  std::optional<uint32_t> ColorDialog(uint32_t) override {
-    Record({"color", "", "", MsgButtons::OkCancel, false});
+  std::optional<uint32_t> ColorDialog(uint32_t initial, const std::string& title) override {
+    colorInitials.push_back(initial);
+    Record({"color", "", title, MsgButtons::OkCancel, false});
     if (colorAnswers.empty()) return std::nullopt;
     auto r = colorAnswers.front();
     colorAnswers.pop_front();

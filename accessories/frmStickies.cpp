@@ -1,0 +1,271 @@
+#include "accessories/frmStickies.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextEdit>
+#include <QToolBar>
+
+#include "accessories/sticky_note.h"
+#include "platform/core/prompter.h"
+#include "platform/forms/pictures.h"
+#include "platform/forms/units.h"
+#include "store/app_error.h"
+
+namespace kesrow {
+namespace {
+
+constexpr uint32_t kNoteYellow = 0x0080FFFF;
+
+std::vector<TwipsRect> ScreenAreas() {
+  std::vector<TwipsRect> out;
+  for (QScreen* s : QGuiApplication::screens()) {
+    QRect g = s->geometry();
+    out.push_back({forms::TwipsFromPixels(g.x()), forms::TwipsFromPixels(g.y()),
+                   forms::TwipsFromPixels(g.width()), forms::TwipsFromPixels(g.height())});
+  }
+  return out;
+}
+
+}  // namespace
+
+frmStickies::frmStickies()
+    : shpBorder(*this),
+      shpTop(*this),
+      lblTrap(*this),
+      lblTitle(*this),
+      Image1(*this),
+      txtTitle(*this),
+      txtStick(*this),
+      tlbFormat(*this),
+      lblNW(tlbFormat, "\xE2\x97\xA2") {  // a small triangle in the corner
+  SetBorderStyle(forms::vbBSNone);
+  SetControlBox(false);
+  SetMinButton(false);
+  SetMaxButton(false);
+  SetShowInTaskbar(false);
+  SetShowWithoutActivating(true);
+  SetIcon(ProgramIcon());
+  SetBackColor(kNoteYellow);
+  SetWidth(kStickyDesignWidth);
+  SetHeight(kStickyDesignHeight);
+
+  lblTitle.Move(45, 15, 4335, 255);
+  lblTitle.SetFontName("Arial");
+  lblTitle.SetFontSize(8.25);
+  lblTitle.SetFontBold(true);
+  txtTitle.Move(10, 10, 4320, 225);
+  txtTitle.SetFontName("Small Fonts");
+  txtTitle.SetFontSize(6);
+  txtTitle.SetVisible(false);
+  txtStick.Move(120, 360, 4335, 2655);
+  txtStick.SetBackColor(kNoteYellow);
+  txtStick.SetFontName("Arial");
+  txtStick.SetFontSize(10);
+  Image1.SetStretch(true);
+  Image1.SetPicture(StickyCloseBox());
+  Image1.SetBorderStyle(1);
+  Image1.Move(4400, 60, 135, 135);
+  shpTop.Move(0, 0, 4575, 255);
+  shpBorder.Move(0, 0, kStickyDesignWidth, kStickyDesignHeight);
+  lblTrap.Move(0, 2760, 4575, 375);
+
+  static const char* const kImages[] = {"Save",  "Open",   "Print", "Bold",  "Italic",
+                                        "Underline", "Left", "Center", "Right", "Colour"};
+  for (const char* key : kImages) imlToolbarIcons.Add(StickyToolbarImage(key), key);
+  tlbFormat.SetImageList(&imlToolbarIcons);
+  struct ButtonDesign {
+    const char* key;
+    const char* tip;
+    int style;
+  };
+  static const ButtonDesign kButtons[] = {
+      {nullptr, nullptr, forms::tbrSeparator},
+      {"Save", "Save this sticky", forms::tbrDefault},
+      {"Open", "Open an existing sticky", forms::tbrDefault},
+      {"Print", "Print this sticky", forms::tbrDefault},
+      {nullptr, nullptr, forms::tbrSeparator},
+      {"Bold", "Bold the selected text", forms::tbrCheck},
+      {"Italic", "Italicize the selected text", forms::tbrCheck},
+      {"Underline", "Underline the selected text", forms::tbrCheck},
+      {nullptr, nullptr, forms::tbrSeparator},
+      {"Left", "Left justify the selected text", forms::tbrButtonGroup},
+      {"Center", "Center the selected text", forms::tbrButtonGroup},
+      {"Right", "Right justify the selected text", forms::tbrButtonGroup},
+      {nullptr, nullptr, forms::tbrSeparator},
+      {"Colour", "Change the colour of the selected text", forms::tbrDefault}};
+  for (const ButtonDesign& b : kButtons) {
+    if (!b.key) {
+      QAction* gap = tlbFormat.AddButton({}, b.style).Action();
+      if (QWidget* w = tlbFormat.Native()->widgetForAction(gap)) w->setFixedWidth(5);
+      continue;
+    }
+    forms::ToolbarButton& button =
+        tlbFormat.AddButton(b.key, b.style, imlToolbarIcons.IndexOf(b.key));
+    button.SetToolTipText(b.tip);
+  }
+  tlbFormat.Button("Left").SetValue(1);
+  // Ten buttons and four separators fit the design width only when packed close.
+  tlbFormat.Native()->setStyleSheet(
+      "QToolBar { spacing: 0px; padding: 0px; border: none; }"
+      "QToolButton { padding: 1px; margin: 0px; }");
+  tlbFormat.SetAlign(forms::vbAlignBottom);
+  tlbFormat.SetVisible(false);
+  lblNW.Move(0, 0, 255, 255);
+  lblNW.SetMousePointer(8);  // the diagonal sizing arrow
+  lblNW.SetAlignment(forms::vbRightJustify);
+
+  // The strip, the title, the close box and the body follow the mouse without a button
+  // held: they show and hide the toolbar.
+  for (QWidget* w : {lblTrap.Widget(), lblTitle.Widget(), Image1.Widget(),
+                     txtStick.Native()->viewport()})
+    w->setMouseTracking(true);
+
+  lblTitle.MouseDown = [this](int, int, double x, double y) { lblTitle_MouseDown(x, y); };
+  lblTitle.MouseMove = [this](int, int, double x, double y) { lblTitle_MouseMove(x, y); };
+  lblTitle.MouseUp = [this](int, int, double, double) { Dragging = false; };
+  lblTitle.DblClick = [this] { lblTitle_DblClick(); };
+  txtTitle.KeyPress = [this](int& key) {
+    if (key == 13) EndTitleEdit();
+  };
+  txtTitle.LostFocus = [this] {
+    if (txtTitle.Visible()) EndTitleEdit();
+  };
+  lblNW.MouseDown = [this](int, int, double, double) { Resizing = true; };
+  lblNW.MouseMove = [this](int button, int, double x, double y) { lblNW_MouseMove(button, x, y); };
+  lblNW.MouseUp = [this](int, int, double, double) { Resizing = false; };
+  Image1.MouseUp = [this](int button, int, double, double) { Image1_MouseUp(button); };
+  Image1.MouseMove = [this](int, int, double, double) { ShowToolbar(false); };
+  txtStick.MouseMove = [this](int, int, double, double) { ShowToolbar(false); };
+  lblTrap.MouseMove = [this](int, int, double, double) { ShowToolbar(true); };
+  tlbFormat.ButtonClick = [this](forms::ToolbarButton& b) { tlbFormat_ButtonClick(b); };
+  txtStick.SelChange = [this] { txtStick_SelChange(); };
+}
+
+void frmStickies::Form_Load() {
+  StickyPlacement p = ReadStickyPlacement({Left(), Top(), Width(), Height()}, ScreenAreas());
+  // The stored place and size go on before the note first shows, so that it does not jump.
+  if (p.left) SetLeft(*p.left);
+  if (p.top) SetTop(*p.top);
+  if (p.height) SetHeight(*p.height);
+  if (p.width) SetWidth(*p.width);
+  OnTop = !p.onTop;
+  ToggleOnTop();  // shows the note, on top or not, without taking the focus
+  LayOut();
+}
+
+void frmStickies::Form_Resize() { LayOut(); }
+
+void frmStickies::Form_Unload(int&) {
+  StoreStickyPlacement({Left(), Top(), Width(), Height()}, OnTop);
+}
+
+void frmStickies::LayOut() {
+  const int64_t w = Width(), h = Height();
+  SkipIfFails([&] { lblNW.Move(w - 255, tlbFormat.Height() - 180); });
+  SkipIfFails([&] { Image1.SetLeft(w - 175); });
+  SkipIfFails([&] { shpBorder.Move(0, 0, w, h); });
+  SkipIfFails([&] { shpTop.SetWidth(w); });
+  SkipIfFails([&] { txtTitle.SetWidth(w - 255); });
+  SkipIfFails([&] { txtStick.Move(txtStick.Left(), txtStick.Top(), w - 240, h - 480); });
+  SkipIfFails([&] { lblTrap.Move(0, h - 375, w, lblTrap.Height()); });
+}
+
+void frmStickies::ToggleOnTop() {
+  OnTop = !OnTop;
+  SetAlwaysOnTop(OnTop);
+  Show();
+}
+
+void frmStickies::ShowToolbar(bool shown) {
+  if (tlbFormat.Visible() != shown) tlbFormat.SetVisible(shown);
+}
+
+void frmStickies::lblTitle_MouseDown(double x, double y) {
+  Dragging = true;
+  GrabX = x;
+  GrabY = y;
+}
+
+void frmStickies::lblTitle_MouseMove(double x, double y) {
+  ShowToolbar(false);
+  if (!Dragging) return;
+  Move(Left() + static_cast<int64_t>(x - GrabX), Top() + static_cast<int64_t>(y - GrabY));
+}
+
+void frmStickies::lblTitle_DblClick() {
+  txtTitle.SetText(lblTitle.Caption());
+  txtTitle.SetVisible(true);
+  txtTitle.SetFocus();
+}
+
+void frmStickies::EndTitleEdit() {
+  lblTitle.SetCaption(txtTitle.Text());
+  txtTitle.SetVisible(false);
+}
+
+void frmStickies::lblNW_MouseMove(int button, double x, double y) {
+  if (!(button & forms::vbLeftButton) || !Resizing) return;
+  if (auto size = ResizedNote(Width(), Height(), x, y)) {
+    SetWidth(size->first);
+    SetHeight(size->second);
+  }
+}
+
+void frmStickies::Image1_MouseUp(int button) {
+  if (button == forms::vbLeftButton)
+    Unload();
+  else if (button == forms::vbRightButton)
+    ToggleOnTop();
+}
+
+void frmStickies::tlbFormat_ButtonClick(forms::ToolbarButton& button) {
+  const std::string& key = button.Key();
+  const bool pressed = button.Value() == 1;
+  if (key == "Save") {
+    AskAndSaveSticky(lblTitle.Caption(), txtStick.Text());
+  } else if (key == "Open") {
+    if (std::optional<StickyFile> file = AskAndOpenSticky()) {
+      lblTitle.SetCaption(file->title);
+      txtStick.SetText("");
+      txtStick.SetTextRTF(file->body);
+    }
+  } else if (key == "Print") {
+    try {
+      txtStick.SelPrint();
+    } catch (const AppError& e) {
+      prompter().MsgBox(e.description, MsgButtons::Ok, MsgIcon::Critical);
+    }
+  } else if (key == "Bold") {
+    txtStick.SetSelBold(pressed);
+  } else if (key == "Italic") {
+    txtStick.SetSelItalic(pressed);
+  } else if (key == "Underline") {
+    txtStick.SetSelUnderline(pressed);
+  } else if (key == "Left") {
+    txtStick.SetSelAlignment(0);
+  } else if (key == "Center") {
+    txtStick.SetSelAlignment(2);
+  } else if (key == "Right") {
+    txtStick.SetSelAlignment(1);
+  } else if (key == "Colour") {
+    // A selection of several colours starts the dialog from black.
+    uint32_t start = txtStick.SelColor().value_or(0);
+    if (std::optional<uint32_t> c = prompter().ColorDialog(start, "Select a Colour"))
+      txtStick.SetSelColor(*c);
+  }
+}
+
+void frmStickies::txtStick_SelChange() {
+  SkipIfFails([&] { tlbFormat.Button("Underline").SetValue(txtStick.SelUnderline() == true); });
+  SkipIfFails([&] { tlbFormat.Button("Bold").SetValue(txtStick.SelBold() == true); });
+  SkipIfFails([&] { tlbFormat.Button("Italic").SetValue(txtStick.SelItalic() == true); });
+  SkipIfFails([&] {
+    std::optional<int> a = txtStick.SelAlignment();
+    if (!a) return;  // mixed: the alignment buttons stay as they are
+    tlbFormat.Button(*a == 2 ? "Center" : *a == 1 ? "Right" : "Left").SetValue(1);
+  });
+}
+
+}  // namespace kesrow

@@ -7,6 +7,7 @@
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
+#include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
@@ -386,8 +387,10 @@ void WebMailCheck::InboxPageArrived(int status, std::string_view statusLine, std
     placeholder.Subject = row.subject;
     placeholder.Body = "HM";
     placeholder.UIDL = row.address;
-    SaveMsg(mailbox_, GetTocLength(mailbox_), placeholder);
+    SaveMsgDeferred(mailbox_, placeholder);
   }
+  // All placeholders of the page reach the index in one commit (one flush each file).
+  CommitDeferredSaves();
   view_.FillMsgList();
   pages_ = WaitingPages(mailbox_);
   next_ = 0;

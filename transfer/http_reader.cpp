@@ -190,7 +190,7 @@ bool HttpReader::EndOfHead() {
     if (n > kMaxBody) return Finish(Result::TooLarge), true;
     if (n == 0) return Finish(Result::Whole), true;
     remaining_ = n;
-    body_.reserve(static_cast<size_t>(n));
+    body_.reserve(static_cast<size_t>(n) + statusLine_.size() + 2);  // room for the status line
     phase_ = Phase::LengthBody;
     return true;
   }

@@ -63,17 +63,20 @@ std::optional<std::string> ReplyAssembler::TakeHttp() {
   if (http_.result() == HttpReader::Result::Pending && start_ < buf_.size()) {
     start_ += http_.Feed(std::string_view(buf_).substr(start_));
     scanned_ = start_;
+    // The reader keeps what it needs: a large arrival is not held twice.
+    if (start_ == buf_.size() && buf_.capacity() > (1u << 20)) {
+      std::string().swap(buf_);
+      start_ = scanned_ = 0;
+    }
   }
   if (ended_) http_.EndOfInput();
   HttpReader::Result r = http_.result();
   if (r == HttpReader::Result::Pending) return std::nullopt;
   httpTaken_ = true;
   if (r != HttpReader::Result::Whole) return HttpFailure(r);
-  std::string reply;
-  reply.reserve(http_.StatusLine().size() + 2 + http_.Body().size());
-  reply += http_.StatusLine();
-  reply += "\r\n";
-  reply += http_.Body();
+  // The body is moved, not copied: a page may be 16 MiB.
+  std::string reply = std::move(http_.Body());
+  reply.insert(0, http_.StatusLine() + "\r\n");
   http_.Reset();
   return reply;
 }

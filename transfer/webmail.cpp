@@ -299,9 +299,16 @@ std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
   // A body that begins inside a tag gets the tag's "<" back, so the tag goes with the rest.
   size_t gt = body.find('>'), lt = body.find('<');
   if (gt != npos && lt != npos && gt < lt) body.insert(0, "<");
-  if (!ContainsNoCase(header, "content-type: text/html")) body = DecodeEntities(StripTags(body), true);
+  // One step at a time, so that a large page is held at most twice more.
+  if (!ContainsNoCase(header, "content-type: text/html")) {
+    body = StripTags(body);
+    body = DecodeEntities(body, true);
+  }
   for (;;) {
-    body = std::string(TrimCrLfPairs(CrLfLines(body)));
+    body = CrLfLines(body);
+    std::string_view kept = TrimCrLfPairs(body);
+    body.erase(static_cast<size_t>(kept.data() + kept.size() - body.data()));
+    body.erase(0, static_cast<size_t>(kept.data() - body.data()));
     if (!body.starts_with("Download Attachment: ")) break;
     size_t next = body.find("Download Attachment: ", 1);
     if (next != npos) body.erase(next);

@@ -11,12 +11,14 @@
 #include "store/progress.h"
 #include "transfer/frmProgress.h"
 #include "transfer/mail_transfer.h"
+#include "transfer/webmail.h"
 
 namespace kesrow {
 
 class frmMain::TransferWiring final : public TransferView, public ProgressView {
  public:
-  explicit TransferWiring(frmMain& f) : f_(f), transfer(*this, f.Winsock1) {
+  explicit TransferWiring(frmMain& f) : f_(f), transfer(*this, f.Winsock1), webMail_(transfer, *this) {
+    transfer.SetWebMailSteps(&webMail_);
     InstallTransfer(&transfer);
     SetFeedbackTargets(this, &progress_);
     SetMainBar(this);
@@ -25,6 +27,7 @@ class frmMain::TransferWiring final : public TransferView, public ProgressView {
     SetMainBar(nullptr);
     SetFeedbackTargets(nullptr, nullptr);
     InstallTransfer(nullptr);
+    transfer.SetWebMailSteps(nullptr);
   }
 
   // TransferView.
@@ -67,6 +70,9 @@ class frmMain::TransferWiring final : public TransferView, public ProgressView {
 
  public:
   MailTransfer transfer;
+
+ private:
+  WebMailCheck webMail_;
 };
 
 MailTransfer& frmMain::Transfer() {

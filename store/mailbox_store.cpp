@@ -373,15 +373,18 @@ IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record) {
           {"Date", StoreDateText()}};
 }
 
-bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
+namespace {
+
+// The record appended, then section [Msg<M>] and Length (grown by one, or kept) written.
+bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, bool grow, const char* procedure) {
   CommitDeferredSaves();
   try {
     int e = 0;
     AppendedRecord r;
     if (!AppendRecord(n, msg, /*sync=*/true, r, &e)) throw WriteError(e);
     const int64_t length = GetTocLength(n);
-    if (!AddIndexSection(IndexFilePath(n), SectionName(m), IndexEntryKeys(msg, r), length + 1,
-                         &e)) {
+    if (!AddIndexSection(IndexFilePath(n), SectionName(m), IndexEntryKeys(msg, r),
+                         grow ? length + 1 : length, &e)) {
       // The record goes again when the index cannot follow.
       const std::string datPath = MessageFilePath(n);
       if (r.created)
@@ -393,9 +396,19 @@ bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
     }
     return true;
   } catch (...) {
-    LogCurrentError("mdlMail", "SaveMsg");
+    LogCurrentError("mdlMail", procedure);
   }
   return false;
+}
+
+}  // namespace
+
+bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
+  return StoreMessage(n, m, msg, /*grow=*/true, "SaveMsg");
+}
+
+bool SaveMsgOver(int64_t n, int64_t m, const MsgRecord& msg) {
+  return StoreMessage(n, m, msg, /*grow=*/false, "SaveMsgOver");
 }
 
 // ---- GetMsg ----------------------------------------------------------------------------------

@@ -54,6 +54,11 @@ bool ParseStoreDate(const std::string& text, LocalTime& out);
 // Length becomes GetTocLength(N) + 1. False (and the error logged) when a step failed;
 // a failed write leaves both files as they were.
 bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg);
+// Stores msg over index entry [Msg<M>] of mailbox N (Flag "U"), Length unchanged: the
+// record is appended and flushed, then the entry's keys are written in one rewrite of the
+// index, all or nothing. The record the entry named before stays in the message file
+// without an entry. False (and the error logged) when a step failed: both files as they were.
+bool SaveMsgOver(int64_t n, int64_t m, const MsgRecord& msg);
 
 // Fills msg with message M of mailbox N (unlocking the mailbox and asking for the key of
 // an enciphered message) and marks it read; leaves it untouched when the message cannot be

@@ -12,6 +12,7 @@
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"
 #include "transfer/transfer_texts.h"
+#include "transfer/webmail.h"
 
 namespace kesrow {
 
@@ -74,6 +75,7 @@ void MailTransfer::BeginConnection(bool smtp) {
   active_ = true;
   smtp_ = smtp;
   connecting_ = true;
+  cancelling_ = false;
   awaitingEnd_ = false;
   job_ = {};
   slicePending_ = 0;
@@ -81,19 +83,37 @@ void MailTransfer::BeginConnection(bool smtp) {
   Touch();
 }
 
+void MailTransfer::Reconnect() {
+  if (cancelling_ || !active_) return;
+  socket_.Close();
+  assembler_.Clear();
+  connecting_ = true;
+  connectStartMs_ = clock().MonotonicMs();
+  Touch();
+  socket_.SetLocalPort(0);
+  view_.SetWaitCursor(true);
+  SetStatus(txt::S(kStrConnecting));
+  SetBusy(true);
+  SetProgress(0);
+  socket_.Connect();
+}
+
 void MailTransfer::cmdCheckMail_Click() {
   HandlerScope scope(*this);
   try {
-    WebMailSession = false;
     if (busy_) {
       SendResult = SendFailed;
-      // What has already arrived is still handled, so a message whose end is waiting is
-      // stored; then the transfer ends for good.
+      // What has already arrived is still handled, so a message (or a web page) whose end
+      // is waiting is stored; then the transfer ends for good.
+      cancelling_ = true;
       socket_.DeliverPendingEvents();
+      cancelling_ = false;
+      WebMailSession = false;
       SetStatus(txt::kCancelled);
       EndMailSession();
       return;
     }
+    WebMailSession = false;
     std::string text = view_.ServerText();
     std::string half = text;
     if (text.find(',') != std::string::npos) {
@@ -106,7 +126,8 @@ void MailTransfer::cmdCheckMail_Click() {
     checkAccount_ = view_.SelectedAccount();
 
     std::string lower = LowerCase(half);
-    bool webMail = lower == kWebMailHost || StartsWith(lower, "p@");
+    const std::string webHost = WebMailHost();
+    bool webMail = lower == LowerCase(webHost) || StartsWith(lower, "p@");
     HostPort address = SplitHostPort(half);
     std::string host = address.host;
     int32_t port = webMail ? 80 : 110;
@@ -114,7 +135,11 @@ void MailTransfer::cmdCheckMail_Click() {
       if (!IsNumber(*address.port)) throw AppError(err::kTypeMismatch, "Type mismatch");
       port = static_cast<int32_t>(std::stol(TrimBlanks(*address.port)));
     }
-    if (webMail) host = lower == kWebMailHost ? std::string(kWebMailHost) : host.substr(2);
+    if (webMail) host = lower == LowerCase(webHost) ? webHost : host.substr(2);
+    if (webMail && !WebMailHostValid(webHost)) {
+      Box(txt::kBadWebMailHost, MsgButtons::Ok, MsgIcon::Exclamation);
+      return;
+    }
 
     BeginConnection(false);
     socket_.SetRemoteHost(host);
@@ -242,7 +267,7 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
 }
 
 ReplyKind MailTransfer::KindForState() const {
-  if (WebMailSession) return ReplyKind::Raw;
+  if (WebMailSession) return ReplyKind::Http;
   if (smtp_) return ReplyKind::Smtp;
   return TransferState == PopRetr ? ReplyKind::Retrieval : ReplyKind::Line;
 }
@@ -346,6 +371,9 @@ void MailTransfer::Winsock1_Close() {
   newMailFlag_ = 0;
   IdleMinutes = 0;
   if (WebMailSession) {
+    // A page read to the close ends here; any other unfinished page is cut.
+    assembler_.EndOfInput();
+    ProcessReplies(session_);
     if (webMail_) webMail_->OnClose();
     return;
   }

@@ -123,6 +123,11 @@ class MailTransfer final : public SocketEvents, private FilterActions {
                     const std::string& flagWhenSent = "R");
 
   void SetWebMailSteps(WebMailSteps* steps) { webMail_ = steps; }
+  // The next connection of the running web-mail check, to the same host and port, under
+  // the check's Cancel and timeouts; nothing while the check is being cancelled.
+  void Reconnect();
+  // Changes whenever a transfer starts or ends: a step that opened a box checks it after.
+  uint64_t Session() const { return session_; }
 
   // SocketEvents.
   void Winsock1_Connect() override;
@@ -242,6 +247,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   bool active_ = false;
   bool smtp_ = false;
   bool connecting_ = false;
+  bool cancelling_ = false;
   int handlerDepth_ = 0;
   int64_t connectStartMs_ = 0;
   int64_t lastActivityMs_ = 0;

@@ -29,6 +29,56 @@ void ReplyAssembler::Append(std::string_view bytes) {
 void ReplyAssembler::Clear() {
   buf_.clear();
   start_ = scanned_ = 0;
+  http_.Reset();
+  httpTaken_ = ended_ = false;
+}
+
+void ReplyAssembler::EndOfInput() { ended_ = true; }
+
+int HttpStatusOf(std::string_view reply) {
+  if (reply.size() < 12 || reply.substr(0, 7) != "HTTP/1.") return 0;
+  int code = 0;
+  for (size_t i = 9; i < 12; ++i) {
+    if (reply[i] < '0' || reply[i] > '9') return 0;
+    code = code * 10 + (reply[i] - '0');
+  }
+  return code;
+}
+
+std::string_view HttpBodyOf(std::string_view reply) {
+  size_t e = reply.find("\r\n");
+  return e == std::string_view::npos ? std::string_view() : reply.substr(e + 2);
+}
+
+std::string HttpFailure(HttpReader::Result why) {
+  switch (why) {
+    case HttpReader::Result::Cut: return "HTTP/1.1 000 Cut off\r\n";
+    case HttpReader::Result::TooLarge: return "HTTP/1.1 000 Too large\r\n";
+    default: return "HTTP/1.1 000 Unreadable\r\n";
+  }
+}
+
+std::optional<std::string> ReplyAssembler::TakeHttp() {
+  if (httpTaken_) return std::nullopt;
+  if (http_.result() == HttpReader::Result::Pending && start_ < buf_.size()) {
+    start_ += http_.Feed(std::string_view(buf_).substr(start_));
+    scanned_ = start_;
+    // The reader keeps what it needs: a large arrival is not held twice.
+    if (start_ == buf_.size() && buf_.capacity() > (1u << 20)) {
+      std::string().swap(buf_);
+      start_ = scanned_ = 0;
+    }
+  }
+  if (ended_) http_.EndOfInput();
+  HttpReader::Result r = http_.result();
+  if (r == HttpReader::Result::Pending) return std::nullopt;
+  httpTaken_ = true;
+  if (r != HttpReader::Result::Whole) return HttpFailure(r);
+  // The body is moved, not copied: a page may be 16 MiB.
+  std::string reply = std::move(http_.Body());
+  reply.insert(0, http_.StatusLine() + "\r\n");
+  http_.Reset();
+  return reply;
 }
 
 std::optional<std::string_view> ReplyAssembler::FirstLine() const {
@@ -38,6 +88,7 @@ std::optional<std::string_view> ReplyAssembler::FirstLine() const {
 }
 
 std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
+  if (kind == ReplyKind::Http) return TakeHttp();
   if (start_ == buf_.size()) return std::nullopt;
   if (kind != scanKind_ || scanned_ < start_) {
     scanKind_ = kind;
@@ -46,6 +97,7 @@ std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
   size_t end = std::string::npos;  // one past the last byte of the reply
   switch (kind) {
     case ReplyKind::Raw:
+    case ReplyKind::Http:
       end = buf_.size();
       break;
     case ReplyKind::Line: {

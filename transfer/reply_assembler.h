@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "transfer/http_reader.h"
+
 namespace kesrow {
 
 enum class ReplyKind {
@@ -14,8 +16,17 @@ enum class ReplyKind {
   Retrieval,  // a RETR reply: its status line and, unless it is an error, the data up to
               // the line holding a single "." (an empty message included)
   Smtp,       // an SMTP reply: "ddd-" lines up to the final "ddd " line
-  Raw,        // whatever has arrived, as it is (web pages)
+  Raw,        // whatever has arrived, as it is
+  Http,       // one HTTP response (web pages): its status line with CR LF, then its body
+              // without the framing; one per connection (until Clear). A response that
+              // cannot be read whole comes as a status line with the code 000 (HttpFailure).
 };
+
+// The status code of an Http reply (0 for a failure), and its body.
+int HttpStatusOf(std::string_view reply);
+std::string_view HttpBodyOf(std::string_view reply);
+// The status line of the Http reply for a response that could not be read whole.
+std::string HttpFailure(HttpReader::Result why);
 
 class ReplyAssembler {
  public:
@@ -25,6 +36,8 @@ class ReplyAssembler {
   // reply means after handling the one before.
   std::optional<std::string> Take(ReplyKind kind);
   void Clear();
+  // The connection ended: an Http reply read to the close, or a cut one, can be taken.
+  void EndOfInput();
 
   size_t Buffered() const { return buf_.size() - start_; }
   // The first line of what is buffered, when it is complete (the status line of a
@@ -32,10 +45,15 @@ class ReplyAssembler {
   std::optional<std::string_view> FirstLine() const;
 
  private:
+  std::optional<std::string> TakeHttp();
+
   std::string buf_;
   size_t start_ = 0;     // bytes before this were handed out already
   size_t scanned_ = 0;   // where the search for the end of the pending reply resumes
   ReplyKind scanKind_ = ReplyKind::Raw;
+  HttpReader http_;
+  bool httpTaken_ = false;  // the connection's one response was handed out
+  bool ended_ = false;
 };
 
 }  // namespace kesrow

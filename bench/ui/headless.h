@@ -19,6 +19,7 @@
 #include "store/mailbox_store.h"
 #include "store/settings.h"
 #include "transfer/mail_transfer.h"
+#include "transfer/webmail.h"
 
 namespace kesrow::bench {
 
@@ -114,7 +115,9 @@ inline void UseDataFolder(const std::string& dir) {
 // timeouts; Run() starts the transfer and returns when it has ended.
 class Session {
  public:
-  Session(QCoreApplication& app, bool verbose) : app_(app), transfer(view, socket) {
+  Session(QCoreApplication& app, bool verbose)
+      : app_(app), transfer(view, socket), webMail(transfer, view) {
+    transfer.SetWebMailSteps(&webMail);
     view.verbose = verbose;
     SetPrompter(&prompter);
     InstallTransfer(&transfer);
@@ -141,6 +144,7 @@ class Session {
   StderrPrompter prompter;
   forms::Winsock socket;
   MailTransfer transfer;
+  WebMailCheck webMail;
 
  private:
   QTimer tick_;

@@ -1,0 +1,456 @@
+#include "transfer/webmail.h"
+
+#include <unordered_set>
+
+#include "platform/core/ascii.h"
+#include "platform/core/random.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/globals.h"
+#include "store/mailbox_batch.h"
+#include "store/mailbox_store.h"
+#include "store/settings.h"
+#include "store/text_helpers.h"
+#include "store/value_text.h"
+#include "transfer/feedback.h"
+#include "transfer/reply_assembler.h"
+#include "transfer/transfer_texts.h"
+
+namespace kesrow {
+namespace {
+
+constexpr std::string_view kAddressStart = "/cgi-bin/getmsg?disk=";
+constexpr size_t kMaxAddress = 900;
+constexpr std::string_view kCellMarker = "</td></tr><tr><td>";
+constexpr const char* kAccept =
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, "
+    "application/msword, */*\r\n";
+constexpr const char* kUserAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 4.01; Windows NT)\r\n";
+// In the place of the original "gzip, deflate": no coding is ever undone here.
+constexpr const char* kAcceptEncoding = "Accept-Encoding: identity\r\n";
+
+std::string SettingOr(const std::string& name, const std::string& fallback) {
+  std::string v = ReadSetting(name);
+  return IsSet(v) ? v : fallback;
+}
+
+bool IsLowerHex(std::string_view s) {
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+size_t Find(std::string_view text, std::string_view what, size_t from) {
+  return from > text.size() ? std::string_view::npos : text.find(what, from);
+}
+
+// Every LF without a CR in front becomes CR LF.
+std::string CrLfLines(std::string_view in) {
+  std::string out;
+  out.reserve(in.size() + in.size() / 32);
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) out += '\r';
+    out += in[i];
+  }
+  return out;
+}
+
+std::string_view TrimCrLfPairs(std::string_view s) {
+  while (s.starts_with("\r\n")) s.remove_prefix(2);
+  while (s.ends_with("\r\n")) s.remove_suffix(2);
+  return s;
+}
+
+// The header block without empty lines: one inside would end the header in the record.
+std::string WithoutEmptyLines(std::string_view h) {
+  std::string out;
+  out.reserve(h.size());
+  size_t pos = 0;
+  while (pos <= h.size()) {
+    size_t e = h.find("\r\n", pos);
+    if (e == std::string_view::npos) e = h.size();
+    if (e > pos) {
+      if (!out.empty()) out += "\r\n";
+      out.append(h.substr(pos, e - pos));
+    }
+    if (e == h.size()) break;
+    pos = e + 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- Settings -------------------------------------------------------------------------------
+
+std::string WebMailHost() { return SettingOr("WebMailHost", kWebMailHost); }
+
+bool WebMailHostValid(std::string_view host) {
+  if (host.empty()) return false;
+  for (char c : host)
+    if (!IsAlnum(c) && c != '-' && c != '.') return false;
+  return true;
+}
+
+std::string NewMailImageUrl() {
+  return SettingOr("NewMailImageUrl", "http://" + WebMailHost() + "/newmail.gif");
+}
+
+std::string WebMailCookieId() {
+  std::string id = ReadSetting("WebMailCookieId");
+  if (id.size() == 32 && IsLowerHex(id)) return id;
+  id = HexText(random().Bytes(16));
+  WriteSetting("WebMailCookieId", id);
+  return id;
+}
+
+// ---- Requests -------------------------------------------------------------------------------
+
+std::string FormEncode(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size() * 3);
+  for (char c : value) {
+    if (IsAlnum(c) || c == '.' || c == '-' || c == '_' || c == '*') {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      unsigned char b = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+WebMailTarget TargetFor(const std::string& host, const std::string& remoteHost, int32_t remotePort,
+                        const std::string& cookie) {
+  WebMailTarget t;
+  t.host = host;
+  t.cookie = cookie;
+  bool straight = EqualNoCase(remoteHost, host);
+  t.prefix = straight ? std::string() : "http://" + host;
+  t.hostHeader = host;
+  if (straight && remotePort != 80) t.hostHeader += ":" + std::to_string(remotePort);
+  return t;
+}
+
+std::string LoginRequest(const WebMailTarget& t, std::string_view user, std::string_view password) {
+  std::string body = "login=" + FormEncode(user) + "&curmbox=ACTIVE&passwd=" + FormEncode(password) +
+                     "&frames=no&curmbox=ACTIVE&js=yes&Enter.x=30&Enter.y=29";
+  std::string r = "POST " + t.prefix + "/cgi-bin/start HTTP/1.1\r\n";
+  r += kAccept;
+  r += "Accept-Language: en-us\r\n";
+  r += "Content-Type: application/x-www-form-urlencoded\r\n";
+  r += kAcceptEncoding;
+  r += kUserAgent;
+  r += "Host: " + t.hostHeader + "\r\n";
+  r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  r += "Connection: Keep-Alive\r\n";
+  r += "Cookie: SITESERVER=ID=" + t.cookie + "\r\n";
+  r += "\r\n";
+  r += body;
+  return r;
+}
+
+std::string MessageRequest(const WebMailTarget& t, std::string_view address) {
+  std::string r = "GET " + t.prefix + std::string(address) + " HTTP/1.1\r\n";
+  r += kAccept;
+  r += "Accept-Language: en-us\r\n";
+  r += kAcceptEncoding;
+  r += kUserAgent;
+  r += "Host: " + t.hostHeader + "\r\n";
+  r += "Connection: Keep-Alive\r\n";
+  r += "Cookie: SITESERVER=ID=" + t.cookie + "\r\n";
+  r += "\r\n";
+  return r;
+}
+
+// ---- Page parsers ---------------------------------------------------------------------------
+
+bool SafeMessageAddress(std::string_view a) {
+  if (!a.starts_with(kAddressStart) || a.size() > kMaxAddress) return false;
+  static constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@/?";
+  for (size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c == '%') {
+      if (i + 2 >= a.size() || HexDigitValue(a[i + 1]) < 0 || HexDigitValue(a[i + 2]) < 0)
+        return false;
+      i += 2;
+    } else if (!IsAlnum(c) && kAllowed.find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+InboxPage ParseInboxPage(std::string_view page, std::string_view imageUrl) {
+  InboxPage out;
+  if (ContainsNoCase(page, "<title>hotmail - welcome</title>")) {
+    out.kind = InboxPage::Welcome;
+    return out;
+  }
+  std::string t = TrimBlanks(ExtractValue(page, "messages, ", "new"));
+  if (t == "no") {
+    out.kind = InboxPage::Count;
+    return out;
+  }
+  if (!AllDigits(t, t.size())) return out;
+  out.kind = InboxPage::Count;
+  out.count = 0;
+  for (char c : t) {
+    if (out.count > (INT64_MAX - 9) / 10) break;  // more rows than any page holds
+    out.count = out.count * 10 + (c - '0');
+  }
+  if (imageUrl.empty()) return out;
+  const size_t npos = std::string_view::npos;
+  size_t s = 0;
+  for (int64_t k = 0; k < out.count; ++k) {
+    size_t p = Find(page, imageUrl, s);
+    if (p == npos) break;  // fewer rows than announced
+    // A missing marker ends the scan: the rows found so far are kept.
+    if ((p = Find(page, "></td><td><", p)) == npos) break;
+    if ((p = Find(page, kAddressStart, p)) == npos) break;
+    if ((s = Find(page, ">", p)) == npos) break;
+    std::string_view address = page.substr(p, s - p - 1);  // without the closing quote
+    if ((p = Find(page, "</td><td>", s)) == npos) break;
+    if ((p = Find(page, "&nbsp;", p)) == npos) break;
+    if ((s = Find(page, "&nbsp;</td>", p)) == npos) break;
+    if ((p = Find(page, "<td>&nbsp;", s)) == npos) break;
+    if ((s = Find(page, "&nbsp;</td>", p)) == npos) break;
+    // "<td>&nbsp;</td>" shares its "&nbsp;": an empty subject.
+    std::string_view subject = s >= p + 10 ? page.substr(p + 10, s - p - 10) : std::string_view();
+    if (SafeMessageAddress(address)) out.rows.push_back({std::string(address), std::string(subject)});
+  }
+  return out;
+}
+
+std::string StripTags(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t lt = text.find('<', i);
+    size_t gt = lt == std::string_view::npos ? lt : text.find('>', lt + 1);
+    if (gt == std::string_view::npos) break;
+    out.append(text.substr(i, lt - i));
+    i = gt + 1;
+  }
+  out.append(text.substr(std::min(i, text.size())));
+  return out;
+}
+
+std::string DecodeEntities(std::string_view text, bool nbsp) {
+  struct Entity {
+    std::string_view name, value;
+  };
+  static constexpr Entity kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&nbsp;", "   "}};
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t amp = text.find('&', i);
+    if (amp == std::string_view::npos) break;
+    out.append(text.substr(i, amp - i));
+    i = amp + 1;
+    out += '&';
+    for (const Entity& e : kEntities) {
+      if (!nbsp && e.name == "&nbsp;") continue;
+      if (EqualNoCase(text.substr(amp, e.name.size()), e.name)) {
+        out.back() = e.value[0];
+        out.append(e.value.substr(1));
+        i = amp + e.name.size();
+        break;
+      }
+    }
+  }
+  out.append(text.substr(std::min(i, text.size())));
+  return out;
+}
+
+std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
+  const size_t npos = std::string_view::npos;
+  size_t p = page.find("<pre>");
+  if (p == npos) return std::nullopt;
+  std::string_view text = page.substr(p + 5);
+  size_t q = text.find("</pre>");
+  if (q == npos) return std::nullopt;
+  size_t a = Find(text, kCellMarker, q + 10);
+  if (a == npos) return std::nullopt;
+  size_t b = Find(text, kCellMarker, a + 1);
+  if (b == npos || b - a < 33) return std::nullopt;
+
+  // Header: the text before the line end in front of "</pre>", without tags and entities,
+  // and without the "  Save Address" link text and the 13 characters after it.
+  std::string header = DecodeEntities(StripTags(text.substr(0, q == 0 ? 0 : q - 1)), false);
+  size_t save = header.find("  Save Address");
+  if (save != npos) header.erase(save, 27);
+  MsgRecord msg = ParseHeaders(header);
+  msg.Header = WithoutEmptyLines(msg.Header);
+
+  std::string body(text.substr(a + 25, b - a - 33));
+  // A body that begins inside a tag gets the tag's "<" back, so the tag goes with the rest.
+  size_t gt = body.find('>'), lt = body.find('<');
+  if (gt != npos && lt != npos && gt < lt) body.insert(0, "<");
+  // One step at a time, so that a large page is held at most twice more.
+  if (!ContainsNoCase(header, "content-type: text/html")) {
+    body = StripTags(body);
+    body = DecodeEntities(body, true);
+  }
+  for (;;) {
+    body = CrLfLines(body);
+    std::string_view kept = TrimCrLfPairs(body);
+    body.erase(static_cast<size_t>(kept.data() + kept.size() - body.data()));
+    body.erase(0, static_cast<size_t>(kept.data() - body.data()));
+    if (!body.starts_with("Download Attachment: ")) break;
+    size_t next = body.find("Download Attachment: ", 1);
+    if (next != npos) body.erase(next);
+    size_t eol = body.find("\r\n");
+    body.erase(0, eol == npos ? body.size() : eol + 2);
+  }
+  msg.Body = std::move(body);
+  return msg;
+}
+
+// ---- The check ------------------------------------------------------------------------------
+
+std::vector<WaitingPage> WaitingPages(int64_t n) {
+  std::vector<WaitingPage> out;
+  for (const auto& v : ReadTocList(n, {"UIDL", "MsgLen", "MsgID", "From"})) {
+    // A placeholder: an empty header and the body "HM", its page address as its UIDL.
+    if (v[1] == "6" && v[3].empty() && !v[2].empty() && SafeMessageAddress(v[0]))
+      out.push_back({v[2], v[0]});
+  }
+  return out;
+}
+
+WebMailTarget WebMailCheck::Target() {
+  Socket& s = t_.Winsock1();
+  return TargetFor(WebMailHost(), s.RemoteHost(), s.RemotePort(), WebMailCookieId());
+}
+
+void WebMailCheck::OnConnect() {
+  SetProgress(50);
+  if (t_.PageMode() == 0) {
+    // A new check: nothing of an earlier one is carried over.
+    mailbox_ = -1;
+    pages_.clear();
+    next_ = 0;
+    failed_ = 0;
+    t_.Send(LoginRequest(Target(), view_.UserText(), view_.PasswordText()));
+  } else if (next_ < pages_.size()) {
+    t_.Send(MessageRequest(Target(), pages_[next_].address));
+  }
+}
+
+void WebMailCheck::OnReply(const std::string& text) {
+  IdleMinutes = 0;
+  t_.Winsock1().Close();
+  size_t eol = text.find("\r\n");
+  std::string_view statusLine = std::string_view(text).substr(0, eol);
+  std::string_view body = HttpBodyOf(text);
+  int status = HttpStatusOf(text);
+  if (t_.PageMode() == 0) InboxPageArrived(status, statusLine, body);
+  else MessagePageArrived(status, body);
+}
+
+void WebMailCheck::Fail(const std::string& text) {
+  SetStatus(text);
+  uint64_t s = t_.Session();
+  t_.Box(text);
+  if (s != t_.Session()) return;
+  EndCheck();
+}
+
+void WebMailCheck::EndCheck() {
+  WebMailSession = false;
+  t_.SetPageMode(0);
+  t_.EndMailSession();
+}
+
+void WebMailCheck::InboxPageArrived(int status, std::string_view statusLine, std::string_view body) {
+  if (status < 200 || status > 299) return Fail(txt::S(kStrServerSaid) + std::string(statusLine));
+  InboxPage page = ParseInboxPage(body, NewMailImageUrl());
+  if (page.kind == InboxPage::Welcome) return Fail(txt::kLoginRefused);
+  if (page.kind == InboxPage::BadCount) return Fail(txt::S(kStrServerSaid) + std::string(statusLine));
+  SetProgress(100);
+  mailbox_ = t_.CheckAccount() >= 0 ? t_.CheckAccount() : view_.SelectedAccount();
+  if (mailbox_ < 0) return EndCheck();
+
+  if (page.count > 0) PlaySound(NewMailSound);
+  std::unordered_set<std::string> waiting;
+  for (const WaitingPage& w : WaitingPages(mailbox_)) waiting.insert(w.address);
+  for (const InboxRow& row : page.rows) {
+    // A message whose placeholder still waits gets no second one.
+    if (!waiting.insert(row.address).second) continue;
+    MsgRecord placeholder;
+    placeholder.Subject = row.subject;
+    placeholder.Body = "HM";
+    placeholder.UIDL = row.address;
+    SaveMsgDeferred(mailbox_, placeholder);
+  }
+  // All placeholders of the page reach the index in one commit (one flush each file).
+  CommitDeferredSaves();
+  view_.FillMsgList();
+  pages_ = WaitingPages(mailbox_);
+  next_ = 0;
+  if (pages_.empty()) {
+    CheckDoneNotice = true;
+    return EndCheck();
+  }
+  t_.SetPageMode(2);
+  t_.Reconnect();
+}
+
+void WebMailCheck::MessagePageArrived(int status, std::string_view body) {
+  if (next_ >= pages_.size()) return EndCheck();
+  const WaitingPage& w = pages_[next_];
+  bool stored = false;
+  std::optional<MsgRecord> msg;
+  if (status >= 200 && status <= 299) msg = ParseMessagePage(body);
+  if (msg) {
+    // The placeholder is found by its MsgID wherever it stands now; a deleted one's
+    // message is added at the end.
+    int64_t m = 0, at = -1;
+    for (const auto& v : ReadTocList(mailbox_, {"MsgID"})) {
+      if (v[0] == w.msgId) {
+        at = m;
+        break;
+      }
+      ++m;
+    }
+    stored = at >= 0 ? SaveMsgOver(mailbox_, at, *msg)
+                     : SaveMsg(mailbox_, GetTocLength(mailbox_), *msg);
+  }
+  if (!stored) ++failed_;
+  view_.FillMsgList();
+  ++next_;
+  FetchNext();
+}
+
+void WebMailCheck::FetchNext() {
+  if (next_ < pages_.size()) {
+    t_.SetPageMode(2);
+    t_.Reconnect();
+    return;
+  }
+  if (failed_ > 0) {
+    std::string text = std::to_string(failed_) + txt::kNotFetchedSuffix;
+    SetStatus(text);
+    uint64_t s = t_.Session();
+    t_.Box(text);
+    if (s != t_.Session()) return;
+  } else {
+    SetStatus(txt::S(kStrMessagesTransferred));
+  }
+  EndCheck();
+}
+
+}  // namespace kesrow

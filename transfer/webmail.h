@@ -1,0 +1,124 @@
+// Web-mail retrieval: a check over HTTP/1.1 on the main window's socket. The login form
+// goes out, the inbox page answers; one placeholder message is stored for each unread row,
+// and then each placeholder's page is fetched over a connection of its own and replaces it.
+//
+// The requests are built by hand so that their bytes are exactly these; every response is
+// read whole by its HTTP framing (ReplyKind::Http) before a page parser sees it. The two
+// page parsers are pure and linear. Nothing from a page is ever sent or used as a path
+// except a row address that SafeMessageAddress accepts; page text reaches the index only
+// through the INI writer, which turns CR, LF and NUL into blanks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/msg_record.h"
+#include "transfer/mail_transfer.h"
+
+namespace kesrow {
+
+// ---- Settings (none has a built-in secret) --------------------------------------------------
+
+// WebMailHost, the service's host name; kWebMailHost when not set.
+std::string WebMailHost();
+// Only letters, digits, "-" and "." (and not empty): a host name that can stand in a
+// request line and a Host header.
+bool WebMailHostValid(std::string_view host);
+// NewMailImageUrl, the image marking an unread inbox row; "http://" host "/newmail.gif"
+// when not set.
+std::string NewMailImageUrl();
+// WebMailCookieId: 32 lower-case hex digits, drawn once and stored (again when malformed).
+std::string WebMailCookieId();
+
+// ---- Requests -------------------------------------------------------------------------------
+
+// A value of the application/x-www-form-urlencoded format: letters, digits and ".-_*" stay,
+// a blank becomes "+", every other byte "%" and two upper-case hex digits.
+std::string FormEncode(std::string_view value);
+
+struct WebMailTarget {
+  std::string host;    // WebMailHost
+  std::string prefix;  // "" straight to the host, "http://" host through a proxy
+  std::string hostHeader;  // host, with ":port" straight to a port other than 80
+  std::string cookie;  // WebMailCookieId
+};
+// The target of a connection to remoteHost:remotePort for the service `host`.
+WebMailTarget TargetFor(const std::string& host, const std::string& remoteHost, int32_t remotePort,
+                        const std::string& cookie);
+
+std::string LoginRequest(const WebMailTarget& t, std::string_view user, std::string_view password);
+std::string MessageRequest(const WebMailTarget& t, std::string_view address);
+
+// ---- Page parsers ---------------------------------------------------------------------------
+
+// A message page's address as it may be sent: begins "/cgi-bin/getmsg?disk=", at most 900
+// bytes, only RFC 3986 path and query characters, each "%" followed by two hex digits.
+bool SafeMessageAddress(std::string_view address);
+
+struct InboxRow {
+  std::string address;  // passed SafeMessageAddress
+  std::string subject;
+};
+struct InboxPage {
+  enum Kind { Welcome, Count, BadCount } kind = BadCount;
+  int64_t count = 0;  // announced new messages (0 for "no")
+  std::vector<InboxRow> rows;  // the unread rows found, at most count, unsafe ones left out
+};
+InboxPage ParseInboxPage(std::string_view page, std::string_view imageUrl);
+
+// The message of a message page (Header and fields, Body), or nothing when its markers are
+// missing or out of order.
+std::optional<MsgRecord> ParseMessagePage(std::string_view page);
+
+// Every "<" with a ">" after it, both and what stands between, removed.
+std::string StripTags(std::string_view text);
+// "&lt;", "&gt;", "&amp;", "&quot;" (and "&nbsp;" as three blanks when nbsp), any case, in
+// one pass: a decoded "&" never begins another entity.
+std::string DecodeEntities(std::string_view text, bool nbsp);
+
+// ---- The check ------------------------------------------------------------------------------
+
+namespace txt {
+inline constexpr const char* kLoginRefused = "The web-mail service did not accept the login.";
+inline constexpr const char* kBadWebMailHost =
+    "The web-mail host name may hold only letters, digits, \"-\" and \".\".";
+inline constexpr const char* kNotFetchedSuffix =
+    " message(s) could not be fetched and wait for the next check.";
+}  // namespace txt
+
+// A placeholder waiting for its page: its index entry's MsgID and its page address (kept
+// as the entry's UIDL).
+struct WaitingPage {
+  std::string msgId;
+  std::string address;
+};
+// The placeholders of mailbox N waiting for their page, in index order.
+std::vector<WaitingPage> WaitingPages(int64_t n);
+
+class WebMailCheck final : public WebMailSteps {
+ public:
+  WebMailCheck(MailTransfer& transfer, TransferView& view) : t_(transfer), view_(view) {}
+  void OnConnect() override;
+  void OnReply(const std::string& text) override;
+  void OnClose() override {}
+
+ private:
+  void InboxPageArrived(int status, std::string_view statusLine, std::string_view body);
+  void MessagePageArrived(int status, std::string_view body);
+  void FetchNext();  // the next waiting page, or the end of the check
+  void Fail(const std::string& text);
+  void EndCheck();
+  WebMailTarget Target();
+
+  MailTransfer& t_;
+  TransferView& view_;
+  int64_t mailbox_ = -1;
+  std::vector<WaitingPage> pages_;
+  size_t next_ = 0;     // pages_[next_] is fetched now
+  int64_t failed_ = 0;  // pages that could not be fetched or stored
+};
+
+}  // namespace kesrow

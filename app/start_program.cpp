@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "accessories/ui/accessory_windows.h"
+#include "composer/ui/composer_windows.h"
 #include "mainwin/frmMain.h"
 #include "platform/forms/qt_text.h"
 #include "startup/frmSplash.h"
@@ -53,6 +54,7 @@ bool StartProgram(const StartupEnvironment& env) {
     return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{0};
   });
   InstallAccessoryWindows();
+  InstallComposerWindows();
   // A locked mailbox asks with "Enter Password".
   InstallPasswordWindow();
   SetViewHandler([](const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex) {

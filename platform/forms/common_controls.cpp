@@ -1,6 +1,7 @@
 #include "platform/forms/common_controls.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -508,6 +509,15 @@ ToolbarButton& Toolbar::AddButton(const std::string& key, int style, int image,
   button.action_ = Native()->addAction(QString());
   if (style == tbrSeparator || style == tbrPlaceholder) button.action_->setSeparator(true);
   if (style == tbrCheck || style == tbrButtonGroup) button.action_->setCheckable(true);
+  if (style == tbrButtonGroup) {
+    // Joins the group of the button before it, or starts one.
+    ToolbarButton* before = buttons_.empty() ? nullptr : buttons_.back().get();
+    QActionGroup* group = before && before->style_ == tbrButtonGroup
+                              ? before->action_->actionGroup()
+                              : new QActionGroup(Native());
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    group->addAction(button.action_);
+  }
   QObject::connect(button.action_, &QAction::triggered, Native(), [this, &button] {
     if (Parent().IsLoaded()) ButtonClick(button);
   });
@@ -546,7 +556,10 @@ void Toolbar::ShowImage(ToolbarButton& b) {
 
 void Toolbar::PerformClick(ToolbarButton& button) {
   if (!button.enabled_ || button.style_ == tbrSeparator) return;
-  if (button.action_->isCheckable()) button.action_->toggle();
+  if (button.style_ == tbrButtonGroup)
+    button.action_->setChecked(true);  // a pressed group button stays pressed
+  else if (button.action_->isCheckable())
+    button.action_->toggle();
   ButtonClick(button);
 }
 

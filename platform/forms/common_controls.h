@@ -230,7 +230,10 @@ class ToolbarButton {
   bool visible_ = true, enabled_ = true;
 };
 
-class Toolbar : public Control {
+// Buttons next to each other with the style tbrButtonGroup form one group: pressing one
+// releases the others. A control made on the toolbar (`CommandButton b{Toolbar1}`) stands
+// inside it at its own place, in twips from the toolbar's top-left corner.
+class Toolbar : public Control, public Container {
  public:
   explicit Toolbar(Container& c);  // along the top edge, 420 twips high
   ~Toolbar() override;
@@ -245,6 +248,8 @@ class Toolbar : public Control {
   // Runs ButtonClick as the user's click on that button would (nothing when disabled).
   void PerformClick(ToolbarButton& button);
   QToolBar* Native() const;
+  QWidget* ClientWidget() const override { return Widget(); }
+  Form& OwnerForm() override { return Parent(); }
 
   Event<ToolbarButton&> ButtonClick;
 

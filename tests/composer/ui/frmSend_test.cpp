@@ -1,0 +1,297 @@
+// The composer window offscreen: the request protocol, load and activation, the caption,
+// resizing, the toggles, the font boxes and the drops on the recipient boxes.
+#include "composer/frmSend.h"
+
+#include <gtest/gtest.h>
+
+#include "accessories/ui/program_fonts.h"
+#include "composer/ui/composer_windows.h"
+#include "mainwin/pending_services.h"
+#include "store/globals.h"
+#include "store/ini_access.h"
+#include "store/settings.h"
+#include "tests/forms/forms_fixture.h"
+#include "tests/support/fake_prompter.h"
+#include "tests/support/fresh_settings.h"
+
+namespace kesrow {
+namespace {
+
+class FrmSendTest : public test::FormsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test::CreateSettingsKey());
+    saved_ = DataFolder;
+    DataFolder = test::MakeTempDir("composer-ui") + "/";
+    InstallComposerWindows();
+  }
+  void TearDown() override {
+    FormsTest::TearDown();
+    SetComposerOpener(nullptr);
+    SetUnsentComposersCheck(nullptr);
+    DataFolder = saved_;
+  }
+  // The composer the last OpenComposer made.
+  static frmSend& Newest() {
+    frmSend* last = nullptr;
+    for (forms::Form* f : forms::Forms())
+      if (auto* w = dynamic_cast<frmSend*>(f)) last = w;
+    EXPECT_NE(last, nullptr);
+    return *last;
+  }
+  static frmSend& Open(const ComposeRequest& r) {
+    OpenComposer(r);
+    return Newest();
+  }
+  test::FreshFolders folders_;
+  test::FakePrompter prompter_;
+  std::string saved_;
+};
+
+TEST_F(FrmSendTest, RequestFillsTheWindowAndShowsIt) {
+  EXPECT_FALSE(ComposersHoldUnsentText());
+  frmSend& w = Open({"bob@example.org", "Hello", "Line 1\r\nLine 2", "3", size_t{1000}});
+  EXPECT_TRUE(w.Visible());
+  EXPECT_EQ(w.Caption(), "Hello, bob@example.org");
+  EXPECT_EQ(w.txtTo.Text(), "bob@example.org");
+  EXPECT_EQ(w.txtSubject.Text(), "Hello");
+  EXPECT_EQ(w.txtRecv.Text(), "Line 1\r\nLine 2");
+  EXPECT_EQ(w.txtRecv.SelStart(), w.txtRecv.Text().size());  // past the end: at the end
+  EXPECT_EQ(w.txtRecv.SelLength(), 0u);
+  EXPECT_EQ(w.Tag(), "3");
+  EXPECT_TRUE(ComposersHoldUnsentText());
+
+  ComposeRequest rtf{"", "", "{\\rtf1\\ansi {\\b Bold} text\\par}", ""};
+  rtf.bodyIsRtf = true;
+  frmSend& r = Open(rtf);
+  EXPECT_EQ(r.txtRecv.Text(), "Bold text");
+  r.txtRecv.SetSelStart(0);
+  r.txtRecv.SetSelLength(4);
+  EXPECT_EQ(r.txtRecv.SelBold(), true);
+  EXPECT_EQ(r.Tag(), "");
+  EXPECT_EQ(r.Caption(), "");
+
+  w.Unload();
+  forms::CollectUnloadedForms();
+  EXPECT_TRUE(ComposersHoldUnsentText());  // the second still holds its body
+  r.txtRecv.SetText("");
+  EXPECT_FALSE(ComposersHoldUnsentText());
+  r.txtCC.SetText("x");
+  EXPECT_TRUE(ComposersHoldUnsentText());
+}
+
+TEST_F(FrmSendTest, CaptionFollowsSubjectAndRecipients) {
+  frmSend& w = Open({});
+  w.txtSubject.SetText("Hi");
+  EXPECT_EQ(w.Caption(), "Hi");
+  w.txtTo.SetText("al");
+  EXPECT_EQ(w.Caption(), "Hi, al");
+  w.txtSubject.SetText("");
+  EXPECT_EQ(w.Caption(), "al");
+}
+
+TEST_F(FrmSendTest, LoadAppliesTheOptionsTextsAndFonts) {
+  WriteSetting("Opt", std::string("1000001011"));
+  WriteSetting("SPosL", std::string("300"));
+  WriteSetting("SPosT", std::string("450"));
+  WriteSetting("FontColor", std::string("255"));
+  WriteSetting("BackColor", std::string("16711680"));
+  frmSend& on = forms::New<frmSend>();
+  EXPECT_EQ(on.Toolbar1.Button("Signature").Value(), 1);
+  EXPECT_TRUE(on.mnuSig.Checked());
+  EXPECT_TRUE(on.cboSig.Enabled());
+  EXPECT_EQ(on.Toolbar1.Button("RTF").Value(), 1);
+  EXPECT_TRUE(on.mnuRTF.Checked());
+  EXPECT_TRUE(on.cboFonts.Visible() && on.Text1.Visible() && on.lblFont.Visible() &&
+              on.lblSize.Visible());
+  EXPECT_EQ(on.Left(), 300);
+  EXPECT_EQ(on.Top(), 450);
+  EXPECT_EQ(on.Label2.ForeColor(), 255u);
+  EXPECT_EQ(on.Label4.ForeColor(), 0xFFFFFFu);  // keeps its own look
+  EXPECT_EQ(on.BackColor(), 16711680u);
+  EXPECT_EQ(on.Label2.Caption(), "To:");
+  EXPECT_EQ(on.lblFont.Caption(), "Font:");
+  const std::pair<int, const char*> tips[] = {
+      {1, "&Save to File"}, {2, "Open Text File"}, {3, "S&end"}, {4, "Print the document"},
+      {14, "&Colour"}, {16, "Enable Rich Text"}, {17, "S&ignature"},
+      {19, "Attach file to email"}, {20, "Flush all attachments"}};
+  for (auto [index, tip] : tips) EXPECT_EQ(on.Toolbar1.Button(index).ToolTipText(), tip);
+  EXPECT_EQ(on.Toolbar1.ButtonCount(), 20);
+  const auto& fonts = ProgramFontList();
+  ASSERT_EQ(on.cboFonts.ListCount(), static_cast<int>(fonts.size()));
+  if (!fonts.empty()) {
+    EXPECT_EQ(on.cboFonts.ListIndex(), 0);
+    EXPECT_EQ(on.cboFonts.List(0), fonts[0]);
+  }
+
+  WriteSetting("Opt", std::string("100000"));  // too short for either toggle
+  frmSend& off = forms::New<frmSend>();
+  EXPECT_EQ(off.Toolbar1.Button("Signature").Value(), 0);
+  EXPECT_FALSE(off.mnuSig.Checked());
+  EXPECT_TRUE(off.cboSig.Enabled());  // enabled from creation
+  EXPECT_EQ(off.Toolbar1.Button("RTF").Value(), 0);
+  EXPECT_FALSE(off.cboFonts.Visible());
+  EXPECT_FALSE(off.lblSize.Visible());
+}
+
+TEST_F(FrmSendTest, ActivationRefillsNicknamesAndSignaturesKeepingTheTypedText) {
+  const std::string book = DataFolder + "kradd.ini";
+  for (int i = 0; i < 3; ++i)
+    WriteIni("Index", "Nick" + std::to_string(i), "nick" + std::to_string(i), book);
+  frmSend& w = Open({"typed, text", "", "", ""});
+  EXPECT_EQ(ReadSetting("Sig0"), "Standard");  // seeded
+  EXPECT_EQ(ReadSetting("NSig"), "1");
+  ASSERT_EQ(w.txtTo.ListCount(), 3);
+  EXPECT_EQ(w.txtTo.List(2), "nick2");
+  EXPECT_EQ(w.txtTo.Text(), "typed, text");
+  ASSERT_EQ(w.cboSig.ListCount(), 1);
+  EXPECT_EQ(w.cboSig.Text(), "Standard");
+
+  WriteSetting("NSig", std::string("2"));
+  WriteSetting("Sig1", std::string("Work"));
+  WriteIni("Index", "Nick3", "nick3", book);
+  frmSend& other = Open({});  // the user goes to another window and comes back
+  (void)other;
+  w.SetFocus();
+  ASSERT_EQ(w.cboSig.ListCount(), 2);
+  w.cboSig.SetListIndex(1);
+  other.SetFocus();
+  w.SetFocus();
+  EXPECT_EQ(w.cboSig.ListIndex(), 0);  // the choice resets to the first signature
+  EXPECT_EQ(w.txtTo.ListCount(), 4);
+  EXPECT_EQ(w.txtTo.Text(), "typed, text");
+}
+
+TEST_F(FrmSendTest, ResizeKeepsTheMinimumAndLaysOutTheBody) {
+  frmSend& w = Open({});
+  w.Move(w.Left(), w.Top(), 5000, 2000);
+  EXPECT_EQ(w.Width(), 6500);
+  EXPECT_EQ(w.Height(), 3000);
+  EXPECT_EQ(w.txtRecv.Width(), 6395);
+  EXPECT_EQ(w.txtRecv.Height(), 405);
+  EXPECT_EQ(w.lstAttach.Width(), 755);
+  EXPECT_EQ(w.Line1.X2(), 6500);
+  w.Move(w.Left(), w.Top(), 9000, 7000);
+  EXPECT_EQ(w.txtRecv.Width(), 8895);
+  EXPECT_EQ(w.Bar.Width(), 8895);
+  EXPECT_EQ(w.Bar.Top(), 7000 - w.Bar.Height() - 930);
+}
+
+TEST_F(FrmSendTest, CloseStoresThePosition) {
+  frmSend& w = Open({"a@b.c", "s", "text", ""});
+  w.Move(1200, 1350);
+  w.mnuClose.PerformClick();  // no question, the draft is dropped
+  EXPECT_TRUE(prompter_.shown.empty());
+  EXPECT_EQ(ReadSetting("SPosL"), "1200");
+  EXPECT_EQ(ReadSetting("SPosT"), "1350");
+  EXPECT_FALSE(w.IsLoaded());
+}
+
+TEST_F(FrmSendTest, EncryptAsksForAKeyAndTheCheckMarkMirrorsIt) {
+  frmSend& w = Open({});
+  prompter_.inputAnswers = {std::nullopt, std::string(""), std::string("secret")};
+  w.mnuEncrypt.PerformClick();  // cancelled
+  EXPECT_FALSE(w.mnuEncrypt.Checked());
+  w.mnuEncrypt.PerformClick();  // empty answer
+  EXPECT_FALSE(w.mnuEncrypt.Checked());
+  EXPECT_EQ(w.EncryptKey(), "");
+  w.mnuEncrypt.PerformClick();
+  EXPECT_TRUE(w.mnuEncrypt.Checked());
+  EXPECT_EQ(w.EncryptKey(), "secret");
+  ASSERT_EQ(prompter_.shown.size(), 3u);
+  EXPECT_EQ(prompter_.shown[0].text,
+            "The text and all attachments of your message will be encrypted with the key you "
+            "enter here before being sent.");
+  w.mnuEncrypt.PerformClick();  // checked: cleared without a question
+  EXPECT_FALSE(w.mnuEncrypt.Checked());
+  EXPECT_EQ(w.EncryptKey(), "");
+  EXPECT_EQ(prompter_.shown.size(), 3u);
+}
+
+TEST_F(FrmSendTest, SignatureAndRichTextTogglesKeepMenuButtonAndControlsInStep) {
+  frmSend& w = Open({});
+  forms::ToolbarButton& sig = w.Toolbar1.Button("Signature");
+  w.mnuSig.PerformClick();
+  EXPECT_TRUE(w.mnuSig.Checked());
+  EXPECT_EQ(sig.Value(), 1);
+  EXPECT_TRUE(w.cboSig.Enabled());
+  w.Toolbar1.PerformClick(sig);  // the button: the menu and the list follow it
+  EXPECT_FALSE(w.mnuSig.Checked());
+  EXPECT_FALSE(w.cboSig.Enabled());
+
+  forms::ToolbarButton& rtf = w.Toolbar1.Button("RTF");
+  w.mnuRTF.PerformClick();
+  EXPECT_EQ(rtf.Value(), 1);
+  EXPECT_TRUE(w.cboFonts.Visible());
+  w.Toolbar1.PerformClick(rtf);
+  EXPECT_FALSE(w.mnuRTF.Checked());
+  EXPECT_FALSE(w.cboFonts.Visible());
+  w.Toolbar1.PerformClick(rtf);
+  EXPECT_TRUE(w.mnuRTF.Checked());
+  EXPECT_TRUE(w.Text1.Visible());
+}
+
+TEST_F(FrmSendTest, FontBoxesFormatTheSelectionAndFollowIt) {
+  frmSend& w = Open({"", "", "one two", ""});
+  w.Toolbar1.PerformClick(w.Toolbar1.Button("RTF"));
+  if (w.cboFonts.ListCount() < 2) GTEST_SKIP() << "needs two screen fonts";
+  w.txtRecv.SetSelStart(0);
+  w.txtRecv.SetSelLength(3);
+  w.cboFonts.SetListIndex(1);
+  EXPECT_EQ(w.txtRecv.SelFontName(), w.cboFonts.List(1));
+  w.Text1.SetText("14");
+  EXPECT_EQ(w.txtRecv.SelFontSize(), 14.0);
+  w.Text1.SetText("big");  // no size: ignored
+  EXPECT_EQ(w.txtRecv.SelFontSize(), 14.0);
+  w.txtRecv.SetSelBold(true);
+
+  w.txtRecv.SetSelStart(4);  // the plain word
+  w.txtRecv.SetSelLength(3);
+  EXPECT_EQ(w.Toolbar1.Button("Bold").Value(), 0);
+  w.txtRecv.SetSelStart(1);  // inside the formatted word
+  w.txtRecv.SetSelLength(1);
+  EXPECT_EQ(w.Text1.Text(), "14");
+  EXPECT_EQ(w.cboFonts.Text(), w.cboFonts.List(1));
+  EXPECT_EQ(w.Toolbar1.Button("Bold").Value(), 1);
+  w.txtRecv.SetSelStart(0);  // a mixed selection releases the button
+  w.txtRecv.SetSelLength(7);
+  EXPECT_EQ(w.Toolbar1.Button("Bold").Value(), 0);
+}
+
+TEST_F(FrmSendTest, TextDroppedOnTheRecipientBoxesIsAppended) {
+  frmSend& w = Open({});
+  w.txtCC_OLEDragDrop({"ann@example.org", {}});
+  EXPECT_EQ(w.txtCC.Text(), "ann@example.org");
+  w.txtCC_OLEDragDrop({"bo@example.org", {}});
+  EXPECT_EQ(w.txtCC.Text(), "ann@example.org, bo@example.org");
+  w.txtTo_OLEDragDrop({"cy@example.org", {}});
+  EXPECT_EQ(w.txtTo.Text(), "cy@example.org");
+  EXPECT_EQ(w.Caption(), "cy@example.org");
+}
+
+TEST_F(FrmSendTest, AddressBookButtonAndMenuOpenTheAddressBook) {
+  int opened = 0;
+  SetAddressBookOpener([&] { ++opened; });
+  frmSend& w = Open({});
+  w.cmdAddrBk.PerformClick();
+  w.mnuAddr.PerformClick();
+  EXPECT_EQ(opened, 2);
+  SetAddressBookOpener(nullptr);
+}
+
+TEST_F(FrmSendTest, RightButtonInTheBodyPopsUpTheSpellingMenu) {
+  frmSend& w = Open({});
+  std::vector<std::string> popped;
+  forms::SetPopupHandler([&](forms::Menu& m) -> forms::Menu* {
+    popped.push_back(m.Caption());
+    return nullptr;
+  });
+  w.txtRecv_MouseUp(1, 0, 100, 100);  // the left button: nothing
+  w.txtRecv_MouseUp(2, 0, 100, 100);
+  EXPECT_EQ(popped, (std::vector<std::string>{"&Spelling"}));
+  ASSERT_EQ(w.mnuSpell.Items().size(), 5u);
+  EXPECT_FALSE(w.mnuSep2[0].Enabled());
+}
+
+}  // namespace
+}  // namespace kesrow

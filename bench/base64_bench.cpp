@@ -1,9 +1,11 @@
-// Base64Decode on a few megabytes of mail-shaped base64 (CR LF after every 76 characters).
+// Base64Decode on a few megabytes of mail-shaped base64 (CR LF after every 76 characters),
+// and the composer's encoder on the same sizes of raw bytes.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "platform/core/random.h"
+#include "composer/attachments.h"
 #include "store/base64.h"
 
 namespace {
@@ -38,6 +40,18 @@ void BM_Base64Decode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_Base64Decode)->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20);
+
+// Bytes per second of input.
+void BM_Base64Encode(benchmark::State& state) {
+  kesrow::SequenceRandom rng(2);
+  const std::string raw = rng.Bytes(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::string out = kesrow::EncodeBase64Lines(raw, [](int) {});
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(raw.size()));
+}
+BENCHMARK(BM_Base64Encode)->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20);
 
 }  // namespace
 

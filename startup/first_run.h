@@ -6,11 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "store/globals.h"  // PlaceholderServer
+
 namespace kesrow {
 
-// The placeholder mail host of the defaults, the wizard and the options dialog. A reserved
-// name (RFC 2606) that can never reach a real server; the composer refuses to send through it.
-inline constexpr const char* PlaceholderServer = "mail.example.invalid";
 // The placeholder address of the defaults: reserved, it can never reach a real person.
 inline constexpr const char* PlaceholderAddress = "you@example.com";
 

@@ -12,6 +12,10 @@ inline constexpr int kVersionRevision = 0;
 inline constexpr int kBuildNumber = 23;
 inline constexpr const char* kVersionText = "0.80";  // major "." minor revision
 
+// The placeholder mail host of the defaults, the wizard and the options dialog. A reserved
+// name (RFC 2606) that can never reach a real server; the composer refuses to send through it.
+inline constexpr const char* PlaceholderServer = "mail.example.invalid";
+
 // "Kesrow Mail v0.80": the tray's and the status bar's tool-tip.
 std::string ProgramTitleWithVersion();
 // Panel 3 of the status bar in the simplified ("v0.80") and expanded ("Kesrow v0.80") layout.

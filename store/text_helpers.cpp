@@ -101,6 +101,30 @@ int HexToInt(std::string_view hex) {
   return value;
 }
 
+namespace {
+
+// Where a line of `width` bytes from `pos` may be cut: at `width`, or, when that falls inside
+// a UTF-8 character, before the character, so a break never splits one.
+size_t Utf8SafeCut(std::string_view s, size_t pos, size_t width) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  auto continuation = [&](size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
+  const size_t next = pos + width;
+  if (!continuation(next)) return width;
+  for (size_t k = next - 1; k > pos && next - k <= 3; --k) {
+    unsigned char lead = byte(k);
+    if (continuation(k)) continue;
+    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || k + length <= next) return width;
+    for (size_t i = k + 1; i < k + length; ++i)
+      if (!continuation(i)) return width;
+    return k - pos;
+  }
+  return width;
+}
+
+}  // namespace
+
 std::string WordWrap(std::string text) {
   constexpr size_t kWidth = 80;
   constexpr size_t kFirstBreakColumn = 61;
@@ -124,9 +148,10 @@ std::string WordWrap(std::string text) {
       out.append(kCrLf);
       pos += blank + 1;
     } else {
-      out.append(s.substr(pos, kWidth));
+      size_t cut = Utf8SafeCut(s, pos, kWidth);
+      out.append(s.substr(pos, cut));
       out.append(kCrLf);
-      pos += kWidth;
+      pos += cut;
     }
   }
   out.append(s.substr(pos));

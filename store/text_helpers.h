@@ -36,8 +36,8 @@ std::string ExtractValue(std::string_view text, std::string_view key, std::strin
 int HexToInt(std::string_view hex);
 
 // Every line of more than 80 characters broken at its last blank in columns 61 to 80 (the
-// blank is dropped), else after its 80th character; the breaks added are CR LF and the
-// line breaks already there stay.
+// blank is dropped), else after its 80th character (before it when that would split a
+// UTF-8 character); the breaks added are CR LF and the line breaks already there stay.
 std::string WordWrap(std::string text);
 
 // Opens a file or web address with the desktop's default application, in `folder` when

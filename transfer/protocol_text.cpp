@@ -124,16 +124,6 @@ std::string XMailerLine() {
          std::to_string(kBuildNumber) + " [en]";
 }
 
-std::string DateLine(const LocalTime& t) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  int m = t.month >= 1 && t.month <= 12 ? t.month - 1 : 0;
-  int off = t.utcOffsetMinutes;
-  char zone[16];
-  std::snprintf(zone, sizeof zone, "%c%02d%02d", off < 0 ? '-' : '+', (off < 0 ? -off : off) / 60,
-                (off < 0 ? -off : off) % 60);
-  return "Date: " + Two(t.day) + " " + kMonths[m] + " " + std::to_string(t.year) + " " +
-         Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second) + " " + zone;
-}
+std::string DateLine(const LocalTime& t) { return "Date: " + MailDateText(t); }
 
 }  // namespace kesrow

@@ -74,6 +74,17 @@ std::string ClockText(const LocalTime& t, const std::string& marker) {
   return marker == "[ic]" ? TimeText(t) : ClockPanelText(t);
 }
 
+std::string MailDateText(const LocalTime& t) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int m = t.month >= 1 && t.month <= 12 ? t.month - 1 : 0;
+  int off = t.utcOffsetMinutes < 0 ? -t.utcOffsetMinutes : t.utcOffsetMinutes;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%02d %s %d %02d:%02d:%02d %c%02d%02d", t.day, kMonths[m], t.year,
+                t.hour, t.minute, t.second, t.utcOffsetMinutes < 0 ? '-' : '+', off / 60, off % 60);
+  return buf;
+}
+
 double SecondsSinceMidnight(const LocalTime& t) {
   return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.millisecond / 1000.0;
 }

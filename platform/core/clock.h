@@ -46,6 +46,8 @@ std::string ClockPanelText(const LocalTime& t);
 // The clock panel as the running program keeps it: the language marker "[ic]" (the string
 // table's) keeps the 24-hour clock, every other the 12-hour one.
 std::string ClockText(const LocalTime& t, const std::string& marker);
+// A mail date: "07 Mar 2001 16:05:09 +0100", with the time's own zone offset.
+std::string MailDateText(const LocalTime& t);
 // Seconds since local midnight with the fraction, as a timer value.
 double SecondsSinceMidnight(const LocalTime& t);
 

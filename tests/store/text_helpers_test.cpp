@@ -94,6 +94,13 @@ TEST(WordWrap, Table) {
        Repeat('a', 62) + " " + Repeat('b', 100),
        Repeat('a', 62) + "\r\n" + Repeat('b', 80) + "\r\n" + Repeat('b', 20)},
       {"empty", "", ""},
+      // A hard break never splits a UTF-8 character: "\xe4\xb8\xad" is three bytes.
+      {"UTF-8 character across column 80", Repeat('a', 79) + "\xe4\xb8\xad" + "b",
+       Repeat('a', 79) + "\r\n\xe4\xb8\xad" + "b"},
+      {"UTF-8 character ending at column 80", Repeat('a', 77) + "\xe4\xb8\xad" + "b",
+       Repeat('a', 77) + "\xe4\xb8\xad" + "\r\nb"},
+      {"bytes that are no UTF-8 break at 80", Repeat('a', 79) + "\xc0\x80\x80",
+       Repeat('a', 79) + "\xc0\r\n\x80\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(WordWrap(c.text), c.expected) << c.name;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/mime_text.h"
 #include "viewer/html_text.h"
 
 namespace kesrow {
@@ -32,6 +33,30 @@ TEST(QuotedPrintable, NoPositionLimit) {
   std::string out = DecodeQuotedPrintable(text);
   EXPECT_EQ(out.size(), 40002u);
   EXPECT_EQ(out.substr(40000), "AB");
+}
+
+// What the senders encode, the viewer reads back byte for byte: every byte value, blanks
+// before line ends, "=" sequences that look like escapes, long lines and lone CR or LF.
+TEST(QuotedPrintable, SendersOutputDecodesBackExactly) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string cases[] = {
+      all,
+      all + all + "\r\n" + all,
+      "=3D literal = signs =\r\n=20 and = at the end =",
+      "trailing blanks \r\n\t\r\n \r\nend \t",
+      std::string(1000, 'x') + "\r\n" + std::string(75, 'y') + "=\r\n" + std::string(200, '\xE9'),
+      "lone\rcr and lone\nlf\r\r\n\n",
+      "",
+  };
+  for (const std::string& text : cases) {
+    std::string encoded = EncodeQuotedPrintable(text);
+    EXPECT_EQ(DecodeQuotedPrintable(encoded), text);
+    for (char c : encoded) {
+      unsigned char b = static_cast<unsigned char>(c);
+      EXPECT_TRUE(b == '\r' || b == '\n' || b == '\t' || (b >= 32 && b < 127)) << int(b);
+    }
+  }
 }
 
 TEST(Base64, GroupsPaddingAndSkippedCharacters) {

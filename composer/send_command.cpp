@@ -1,0 +1,341 @@
+#include "composer/send_command.h"
+
+#include <utility>
+
+#include "composer/attachments.h"
+#include "platform/core/ascii.h"
+#include "platform/core/rich_doc.h"
+#include "platform/core/rtf_reader.h"
+#include "platform/core/rtf_writer.h"
+#include "store/app_error.h"
+#include "store/cipher.h"
+#include "store/globals.h"
+#include "store/ini_access.h"
+#include "store/mailbox_store.h"
+#include "store/mime_text.h"
+#include "store/settings.h"
+#include "store/text_helpers.h"
+#include "store/value_text.h"
+
+namespace kesrow {
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+constexpr std::string_view kSeparator = ", ";
+
+bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+
+bool HasControl(std::string_view s) {
+  for (unsigned char c : s)
+    if (IsControl(c)) return true;
+  return false;
+}
+
+// The address of "Name <address>", else the whole text.
+std::string_view AddressPart(std::string_view recipient) {
+  size_t open = recipient.rfind('<');
+  if (open == std::string_view::npos) return recipient;
+  size_t close = recipient.find('>', open);
+  return recipient.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
+}
+
+SendBox InvalidAddress(std::string_view recipient) {
+  return {kInvalidAddressText + CleanHeaderText(recipient)};
+}
+
+// A recipient may carry a display name in any bytes, but no control and no 8-bit byte in
+// its address: neither can be sent in RCPT TO.
+std::optional<SendBox> CheckRecipient(std::string_view recipient) {
+  if (HasControl(recipient)) return InvalidAddress(recipient);
+  for (unsigned char c : AddressPart(recipient))
+    if (c >= 0x80) return InvalidAddress(recipient);
+  return std::nullopt;
+}
+
+// The address book entry of a nickname, compared without regard to letter case.
+Recipients LookUpNickname(std::string_view nickname) {
+  const std::string file = DataFolder + "kradd.ini";
+  for (int64_t i = 0;; ++i) {
+    std::string nick = ReadIni("Index", "Nick" + std::to_string(i), file);
+    if (nick.empty()) return {{}, SendBox{kUnknownNicknameText}};
+    if (!EqualNoCase(nick, nickname)) continue;
+    std::string email = ReadIni("Nick" + std::to_string(i), "Email", file);
+    if (email.empty())
+      return {{},
+              SendBox{kNoNicknameAddressBefore + CleanHeaderText(nickname) + kNoNicknameAddressAfter}};
+    return {std::move(email), std::nullopt};
+  }
+}
+
+// The count of a repeat suffix "x<digits>x" that ends the list, and where its first "x"
+// stands; nullopt when the list does not end so.
+struct RepeatSuffix {
+  size_t at = 0;
+  int64_t count = 0;
+};
+std::optional<RepeatSuffix> FindRepeatSuffix(std::string_view list) {
+  if (list.size() < 3 || list.back() != 'x') return std::nullopt;
+  size_t p = list.size() - 1;
+  while (p > 0 && list[p - 1] >= '0' && list[p - 1] <= '9') --p;
+  size_t digits = list.size() - 1 - p;
+  if (digits == 0 || p == 0 || list[p - 1] != 'x') return std::nullopt;
+  std::string_view text = list.substr(p, digits);
+  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+  int64_t count = text.size() > 3 ? kMaxRepeatCount + 1 : std::stoll(std::string(text));
+  return RepeatSuffix{p - 1, count};
+}
+
+// The list with its repeat suffix applied: 2 to kMaxRepeatCount copies of what stands before
+// it, joined by ", "; 0 or 1 strips the suffix. A larger count is no suffix.
+std::string ApplyRepeatSuffix(std::string list) {
+  std::optional<RepeatSuffix> s = FindRepeatSuffix(list);
+  if (!s || s->count > kMaxRepeatCount) return list;
+  std::string_view base = std::string_view(list).substr(0, s->at);
+  while (base.size() >= kSeparator.size() && base.substr(base.size() - 2) == kSeparator)
+    base.remove_suffix(kSeparator.size());
+  if (TrimBlanks(base).empty()) return list;
+  std::string out(base);
+  for (int64_t i = 1; i < s->count; ++i) out.append(kSeparator).append(base);
+  return out;
+}
+
+int64_t AccountOf(const Draft& draft) {
+  if (draft.tag.empty()) return draft.selectedAccount < 0 ? 0 : draft.selectedAccount;
+  return AllDigits(draft.tag) ? std::stoll(draft.tag) : 0;
+}
+
+// A server text the session can connect to: set, not the placeholder, and a port (when one
+// is given) from 1 to 65535.
+bool UsableServer(const std::string& server) {
+  if (!IsSet(server)) return false;
+  size_t colon = server.find(':');
+  std::string host = TrimBlanks(std::string_view(server).substr(0, colon));
+  if (host.empty() || host == PlaceholderServer) return false;
+  if (colon == std::string::npos) return true;
+  std::string port = TrimBlanks(std::string_view(server).substr(colon + 1));
+  if (!AllDigits(port, 5)) return false;
+  int64_t p = std::stoll(port);
+  return p >= 1 && p <= 65535;
+}
+
+// A name for the copy's From line: no ">" (Send Queued finds the account after the first
+// "> ") and no control.
+std::string CleanSenderName(std::string_view name) {
+  std::string out;
+  for (char c : name)
+    if (c != '>' && !IsControl(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
+std::string SettingOr(const std::string& name, const std::string& fallback) {
+  std::string v = ReadSetting(name);
+  if (IsSet(v)) return v;
+  v = ReadSetting(fallback);
+  return IsSet(v) ? v : std::string();
+}
+
+// The body's rich text with the signature's paragraphs after its last paragraph.
+std::string MergeRichSignature(std::string_view rich, std::string_view signature) {
+  RichDoc doc = ReadRichText(rich);
+  RichDoc sig = ReadRichText(signature);
+  doc.paragraphs.insert(doc.paragraphs.end(), std::make_move_iterator(sig.paragraphs.begin()),
+                        std::make_move_iterator(sig.paragraphs.end()));
+  return WriteRtf(doc);
+}
+
+void AppendEntity(std::string& out, const TextEntity& e) {
+  out += e.headLines;
+  out += kEol;
+  out += e.content;
+}
+
+// The MIME entity of the message: its content lines, an empty line and its content.
+std::string OutgoingEntity(const Draft& draft, const std::string& text,
+                           const std::optional<std::string>& signature) {
+  const bool attached = draft.attachments && !draft.attachments->Empty();
+  const bool rich = draft.richTextMode;
+  const bool withSignature = draft.signatureOn && signature.has_value();
+  std::string signed_ = withSignature ? text + std::string(kEol) + *signature : std::string();
+  const std::string& shownText = withSignature ? signed_ : text;
+
+  std::string out;
+  if (!rich && !attached) {  // plain, with or without the signature
+    AppendEntity(out, MakeTextEntity(shownText));
+    return out;
+  }
+  // Multipart: the signature only with both of its files.
+  const bool merge = draft.signatureOn && draft.plainSignature && draft.richSignature;
+  const std::string& partText = merge ? signed_ : text;
+  const std::string delimiter = "--" + draft.boundary;
+  TextEntity textPart = MakeTextEntity(partText);
+  std::string richPart;
+  if (rich)
+    richPart = EncodeQuotedPrintable(merge ? MergeRichSignature(draft.richText, *draft.richSignature)
+                                           : draft.richText);
+  size_t size = 200 + textPart.headLines.size() + textPart.content.size() + richPart.size() +
+                (attached ? draft.attachments->RenderedLength(draft.boundary) : 0);
+  out.reserve(size);
+  out += "Content-Type: multipart/";
+  out += attached ? "mixed" : "alternative";
+  out += ";boundary=\"" + draft.boundary + "\"";
+  out += kEol;
+  out += kEol;
+  out += delimiter;
+  out += kEol;
+  AppendEntity(out, textPart);
+  out += kEol;
+  if (!merge) out += kEol;
+  if (rich) {
+    out += delimiter;
+    out += kEol;
+    out += "Content-Transfer-Encoding: Quoted-Printable\r\n";
+    out += "Content-Type: application/rtf\r\n";
+    out += "Content-Disposition: attachment; filename=\"EMail.rtf\"\r\n";
+    out += kEol;
+    out += richPart;
+    out += kEol;
+  }
+  if (attached)
+    draft.attachments->AppendParts(out, draft.boundary);
+  else
+    out += delimiter + "--";
+  return out;
+}
+
+}  // namespace
+
+std::string CleanMessageText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 64);
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r') {
+      out += kEol;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += kEol;
+    } else if (c >= 32 || c == '\t') {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string CleanHeaderText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (IsControl(static_cast<unsigned char>(c))) c = ' ';
+  return out;
+}
+
+Recipients ExpandRecipients(std::string_view to, std::string_view cc) {
+  std::string text(to);
+  if (!cc.empty()) text.append(kSeparator).append(cc);
+  if (text.compare(0, kSeparator.size(), kSeparator) == 0) text.erase(0, kSeparator.size());
+
+  Recipients out;
+  std::string_view rest = text;
+  for (;;) {
+    size_t p = rest.find(kSeparator);
+    std::string_view entry = rest.substr(0, p);
+    rest = p == std::string_view::npos ? std::string_view() : rest.substr(p + kSeparator.size());
+    if (HasControl(entry)) return {{}, InvalidAddress(entry)};
+    std::string address;
+    if (entry.find('@') != std::string_view::npos) {
+      address = entry;
+    } else {
+      Recipients found = LookUpNickname(entry);
+      if (found.box) return found;
+      address = std::move(found.list);
+    }
+    if (std::optional<SendBox> bad = CheckRecipient(address)) return {{}, std::move(bad)};
+    if (!out.list.empty()) out.list.append(kSeparator);
+    out.list += address;
+    if (TrimBlanks(rest).empty()) break;
+  }
+  if (out.list.size() >= 2 && out.list.compare(out.list.size() - 2, 2, kSeparator) == 0)
+    out.list.resize(out.list.size() - 2);
+  out.list = ApplyRepeatSuffix(std::move(out.list));
+  return out;
+}
+
+SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
+  SendPlan plan;
+  plan.queueMode = draft.queueMode;
+  const int64_t n = AccountOf(draft);
+  const std::string account = std::to_string(n);
+  plan.account = n;
+
+  const std::string serverText = ReadSetting("A" + account);
+  size_t comma = serverText.find(", ");
+  plan.server = comma != std::string::npos ? serverText.substr(comma + 2) : ReadSetting("smtp");
+  if (!UsableServer(plan.server)) {
+    plan.box = SendBox{kNoServerText};
+    return plan;
+  }
+  const std::string returnAddress = SettingOr("R" + account, "email");
+  if (returnAddress.empty()) {
+    plan.box = SendBox{kNoReturnAddressText};
+    return plan;
+  }
+  Recipients recipients = ExpandRecipients(draft.to, draft.cc);
+  if (recipients.box) {
+    plan.box = std::move(recipients.box);
+    return plan;
+  }
+
+  const std::string subject = CleanHeaderText(draft.subject);
+  const std::string text = WordWrap(CleanMessageText(draft.plainText));
+  std::optional<std::string> signature;
+  if (draft.plainSignature) signature = WordWrap(CleanMessageText(*draft.plainSignature));
+
+  std::string entity = OutgoingEntity(draft, text, signature);
+  if (!draft.encryptKey.empty()) {
+    std::string sealed;
+    try {
+      sealed = EncodeBase64Lines(CryptMessage(entity, draft.encryptKey, 255, 1));
+    } catch (const AppError& e) {
+      plan.box = SendBox{"The message could not be encrypted: " + e.description};
+      return plan;
+    }
+    entity.assign(kEncryptedMarker).append(kEol).append(kEol).append(sealed);
+  }
+
+  // The copy: the entity's content lines head its header, its content is the body.
+  size_t blank = entity.find("\r\n\r\n");
+  MsgRecord& copy = plan.outboxCopy;
+  copy.To = draft.to;
+  copy.ReplyTo = std::string(kOutboxMarker) + (draft.richTextMode ? "1" : "0");
+  copy.Subject = subject;
+  copy.Body = entity.substr(blank + 4);
+  copy.Date = MailDateText(now);
+  copy.Header = entity.substr(0, blank);
+  copy.Header += "\r\nReply-To: " + copy.ReplyTo;
+  copy.Header += "\r\nTo: " + copy.To;
+  copy.Header += "\r\nSubject: " + subject;
+  copy.Header += "\r\nFrom: " + CleanSenderName(SettingOr("N" + account, "Name")) + " <" +
+                 CleanHeaderText(returnAddress) + "> " + account;
+  copy.Header += "\r\nDate: " + copy.Date;
+
+  plan.job.recipients = std::move(recipients.list);
+  plan.job.account = account;
+  plan.job.headerLine = "Subject: " + subject;
+  plan.job.body = std::move(entity);
+  return plan;
+}
+
+StoredCopy StoreOutboxCopy(const SendPlan& plan, int64_t selectedAccount) {
+  StoredCopy out;
+  const int64_t m = GetTocLength(0);
+  if (!SaveMsg(0, m, plan.outboxCopy)) {
+    out.errorText = kOutboxFailedText;
+    return out;
+  }
+  out.stored = true;
+  out.msgId = ReadToc(SectionName(m), "MsgID", 0);
+  if (plan.queueMode) WriteToc(SectionName(m), "Flag", "Q", 0);
+  if (selectedAccount == 0) RaiseMailboxChanged();
+  return out;
+}
+
+}  // namespace kesrow

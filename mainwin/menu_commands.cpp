@@ -7,6 +7,7 @@
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/settings.h"
+#include "store/signature_store.h"
 #include "store/text_helpers.h"
 
 namespace kesrow {
@@ -119,24 +120,11 @@ void SendSuggestion() {
   OpenComposer(r);
 }
 
-std::string FirstStoredValue(const std::string& text) {
-  size_t open = text.find('"');
-  if (open == std::string::npos) return text.substr(0, text.find_first_of(",\r\n"));
-  size_t close = text.find('"', open + 1);
-  if (close == std::string::npos) return text.substr(open + 1);
-  return text.substr(open + 1, close - open - 1);
-}
-
 std::optional<std::string> ReadSignatureForEditor() {
-  const std::string path = DataFolder + "krsig.rtf";
-  if (!FileExists(path)) return std::nullopt;
-  std::string text;
   int e = 0;
-  if (!ReadWholeFile(path, text, &e)) {
-    LogError("frmMain", "mnuSig", ErrorFromErrno(e));
-    return std::nullopt;
-  }
-  return FirstStoredValue(text);
+  std::optional<std::string> text = ReadSignature(0, SignatureForm::Rich, &e);
+  if (!text && e != 0) LogError("frmMain", "mnuSig", ErrorFromErrno(e));
+  return text;
 }
 
 bool ConfirmEnd(const EndCheck& check) {

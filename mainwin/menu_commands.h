@@ -62,13 +62,9 @@ void SendErrorLog();
 void SendSuggestion();
 
 // --- the signature editor
-// Signature 0's rich text from DataFolder/krsig.rtf for the editor; nullopt when there is
-// no such file, and when it cannot be read (logged).
+// Signature 0's rich text from DataFolder/krsig.rtf for the editor (read as the signature
+// store reads it); nullopt when there is no such file, and when it cannot be read (logged).
 std::optional<std::string> ReadSignatureForEditor();
-// The first value of a file that holds one stored value: the text after the first double
-// quote up to the next one (line breaks included; to the end when none follows); without
-// a double quote, the text up to the first comma or line break.
-std::string FirstStoredValue(const std::string& text);
 
 // --- ending the program
 inline constexpr const char* kEndWhileBusyText =

@@ -211,26 +211,11 @@ TEST_F(MenuCommandsTest, HelpOpensThePageOnlyOnYes) {
   EXPECT_EQ(prompter_.shown[0].title, "Kesrow Mail");
 }
 
-TEST_F(MenuCommandsTest, StoredValueIsTheTextBetweenTheFirstTwoQuotes) {
-  struct Case {
-    const char* file;
-    const char* value;
-  } cases[] = {
-      {"\"{\\rtf1 sig}\"\r\n", "{\\rtf1 sig}"},
-      {"\"two\r\nlines\"\r\n", "two\r\nlines"},
-      {"\"cut\"here\"\r\n", "cut"},
-      {"\"unclosed", "unclosed"},
-      {"plain,rest\r\n", "plain"},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(FirstStoredValue(c.file), c.value) << c.file;
-}
-
 TEST_F(MenuCommandsTest, SignatureForTheEditor) {
   EXPECT_EQ(ReadSignatureForEditor(), std::nullopt);
   EXPECT_TRUE(prompter_.shown.empty());
-  ASSERT_TRUE(WriteFileAtomic(DataFolder + "krsig.rtf", "\"{\\rtf1 Regards}\"\r\n"));
-  EXPECT_EQ(ReadSignatureForEditor(), "{\\rtf1 Regards}");
+  ASSERT_TRUE(WriteFileAtomic(DataFolder + "krsig.rtf", "\"{\\rtf1 \"Regards\"}\"\r\n"));
+  EXPECT_EQ(ReadSignatureForEditor(), "{\\rtf1 \"Regards\"}");
   // Present but unreadable: logged, and the editor opens without it.
   ASSERT_TRUE(RemoveFile(DataFolder + "krsig.rtf"));
   ASSERT_EQ(mkdir((DataFolder + "krsig.rtf").c_str(), 0700), 0);

@@ -54,7 +54,10 @@ bool StartProgram(const StartupEnvironment& env) {
     return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{0};
   });
   InstallAccessoryWindows();
-  InstallComposerWindows();
+  InstallComposerWindows([] {
+    frmMain* main = forms::IfLoaded<frmMain>();
+    return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{-1};
+  });
   // A locked mailbox asks with "Enter Password".
   InstallPasswordWindow();
   SetViewHandler([](const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex) {

@@ -11,16 +11,21 @@
 #include "accessories/appearance.h"
 #include "accessories/ui/program_fonts.h"
 #include "accessories/window_geometry.h"
+#include "composer/address_book.h"
 #include "composer/composer_window.h"
+#include "composer/send_command.h"
 #include "mainwin/pending_services.h"
+#include "platform/core/clock.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "store/app_error.h"
 #include "store/globals.h"
 #include "store/options.h"
 #include "store/settings.h"
+#include "store/signature_store.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
+#include "transfer/mail_transfer.h"
 
 namespace kesrow {
 namespace {
@@ -255,9 +260,9 @@ void frmSend::Form_Activate() {
   const std::string typed = txtTo.Text();
   UpdateCaption();
   txtTo.Clear();
-  for (const std::string& nick : ReadNicknames(DataFolder + "kradd.ini")) txtTo.AddItem(nick);
+  for (const std::string& nick : ReadNicknames()) txtTo.AddItem(nick);
   cboSig.Clear();
-  for (const std::string& name : ReadSignatureNames()) cboSig.AddItem(name);
+  for (const std::string& name : SignatureNames()) cboSig.AddItem(name);
   if (cboSig.ListCount() > 0) cboSig.SetListIndex(0);
   txtTo.SetText(typed);
 }
@@ -409,11 +414,99 @@ void frmSend::Attachments_OLEDragDrop(const forms::DropData& data) {
   for (const std::string& path : data.files) AddAttachment(path);
 }
 
-void frmSend::AddAttachment(const std::string& path) { (void)path; }
-void frmSend::FlushAttachments() { lstAttach.Clear(); }
-void frmSend::lstAttach_DblClick() {}
-void frmSend::lstAttach_KeyPress(int& keyAscii) { (void)keyAscii; (void)kBackspace; }
-void frmSend::SendMessage(bool queue) { (void)queue; }
+void frmSend::AddAttachment(const std::string& path) {
+  Bar.SetVisible(true);
+  AttachOutcome outcome = attachments_.Add(path, [this](int percent) {
+    Step([&] { Bar.SetValue(percent); });
+  });
+  Bar.SetVisible(false);
+  if (!outcome.attached) {
+    prompter().MsgBox(outcome.text);
+    return;
+  }
+  lstAttach.AddItem(outcome.text);
+}
+
+void frmSend::FlushAttachments() {
+  attachments_.Clear();
+  lstAttach.Clear();
+}
+
+void frmSend::lstAttach_DblClick() { prompter().MsgBox(AttachmentBoxText(attachments_)); }
+
+// Backspace removes the selected entry and the part it lists, whatever its name.
+void frmSend::lstAttach_KeyPress(int& keyAscii) {
+  if (keyAscii != kBackspace) return;
+  const int i = lstAttach.ListIndex();
+  if (i < 0) return;
+  if (!attachments_.RemoveAt(static_cast<size_t>(i))) {
+    prompter().MsgBox("Error");
+    return;
+  }
+  lstAttach.RemoveItem(i);
+}
+
+namespace {
+
+SendHandOver& HandOver() {
+  static SendHandOver handOver;
+  return handOver;
+}
+std::function<int64_t()>& AccountSource() {
+  static std::function<int64_t()> source;
+  return source;
+}
+
+}  // namespace
+
+void SetSendHandOver(SendHandOver handOver) { HandOver() = std::move(handOver); }
+void SetComposerAccountSource(std::function<int64_t()> selectedAccount) {
+  AccountSource() = std::move(selectedAccount);
+}
+
+// Runs to its end within this event: no other event is let in while it builds the message.
+void frmSend::SendMessage(bool queue) {
+  Draft d;
+  d.to = txtTo.Text();
+  d.cc = txtCC.Text();
+  d.subject = txtSubject.Text();
+  d.plainText = txtRecv.Text();
+  d.richTextMode = Toolbar1.Button("RTF").Value() == 1;
+  if (d.richTextMode) d.richText = txtRecv.TextRTF();
+  d.signatureOn = Toolbar1.Button("Signature").Value() == 1;
+  if (d.signatureOn && cboSig.ListIndex() >= 0) {
+    d.plainSignature = ReadSignature(cboSig.ListIndex(), SignatureForm::Plain);
+    d.richSignature = ReadSignature(cboSig.ListIndex(), SignatureForm::Rich);
+  }
+  d.attachments = &attachments_;
+  d.encryptKey = encryptKey_;
+  d.boundary = attachments_.Boundary();
+  d.tag = Tag();
+  d.selectedAccount = AccountSource() ? AccountSource()() : -1;
+  d.queueMode = queue;
+
+  SendPlan plan = BuildSend(d, clock().Now());
+  if (plan.Stopped()) {
+    prompter().MsgBox(plan.box->text);
+    if (plan.box->windowStays) return;
+    Unload();
+    return;
+  }
+  StoredCopy copy = StoreOutboxCopy(plan, d.selectedAccount);
+  if (!copy.stored) {
+    prompter().MsgBox(copy.errorText);
+    return;
+  }
+  if (!queue) {
+    if (HandOver()) {
+      HandOver()(plan.job, copy.msgId, plan.account);
+    } else {
+      QueueSendJob(plan.job, copy.msgId, "U");
+      StartSendSession(plan.account);
+    }
+  }
+  Unload();
+}
 
 bool frmSend::HoldsUnsentText() const {
   return !txtTo.Text().empty() || !txtCC.Text().empty() || !txtSubject.Text().empty() ||

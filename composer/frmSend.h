@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "composer/attachments.h"
 
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
@@ -13,8 +16,17 @@
 #include "platform/forms/form.h"
 #include "platform/forms/menu.h"
 #include "platform/forms/rich_text_box.h"
+#include "store/send_job.h"
 
 namespace kesrow {
+
+// Where Send hands a message that goes out now: by default QueueSendJob(job, msgId, "U")
+// and StartSendSession(account). The check program puts its own in place to see the job.
+using SendHandOver =
+    std::function<void(const SendJob& job, const std::string& msgId, int64_t account)>;
+void SetSendHandOver(SendHandOver handOver);  // nullptr restores the default
+// The main window's selected account row (-1 for none), read when Send runs.
+void SetComposerAccountSource(std::function<int64_t()> selectedAccount);
 
 class frmSend : public forms::Form {
  public:
@@ -55,6 +67,8 @@ class frmSend : public forms::Form {
   // The key of the Encrypt command; empty: the message goes out in clear. mnuEncrypt is
   // checked exactly while it is not empty.
   const std::string& EncryptKey() const { return encryptKey_; }
+  // The attached files, oldest first, as lstAttach lists them.
+  const AttachmentList& Attachments() const { return attachments_; }
 
   // Runs the command of the button's key, as a press of it does.
   void Toolbar1_ButtonClick(forms::ToolbarButton& button);
@@ -93,11 +107,17 @@ class frmSend : public forms::Form {
   void mnuRTF_Click();
   void OpenAddressBookWindow();
   void RunButton(const char* key);
+
+ public:
+  // Attaches one file; a folder or unreadable path gets a box and attaches nothing.
   void AddAttachment(const std::string& path);
+
+ private:
   void FlushAttachments();
 
   forms::ImageList imlToolbarIcons;
   std::string encryptKey_;
+  AttachmentList attachments_;  // with this window's own boundary
   bool followingSelection_ = false;  // the font boxes show the selection: apply nothing back
 };
 

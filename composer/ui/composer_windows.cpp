@@ -35,7 +35,8 @@ bool AnyComposerHoldsText() {
 
 }  // namespace
 
-void InstallComposerWindows() {
+void InstallComposerWindows(std::function<int64_t()> selectedAccount) {
+  SetComposerAccountSource(std::move(selectedAccount));
   SetComposerOpener(OpenComposerWindow);
   SetUnsentComposersCheck(AnyComposerHoldsText);
 }

@@ -7,7 +7,10 @@
 #include "accessories/ui/program_fonts.h"
 #include "composer/ui/composer_windows.h"
 #include "mainwin/pending_services.h"
+#include "composer/send_command.h"
+#include "platform/core/file_io.h"
 #include "store/globals.h"
+#include "store/mailbox_store.h"
 #include "store/ini_access.h"
 #include "store/settings.h"
 #include "tests/forms/forms_fixture.h"
@@ -23,7 +26,7 @@ class FrmSendTest : public test::FormsTest {
     ASSERT_TRUE(test::CreateSettingsKey());
     saved_ = DataFolder;
     DataFolder = test::MakeTempDir("composer-ui") + "/";
-    InstallComposerWindows();
+    InstallComposerWindows([this] { return selectedAccount_; });
   }
   void TearDown() override {
     FormsTest::TearDown();
@@ -46,6 +49,7 @@ class FrmSendTest : public test::FormsTest {
   test::FreshFolders folders_;
   test::FakePrompter prompter_;
   std::string saved_;
+  int64_t selectedAccount_ = 1;
 };
 
 TEST_F(FrmSendTest, RequestFillsTheWindowAndShowsIt) {
@@ -291,6 +295,142 @@ TEST_F(FrmSendTest, RightButtonInTheBodyPopsUpTheSpellingMenu) {
   EXPECT_EQ(popped, (std::vector<std::string>{"&Spelling"}));
   ASSERT_EQ(w.mnuSpell.Items().size(), 5u);
   EXPECT_FALSE(w.mnuSep2[0].Enabled());
+}
+
+
+// Files dropped on the label or the list; a folder gets a box and attaches nothing.
+TEST_F(FrmSendTest, DroppedFilesAreAttachedAndBackspaceRemovesTheSelectedOne) {
+  const std::string a = test::MakeTempDir("a"), b = test::MakeTempDir("b");
+  ASSERT_TRUE(WriteFileAtomic(a + "/same.txt", "older"));
+  ASSERT_TRUE(WriteFileAtomic(b + "/same.txt", "newer"));
+  ASSERT_TRUE(WriteFileAtomic(a + "/other.bin", std::string("\0\xff", 2)));
+  frmSend& w = Open({});
+  w.Attachments_OLEDragDrop({"", {a + "/same.txt", b}});
+  w.Attachments_OLEDragDrop({"some text, no files", {}});
+  w.Attachments_OLEDragDrop({"", {b + "/same.txt", a + "/other.bin"}});
+  EXPECT_EQ(prompter_.MsgBoxTexts().size(), 1u);  // the folder
+  ASSERT_EQ(w.lstAttach.ListCount(), 3);
+  EXPECT_EQ(w.lstAttach.List(0), "same.txt");
+  EXPECT_EQ(w.lstAttach.List(1), "same.txt");
+  EXPECT_EQ(w.lstAttach.List(2), "other.bin");
+  EXPECT_FALSE(w.Bar.Visible());
+
+  int backspace = 8, other = 'x';
+  w.lstAttach_KeyPress(backspace);  // nothing selected: nothing happens
+  w.lstAttach.SetListIndex(0);      // the older of the two same-named files
+  w.lstAttach_KeyPress(other);
+  EXPECT_EQ(w.lstAttach.ListCount(), 3);
+  w.lstAttach_KeyPress(backspace);
+  ASSERT_EQ(w.lstAttach.ListCount(), 2);
+  ASSERT_EQ(w.Attachments().Count(), 2u);
+  EXPECT_EQ(w.Attachments().Parts()[0].base64, EncodeBase64Lines("newer"));
+  EXPECT_EQ(w.lstAttach.List(0), "same.txt");
+
+  prompter_.shown.clear();
+  w.lstAttach_DblClick();
+  EXPECT_EQ(prompter_.MsgBoxTexts(), std::vector<std::string>{AttachmentBoxText(w.Attachments())});
+  EXPECT_TRUE(ComposersHoldUnsentText());
+  w.Toolbar1.PerformClick(w.Toolbar1.Button("Flush"));
+  EXPECT_EQ(w.lstAttach.ListCount(), 0);
+  EXPECT_TRUE(w.Attachments().Empty());
+  EXPECT_FALSE(ComposersHoldUnsentText());
+}
+
+TEST_F(FrmSendTest, AttachAsksForAFileAndACancelChangesNothing) {
+  const std::string dir = test::MakeTempDir("attach");
+  ASSERT_TRUE(WriteFileAtomic(dir + "/notes.txt", "abc"));
+  frmSend& w = Open({});
+  prompter_.fileAnswers = {std::nullopt, dir + "/notes.txt"};
+  w.mnuAttach.PerformClick();
+  EXPECT_EQ(w.lstAttach.ListCount(), 0);
+  w.Toolbar1.PerformClick(w.Toolbar1.Button("Attach"));
+  ASSERT_EQ(w.lstAttach.ListCount(), 1);
+  EXPECT_EQ(w.lstAttach.List(0), "notes.txt");
+  ASSERT_EQ(prompter_.fileRequests.size(), 2u);
+  EXPECT_EQ(prompter_.fileRequests[0].filter, "All Files (*.*)|*.*");
+}
+
+class FrmSendSendTest : public FrmSendTest {
+ protected:
+  void SetUp() override {
+    FrmSendTest::SetUp();
+    WriteSetting("A1", std::string("pop.example.org, smtp.example.org:2525"));
+    WriteSetting("R1", std::string("ann@example.org"));
+    WriteSetting("N1", std::string("Ann"));
+    SetSendHandOver([this](const SendJob& job, const std::string& msgId, int64_t account) {
+      handed.push_back({job, msgId, account});
+    });
+  }
+  void TearDown() override {
+    SetSendHandOver(nullptr);
+    FrmSendTest::TearDown();
+  }
+  struct Handed {
+    SendJob job;
+    std::string msgId;
+    int64_t account;
+  };
+  std::vector<Handed> handed;
+};
+
+TEST_F(FrmSendSendTest, SendStoresTheCopyHandsTheJobOverAndCloses) {
+  const std::string dir = test::MakeTempDir("files");
+  ASSERT_TRUE(WriteFileAtomic(dir + "/a.txt", "attached bytes"));
+  frmSend& w = Open({"bob@example.org", "Hello", "Hi Bob", "1"});
+  w.txtCC.SetText("cy@example.org");
+  w.AddAttachment(dir + "/a.txt");
+  w.mnuSend.PerformClick();
+  EXPECT_TRUE(prompter_.MsgBoxTexts().empty());
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].account, 1);
+  EXPECT_EQ(handed[0].job.recipients, "bob@example.org, cy@example.org");
+  EXPECT_EQ(handed[0].job.headerLine, "Subject: Hello");
+  EXPECT_NE(handed[0].job.body.find("multipart/mixed"), std::string::npos);
+  EXPECT_NE(handed[0].job.body.find(w.Attachments().Boundary()), std::string::npos);
+  EXPECT_FALSE(w.IsLoaded());
+  EXPECT_EQ(GetTocLength(0), 1);
+  EXPECT_FALSE(handed[0].msgId.empty());
+}
+
+// Send Queued stores the copy flagged "Q" and hands nothing over; a stop at a check keeps
+// the window, and the next plain Send sends at once (queue mode does not stick).
+TEST_F(FrmSendSendTest, QueueModeIsAnArgumentAndAStopKeepsTheDraft) {
+  frmSend& q = Open({"bob@example.org", "Later", "text", "1"});
+  q.mnuQueue.PerformClick();
+  EXPECT_TRUE(handed.empty());
+  EXPECT_FALSE(q.IsLoaded());
+  ASSERT_EQ(GetTocLength(0), 1);
+  EXPECT_EQ(ReadToc("Msg0", "Flag", 0), "Q");
+
+  frmSend& w = Open({"", "No one", "text", "1"});
+  w.mnuQueue.PerformClick();
+  EXPECT_EQ(prompter_.MsgBoxTexts(), std::vector<std::string>{kUnknownNicknameText});
+  EXPECT_TRUE(w.IsLoaded());
+  EXPECT_EQ(GetTocLength(0), 1);
+  WriteSetting("A1", std::string("pop.example.org"));
+  WriteSetting("smtp", std::string("False"));
+  w.txtTo.SetText("bob@example.org");
+  w.Toolbar1.PerformClick(w.Toolbar1.Button("Send"));
+  EXPECT_EQ(prompter_.MsgBoxTexts().back(), kNoServerText);
+  EXPECT_TRUE(w.IsLoaded());
+  EXPECT_EQ(w.Toolbar1.Button("Send").ToolTipText(), "S&end");
+  WriteSetting("smtp", std::string("smtp.example.org"));
+  w.Toolbar1.PerformClick(w.Toolbar1.Button("Send"));
+  ASSERT_EQ(handed.size(), 1u);  // sent now, not queued
+  EXPECT_FALSE(w.IsLoaded());
+  EXPECT_EQ(GetTocLength(0), 2);
+}
+
+// Without an account of its own the window sends from the main window's selected row.
+TEST_F(FrmSendSendTest, AnEmptyTagSendsFromTheSelectedAccount) {
+  WriteSetting("A2", std::string("pop.example.org, smtp2.example.org"));
+  WriteSetting("R2", std::string("two@example.org"));
+  selectedAccount_ = 2;
+  frmSend& w = Open({"bob@example.org", "", "", ""});
+  w.mnuSend.PerformClick();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].account, 2);
+  EXPECT_EQ(handed[0].job.account, "2");
 }
 
 }  // namespace

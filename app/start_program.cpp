@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "accessories/ui/accessory_windows.h"
+#include "composer/ui/address_windows.h"
 #include "composer/ui/composer_windows.h"
 #include "mainwin/frmMain.h"
 #include "platform/forms/qt_text.h"
@@ -58,6 +59,7 @@ bool StartProgram(const StartupEnvironment& env) {
     frmMain* main = forms::IfLoaded<frmMain>();
     return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{-1};
   });
+  InstallAddressAndSignatureWindows();
   // A locked mailbox asks with "Enter Password".
   InstallPasswordWindow();
   SetViewHandler([](const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex) {

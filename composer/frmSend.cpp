@@ -174,8 +174,10 @@ frmSend::frmSend()
   txtTo.Change = [this] { UpdateCaption(); };
   txtTo.Click = [this] { UpdateCaption(); };  // a nickname chosen from the list
   txtSubject.Change = [this] { UpdateCaption(); };
-  txtToDrop.OLEDragDrop = [this](const forms::DropData& d) { txtTo_OLEDragDrop(d); };
-  txtCCDrop.OLEDragDrop = [this](const forms::DropData& d) { txtCC_OLEDragDrop(d); };
+  txtTo.SetOLEDropMode(forms::vbOLEDropManual);
+  txtTo.OLEDragDrop = [this](const forms::DropData& d) { txtTo_OLEDragDrop(d); };
+  txtCC.SetOLEDropMode(forms::vbOLEDropManual);
+  txtCC.OLEDragDrop = [this](const forms::DropData& d) { txtCC_OLEDragDrop(d); };
   Label4Drop.OLEDragDrop = [this](const forms::DropData& d) { Attachments_OLEDragDrop(d); };
   lstAttachDrop.OLEDragDrop = [this](const forms::DropData& d) { Attachments_OLEDragDrop(d); };
   lstAttach.DblClick = [this] { lstAttach_DblClick(); };

@@ -53,9 +53,8 @@ class frmSend : public forms::Form {
   forms::ProgressBar Bar{*this};
   forms::RichTextBox PrintBox{*this};
   forms::ListBox lstSpell{*this};
-  // Drops on the recipient boxes (text) and on the attachment label and list (files).
-  forms::DropTarget txtToDrop{txtTo}, txtCCDrop{txtCC}, Label4Drop{Label4},
-      lstAttachDrop{lstAttach};
+  // Files dropped on the attachment label and list.
+  forms::DropTarget Label4Drop{Label4}, lstAttachDrop{lstAttach};
 
   forms::Menu mnuMessage;
   forms::Menu mnuSend, mnuQueue, mnuEncrypt, mnuAttach, mnuSave, mnuOpen, mnuRTF, mnuSig,

@@ -75,4 +75,21 @@ inline constexpr int kStrOK = 63;                      // "OK"
 inline constexpr int kStrSystemInfo = 126;             // "&System Info..."
 inline constexpr int kStrAboutCaption = 130;           // "About Kesrow Mail"
 
+// The address book.
+inline constexpr int kStrAddressBookCaption = 68;      // "Address Book"
+inline constexpr int kStrNickname = 69;                // "Nickname"
+inline constexpr int kStrEntryName = 70;               // "Name"
+inline constexpr int kStrPhoneNumber = 71;             // "Phone Number"
+inline constexpr int kStrEmailAddress = 72;            // "Email Address"
+inline constexpr int kStrComments = 73;                // "Commments"
+inline constexpr int kStrSaveCurrent = 75;             // "Save Current"
+
+// The signature editor (toolbar tool-tips and the font controls' captions).
+inline constexpr int kStrColour = 41;                  // "&Colour"
+inline constexpr int kStrSaveToFileTip = 43;           // "&Save to File"
+inline constexpr int kStrFontCaption = 58;             // "Font:"
+inline constexpr int kStrSizeCaption = 59;             // "Size:"
+inline constexpr int kStrPrintDocument = 118;          // "Print the document"
+inline constexpr int kStrOpenTextFile = 121;           // "Open Text File"
+
 }  // namespace kesrow

@@ -28,6 +28,14 @@ class QTimer;
 
 namespace kesrow::forms {
 
+struct DropData;  // rich_text_box.h
+
+// Drops and drags (drag_drop.cpp). OLEDropMode: 0 the control takes no drop, 1 whatever is
+// dropped from outside goes to its OLEDragDrop event. OLEDragMode: 0 no drag of its own, 1 a
+// drag starts by itself when the user drags a row.
+inline constexpr int vbOLEDropNone = 0, vbOLEDropManual = 1;
+inline constexpr int vbOLEDragManual = 0, vbOLEDragAutomatic = 1;
+
 // Text alignment: 0 left, 1 right, 2 centre.
 inline constexpr int vbLeftJustify = 0, vbRightJustify = 1, vbCenter = 2;
 
@@ -89,8 +97,12 @@ class TextBox : public Control {
   QLineEdit* LineEdit() const;          // nullptr when multi-line
   QPlainTextEdit* PlainTextEdit() const;  // nullptr when single-line
   void CopyDesignFrom(const Control& other) override;
+  // Set it after MultiLine. With 1, text and file lists dropped on the box go to
+  // OLEDragDrop instead of into the box.
+  void SetOLEDropMode(int mode);
 
   Event<> Change;
+  Event<const DropData&> OLEDragDrop;
 
  private:
   void Build(bool multi);
@@ -181,6 +193,14 @@ class ListBox : public Control {
   int TopIndex() const;
   void SetTopIndex(int index);
   QListWidget* Native() const;
+  // With 1, dragging a row out of the list carries plain text: the pressed row's text,
+  // which OLEStartDrag may change.
+  void SetOLEDragMode(int mode);
+  // The text a drag that starts now carries (OLEStartDrag has run).
+  std::string StartDragText();
+
+  // The user starts dragging a row out; the data is the plain text the drag carries.
+  Event<std::string&> OLEStartDrag;
 
  private:
   friend class ListBoxWidget;
@@ -220,9 +240,13 @@ class ComboBox : public Control {
   bool Locked() const { return locked_; }
   void SetLocked(bool on);
   QComboBox* Native() const;
+  // Set it after Style. With 1, text and file lists dropped on the box go to OLEDragDrop
+  // instead of into the box.
+  void SetOLEDropMode(int mode);
 
   Event<> Change;    // the typed text changed
   Event<> DropDown;  // the list is about to open
+  Event<const DropData&> OLEDragDrop;
 
  private:
   friend class ComboWidget;

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <QPointer>
-#include <string>
-#include <vector>
 
+#include "platform/forms/drop_data.h"
 #include "platform/forms/event.h"
 
 class QEvent;
@@ -15,12 +14,6 @@ class QWidget;
 namespace kesrow::forms {
 
 class Control;
-
-// What was dropped on a control from outside it.
-struct DropData {
-  std::string text;                // the plain-text form as bytes (UTF-8, CR LF); "" if none
-  std::vector<std::string> files;  // local paths of a file list, as the file system spells them
-};
 
 class DropFilter;
 

@@ -21,7 +21,7 @@
 
 #include "platform/core/rich_doc.h"
 #include "platform/forms/control.h"
-#include "platform/forms/drop_target.h"
+#include "platform/forms/drop_data.h"
 #include "platform/forms/qt_text.h"
 
 class QTextEdit;

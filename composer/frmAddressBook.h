@@ -1,0 +1,59 @@
+// "Address Book": lists the entries of kradd.ini, shows, creates, saves and deletes them;
+// the shown address can be dragged out of the list into a composer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "accessories/ui/font_change.h"
+#include "platform/forms/common_controls.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+
+namespace kesrow {
+
+class frmAddressBook : public forms::Form, public StyledWindow {
+ public:
+  frmAddressBook();
+
+  forms::Toolbar Toolbar1{*this};
+  forms::Line Line1{*this};
+  forms::ListBox List1{*this};
+  forms::Label lblNick{*this};
+  forms::TextBox txtNick{*this};
+  forms::Label lblName{*this};
+  forms::TextBox txtName{*this};
+  forms::Label lblPhone{*this};
+  forms::TextBox txtPhone{*this};
+  forms::Label lblEmail{*this};
+  forms::TextBox txtEmail{*this};
+  forms::Label lblComment{*this};
+  forms::TextBox txtComment{*this};
+
+  // The list from the file, keeping the selection while that entry is still listed.
+  void RefreshList();
+  // Entry n into the boxes; entry n from the boxes into the file.
+  void ShowEntry(int64_t n);
+  void SaveEntry(int64_t n);
+
+  // StyledWindow
+  void StyleLabelColor(uint32_t color) override;
+  void StyleBackColor(uint32_t color) override;
+  void StyleFontName(const std::string& name) override;
+  void StyleFontSize(double points) override;
+
+ protected:
+  void Form_Load() override;
+  void Form_Unload(int& cancel) override;
+
+ private:
+  void Toolbar1_ButtonClick(forms::ToolbarButton& button);
+  void List1_Click();
+  void NewEntry();
+  void SaveSelected();
+  void DeleteSelected();
+
+  forms::ImageList toolbarImages_;
+};
+
+}  // namespace kesrow

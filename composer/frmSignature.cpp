@@ -1,0 +1,338 @@
+#include "composer/frmSignature.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPainter>
+#include <QStyle>
+#include <cmath>
+#include <cstdio>
+
+#include "accessories/ui/program_fonts.h"
+#include "platform/core/file_io.h"
+#include "platform/core/prompter.h"
+#include "platform/core/string_table.h"
+#include "platform/forms/application.h"
+#include "platform/forms/pictures.h"
+#include "resources/string_ids.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
+#include "store/settings.h"
+#include "store/signature_store.h"
+#include "store/value_text.h"
+
+namespace kesrow {
+namespace {
+
+constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
+constexpr const char* kOpenFilter =
+    "Text Files (*.txt)|*.txt|Rich Text Files (*.rtf)|*.rtf|All Files (*.*)|*.*";
+
+// A 16-pixel toolbar picture of one letter.
+QPixmap Letter(const char* text, bool bold, bool italic, bool underline) {
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter painter(&p);
+  QFont f = painter.font();
+  f.setPixelSize(13);
+  f.setBold(bold);
+  f.setItalic(italic);
+  f.setUnderline(underline);
+  painter.setFont(f);
+  painter.drawText(p.rect(), Qt::AlignCenter, QString::fromLatin1(text));
+  return p;
+}
+
+// Three lines set left, centred or right.
+QPixmap Alignment(int alignment) {
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter painter(&p);
+  for (int i = 0; i < 4; ++i) {
+    int width = i % 2 == 0 ? 14 : 9;
+    int x = alignment == forms::vbLeftJustify ? 1 : alignment == forms::vbCenter ? (16 - width) / 2
+                                                                               : 15 - width;
+    painter.fillRect(x, 2 + i * 3, width, 2, Qt::black);
+  }
+  return p;
+}
+
+QPixmap Swatch() {
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter painter(&p);
+  painter.fillRect(1, 1, 7, 7, Qt::red);
+  painter.fillRect(8, 1, 7, 7, Qt::green);
+  painter.fillRect(1, 8, 7, 7, Qt::blue);
+  painter.fillRect(8, 8, 7, 7, Qt::yellow);
+  return p;
+}
+
+// A font size as the size box shows it: "10", "8.5".
+std::string SizeText(double points) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", points);
+  return buf;
+}
+
+}  // namespace
+
+frmSignature::frmSignature() {
+  SetIcon(ProgramIcon());
+  SetCaption("Signature");
+  SetBorderStyle(forms::vbFixedSingle);
+  SetMaxButton(false);
+  Move(4575, 3765, 6000, 3075);
+  SetBackColor(kGreen);
+
+  QStyle* style = QApplication::style();
+  struct ButtonDesign {
+    const char* key;
+    int style;
+    QPixmap picture;
+  };
+  const ButtonDesign buttons[] = {
+      {"Save", forms::tbrDefault, style->standardIcon(QStyle::SP_DialogSaveButton).pixmap(16, 16)},
+      {"Open", forms::tbrDefault, style->standardIcon(QStyle::SP_DialogOpenButton).pixmap(16, 16)},
+      {"Print", forms::tbrDefault, style->standardIcon(QStyle::SP_FileIcon).pixmap(16, 16)},
+      {"", forms::tbrSeparator, {}},
+      {"Bold", forms::tbrCheck, Letter("B", true, false, false)},
+      {"Italic", forms::tbrCheck, Letter("I", false, true, false)},
+      {"Underline", forms::tbrCheck, Letter("U", false, false, true)},
+      {"", forms::tbrSeparator, {}},
+      {"Left", forms::tbrButtonGroup, Alignment(forms::vbLeftJustify)},
+      {"Center", forms::tbrButtonGroup, Alignment(forms::vbCenter)},
+      {"Right", forms::tbrButtonGroup, Alignment(forms::vbRightJustify)},
+      {"", forms::tbrPlaceholder, {}},
+      {"Colour", forms::tbrDefault, Swatch()},
+  };
+  for (const ButtonDesign& b : buttons) {
+    int image = b.picture.isNull() ? 0 : toolbarImages_.Add(b.picture, b.key);
+    tlbSig.AddButton(b.key, b.style, image);
+  }
+  tlbSig.SetImageList(&toolbarImages_);
+  tlbSig.ButtonClick = [this](forms::ToolbarButton& b) { tlbSig_ButtonClick(b); };
+  Line1.SetPoints(0, 420, 6000, 420);
+
+  for (forms::Label* l : {&lblSize, &lblName}) {
+    l->SetAutoSize(true);
+    l->SetBackStyle(0);
+    l->SetForeColor(kWhite);
+  }
+  lblSize.Move(315, 525);
+  Text2.Move(1080, 480, 375, 315);
+  lblName.Move(2280, 525);
+  cboFonts.Move(3240, 480, 2655, 315);
+  cboFonts.SetSorted(true);
+  Text1.Move(0, 840, 6015, 1935);
+  cboSig.Move(0, 2760, 2085, 315);
+  cmdAdd.Move(2160, 2800, 1095, 255);
+  cmdRemove.Move(3480, 2800, 1095, 255);
+  cmdRename.Move(4800, 2800, 1095, 255);
+
+  cboSig.Click = [this] { cboSig_Click(); };
+  cmdAdd.Click = [this] { cmdAdd_Click(); };
+  cmdRemove.Click = [this] { cmdRemove_Click(); };
+  cmdRename.Click = [this] { cmdRename_Click(); };
+  Text1.SelChange = [this] { Text1_SelChange(); };
+  Text2.Change = [this] { Text2_Change(); };
+  cboFonts.Change = [this] { cboFonts_Change(); };
+  cboFonts.Click = [this] { cboFonts_Change(); };
+}
+
+void frmSignature::Form_Load() {
+  try {
+    tlbSig.Button(13).SetToolTipText(LoadResString(kStrColour));
+    tlbSig.Button(1).SetToolTipText(LoadResString(kStrSaveToFileTip));
+    tlbSig.Button(2).SetToolTipText(LoadResString(kStrOpenTextFile));
+    tlbSig.Button(3).SetToolTipText(LoadResString(kStrPrintDocument));
+    lblSize.SetCaption(LoadResString(kStrSizeCaption));
+    lblName.SetCaption(LoadResString(kStrFontCaption));
+    // The program's font list, which this box sorts; its first entry becomes the font.
+    for (const std::string& font : ProgramFontList()) cboFonts.AddItem(font);
+    if (cboFonts.ListCount() > 0) cboFonts.SetListIndex(0);
+    FillSignatureList();
+  } catch (const AppError& e) {
+    LogError("frmSignature", "Form_Load", e);
+  } catch (const std::exception& e) {
+    LogError("frmSignature", "Form_Load", err::kDeviceIo, e.what());
+  }
+}
+
+void frmSignature::FillSignatureList() {
+  cboSig.Clear();
+  for (const std::string& name : SignatureNames()) cboSig.AddItem(name);
+  cboSig.SetListIndex(0);  // loads signature 0
+}
+
+void frmSignature::ShowFirstSignature(const std::string& richText) {
+  // The list names the signature shown, so that Save cannot write signature 0's text over
+  // another one.
+  if (cboSig.ListCount() > 0) cboSig.SetListIndex(0);
+  Text1.SetTextRTF(richText);
+}
+
+void frmSignature::cboSig_Click() {
+  const int k = cboSig.ListIndex();
+  if (k < 0) return;
+  std::optional<std::string> rich;
+  SkipIfFails([&] { rich = ReadSignature(k, SignatureForm::Rich); });
+  SkipIfFails([&] {
+    if (rich)
+      Text1.SetTextRTF(*rich);
+    else
+      Text1.SetText("");
+  });
+}
+
+void frmSignature::cmdAdd_Click() {
+  const int n = cboSig.ListCount();
+  // A count past the limit would read as one signature at the next load.
+  if (n >= kMaxSignatures) {
+    forms::Beep();
+    return;
+  }
+  std::optional<std::string> name = prompter().InputBox("Name for new signature?");
+  if (!name || name->empty()) return;
+  WriteSetting("Sig" + std::to_string(n), *name);
+  cboSig.AddItem(*name);
+  WriteSetting("NSig", n + 1);
+  cboSig.SetListIndex(n);  // no files yet: an empty editor
+}
+
+void frmSignature::cmdRename_Click() {
+  const int k = cboSig.ListIndex();
+  if (k < 0) {
+    forms::Beep();
+    return;
+  }
+  std::optional<std::string> name = prompter().InputBox("Rename it to?");
+  if (!name || name->empty()) return;
+  WriteSetting("Sig" + std::to_string(k), *name);
+  FillSignatureList();
+  cboSig.SetListIndex(k);  // its stored text again; edits not saved are gone
+}
+
+void frmSignature::cmdRemove_Click() {
+  const int k = cboSig.ListIndex();
+  if (k <= 0) {
+    forms::Beep();
+    return;
+  }
+  if (prompter().MsgBox("Are you sure you want to permanently remove this signature?",
+                        MsgButtons::YesNo) == MsgResult::No)
+    return;
+  const int n = cboSig.ListCount();
+  SkipIfFails([&] { RemoveSignature(k, n); });
+  SkipIfFails([&] { cboSig.RemoveItem(k); });
+  SkipIfFails([&] {
+    // The list may already have moved its choice there; the last one is loaded either way.
+    const int last = cboSig.ListCount() - 1;
+    if (cboSig.ListIndex() == last)
+      cboSig_Click();
+    else
+      cboSig.SetListIndex(last);
+  });
+}
+
+void frmSignature::tlbSig_ButtonClick(forms::ToolbarButton& button) {
+  const std::string& key = button.Key();
+  if (key == "Bold") {
+    Text1.SetSelBold(button.Value() == 1);
+  } else if (key == "Italic") {
+    Text1.SetSelItalic(button.Value() == 1);
+  } else if (key == "Underline") {
+    Text1.SetSelUnderline(button.Value() == 1);
+  } else if (key == "Left" || key == "Center" || key == "Right") {
+    // One of a group: the pressed one stays down, the others come up.
+    for (const char* k : {"Left", "Center", "Right"}) tlbSig.Button(k).SetValue(key == k ? 1 : 0);
+    Text1.SetSelAlignment(key == "Left" ? forms::vbLeftJustify
+                          : key == "Center" ? forms::vbCenter
+                                            : forms::vbRightJustify);
+  } else if (key == "Save") {
+    SaveSignature();
+  } else if (key == "Print") {
+    try {
+      Text1.SelPrint();
+    } catch (const AppError& e) {
+      LogError("frmSignature", "tlbClick", e);
+    }
+  } else if (key == "Colour") {
+    if (std::optional<uint32_t> c = prompter().ColorDialog(colour_)) colour_ = *c;
+    Text1.SetSelColor(colour_);
+  } else if (key == "Open") {
+    OpenFile();
+  }
+}
+
+void frmSignature::SaveSignature() {
+  const int k = cboSig.ListIndex();
+  if (k < 0) return;
+  int e = 0;
+  if (!WriteSignature(k, SignatureForm::Plain, Text1.Text(), &e) ||
+      !WriteSignature(k, SignatureForm::Rich, Text1.TextRTF(), &e))
+    LogError("frmSignature", "cmdSave", ErrorFromErrno(e));
+}
+
+void frmSignature::OpenFile() {
+  FileDialogRequest r;
+  r.filter = kOpenFilter;
+  r.filterIndex = 2;
+  std::optional<std::string> path = prompter().FileDialog(r);
+  if (!path || path->empty()) return;
+  std::string text;
+  int e = 0;
+  if (!ReadWholeFile(*path, text, &e)) {
+    // The editor keeps what it shows.
+    prompter().MsgBox(*path + " could not be opened: " + ErrorFromErrno(e).description,
+                      MsgButtons::Ok, MsgIcon::Exclamation);
+    return;
+  }
+  Text1.SetTextRTF(text);
+}
+
+void frmSignature::Text1_SelChange() {
+  following_ = true;
+  SkipIfFails([&] {
+    std::optional<bool> b = Text1.SelBold(), i = Text1.SelItalic(), u = Text1.SelUnderline();
+    tlbSig.Button(5).SetValue(b.value_or(false) ? 1 : 0);
+    tlbSig.Button(6).SetValue(i.value_or(false) ? 1 : 0);
+    tlbSig.Button(7).SetValue(u.value_or(false) ? 1 : 0);
+    std::optional<int> a = Text1.SelAlignment();
+    tlbSig.Button(9).SetValue(a == forms::vbLeftJustify ? 1 : 0);
+    tlbSig.Button(10).SetValue(a == forms::vbCenter ? 1 : 0);
+    tlbSig.Button(11).SetValue(a == forms::vbRightJustify ? 1 : 0);
+    if (std::optional<double> size = Text1.SelFontSize()) Text2.SetText(SizeText(*size));
+    if (std::optional<std::string> font = Text1.SelFontName()) cboFonts.SetText(*font);
+  });
+  following_ = false;
+}
+
+void frmSignature::Text2_Change() {
+  if (following_) return;
+  const std::string text = Text2.Text();
+  if (text.empty()) return;
+  std::optional<double> size = RealFromText(text);
+  if (!size) return;
+  SkipIfFails([&] { Text1.SetSelFontSize(*size); });  // a size out of range is passed over
+}
+
+void frmSignature::cboFonts_Change() {
+  if (following_) return;
+  SkipIfFails([&] { Text1.SetSelFontName(cboFonts.Text()); });
+}
+
+void frmSignature::StyleLabelColor(uint32_t color) {
+  for (forms::Label* l : {&lblName, &lblSize}) l->SetForeColor(color);
+}
+
+void frmSignature::StyleBackColor(uint32_t color) { SetBackColor(color); }
+
+void frmSignature::StyleFontName(const std::string& name) {
+  for (forms::Label* l : {&lblName, &lblSize}) l->SetFontName(name);
+}
+
+void frmSignature::StyleFontSize(double points) {
+  for (forms::Label* l : {&lblName, &lblSize}) l->SetFontSize(points);
+}
+
+}  // namespace kesrow

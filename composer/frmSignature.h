@@ -1,0 +1,62 @@
+// "Signature": the one window where signatures are created, edited, renamed and removed.
+// The selected signature is edited in Text1; Save writes both of its files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "accessories/ui/font_change.h"
+#include "platform/forms/common_controls.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/rich_text_box.h"
+
+namespace kesrow {
+
+class frmSignature : public forms::Form, public StyledWindow {
+ public:
+  frmSignature();
+
+  forms::Toolbar tlbSig{*this};
+  forms::Line Line1{*this};
+  forms::Label lblSize{*this, "Font Size:"};
+  forms::TextBox Text2{*this, "8.5"};
+  forms::Label lblName{*this, "Font Name:"};
+  forms::ComboBox cboFonts{*this, forms::vbComboDropDown};
+  forms::RichTextBox Text1{*this};
+  forms::ComboBox cboSig{*this, forms::vbComboDropDownList};
+  forms::CommandButton cmdAdd{*this, "&Add"};
+  forms::CommandButton cmdRemove{*this, "&Remove"};
+  forms::CommandButton cmdRename{*this, "&Rename"};
+
+  // What Edit Signatures does: signature 0 selected, showing `richText`.
+  void ShowFirstSignature(const std::string& richText);
+
+  // StyledWindow
+  void StyleLabelColor(uint32_t color) override;
+  void StyleBackColor(uint32_t color) override;
+  void StyleFontName(const std::string& name) override;
+  void StyleFontSize(double points) override;
+
+ protected:
+  void Form_Load() override;
+
+ private:
+  void FillSignatureList();
+  void cboSig_Click();
+  void cmdAdd_Click();
+  void cmdRemove_Click();
+  void cmdRename_Click();
+  void tlbSig_ButtonClick(forms::ToolbarButton& button);
+  void Text1_SelChange();
+  void Text2_Change();
+  void cboFonts_Change();
+  void SaveSignature();
+  void OpenFile();
+
+  forms::ImageList toolbarImages_;
+  uint32_t colour_ = 0;    // what the colour dialog held last (black at first)
+  bool following_ = false;  // the formatting controls are being set from the selection
+};
+
+}  // namespace kesrow

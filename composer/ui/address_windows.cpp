@@ -1,0 +1,27 @@
+#include "composer/ui/address_windows.h"
+
+#include "accessories/ui/font_change.h"
+#include "composer/frmAddressBook.h"
+#include "composer/frmSignature.h"
+#include "mainwin/pending_services.h"
+
+namespace kesrow {
+
+void InstallAddressAndSignatureWindows() {
+  SetAddressBookOpener([] {
+    // Its closing steps store its position; the next one loads the file again.
+    if (frmAddressBook* open = forms::IfLoaded<frmAddressBook>()) open->Unload();
+    forms::Single<frmAddressBook>().Show();
+  });
+  SetSignatureEditorOpener([](const std::optional<std::string>& richText) {
+    frmSignature& editor = forms::Single<frmSignature>();  // its load shows signature 0
+    if (richText) editor.ShowFirstSignature(*richText);
+    editor.Show();
+  });
+  RegisterStyledWindow(StyledKind::AddressBook,
+                       []() -> StyledWindow& { return forms::Single<frmAddressBook>(); });
+  RegisterStyledWindow(StyledKind::Signature,
+                       []() -> StyledWindow& { return forms::Single<frmSignature>(); });
+}
+
+}  // namespace kesrow

@@ -1,0 +1,154 @@
+// The address book window offscreen: opening through the main window's seam, the toolbar's
+// New, Save and Delete over kradd.ini, and the address a drag out of the list carries.
+#include "composer/frmAddressBook.h"
+
+#include <gtest/gtest.h>
+
+#include "composer/address_book.h"
+#include "store/settings.h"
+#include "tests/composer/ui/editor_fixture.h"
+
+namespace kesrow {
+namespace {
+
+class AddressBookWindowTest : public test::EditorWindowTest {
+ protected:
+  static frmAddressBook& Opened() {
+    OpenAddressBook();
+    frmAddressBook* w = forms::IfLoaded<frmAddressBook>();
+    EXPECT_NE(w, nullptr);
+    return *w;
+  }
+  static void Press(frmAddressBook& w, const char* key) {
+    w.Toolbar1.PerformClick(w.Toolbar1.Button(key));
+  }
+  static std::vector<std::string> Listed(const frmAddressBook& w) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < w.List1.ListCount(); ++i) rows.push_back(w.List1.List(i));
+    return rows;
+  }
+  static std::string Shown(const frmAddressBook& w) {
+    return w.txtNick.Text() + "|" + w.txtName.Text() + "|" + w.txtEmail.Text() + "|" +
+           w.txtComment.Text() + "|" + w.txtPhone.Text();
+  }
+  // Entries A, B, C, ... with addresses a@x, b@x, ...
+  static void Fill(int n) {
+    for (int i = 0; i < n; ++i) {
+      std::string c(1, static_cast<char>('A' + i));
+      std::string l(1, static_cast<char>('a' + i));
+      SaveEntry(i, {c, "name " + c, l + "@x", "", ""});
+    }
+  }
+};
+
+TEST_F(AddressBookWindowTest, AFreshBookIsEmptyUntilTheFirstNew) {
+  frmAddressBook& w = Opened();
+  EXPECT_TRUE(w.Visible());
+  EXPECT_EQ(w.Caption(), "Address Book");
+  EXPECT_EQ(w.lblComment.Caption(), "Commments");
+  EXPECT_EQ(w.Toolbar1.Button(1).ToolTipText(), "&Remove");
+  EXPECT_EQ(w.Toolbar1.Button(4).ToolTipText(), "Save Current");
+  EXPECT_EQ(w.List1.ListCount(), 0);
+  EXPECT_EQ(Shown(w), "||||");
+
+  w.txtName.SetText("typed");
+  Press(w, "Save");
+  Press(w, "Delete");
+  EXPECT_FALSE(FileExists(AddressBookPath()));
+  EXPECT_EQ(w.txtName.Text(), "typed");
+
+  prompter_.inputAnswers = {std::nullopt, "", "bob"};
+  Press(w, "New");  // cancelled
+  Press(w, "New");  // empty
+  EXPECT_FALSE(FileExists(AddressBookPath()));
+  Press(w, "New");
+  EXPECT_EQ(prompter_.shown.back().text, "Nick?");
+  EXPECT_EQ(prompter_.shown.back().title, "Add User");
+  EXPECT_EQ(File(kAddressBookFile), "[Index]\r\nNick0=bob\r\n");
+  EXPECT_EQ(Listed(w), std::vector<std::string>{"bob"});
+  EXPECT_EQ(w.List1.ListIndex(), 0);
+  EXPECT_EQ(Shown(w), "bob||||");
+}
+
+TEST_F(AddressBookWindowTest, NewKeepsTheSelectionAndSaveRenamesOrStoresBlank) {
+  Fill(3);
+  frmAddressBook& w = Opened();
+  EXPECT_EQ(w.List1.ListIndex(), 0);
+  EXPECT_EQ(Shown(w), "A|name A|a@x||");
+  w.List1.SetListIndex(1);
+  EXPECT_EQ(Shown(w), "B|name B|b@x||");
+
+  prompter_.inputAnswers = {"D"};
+  Press(w, "New");
+  EXPECT_EQ(Listed(w), (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(w.List1.ListIndex(), 1);
+  EXPECT_EQ(Shown(w), "B|name B|b@x||");
+  EXPECT_EQ(ReadEntry(3), (AddressEntry{"D", "", "", "", ""}));
+
+  // A changed nickname shows in the list once saved; selecting another entry drops edits.
+  w.txtNick.SetText("Bee");
+  w.txtPhone.SetText("555");
+  Press(w, "Save");
+  EXPECT_EQ(w.List1.List(1), "Bee");
+  EXPECT_EQ(w.List1.ListIndex(), 1);
+  EXPECT_EQ(ReadEntry(1), (AddressEntry{"Bee", "name B", "b@x", "", "555"}));
+  w.txtName.SetText("not saved");
+  w.List1.SetListIndex(2);
+  w.List1.SetListIndex(1);
+  EXPECT_EQ(w.txtName.Text(), "name B");
+
+  w.txtNick.SetText("");
+  Press(w, "Save");
+  EXPECT_EQ(w.txtNick.Text(), "Blank");
+  EXPECT_EQ(w.List1.List(1), "Blank");
+}
+
+TEST_F(AddressBookWindowTest, DeleteAsksNothingAndShowsTheLastEntry) {
+  Fill(4);
+  frmAddressBook& w = Opened();
+  w.List1.SetListIndex(1);
+  Press(w, "Delete");
+  EXPECT_TRUE(prompter_.shown.empty());
+  EXPECT_EQ(Listed(w), (std::vector<std::string>{"A", "C", "D"}));
+  EXPECT_EQ(w.List1.ListIndex(), 2);
+  EXPECT_EQ(Shown(w), "D|name D|d@x||");
+  EXPECT_EQ(ReadEntry(3), AddressEntry{});
+
+  for (int i = 0; i < 3; ++i) Press(w, "Delete");
+  EXPECT_EQ(w.List1.ListCount(), 0);
+  EXPECT_EQ(Shown(w), "||||");
+  EXPECT_EQ(ReadNicknames(), std::vector<std::string>{});
+}
+
+TEST_F(AddressBookWindowTest, ADragCarriesTheShownAddressWithItsEdit) {
+  Fill(2);
+  frmAddressBook& w = Opened();
+  w.List1.SetListIndex(1);
+  EXPECT_EQ(w.List1.StartDragText(), "b@x");
+  w.txtEmail.SetText("bee@x");
+  EXPECT_EQ(w.List1.StartDragText(), "bee@x");
+}
+
+TEST_F(AddressBookWindowTest, EveryOpeningLoadsAfreshAndKeepsThePosition) {
+  Fill(1);
+  frmAddressBook& first = Opened();
+  first.txtName.SetText("edited, not saved");
+  first.Move(1200, 900);
+  // Add sender appended behind the window's back: the next opening lists it.
+  SaveEntry(1, {"Z", "", "z@x", "", ""});
+  frmAddressBook& second = Opened();
+  EXPECT_EQ(ReadSetting("APosL"), "1200");
+  EXPECT_EQ(ReadSetting("APosT"), "900");
+  EXPECT_EQ(second.Left(), 1200);
+  EXPECT_EQ(second.Top(), 900);
+  EXPECT_EQ(second.txtName.Text(), "name A");
+  EXPECT_EQ(second.List1.ListCount(), 2);
+
+  // A stored place that is no number is passed over.
+  second.Unload();
+  WriteSetting("APosL", "left");
+  EXPECT_EQ(Opened().Top(), 900);
+}
+
+}  // namespace
+}  // namespace kesrow

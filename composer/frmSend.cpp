@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <QLayout>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QWidget>
 
 #include "accessories/appearance.h"
@@ -129,8 +131,16 @@ frmSend::frmSend()
     if (b.tip) button.SetToolTipText(b.tip);
   }
   Toolbar1.SetImageList(&imlToolbarIcons);
+  // Tight buttons, so that all twenty stand left of the address book button.
+  Toolbar1.Native()->layout()->setSpacing(0);
+  for (int i = 1; i <= Toolbar1.ButtonCount(); ++i)
+    if (QWidget* b = Toolbar1.Native()->widgetForAction(Toolbar1.Button(i).Action());
+        b && Toolbar1.Button(i).Style() != forms::tbrSeparator &&
+        Toolbar1.Button(i).Style() != forms::tbrPlaceholder)
+      b->setFixedSize(19, 20);
   Toolbar1.ButtonClick = [this](forms::ToolbarButton& b) { Toolbar1_ButtonClick(b); };
   cmdAddrBk.Move(6120, 35, 1215, 325);
+  cmdAddrBk.SetTabIndex(1000);  // the window opens with the caret in the To box
   cmdAddrBk.Click = [this] { OpenAddressBookWindow(); };
 
   Line1.SetPoints(0, 420, 7320, 420);

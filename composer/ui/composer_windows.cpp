@@ -19,6 +19,7 @@ void OpenComposerWindow(const ComposeRequest& request) {
   w.txtSubject.SetText(request.subject);
   w.Show();
   w.SetFocus();
+  w.txtTo.SetFocus();  // the window's first control
   if (request.caret) {
     w.txtRecv.SetSelStart(*request.caret);
     w.txtRecv.SetSelLength(0);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QToolBar>
+
 #include "accessories/ui/program_fonts.h"
 #include "composer/ui/composer_windows.h"
 #include "mainwin/pending_services.h"
@@ -82,6 +86,21 @@ TEST_F(FrmSendTest, RequestFillsTheWindowAndShowsIt) {
   EXPECT_FALSE(ComposersHoldUnsentText());
   r.txtCC.SetText("x");
   EXPECT_TRUE(ComposersHoldUnsentText());
+}
+
+// Every toolbar button stands left of the address book button inside the bar, and the
+// window opens in the To box.
+TEST_F(FrmSendTest, ToolbarButtonsClearTheAddressBookButtonAndToHasTheFocus) {
+  frmSend& w = Open({});
+  QApplication::processEvents();
+  QToolBar* bar = w.Toolbar1.Native();
+  for (int i = 1; i <= w.Toolbar1.ButtonCount(); ++i) {
+    QWidget* b = bar->widgetForAction(w.Toolbar1.Button(i).Action());
+    ASSERT_NE(b, nullptr) << i;
+    EXPECT_LE(b->geometry().right(), w.cmdAddrBk.Widget()->geometry().left()) << i;
+  }
+  EXPECT_TRUE(w.txtTo.Native()->hasFocus() ||
+              w.txtTo.Native()->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(FrmSendTest, CaptionFollowsSubjectAndRecipients) {

@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "resources/string_ids.h"
 #include "store/mailbox_store.h"
+#include "store/mime_text.h"
 
 namespace kesrow {
 
@@ -79,9 +80,10 @@ namespace kesrow {
 ListRowCells MakeRowCells(int64_t msgIndex, const std::array<std::string, 5>& v) {
   ListRowCells c;
   c.key = RowKey(msgIndex);
-  c.subject = v[0].empty() ? LoadResString(kStrNoSubject) : v[0];
+  // Encoded-words are shown decoded; the index keeps the bytes as they came.
+  c.subject = v[0].empty() ? LoadResString(kStrNoSubject) : DecodeHeaderText(v[0]);
   c.flag = v[3];
-  c.from = v[2];
+  c.from = DecodeHeaderText(v[2]);
   LocalTime t;
   if (ParseStoreDate(v[4], t)) c.date = DateCell(t.year, t.month, t.day, t.hour, t.minute);
   long long length = std::atoll(v[1].c_str());

@@ -54,9 +54,10 @@ struct ListRowCells {
 };
 // A row counts as unread when its flag holds "U".
 inline bool IsUnreadFlag(const std::string& flag) { return flag.find('U') != std::string::npos; }
-// One row from the values of kListIndexKeys of message i, as the index holds them. A date
-// not in the stored form "mm-dd-yyyy hh:mm:ss" leaves its cell empty; a length that is no
-// number counts as 0.
+// One row from the values of kListIndexKeys of message i, as the index holds them. The
+// subject and the sender are shown with their encoded-words decoded. A date not in the
+// stored form "mm-dd-yyyy hh:mm:ss" leaves its cell empty; a length that is no number
+// counts as 0.
 ListRowCells MakeRowCells(int64_t msgIndex, const std::array<std::string, 5>& values);
 
 // The mark commands: the letter a selected row gets, or nullopt when it stays as it is.

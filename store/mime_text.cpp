@@ -268,34 +268,44 @@ std::string_view CharsetName(TextCharset cs) {
 }
 
 std::string EncodeQuotedPrintable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8 + 16);
+  // Written into a buffer of the largest size it can take (every byte as =XX, a soft
+  // break every 25 of them), then cut to what was written.
+  const size_t n = text.size();
+  std::string out(3 * n + (n / 25 + 1) * 3, '\0');
+  char* o = out.data();
   size_t column = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     char c = text[i];
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += "\r\n";
+    bool crlfNext = i + 2 < n && text[i + 1] == '\r' && text[i + 2] == '\n';
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
+      *o++ = '\r';
+      *o++ = '\n';
       ++i;
       column = 0;
       continue;
     }
-    bool lineEnd = i + 1 == text.size() || (text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n');
+    bool lineEnd = i + 1 == n || crlfNext;
     uint8_t b = Byte(c);
     bool literal = (b >= 33 && b <= 126 && c != '=') || (IsBlank(c) && !lineEnd);
     size_t width = literal ? 1 : 3;
     // The last character of a line may fill column 76; any other leaves room for the "="
     // of a soft break.
     if (column + width > (lineEnd ? kMaxLine : kMaxLine - 1)) {
-      out += "=\r\n";
+      *o++ = '=';
+      *o++ = '\r';
+      *o++ = '\n';
       column = 0;
     }
     if (literal) {
-      out.push_back(c);
+      *o++ = c;
     } else {
-      AppendHex(out, b);
+      *o++ = '=';
+      *o++ = kHex[b >> 4];
+      *o++ = kHex[b & 15];
     }
     column += width;
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
@@ -517,8 +527,9 @@ void ForEachParameter(std::string_view field, Visit visit) {
     }
     if (size_t star = full.find('*'); star != std::string_view::npos) {
       std::string_view digits = full.substr(star + 1);
+      if (digits.empty() || digits.size() > 4) continue;
       long n = 0;
-      bool ok = !digits.empty() && digits.size() <= 4;
+      bool ok = true;
       for (char c : digits) {
         if (c < '0' || c > '9') ok = false;
         n = n * 10 + (c - '0');
@@ -545,7 +556,8 @@ void AppendPercentDecoded(std::string& out, std::string_view v) {
 }
 
 // The value of the parameter in one field, or nullopt.
-std::optional<std::string> ParameterInField(std::string_view field, std::string_view attribute) {
+std::optional<std::string> ParameterInField(std::string_view field, std::string_view attribute,
+                                            bool extendedOnly) {
   std::optional<std::string> plain;
   std::optional<RawParameter> single;
   std::map<long, RawParameter> sections;
@@ -591,7 +603,7 @@ std::optional<std::string> ParameterInField(std::string_view field, std::string_
       ++next;
     }
   } else {
-    return plain;
+    return extendedOnly ? std::nullopt : plain;
   }
   std::string out;
   Known known = haveCharset ? KnownCharset(charset) : Known::None;
@@ -607,7 +619,10 @@ std::optional<std::string> ParameterInField(std::string_view field, std::string_
 
 }  // namespace
 
-std::optional<std::string> ReadMimeParameter(std::string_view header, std::string_view attribute) {
+namespace {
+
+std::optional<std::string> ReadParameter(std::string_view header, std::string_view attribute,
+                                         bool extendedOnly) {
   // Field by field: a line that does not begin with a blank or TAB starts a new field.
   size_t begin = 0;
   while (begin < header.size()) {
@@ -626,10 +641,20 @@ std::optional<std::string> ReadMimeParameter(std::string_view header, std::strin
     // bare field value.
     size_t colon = field.find_first_of(":;\"");
     if (colon != std::string_view::npos && field[colon] == ':') field = field.substr(colon + 1);
-    if (auto value = ParameterInField(field, attribute)) return value;
+    if (auto value = ParameterInField(field, attribute, extendedOnly)) return value;
     begin = end;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadMimeParameter(std::string_view header, std::string_view attribute) {
+  return ReadParameter(header, attribute, false);
+}
+
+std::optional<std::string> ReadExtendedMimeParameter(std::string_view header, std::string_view attribute) {
+  return ReadParameter(header, attribute, true);
 }
 
 }  // namespace kesrow

@@ -60,5 +60,8 @@ std::string MimeParameter(std::string_view attribute, std::string_view value);
 // stand). Parameters are the ";"-separated pieces after the field value, folded lines
 // included; the attribute in any letter case. nullopt when absent.
 std::optional<std::string> ReadMimeParameter(std::string_view header, std::string_view attribute);
+// The same for the RFC 2231 forms only (attribute*= or its continuations); nullopt when
+// the header has neither.
+std::optional<std::string> ReadExtendedMimeParameter(std::string_view header, std::string_view attribute);
 
 }  // namespace kesrow

@@ -11,7 +11,7 @@ struct SendJob {
   std::string recipients;  // addresses separated by ","
   std::string account;     // AccountIndex of the sending account, decimal
   std::string headerLine;  // one header line, e.g. "Subject: ..."
-  std::string body;        // further header lines, an empty line, the text; never Chr(6)
+  std::string body;        // further header lines, an empty line, the text
 };
 
 }  // namespace kesrow

@@ -19,7 +19,7 @@ using namespace transfer_detail;
 
 uint8_t TransferState = Idle;
 bool WebMailSession = false;
-std::string SendQueue;
+std::deque<QueuedSendJob> SendQueue;
 uint8_t SendResult = SendNone;
 bool CheckDoneNotice = false;
 
@@ -91,6 +91,7 @@ void MailTransfer::cmdCheckMail_Click() {
       // stored; then the transfer ends for good.
       socket_.DeliverPendingEvents();
       SetStatus(txt::kCancelled);
+      waitingSendAccount_ = -1;  // a cancelled transfer starts no waiting send
       EndMailSession();
       return;
     }
@@ -136,6 +137,8 @@ void MailTransfer::cmdCheckMail_Click() {
 }
 
 void MailTransfer::EndMailSession() {
+  // Ended after its QUIT (a failure ends in another state).
+  bool completed = active_ && TransferState == Idle;
   socket_.Close();
   assembler_.Clear();
   // What a check stored so far stays stored, however it ends.
@@ -156,6 +159,7 @@ void MailTransfer::EndMailSession() {
     SetStatus(txt::S(kStrDoneCheckingMail));
     CheckDoneNotice = false;
   }
+  StartWaitingSend(completed);
 }
 
 void MailTransfer::EndWithBox(const std::string& text) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -54,7 +55,7 @@ enum SendResultValue : uint8_t { SendNone = 0, SendOk = 1, SendFailed = 2, SendC
 // Transfer globals, shared with the composer and the viewer.
 extern uint8_t TransferState;
 extern bool WebMailSession;
-extern std::string SendQueue;  // SendJob records back to back, oldest first
+extern std::deque<QueuedSendJob> SendQueue;  // oldest first; never stored
 extern uint8_t SendResult;
 extern bool CheckDoneNotice;
 
@@ -108,7 +109,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void cmdCheckMail_Click();
   // Send Queued Messages: every queued Outbox copy goes into the send queue.
   void mnuQueue_Click();
-  // Connects to the SMTP server of the account; the caller has queued its jobs.
+  // Connects to the SMTP server of the account; the caller has queued its jobs. While a
+  // transfer runs nothing is cut: a running send takes the jobs along, and after a check
+  // or a send that ended with QUIT a session starts for them; after a failure or Cancel
+  // they wait for Send Queued Messages.
   void StartSendSession(int64_t account);
   // Ends the running transfer and resets the feedback.
   void EndMailSession();
@@ -158,17 +162,9 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   // Held: stored, waiting for the commit that puts it on disk.
   enum class Fate : uint8_t { Unknown, Known, Stored, Dropped, Failed, Held };
   enum class DispResult { Held, Dropped, Failed };
-  struct JobTag {
-    size_t hash = 0;
-    std::string outboxMsgId;
-    std::string flagWhenSent;
-    int64_t hint = -1;  // where the copy stood when it was queued
-    int64_t mailbox = 0;
-  };
   struct CurrentJob {
     bool present = false;
-    size_t length = 0;  // the record's length at the head of SendQueue
-    std::string text;   // the record as taken, to find it again at the head
+    uint64_t serial = 0;  // of its entry at the head of SendQueue
     std::vector<std::string> recipients;
     std::string sender, senderName;
   };
@@ -215,9 +211,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   // SMTP.
   void StepSmtp(const std::string& reply);
   bool TakeNextJob();  // false when the transfer ended or no job is left (QUIT sent)
+  void StartNextJob();  // takes the next job and sends RSET, or QUIT when none is left
   void QueueTagged(const SendJob& job, const std::string& outboxMsgId,
                    const std::string& flagWhenSent, int64_t hint, int64_t mailbox);
-  std::optional<JobTag> RemoveCurrentJob();
+  std::optional<OutboxTag> RemoveCurrentJob();
   void CompleteCurrentJob();
   void DropCurrentJob();
   void RefuseSmtp(const std::string& reply, bool blank, bool jobReply);
@@ -225,8 +222,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void SendNextSlice();  // the next slice of the body, or its end
   void SendBodyEnd();
   bool JobsRemain() const;
-  void SetOutboxFlag(const JobTag& tag, const std::string& flag);
+  void SetOutboxFlag(const OutboxTag& tag, const std::string& flag);
   void StartSmtp(int64_t account, bool fromQueueCommand);
+  // A send asked for while a transfer ran starts now, when that transfer completed.
+  void StartWaitingSend(bool completed);
 
   void Touch();
   // The busy flag with the Check Mail caption that shows it: "&Cancel" while busy.
@@ -274,7 +273,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int slicePending_ = 0;
   bool awaitingEnd_ = false;  // the end marker of the current job awaits its reply
   CurrentJob job_;
-  std::vector<JobTag> tags_;
+  uint64_t jobSerial_ = 0;
+  int64_t waitingSendAccount_ = -1;  // a send asked for while a transfer ran
   uint64_t messageIdCounter_ = 0;
 };
 

@@ -1,5 +1,4 @@
-// The send queue: its job records, the Outbox copies tied to its jobs and Send Queued
-// Messages.
+// The send queue: its jobs, the Outbox copies tied to them and Send Queued Messages.
 #include "transfer/send_queue.h"
 
 #include <algorithm>
@@ -39,46 +38,16 @@ std::string ContentLines(const std::string& header) {
 
 }  // namespace
 
-std::string FormatSendJob(const SendJob& job) {
-  return "\x05" + job.recipients + kEol + job.account + kEol + job.headerLine + kEol + job.body +
-         "\x06";
-}
-
-QueuedJob ReadSendJob(std::string_view queue) {
-  constexpr std::string_view eol = "\r\n";
-  constexpr size_t npos = std::string_view::npos;
-  size_t c1 = queue.find(eol);
-  size_t c2 = c1 == npos ? c1 : queue.find(eol, c1 + 2);
-  size_t c3 = c2 == npos ? c2 : queue.find(eol, c2 + 2);
-  size_t end = c3 == npos ? c3 : queue.find('\x06', c3 + 2);
-  QueuedJob out;
-  if (end == npos) {
-    size_t cut = queue.find('\x06');
-    out.length = cut == npos ? queue.size() : cut + 1;
-    return out;
-  }
-  out.whole = true;
-  out.length = end + 1;
-  out.job.recipients = queue.substr(1, c1 - 1);
-  out.job.account = queue.substr(c1 + 2, c2 - c1 - 2);
-  out.job.headerLine = queue.substr(c2 + 2, c3 - c2 - 2);
-  out.job.body = queue.substr(c3 + 2, end - c3 - 2);
-  return out;
-}
-
 // ---------------------------------------------------------------------------------------
 // The queue and the Outbox copies of its jobs
 
-bool MailTransfer::JobsRemain() const {
-  return job_.present ? SendQueue.size() > job_.length : !SendQueue.empty();
-}
+bool MailTransfer::JobsRemain() const { return SendQueue.size() > (job_.present ? 1u : 0u); }
 
 void MailTransfer::QueueTagged(const SendJob& job, const std::string& outboxMsgId,
                                const std::string& flagWhenSent, int64_t hint, int64_t mailbox) {
-  std::string text = FormatSendJob(job);
-  SendQueue += text;
-  if (!outboxMsgId.empty())
-    tags_.push_back({std::hash<std::string>{}(text), outboxMsgId, flagWhenSent, hint, mailbox});
+  QueuedSendJob entry{job, {}, 0};
+  if (!outboxMsgId.empty()) entry.outbox = {outboxMsgId, flagWhenSent, hint, mailbox};
+  SendQueue.push_back(std::move(entry));
 }
 
 void MailTransfer::QueueSendJob(const SendJob& job, const std::string& outboxMsgId,
@@ -98,15 +67,15 @@ void MailTransfer::QueueSendJob(const SendJob& job, const std::string& outboxMsg
   QueueTagged(job, outboxMsgId, flagWhenSent, hint, 0);
 }
 
-void MailTransfer::SetOutboxFlag(const JobTag& tag, const std::string& flag) {
+void MailTransfer::SetOutboxFlag(const OutboxTag& tag, const std::string& flag) {
   int64_t m = -1;
-  if (tag.hint >= 0 && ReadToc(SectionName(tag.hint), "MsgID", tag.mailbox) == tag.outboxMsgId) {
+  if (tag.hint >= 0 && ReadToc(SectionName(tag.hint), "MsgID", tag.mailbox) == tag.msgId) {
     m = tag.hint;
   } else {
     // Messages may have been removed from the mailbox meanwhile: the copy moved down.
     int64_t last = GetTocLength(tag.mailbox) - 1;
     for (int64_t i = tag.hint >= 0 ? std::min(tag.hint, last) : last; i >= 0; --i)
-      if (ReadToc(SectionName(i), "MsgID", tag.mailbox) == tag.outboxMsgId) {
+      if (ReadToc(SectionName(i), "MsgID", tag.mailbox) == tag.msgId) {
         m = i;
         break;
       }
@@ -118,22 +87,21 @@ void MailTransfer::SetOutboxFlag(const JobTag& tag, const std::string& flag) {
 
 // Takes the current job off the front of the queue and forgets its Outbox tag, which it
 // returns (none when the job has no Outbox copy or there is no current job).
-std::optional<MailTransfer::JobTag> MailTransfer::RemoveCurrentJob() {
+std::optional<OutboxTag> MailTransfer::RemoveCurrentJob() {
   awaitingEnd_ = false;
   if (!job_.present) return std::nullopt;
-  if (SendQueue.compare(0, job_.length, job_.text) == 0) SendQueue.erase(0, job_.length);
-  size_t h = std::hash<std::string>{}(job_.text);
+  uint64_t serial = job_.serial;
   job_ = {};
-  auto it = std::find_if(tags_.begin(), tags_.end(), [h](const JobTag& t) { return t.hash == h; });
-  if (it == tags_.end()) return std::nullopt;
-  JobTag tag = *it;
-  tags_.erase(it);
+  if (SendQueue.empty() || SendQueue.front().serial != serial) return std::nullopt;
+  OutboxTag tag = std::move(SendQueue.front().outbox);
+  SendQueue.pop_front();
+  if (tag.msgId.empty()) return std::nullopt;
   return tag;
 }
 
 // The current job leaves the queue: the server has it.
 void MailTransfer::CompleteCurrentJob() {
-  if (std::optional<JobTag> tag = RemoveCurrentJob()) SetOutboxFlag(*tag, tag->flagWhenSent);
+  if (std::optional<OutboxTag> tag = RemoveCurrentJob()) SetOutboxFlag(*tag, tag->flagWhenSent);
 }
 
 // The current job can never go out as it stands: it leaves the queue, and its Outbox copy
@@ -154,8 +122,8 @@ void MailTransfer::mnuQueue_Click() {
       std::string section = SectionName(i);
       if (ReadToc(section, "Flag", n) != "Q") continue;
       std::string id = ReadToc(section, "MsgID", n);
-      bool waiting = std::any_of(tags_.begin(), tags_.end(),
-                                 [&](const JobTag& t) { return t.outboxMsgId == id; });
+      bool waiting = std::any_of(SendQueue.begin(), SendQueue.end(),
+                                 [&](const QueuedSendJob& q) { return q.outbox.msgId == id; });
       if (id.empty() || waiting) continue;  // already in the queue: never twice
       MsgRecord msg;
       if (ReadMsg(n, i, msg, /*markRead=*/false, /*decipher=*/false) != ReadOutcome::Read) continue;
@@ -167,11 +135,20 @@ void MailTransfer::mnuQueue_Click() {
       if (!AllDigits(a) || std::stoll(a) >= accounts) continue;
       // The copy goes out with its content lines in front of its text, as it was composed.
       std::string body = ContentLines(msg.Header) + kEol + msg.Body;
-      if (body.find('\x06') != std::string::npos) continue;
       if (sendAccount_ == -1) sendAccount_ = std::stoll(a);
       QueueTagged({msg.To, a, "Subject: " + msg.Subject, body}, id, "R", i, n);
     }
-    if (socket_.State() != Socket::kClosed || sendAccount_ == -1) return;
+    // Jobs left by a send that failed or was cancelled go out with these.
+    if (sendAccount_ == -1 && !SendQueue.empty()) {
+      std::string a = TrimBlanks(SendQueue.front().job.account);
+      sendAccount_ = IsNumber(a) && a.size() < 18 ? std::stoll(a) : 0;
+    }
+    if (sendAccount_ == -1) return;
+    if (busy_) {
+      // They wait for the running transfer, as a Send does.
+      if (waitingSendAccount_ == -1) waitingSendAccount_ = sendAccount_;
+      return;
+    }
     StartSmtp(sendAccount_, true);
   } catch (const AppError& e) {
     LogError("frmMain", "mnuQueue", e);
@@ -183,7 +160,7 @@ void QueueSendJob(const SendJob& job, const std::string& outboxMsgId,
   if (MailTransfer* t = CurrentTransfer())
     t->QueueSendJob(job, outboxMsgId, flagWhenSent);
   else
-    SendQueue += FormatSendJob(job);
+    SendQueue.push_back({job, {}, 0});
 }
 
 }  // namespace kesrow

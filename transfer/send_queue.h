@@ -1,28 +1,27 @@
-// The send queue's job records: writing one and reading the one at the head of the queue.
+// The send queue's entries: each job with the Outbox copy it belongs to.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "store/send_job.h"
 
 namespace kesrow {
 
-// A job as the send queue holds it:
-// Chr(5) Recipients CR LF Account CR LF HeaderLine CR LF Body Chr(6).
-std::string FormatSendJob(const SendJob& job);
-
-// The record at the head of a queue's text.
-struct QueuedJob {
-  bool whole = false;  // false: no whole record can be framed at the head
-  // The bytes the record takes at the head. For a head that is not whole: the bytes up to
-  // and with its first Chr(6), or all of them when there is none.
-  size_t length = 0;
-  SendJob job;  // its fields as they stand, untrimmed; only when whole
+// The Outbox copy a queued job stands for; msgId is empty for a job without one.
+struct OutboxTag {
+  std::string msgId;         // the MsgID of the copy's index section
+  std::string flagWhenSent;  // its Flag once the server accepted the message
+  int64_t hint = -1;         // where the copy stood when it was queued
+  int64_t mailbox = 0;
 };
-// Reads the record that begins the (non-empty) queue; the leading Chr(5) is taken as
-// written.
-QueuedJob ReadSendJob(std::string_view queue);
+
+// One entry of SendQueue. The job's fields are kept apart, so no text inside them (a
+// quoted or forwarded message included) can pass for the start or end of another job.
+struct QueuedSendJob {
+  SendJob job;
+  OutboxTag outbox;
+  uint64_t serial = 0;  // set when the session takes it, to find it again at the head
+};
 
 }  // namespace kesrow

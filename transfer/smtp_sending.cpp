@@ -9,6 +9,7 @@
 #include "store/value_text.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
+#include "transfer/smtp_message.h"
 #include "transfer/transfer_internal.h"
 #include "transfer/transfer_texts.h"
 
@@ -24,6 +25,19 @@ constexpr size_t kSliceSize = 500;
 
 void MailTransfer::StartSendSession(int64_t account) {
   HandlerScope scope(*this);
+  if (busy_) {
+    // Nothing running is cut: the jobs wait for it (a running send takes them along).
+    if (waitingSendAccount_ == -1) waitingSendAccount_ = account;
+    SetStatus(txt::kSendWaits);
+    return;
+  }
+  StartSmtp(account, false);
+}
+
+void MailTransfer::StartWaitingSend(bool completed) {
+  int64_t account = waitingSendAccount_;
+  waitingSendAccount_ = -1;
+  if (!completed || account == -1 || SendQueue.empty()) return;
   StartSmtp(account, false);
 }
 
@@ -57,20 +71,15 @@ bool MailTransfer::TakeNextJob() {
       TransferState = Idle;
       return false;
     }
-    QueuedJob head = ReadSendJob(SendQueue);
-    if (!head.whole) {
-      SendQueue.erase(0, head.length);
-      LogError("frmMain", "SmtpHelo", err::kTypeMismatch, "A damaged send job was removed");
-      continue;
-    }
+    QueuedSendJob& head = SendQueue.front();
+    head.serial = ++jobSerial_;
     job_.present = true;
-    job_.length = head.length;
-    job_.text = SendQueue.substr(0, job_.length);
-    jobRecipients_ = std::move(head.job.recipients);
+    job_.serial = head.serial;
+    jobRecipients_ = head.job.recipients;
     std::string account = TrimBlanks(head.job.account);
-    if (IsNumber(account)) sendAccount_ = std::stoll(account);
-    headerLine_ = std::move(head.job.headerLine);
-    const std::string& body = head.job.body;
+    if (IsNumber(account) && account.size() < 18) sendAccount_ = std::stoll(account);
+    headerLine_ = head.job.headerLine;
+    const std::string& body = head.job.body;  // read before the job can leave the queue
 
     std::string n = std::to_string(sendAccount_);
     std::string sender = Setting("R" + n);
@@ -119,16 +128,18 @@ void MailTransfer::RefuseSmtp(const std::string& reply, bool blank, bool jobRepl
 }
 
 void MailTransfer::SendHeaderBlock() {
-  LocalTime t = clock().Now();
-  std::string host = HostWithoutPort(Setting("smtp"));
-  if (host.empty() || HasLineBreakOrNul(host)) host = HostWithoutPort(socket_.RemoteHost());
-  if (host.empty()) host = "localhost";
-  Send(MessageIdLine(t, host, ++messageIdCounter_, random().Next()) + kEol + XMailerLine() + kEol +
-       DateLine(t) + kEol);
-  Send("Reply-to: " + job_.sender + kEol + "Mime-Version: 1.0" + kEol);
-  Send("To:\t" + jobRecipients_ + kEol);
-  Send("From:\t" + (job_.senderName.empty() ? std::string() : job_.senderName + " ") + "<" +
-       job_.sender + ">" + kEol + headerLine_ + kEol);
+  SmtpMessageContext c;
+  c.now = clock().Now();
+  c.host = HostWithoutPort(Setting("smtp"));
+  if (c.host.empty() || HasLineBreakOrNul(c.host)) c.host = HostWithoutPort(socket_.RemoteHost());
+  if (c.host.empty()) c.host = "localhost";
+  c.counter = ++messageIdCounter_;
+  c.randomPart = random().Next();
+  c.sender = job_.sender;
+  c.senderName = job_.senderName;
+  // Stuffed apart from the body: the block ends with a line end, so the two together are
+  // the message's data stuffed whole.
+  Send(DotStuff(SmtpHeaderBlock({jobRecipients_, {}, headerLine_, {}}, c)));
 }
 
 void MailTransfer::SendNextSlice() {
@@ -158,6 +169,13 @@ void MailTransfer::SendBodyEnd() {
   }
 }
 
+void MailTransfer::StartNextJob() {
+  if (!TakeNextJob()) return;
+  Send(std::string("RSET") + kEol);
+  TransferState = SmtpRset;
+  SetProgress(34);
+}
+
 void MailTransfer::StepSmtp(const std::string& reply) {
   auto code = [&](const char* c) { return StartsWith(reply, c); };
   switch (TransferState) {
@@ -174,11 +192,7 @@ void MailTransfer::StepSmtp(const std::string& reply) {
     case SmtpHelo:
       if (!code("250")) return RefuseSmtp(reply, true, awaitingEnd_);
       if (awaitingEnd_) CompleteCurrentJob();
-      if (!TakeNextJob()) return;
-      Send(std::string("RSET") + kEol);
-      TransferState = SmtpRset;
-      SetProgress(34);
-      return;
+      return StartNextJob();
     case SmtpRset:
       if (!code("250")) return RefuseSmtp(reply, false, false);
       Send("MAIL FROM:<" + job_.sender + ">" + kEol);
@@ -209,6 +223,8 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       if (code("250")) {
         CompleteCurrentJob();
         SendResult = SendOk;
+        // A job queued while this answer was awaited goes out in this session.
+        if (!SendQueue.empty()) return StartNextJob();
         SetStatus(txt::S(kStrMessagesTransferred));
         Send(std::string("QUIT") + kEol);
         SetProgress(100);

@@ -28,6 +28,8 @@ inline constexpr const char* kNoSender =
     "A message was not sent: its account has no return address.";
 inline constexpr const char* kUnsafeCharacter =
     "Nothing was sent: a line break or NUL character stands in ";  // + what, "."
+inline constexpr const char* kSendWaits =
+    "The message waits in the queue until the running transfer ends.";
 inline constexpr const char* kWebMailUnavailable = "Web-mail retrieval is not available.";
 
 }  // namespace kesrow::txt

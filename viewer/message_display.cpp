@@ -8,6 +8,7 @@
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
+#include "store/mime_text.h"
 #include "store/text_helpers.h"
 #include "viewer/decoders.h"
 #include "viewer/html_text.h"
@@ -95,11 +96,13 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     d.tag = std::to_string(accountIndex);
     d.outbox = IsOutboxCopy(msg.ReplyTo);
     d.forwardToolTip = LoadResString(d.outbox ? kStrResend : kStrForward);
-    d.toLabel = LoadResString(kStrTo) + " " + msg.To;
-    d.fromLabel = LoadResString(kStrFrom) + " " + msg.From;
-    d.subjectLabel = LoadResString(kStrSubject) + " " + msg.Subject;
+    // Encoded-words are shown decoded; the record keeps its bytes for Reply and Forward.
+    d.toLabel = LoadResString(kStrTo) + " " + DecodeHeaderText(msg.To);
+    d.fromLabel = LoadResString(kStrFrom) + " " + DecodeHeaderText(msg.From);
+    std::string subject = DecodeHeaderText(msg.Subject);
+    d.subjectLabel = LoadResString(kStrSubject) + " " + subject;
     d.timeLabel = LoadResString(kStrTime) + " " + msg.Date;
-    d.caption = msg.Subject;
+    d.caption = std::move(subject);
     d.header = msg.Header;
     if (!msg.Body.empty()) {
       std::string contentType = ContentTypeValue(msg.Header);

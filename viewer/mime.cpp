@@ -1,5 +1,6 @@
 #include "viewer/mime.h"
 
+#include "store/mime_text.h"
 #include "store/text_helpers.h"
 
 namespace kesrow {
@@ -188,12 +189,16 @@ PartText SplitPartText(std::string_view partText) {
 }
 
 std::optional<std::string> AttachmentName(std::string_view partHeader) {
+  // The RFC 2231 forms first: a sender that writes them writes a plain name only as the
+  // fallback for readers without them.
+  for (std::string_view attribute : {"filename", "name"})
+    if (std::optional<std::string> name = ReadExtendedMimeParameter(partHeader, attribute)) return name;
   size_t pos = FindNoCase(partHeader, "name=\"");
   if (pos == std::string_view::npos) return std::nullopt;
   size_t begin = pos + 6;
   size_t close = partHeader.find('"', begin);
   if (close == std::string_view::npos) return std::nullopt;
-  return std::string(partHeader.substr(begin, close - begin));
+  return DecodeHeaderText(partHeader.substr(begin, close - begin));
 }
 
 std::string SafeLeafName(std::string_view name) {

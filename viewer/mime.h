@@ -49,8 +49,10 @@ PartText SplitPartFile(std::string_view fileText);
 // The same for a part text as the walk cut it, as its file (text and CR LF) would read.
 PartText SplitPartText(std::string_view partText);
 
-// The attachment name of a part header: after the first name=" (any letter case; also the
-// tail of filename=") up to the next double quote. nullopt when there is none.
+// The attachment name of a part header, as UTF-8 where it was encoded: an RFC 2231
+// filename*= or name*= (continuations included) first; else after the first name=" (any
+// letter case; also the tail of filename=") up to the next double quote, its
+// encoded-words decoded. nullopt when there is none.
 std::optional<std::string> AttachmentName(std::string_view partHeader);
 // A name from a message reduced to a leaf that is safe to propose as a file name: the text
 // after the last "/" or "\", control bytes dropped, at most 255 bytes; "" for "", "." and "..".

@@ -78,6 +78,11 @@ TEST(MakeRowCellsTest, CellsFromIndexValues) {
   EXPECT_EQ(bad.date, "");
   EXPECT_EQ(bad.size, "0KB");
   EXPECT_FALSE(IsUnreadFlag(bad.flag));
+  // Encoded-words show decoded in the subject and sender cells.
+  ListRowCells encoded = MakeRowCells(1, {"=?utf-8?Q?Caf=C3=A9?= =?iso-8859-1?q?_cr=E8me?=", "10",
+                                          "=?utf-8?B?Sm9zw6k=?= <j@x.test>", "R", ""});
+  EXPECT_EQ(encoded.subject, "Caf\xC3\xA9 cr\xC3\xA8me");
+  EXPECT_EQ(encoded.from, "Jos\xC3\xA9 <j@x.test>");
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ class SmtpTest : public TransferTest {
   std::string Flag(int64_t m) { return ReadToc("Msg" + std::to_string(m), "Flag", 0); }
 };
 
+// Jobs as one text, field by field, to compare what the queue holds.
+std::string Described(const std::vector<SendJob>& jobs) {
+  std::string s;
+  for (const SendJob& j : jobs) s += "[" + j.recipients + "|" + j.account + "|" + j.headerLine + "|" + j.body + "]";
+  return s;
+}
+std::string Queued() {
+  std::vector<SendJob> jobs;
+  for (const QueuedSendJob& q : SendQueue) jobs.push_back(q.job);
+  return Described(jobs);
+}
+
 // The header block of a message from account 1 to `to`, the `count`th of this run.
 std::vector<std::string> HeaderBlock(const std::string& to, const std::string& count = "1") {
   return {"C: Message-Id: <0.8.0.32.03052024140309." + count + ".*@smtp.test>",
@@ -104,6 +116,28 @@ TEST_F(SmtpTest, RecipientsJobsAndSenders) {
   EXPECT_EQ(SendResult, SendOk);
 }
 
+TEST_F(SmtpTest, TheDataIsTheComposedMessageStuffedWhole) {
+  WriteSetting("N1", "Ren\xC3\xA9");
+  SendJob job = Job("Jos\xC3\xA9 <b@y.test>", "\r\nbody\n.line");
+  job.headerLine = "Subject: Caf\xC3\xA9";
+  QueueSendJob(job);
+  Send();
+  ASSERT_EQ(smtp.received.size(), 1u);
+  const std::string& d = smtp.received[0].data;
+  EXPECT_NE(d.find("To:\t=?utf-8?B?Sm9zw6k=?= <b@y.test>\r\nFrom:\t=?utf-8?B?UmVuw6k=?= <r@x.test>\r\n"
+                   "Subject: =?utf-8?B?Q2Fmw6k=?=\r\n\r\nbody\r\n.line\r\n"),
+            std::string::npos)
+      << d;
+  // A header line beginning with a dot cannot end the data early.
+  smtp = FakeSmtp();
+  job.headerLine = ".";
+  QueueSendJob(job);
+  Send();
+  ASSERT_EQ(smtp.received.size(), 1u);
+  EXPECT_NE(smtp.received[0].data.find("<r@x.test>\r\n.\r\n\r\nbody"), std::string::npos);
+  EXPECT_EQ(Commands(), "HELO client.test|RSET|MAIL FROM:<r@x.test>|RCPT TO:<b@y.test>|DATA|<end of data>|QUIT|");
+}
+
 TEST_F(SmtpTest, BodiesGoOutInSlicesOf500) {
   struct Case { size_t size; std::vector<size_t> pieces; };
   const Case cases[] = {{499, {499 + 5}}, {500, {500, 5}}, {1200, {500, 500, 205}}};
@@ -111,11 +145,11 @@ TEST_F(SmtpTest, BodiesGoOutInSlicesOf500) {
     smtp = FakeSmtp();
     QueueSendJob(Job("b@y.test", std::string(c.size, 'y')));
     Send();
-    // After DATA: the four sends of the header block, then the body.
+    // After DATA: the send of the header block, then the body.
     auto& s = socket.sends;
     size_t data = std::find(s.begin(), s.end(), "DATA\r\n") - s.begin();
     std::vector<size_t> pieces;
-    for (size_t i = data + 5; i + 1 < s.size(); ++i) pieces.push_back(s[i].size());
+    for (size_t i = data + 2; i + 1 < s.size(); ++i) pieces.push_back(s[i].size());
     EXPECT_EQ(pieces, c.pieces) << c.size;
     ASSERT_EQ(smtp.received.size(), 1u);
     EXPECT_EQ(smtp.received[0].data.substr(smtp.received[0].data.size() - c.size - 2), std::string(c.size, 'y') + "\r\n");
@@ -207,7 +241,7 @@ TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
   Send();
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].text, "31 Error: Server said 554 spam\r\n");
-  EXPECT_EQ(SendQueue, FormatSendJob(Job("b@y.test")));
+  EXPECT_EQ(Queued(), Described({Job("b@y.test")}));
 }
 
 TEST_F(SmtpTest, Accepts251ForRecipients) {
@@ -254,6 +288,25 @@ TEST_F(SmtpTest, JobsWithoutRecipientsOrSenderFailAloneAndTheNextGoesOn) {
   EXPECT_EQ(SendResult, SendFailed);
 }
 
+// A quoted or forwarded text may hold the bytes that once framed the queue's jobs: they
+// stay text of their message and never make a job of their own.
+TEST_F(SmtpTest, FramingBytesInsideAJobStayItsText) {
+  const std::string forged = "\x06\x05" "evil@x.test\r\n1\r\nSubject: forged\r\n\r\nspam\x06";
+  SendJob job = Job("b@y.test", "\r\nquoted: " + forged + " end");
+  job.headerLine = "Subject: \x05odd\x06";
+  QueueSendJob(job);
+  QueueSendJob(Job("c@z.test", "\r\nsecond"));
+  Send();
+  EXPECT_EQ(Commands(), "HELO client.test|RSET|MAIL FROM:<r@x.test>|RCPT TO:<b@y.test>|DATA|<end of data>|"
+                        "RSET|MAIL FROM:<r@x.test>|RCPT TO:<c@z.test>|DATA|<end of data>|QUIT|");
+  ASSERT_EQ(smtp.received.size(), 2u);
+  const std::string& d = smtp.received[0].data;
+  // Controls in the subject go out as an encoded-word; the body goes out as it is.
+  EXPECT_NE(d.find("\r\nSubject: =?utf-8?B?BW9kZAY=?=\r\n\r\nquoted: " + forged + " end\r\n"), std::string::npos);
+  EXPECT_TRUE(SendQueue.empty());
+  EXPECT_EQ(SendResult, SendOk);
+}
+
 TEST_F(SmtpTest, LineBreaksInAHeaderSendNothingOfTheMessage) {
   SendJob bad = Job();
   bad.headerLine = "Subject: hi\nBcc: victim@x.test";
@@ -276,7 +329,7 @@ TEST_F(SmtpTest, ServerClosingAtEachStepKeepsTheMessageQueued) {
     Send();
     EXPECT_EQ(view.Status(), txt::kServerClosed) << at;
     EXPECT_EQ(SendResult, SendFailed) << at;
-    EXPECT_EQ(SendQueue, FormatSendJob(Job())) << at;
+    EXPECT_EQ(Queued(), Described({Job()})) << at;
     EXPECT_EQ(view.caption, "&Check Mail") << at;
     // The next send takes it along, once. (A server that closes after the data without
     // accepting it has not confirmed it: it goes out again.)
@@ -308,6 +361,115 @@ TEST_F(SmtpTest, CancelKeepsTheJob) {
   EXPECT_EQ(view.Status(), "Cancelled");
   EXPECT_EQ(SendResult, SendFailed);
   EXPECT_FALSE(SendQueue.empty());
+}
+
+// The POP3 and the SMTP server behind one socket, told apart by the port connected to.
+struct TwoServers : FakeSocket::Server {
+  FakeSocket::Server* pop;
+  FakeSocket::Server* smtp;
+  FakeSocket::Server* current = nullptr;
+  TwoServers(FakeSocket::Server* p, FakeSocket::Server* s) : pop(p), smtp(s) {}
+  void Connected(FakeSocket& s) override {
+    current = s.RemotePort() == 110 ? pop : smtp;
+    current->Connected(s);
+  }
+  void Received(FakeSocket& s, const std::string& bytes) override { current->Received(s, bytes); }
+};
+
+// Pumps one event at a time until `reached` holds, then presses Send for one more job.
+template <typename Reached>
+void SendWhen(FakeSocket& socket, Reached reached, const SendJob& job) {
+  while (!reached() && !socket.Idle()) socket.Pump(1);
+  ASSERT_TRUE(reached());
+  QueueSendJob(job);
+  StartSendSession(1);
+}
+
+TEST_F(SmtpTest, SendNeverCutsARunningTransfer) {
+  // During a check: the check ends first, then a session sends the job.
+  TwoServers both(&pop, &smtp);
+  socket.server = &both;
+  pop.messages = {"Subject: one\r\n\r\nbody\r\n"};
+  transfer->cmdCheckMail_Click();
+  SendWhen(socket, [&] { return !pop.commands.empty() && pop.commands.back() == "STAT"; }, Job());
+  EXPECT_EQ(view.Status(), txt::kSendWaits);
+  EXPECT_EQ(socket.connects, 1);
+  socket.Pump();
+  EXPECT_EQ(Stored(1).size(), 1u);
+  EXPECT_EQ(Joined(pop.commands).find("QUIT"), Joined(pop.commands).size() - 5);
+  EXPECT_EQ(socket.connects, 2);
+  EXPECT_EQ(socket.RemotePort(), 587);
+  ASSERT_EQ(smtp.received.size(), 1u);
+  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_TRUE(SendQueue.empty());
+  EXPECT_EQ(view.caption, "&Check Mail");
+
+  // During a send: a job queued before the answer to the last end of data goes out in the
+  // same session; one queued after its QUIT in a session of its own.
+  const struct {
+    const char* moment;
+    int connects;
+  } moments[] = {{"DATA", 1}, {"<end of data>", 1}, {"QUIT", 2}};
+  for (const auto& m : moments) {
+    smtp = FakeSmtp();
+    socket.server = &smtp;
+    QueueSendJob(Job("a@x.test"));
+    int before = socket.connects;
+    transfer->StartSendSession(1);
+    std::string moment = m.moment;
+    SendWhen(socket, [&] { return !smtp.commands.empty() && smtp.commands.back() == moment; },
+             Job("b@y.test"));
+    socket.Pump();
+    EXPECT_EQ(socket.connects - before, m.connects) << moment;
+    ASSERT_EQ(smtp.received.size(), 2u) << moment;
+    EXPECT_EQ(smtp.received[1].to, std::vector<std::string>{"<b@y.test>"}) << moment;
+    EXPECT_TRUE(SendQueue.empty()) << moment;
+    EXPECT_EQ(SendResult, SendOk) << moment;
+    EXPECT_EQ(view.caption, "&Check Mail") << moment;
+  }
+}
+
+TEST_F(SmtpTest, AJobWaitingBehindAFailedOrCancelledSendWaitsForSendQueued) {
+  for (bool cancel : {false, true}) {
+    smtp = FakeSmtp();
+    SendQueue.clear();
+    prompter.shown.clear();
+    if (cancel) smtp.silentAt = "DATA";
+    else smtp.replies["DATA"] = "451 try later\r\n";
+    QueueSendJob(Job("a@x.test"));
+    transfer->StartSendSession(1);
+    SendWhen(socket, [&] { return !smtp.commands.empty() && smtp.commands.back() == "DATA"; },
+             Job("b@y.test"));
+    int connects = socket.connects;
+    if (cancel) transfer->cmdCheckMail_Click();
+    socket.Pump();
+    EXPECT_EQ(socket.connects, connects) << cancel;
+    EXPECT_EQ(SendResult, SendFailed) << cancel;
+    EXPECT_EQ(Queued(), Described({Job("a@x.test"), Job("b@y.test")})) << cancel;
+
+    // Send Queued Messages sends the waiting jobs, though no Outbox copy is new.
+    smtp = FakeSmtp();
+    view.selected = 0;
+    view.selectedText = " Outbox";
+    transfer->mnuQueue_Click();
+    socket.Pump();
+    EXPECT_EQ(smtp.received.size(), 2u) << cancel;
+    EXPECT_TRUE(SendQueue.empty()) << cancel;
+    EXPECT_EQ(SendResult, SendOk) << cancel;
+    view.selected = 1;
+    view.selectedText = " Mine";
+  }
+  // After a refusal that ended the session, Send starts one at once.
+  smtp = FakeSmtp();
+  smtp.replies["MAIL"] = "553 no\r\n";
+  QueueSendJob(Job("a@x.test"));
+  Send();
+  EXPECT_EQ(SendResult, SendFailed);
+  smtp = FakeSmtp();
+  QueueSendJob(Job("b@y.test"));
+  Send();
+  ASSERT_EQ(smtp.received.size(), 1u);
+  EXPECT_EQ(SendResult, SendOk);
 }
 
 TEST_F(SmtpTest, OutboxCopyIsQueuedUntilTheServerHasIt) {

@@ -230,6 +230,27 @@ TEST_F(MessageDisplayTest, SinglePartDisplayRules) {
   }
 }
 
+TEST_F(MessageDisplayTest, EncodedHeadersAndNamesShowDecoded) {
+  MsgRecord m;
+  m.To = "=?utf-8?Q?Jos=C3=A9?= <j@x.test>";
+  m.From = "=?windows-1252?Q?M=FCller?= <m@y.test>";
+  m.Subject = "Re: =?utf-8?B?0J/RgNC40LLQtdGC?= =?utf-8?Q?_!?=";
+  m.Header = "Content-Type: multipart/mixed; boundary=\"b\"";
+  m.Body = "--b\r\nContent-Type: text/plain\r\n\r\nhi\r\n"
+           "--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+           "Content-Disposition: attachment; filename*=utf-8''%2Fetc%2Fr%C3%A9sum%C3%A9.txt\r\n\r\n"
+           "aGk=\r\n--b--\r\n";
+  const MessageDisplay& d = Open(m);
+  EXPECT_EQ(d.toLabel, "To: Jos\xC3\xA9 <j@x.test>");
+  EXPECT_EQ(d.fromLabel, "From: M\xC3\xBCller <m@y.test>");
+  const std::string subject = "Re: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 !";
+  EXPECT_EQ(d.subjectLabel, "Subject: " + subject);
+  EXPECT_EQ(d.caption, subject);
+  ASSERT_EQ(d.partEntries.size(), 2u);
+  EXPECT_NE(view.ShowPart(1).text.find("Filename: \"/etc/r\xC3\xA9sum\xC3\xA9.txt\""), std::string::npos);
+  EXPECT_EQ(view.ProposedFileName(1), "r\xC3\xA9sum\xC3\xA9.txt");
+}
+
 TEST_F(MessageDisplayTest, EmptyBodyAndNoDataFolder) {
   MsgRecord m;
   m.Subject = "Nothing";

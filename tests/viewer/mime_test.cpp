@@ -178,6 +178,19 @@ TEST(Mime, AttachmentNameAndItsSafeLeaf) {
   EXPECT_EQ(AttachmentName("Content-Disposition: attachment; filename=\"x.txt\""), "x.txt");
   EXPECT_EQ(AttachmentName("Content-Type: a/b; name=plain"), std::nullopt);
   EXPECT_EQ(AttachmentName("Content-Type: a/b; name=\"unclosed"), std::nullopt);
+  // Names today's senders write: RFC 2231 (before a plain fallback) and encoded-words.
+  const std::pair<std::string, std::string> encoded[] = {
+      {"Content-Type: a/b; name=\"fallback.txt\"\r\nContent-Disposition: attachment;\r\n"
+       " filename*=utf-8''Gr%C3%BC%C3%9Fe.txt",
+       "Gr\xC3\xBC\xC3\x9F" "e.txt"},
+      {"Content-Type: a/b;\r\n name*0*=iso-8859-1''caf%E9; name*1=\".doc\"", "caf\xC3\xA9.doc"},
+      {"Content-Type: a/b; name=\"=?utf-8?B?0J/RgNC40LLQtdGC?=.txt\"", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt"},
+      {"Content-Type: a/b; name=\"=?koi8-r?Q?=C1?=.txt\"", "=?koi8-r?Q?=C1?=.txt"},
+  };
+  for (const auto& [header, name] : encoded) EXPECT_EQ(AttachmentName(header), name) << header;
+  // Decoded names are reduced like any other.
+  EXPECT_EQ(SafeLeafName(*AttachmentName("X: y; filename*=utf-8''..%2F..%2F.bashrc%0A")), ".bashrc");
+  EXPECT_EQ(SafeLeafName(*AttachmentName("X: y; name=\"=?utf-8?Q?C=3A=5Cevil.exe?=\"")), "evil.exe");
 
   struct Case { std::string name, leaf; } cases[] = {
       {"report.pdf", "report.pdf"},

@@ -8,20 +8,17 @@
 // (its kradd.ini and signatures count; settings beside it in DIR/settings); a temporary one
 // otherwise. --signature N turns the signature on with signature N of the list.
 //
-// Send hands the job to the real SMTP session. It runs against the server of --send, or
-// against a recorder inside this program on loopback (nothing leaves the machine); the
-// bytes the session put into DATA, dot-stuffing undone, go to --out (else stdout). In queue
-// mode the copy is stored flagged "Q"; with --send, Send Queued Messages then sends it.
-// --outbox writes the stored Outbox record (header, empty line, body). A stop at a check
-// exits 1 with the box's text on stderr; exit 0 when the server accepted the message. The
-// time from the press to the hand-over and the peak memory go to stderr.
+// The bytes the SMTP session puts into DATA for the message (before dot-stuffing) go to
+// --out, else stdout; without --send nothing connects. --send HOST:PORT also sends it
+// through the real SMTP session. In queue mode the copy is stored flagged "Q" and no bytes
+// are written; with --send, Send Queued Messages then sends it. --outbox writes the stored
+// Outbox record (header, empty line, body). A stop at a check exits 1 with the box's text
+// on stderr; with --send, exit 0 when the server accepted the message. The time from the
+// press to the hand-over and the peak memory go to stderr.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -33,7 +30,9 @@
 #include "platform/core/file_io.h"
 #include "platform/forms/form.h"
 #include "store/mailbox_store.h"
+#include "platform/core/random.h"
 #include "store/msg_record.h"
+#include "transfer/smtp_message.h"
 
 namespace kesrow {
 namespace {
@@ -69,67 +68,6 @@ class BenchPrompter final : public Prompter {
   }
   std::optional<std::string> FileDialog(const FileDialogRequest&) override { return std::nullopt; }
   std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
-};
-
-// A loopback SMTP server that accepts every message and keeps the bytes of each DATA.
-class Recorder {
- public:
-  Recorder() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      QTcpSocket* s = server_.nextPendingConnection();
-      auto buffer = std::make_shared<std::string>();
-      auto inData = std::make_shared<bool>(false);
-      s->write("220 recorder\r\n");
-      QObject::connect(s, &QTcpSocket::readyRead, [this, s, buffer, inData] {
-        QByteArray got = s->readAll();
-        buffer->append(got.constData(), static_cast<size_t>(got.size()));
-        for (;;) {
-          if (*inData) {
-            size_t end = buffer->find("\r\n.\r\n");
-            if (buffer->compare(0, 3, ".\r\n") == 0) end = 0;  // an empty message
-            if (end == std::string::npos) return;
-            messages.push_back(Unstuff(buffer->substr(0, end == 0 ? 0 : end + 2)));
-            buffer->erase(0, end == 0 ? 3 : end + 5);
-            *inData = false;
-            s->write("250 kept\r\n");
-            continue;
-          }
-          size_t eol = buffer->find("\r\n");
-          if (eol == std::string::npos) return;
-          std::string line = buffer->substr(0, eol);
-          buffer->erase(0, eol + 2);
-          if (line.rfind("DATA", 0) == 0) {
-            *inData = true;
-            s->write("354 go on\r\n");
-          } else if (line.rfind("QUIT", 0) == 0) {
-            s->write("221 bye\r\n");
-            s->disconnectFromHost();
-          } else {
-            s->write("250 ok\r\n");
-          }
-        }
-      });
-    });
-  }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(server_.serverPort()); }
-  std::vector<std::string> messages;
-
- private:
-  static std::string Unstuff(const std::string& data) {
-    std::string out;
-    out.reserve(data.size());
-    size_t at = 0;
-    while (at < data.size()) {
-      size_t eol = data.find("\r\n", at);
-      size_t next = eol == std::string::npos ? data.size() : eol + 2;
-      size_t from = data[at] == '.' ? at + 1 : at;
-      out.append(data, from, next - from);
-      at = next;
-    }
-    return out;
-  }
-  QTcpServer server_;
 };
 
 std::string Unescape(const std::string& text) {
@@ -196,8 +134,7 @@ int Run(QApplication& app, int argc, char** argv) {
     data = mkdtemp(tmpl);
   }
   bench::UseDataFolder(data);
-  Recorder recorder;
-  WriteSetting("A1", "pop.invalid, " + (send.empty() ? recorder.Address() : send));
+  WriteSetting("A1", "pop.invalid, " + (send.empty() ? std::string("smtp.invalid") : send));
   WriteSetting("R1", from);
   WriteSetting("N1", name);
   WriteSetting("Opt", std::string("0000000000"));
@@ -267,8 +204,16 @@ int Run(QApplication& app, int argc, char** argv) {
     }
   }
 
-  // The session: the job handed over now, or the queued copy through Send Queued.
+  // The message's bytes, as the session makes them; then the session itself.
   if (handed) {
+    SmtpMessageContext c;
+    c.now = clock().Now();
+    c.host = "localhost";
+    c.randomPart = random().Next();
+    c.sender = from;
+    c.senderName = name;
+    if (!WriteOut(out, SmtpMessageData(handed->job, c))) return 1;
+    if (send.empty()) return 0;
     QueueSendJob(handed->job, handed->msgId, "U");
     run.Run([&] { StartSendSession(handed->account); });
   } else if (queue && !send.empty()) {
@@ -280,14 +225,8 @@ int Run(QApplication& app, int argc, char** argv) {
     return 0;  // queued, nothing to send now
   }
   const bool accepted = SendResult == SendOk && run.prompter.boxes == 0;
-  if (!accepted) {
-    std::fprintf(stderr, "send ended with: %s\n", run.view.lastStatus.c_str());
-    return 1;
-  }
-  if (send.empty()) {
-    if (recorder.messages.size() != 1 || !WriteOut(out, recorder.messages[0])) return 1;
-  }
-  return 0;
+  if (!accepted) std::fprintf(stderr, "send ended with: %s\n", run.view.lastStatus.c_str());
+  return accepted ? 0 : 1;
 }
 
 }  // namespace

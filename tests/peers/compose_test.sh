@@ -38,7 +38,7 @@ compose() {  # expected count after, then compose_bench arguments
   local want=$1
   shift
   "$COMPOSE" --from ann@example.org --name "Ann Example" --send "127.0.0.1:$SMTP_PORT" "$@" \
-    2> "$T/compose.err" || { cat "$T/compose.err" >&2; exit 1; }
+    --out "$T/composed.eml" 2> "$T/compose.err" || { cat "$T/compose.err" >&2; exit 1; }
   SENT=$((SENT + 1))
   [ "$(ls "$SMTP_OUT"/*.eml | wc -l)" -eq "$want" ]
   LAST=$(printf '%s/%05d.eml' "$SMTP_OUT" "$want")
@@ -81,6 +81,19 @@ compose 6 --to bob@example.org --subject "Queued" --body 'Waited in the Outbox.'
   --attach "$T/files/all256.bin" --queue --data "$T/d6"
 /usr/bin/python3 "$CHECK" "$LAST" --to bob@example.org --subject "Queued" \
   --text-contains "Waited in the Outbox." --attach "all256.bin=$T/files/all256.bin"
+
+echo "== enciphered, without a connection; a stop at a check"
+"$COMPOSE" --to bob@example.org --subject "Secret" --body 'Hidden text' --encrypt key \
+  --attach "$T/files/all256.bin" --out "$T/secret.eml" --data "$T/d7" 2> /dev/null
+/usr/bin/python3 "$CHECK" "$T/secret.eml" --subject "Secret"
+grep -q '^Content-Type: application/kr-encrypt;' "$T/secret.eml"
+! grep -q 'Hidden text' "$T/secret.eml"
+[ "$(ls "$SMTP_OUT"/*.eml | wc -l)" -eq 6 ]
+if "$COMPOSE" --to "" --subject "Nobody" --body x --data "$T/d8" > /dev/null 2> "$T/stop.err"; then
+  echo "a draft without recipients was sent" >&2
+  exit 1
+fi
+grep -q 'Invalid Address Book ID, please re-enter ID.' "$T/stop.err"
 
 echo "== into Dovecot, back through the check, shown by the viewer"
 for f in "$SMTP_OUT"/*.eml; do add_message "$f"; done

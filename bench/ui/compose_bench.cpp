@@ -52,24 +52,6 @@ long PeakKiB() {
   return u.ru_maxrss;
 }
 
-// Boxes to stderr; the Encrypt command's input box answers with the key.
-class BenchPrompter final : public Prompter {
- public:
-  std::string key;
-  std::vector<std::string> boxes;
-  MsgResult MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
-    boxes.push_back(text);
-    std::fprintf(stderr, "box: %s\n", text.c_str());
-    return MsgResult::Ok;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&,
-                                      bool) override {
-    return key;
-  }
-  std::optional<std::string> FileDialog(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<uint32_t> ColorDialog(uint32_t) override { return std::nullopt; }
-};
-
 std::string Unescape(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -140,8 +122,9 @@ int Run(QApplication& app, int argc, char** argv) {
   WriteSetting("Opt", std::string("0000000000"));
 
   bench::Session run(app, false);
-  BenchPrompter prompter;
-  prompter.key = key;
+  // Boxes go to stderr; the Encrypt command's input box answers with the key.
+  bench::StderrPrompter prompter;
+  prompter.inputAnswer = key;
   SetPrompter(&prompter);
   struct Handed {
     SendJob job;
@@ -189,7 +172,7 @@ int Run(QApplication& app, int argc, char** argv) {
   const bool closed = !w.IsLoaded();
   forms::CollectUnloadedForms();
   if (!closed) {
-    for (const std::string& b : prompter.boxes) std::fprintf(stderr, "stopped: %s\n", b.c_str());
+    for (const std::string& b : prompter.texts) std::fprintf(stderr, "stopped: %s\n", b.c_str());
     return 1;
   }
   std::fprintf(stderr, "attach: %.3f s, send pressed to queued: %.3f s, peak memory: %ld KiB\n",

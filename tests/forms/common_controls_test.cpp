@@ -67,6 +67,8 @@ TEST_F(CommonControlsTest, ToolbarGroupButtonsReleaseEachOther) {
   f.tlbMain.Button("Center").Action()->trigger();
   EXPECT_EQ(pressed(), "-C-O");
   EXPECT_EQ(f.events, (std::vector<std::string>{"button Right", "button Right", "button Center"}));
+}
+
 TEST_F(CommonControlsTest, GroupButtonsReleaseEachOtherAndAButtonStandsInsideTheBar) {
   frmBars& f = Single<frmBars>();
   f.tlbMain.AddButton("Bold", tbrCheck);

@@ -4,6 +4,7 @@
 #include "accessories/font_list.h"
 #include "accessories/ui/font_change.h"
 #include "mainwin/frmMain.h"
+#include "platform/core/ascii.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/screen_fonts.h"
@@ -159,8 +160,8 @@ frmOptions::frmOptions()
   lblFont.SetBackStyle(1);
   lblFont.SetBackColor(0x000000);
   lblFont.SetForeColor(0xFFFFFF);
-  Command1.Move(120, 2220, 1395, 315);
-  cmdBackGround.Move(1560, 2220, 1395, 315);
+  Command1.Move(120, 2220, 1215, 315);
+  cmdBackGround.Move(1380, 2220, 1575, 315);
 
   pctMore.Move(120, 420, 5910, 3660);
   pctMore.SetBorderStyle(0);
@@ -247,7 +248,13 @@ void frmOptions::FillFontList() {
   cboFonts.Clear();
   // The stored font stands first, above the sorted rest: each row goes to its place, which
   // the sorted box keeps.
-  std::vector<std::string> list = BuildFontList(forms::ScreenFontFamilies(), ReadSetting("FontName"));
+  // A stored font that is not installed (the first start's Arial on most Linux desktops)
+  // is matched by the face the platform shows in its place.
+  std::vector<std::string> screen = forms::ScreenFontFamilies();
+  std::string stored = ReadSetting("FontName");
+  std::vector<std::string> list = BuildFontList(screen, stored);
+  if (!list.empty() && !EqualNoCase(list[0], stored == "False" ? "ms sans serif" : stored))
+    list = BuildFontList(screen, forms::SubstituteFontFamily(stored == "False" ? "ms sans serif" : stored));
   for (size_t i = 0; i < list.size(); ++i) cboFonts.AddItem(list[i], static_cast<int>(i));
   if (cboFonts.ListCount() > 0) cboFonts.SetListIndex(0);
 }

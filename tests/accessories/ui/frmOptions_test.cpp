@@ -50,8 +50,10 @@ TEST_F(FrmOptionsTest, LoadShowsTheSettingsAndApplyWritesThemBack) {
   EXPECT_EQ(w.lblSplash.Caption(), "Duration of 8 seconds");
   EXPECT_EQ(w.chkTips.Value(), 1);
 
-  // The font list: the screen's fonts, entry 0 chosen and previewed.
-  std::vector<std::string> fonts = BuildFontList(forms::ScreenFontFamilies(), "False");
+  // The font list: the screen's fonts, entry 0 chosen and previewed; with no FontName the
+  // face shown for "ms sans serif" stands first.
+  std::vector<std::string> fonts =
+      BuildFontList(forms::ScreenFontFamilies(), forms::SubstituteFontFamily("ms sans serif"));
   ASSERT_EQ(w.cboFonts.ListCount(), static_cast<int>(fonts.size()));
   EXPECT_EQ(w.cboFonts.ListIndex(), 0);
   EXPECT_EQ(w.cboFonts.List(0), fonts[0]);
@@ -80,6 +82,13 @@ TEST_F(FrmOptionsTest, LoadShowsTheSettingsAndApplyWritesThemBack) {
   EXPECT_EQ(ReadSetting("FontName"), fonts[0]);
   EXPECT_EQ(ReadSetting("smtp"), "mail.example.test");
   EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(FrmOptionsTest, AFontThatIsNotInstalledIsMatchedByItsSubstitute) {
+  WriteSetting("FontName", "No Such Face Anywhere");
+  frmOptions& w = forms::Single<frmOptions>();
+  EXPECT_EQ(w.cboFonts.List(0), forms::SubstituteFontFamily("No Such Face Anywhere"));
+  EXPECT_EQ(w.lblFont.Caption(), "No Such Face Anywhere");  // the preview names the stored one
 }
 
 TEST_F(FrmOptionsTest, CancelWritesNothingAndOkUnloads) {

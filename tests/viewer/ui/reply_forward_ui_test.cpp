@@ -115,8 +115,8 @@ TEST_F(ReplyForwardUiTest, ForwardAsksThenQueuesTheTextAndSendsItThroughTheAccou
   ASSERT_EQ(prompter.Texts(), std::vector<std::string>{"Email Address to forward to?"});
   EXPECT_TRUE(composers.empty());
   EXPECT_TRUE(Viewers().empty());
-  QueuedJob queued = ReadSendJob(SendQueue);
-  ASSERT_TRUE(queued.whole);
+  ASSERT_EQ(SendQueue.size(), 1u);
+  const QueuedSendJob& queued = SendQueue.front();
   EXPECT_EQ(queued.job.recipients, "bob@y.test, cy@z.test");
   EXPECT_EQ(queued.job.account, "1");
   EXPECT_EQ(queued.job.headerLine, "Subject: (Fwd) Lunch");
@@ -172,11 +172,9 @@ TEST_F(ReplyForwardUiTest, AForwardThatStopsChangesNothing) {
   }
 }
 
-TEST_F(ReplyForwardUiTest, TheViewersOtherCommandsDoNothingYet) {
+TEST_F(ReplyForwardUiTest, TheWebButtonsDoNothing) {
   frmDisp& v = Open(Message("Ann <ann@x.test>", "text"));
-  for (const char* key : {"Save", "Print", "Headers", "Add", "Prev", "Next", "GoBack", "GoForward",
-                          "Stop", "Go Home"})
-    Press(v, key);
+  for (const char* key : {"GoBack", "GoForward", "Stop", "Go Home"}) Press(v, key);
   EXPECT_EQ(Viewers().size(), 1u);
   EXPECT_TRUE(prompter.shown.empty());
   EXPECT_TRUE(composers.empty());

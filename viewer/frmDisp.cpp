@@ -8,18 +8,24 @@
 #include <QApplication>
 #include <QStyle>
 
+#include "composer/address_book.h"
+#include "composer/frmAddressBook.h"
 #include "mainwin/pending_services.h"
+#include "platform/core/clock.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
 #include "platform/core/shell.h"
 #include "platform/core/string_table.h"
 #include "store/error_log.h"
 #include "store/globals.h"
+#include "store/mailbox_store.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
 #include "transfer/mail_transfer.h"
+#include "viewer/frmHeader.h"
 #include "viewer/reply_forward.h"
+#include "viewer/viewer_commands.h"
 
 namespace kesrow {
 namespace {
@@ -257,6 +263,8 @@ void frmDisp::Fill(const MessageDisplay& d) {
   if (d.outbox) {
     Toolbar1.Button(3).SetTag("Resend");
     Toolbar1.Button(2).SetEnabled(false);
+    // Its reply-to field is the Outbox marker, not an address to keep.
+    Toolbar1.Button(6).SetEnabled(false);
   }
   txtRecv.SetLocked(!d.outbox);
   lblTo.SetCaption(d.toLabel);
@@ -308,20 +316,111 @@ void frmDisp::cboMIME_Click() {
 void frmDisp::cmdExtract_Click() { model_.ExtractToFile(cboMIME.ListIndex()); }
 
 void frmDisp::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
-  // Save, Print, Headers, Add, Prev and Next come with the file, print and navigation
-  // commands; until then a click on them does nothing.
   const std::string& key = button.Key();
-  if (key != "Redo" && key != "Forward") return;
-  try {
-    if (key == "Redo")
-      Reply();
-    else if (Toolbar1.Button(3).Tag() == "Resend")
-      Resend();
-    else
-      Forward();
-  } catch (const AppError& e) {
-    LogError("frmDisp", "tlbClick", e);
+  if (key == "Save" || key == "Redo" || key == "Forward") {
+    try {
+      if (key == "Save")
+        SaveMessage();
+      else if (key == "Redo")
+        Reply();
+      else if (Toolbar1.Button(3).Tag() == "Resend")
+        Resend();
+      else
+        Forward();
+    } catch (const AppError& e) {
+      LogError("frmDisp", "tlbClick", e);
+    }
+  } else if (key == "Print") {
+    PrintMessage();
+  } else if (key == "Headers") {
+    SkipIfFails([this] { frmHeader::ShowHeader(lblHead); });
+  } else if (key == "Add") {
+    AddSender();
+  } else if (key == "Prev") {
+    if (std::optional<int64_t> n = PrevMessageNumber(lblMsgNumb)) OpenNeighbour(*n, true);
+  } else if (key == "Next") {
+    std::optional<int64_t> tag = WholeNumberFromText(Tag());
+    int64_t length = 0;
+    SkipIfFails([&] { length = tag ? GetTocLength(*tag) : 0; });
+    if (std::optional<int64_t> n = NextMessageNumber(lblMsgNumb, length)) OpenNeighbour(*n, false);
   }
+  // GoBack, GoForward, Stop and Go Home have nothing behind them.
+}
+
+std::string frmDisp::FromField() const { return LabelField(lblFrom, kStrFrom); }
+std::string frmDisp::SubjectField() const { return LabelField(lblSubject, kStrSubject); }
+
+void frmDisp::FillPrintBox(const std::string& banner) {
+  PrintBox.SetTextRTF(txtRecv.TextRTF());
+  PrintBox.SetSelStart(0);
+  PrintBox.SetSelText(banner);
+}
+
+void frmDisp::SaveMessage() {
+  FileDialogRequest& dialog = model_.fileDialog();
+  SetUpSaveDialog(dialog);
+  std::optional<std::string> path = prompter().FileDialog(dialog);
+  if (!path || path->empty()) return;
+  dialog.fileName = *path;
+  std::string banner = SaveBanner(SubjectField(), FromField(), clock().Now());
+  if (IsRtfFileName(*path)) {
+    FillPrintBox(banner);
+    WriteSavedMessage(*path, PrintBox.TextRTF());
+  } else {
+    WriteSavedMessage(*path, PlainSaveContent(banner, txtRecv.Text()));
+  }
+}
+
+void frmDisp::PrintMessage() {
+  std::string banner = PrintBanner(SubjectField(), FromField(), clock().Now());
+  SkipIfFails([&] { FillPrintBox(banner); });
+  // The banner in bold at 12 points; then no selection, so that the whole box prints.
+  SkipIfFails([&] {
+    PrintBox.SetSelStart(0);
+    PrintBox.SetSelLength(banner.size());
+    PrintBox.SetSelFontSize(12);
+    PrintBox.SetSelBold(true);
+  });
+  SkipIfFails([&] { PrintBox.SetSelStart(0); });
+  try {
+    PrintBox.SelPrint(forms::CurrentPrintSink());
+  } catch (const AppError& e) {
+    prompter().MsgBox(e.description, MsgButtons::Ok, MsgIcon::Critical);
+  }
+}
+
+void frmDisp::AddSender() {
+  int64_t slot = 0;
+  SkipIfFails([&] { slot = static_cast<int64_t>(ReadNicknames().size()); });
+  std::string addr;
+  SkipIfFails([&] { addr = AddSenderAddress(lblReply, FromField()); });
+  std::optional<std::string> nick;
+  SkipIfFails([&] { nick = prompter().InputBox(AddSenderPrompt(addr), kAddSenderTitle); });
+  if (!nick || nick->empty()) return;
+  SkipIfFails([&] { SaveEntry(slot, AddressEntry{*nick, "", addr, "", ""}); });
+  // A loaded address book lists it at once; one not loaded reads it from the file when it
+  // next loads, so loading it here would only list it twice.
+  SkipIfFails([&] {
+    if (frmAddressBook* book = forms::IfLoaded<frmAddressBook>()) book->List1.AddItem(*nick);
+  });
+}
+
+void frmDisp::OpenNeighbour(int64_t number, bool withSize) {
+  // The viewer's own mailbox, whichever account the main window shows now.
+  std::optional<int64_t> account = WholeNumberFromText(Tag());
+  if (!account) return;
+  MsgRecord msg;
+  SkipIfFails([&] { GetMsg(*account, number, msg); });
+  SkipIfFails([&] {
+    WriteSetting("DPosL", std::to_string(Left()));
+    WriteSetting("DPosT", std::to_string(Top()));
+    if (withSize) {
+      WriteSetting("DPosW", std::to_string(Width()));
+      WriteSetting("DPosH", std::to_string(Height()));
+    }
+  });
+  SkipIfFails([&] { View(msg, number, *account); });
+  Unload();
 }
 
 void frmDisp::Reply() {

@@ -78,6 +78,17 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void Reply();
   void Resend();
   void Forward();
+  // The commands that stay in the viewer's world.
+  void SaveMessage();
+  void PrintMessage();
+  void AddSender();
+  // Opens message `number` of the viewer's own mailbox in a new viewer in this one's place
+  // and closes this one; `withSize` stores the width and height for it too.
+  void OpenNeighbour(int64_t number, bool withSize);
+  // PrintBox holds the shown part with `banner` in front of it, taking its formatting.
+  void FillPrintBox(const std::string& banner);
+  std::string FromField() const;
+  std::string SubjectField() const;
 
   forms::ImageList toolbarImages_;
   MessageView model_;

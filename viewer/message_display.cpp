@@ -154,12 +154,36 @@ bool MessageView::ShowMultipart(const MsgRecord& msg) {
   return true;
 }
 
+bool MessageView::ShowSingleAttachment(const MsgRecord& msg, const std::string& contentType) {
+  if (DataFolder.empty()) return false;
+  // One part file of the message's header and body, so that the part display and Extract
+  // read it as they read a part of a multipart message.
+  std::string part = msg.Header + "\r\n\r\n" + msg.Body;
+  files_.Write(DataFolder, {part});
+  MessageDisplay& d = display_;
+  d.partStem = files_.stem();
+  d.showPartList = true;
+  d.partEntries.push_back(contentType.empty() ? std::string("MIME Part 1") : contentType);
+  d.selectedPart = 0;
+  d.body = DisplayPart(SplitPartText(part), d.partEntries[0], /*forView=*/true);
+  return true;
+}
+
 void MessageView::ShowSinglePart(const MsgRecord& msg, const std::string& contentType) {
   BodyDisplay& b = display_.body;
-  if (ContainsNoCase(msg.Header, "content-transfer-encoding: quoted-printable"))
+  // Base64 text is shown decoded; any other base64 body is an attachment of its own.
+  if (ContainsNoCase(msg.Header, "content-transfer-encoding: base64")) {
+    if (!ContainsNoCase(contentType, "text/")) {
+      if (ShowSingleAttachment(msg, contentType)) return;
+      b.text = msg.Body;
+    } else {
+      b.text = DecodeBase64(msg.Body);
+    }
+  } else if (ContainsNoCase(msg.Header, "content-transfer-encoding: quoted-printable")) {
     b.text = DecodeQuotedPrintable(msg.Body);
-  else
+  } else {
     b.text = msg.Body;
+  }
   if (ContainsNoCase(contentType, "text/html"))
     b.text = HtmlToText(b.text);
   else if (!ContainsNoCase(contentType, "text/plain"))

@@ -101,6 +101,9 @@ class MessageView {
  private:
   bool ShowMultipart(const MsgRecord& msg);
   void ShowSinglePart(const MsgRecord& msg, const std::string& contentType);
+  // A base64 body of a type other than text: one entry of the part list. False when there
+  // is no data folder for its part file.
+  bool ShowSingleAttachment(const MsgRecord& msg, const std::string& contentType);
   PartText ReadPart(int index, std::string& fileText) const;
 
   MessageDisplay display_;

@@ -50,6 +50,9 @@ std::string ClockText(const LocalTime& t, const std::string& marker);
 std::string MailDateText(const LocalTime& t);
 // Seconds since local midnight with the fraction, as a timer value.
 double SecondsSinceMidnight(const LocalTime& t);
+// The date and time in the locale's own short forms (LC_TIME's "%x %X"), as a banner on a
+// saved or printed message shows it: "12/16/26 05:58:02" in the C locale.
+std::string LocaleDateTimeText(const LocalTime& t);
 
 }  // namespace kesrow
 

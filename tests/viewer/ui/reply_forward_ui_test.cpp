@@ -172,11 +172,9 @@ TEST_F(ReplyForwardUiTest, AForwardThatStopsChangesNothing) {
   }
 }
 
-TEST_F(ReplyForwardUiTest, TheViewersOtherCommandsDoNothingYet) {
+TEST_F(ReplyForwardUiTest, TheWebButtonsDoNothing) {
   frmDisp& v = Open(Message("Ann <ann@x.test>", "text"));
-  for (const char* key : {"Save", "Print", "Headers", "Add", "Prev", "Next", "GoBack", "GoForward",
-                          "Stop", "Go Home"})
-    Press(v, key);
+  for (const char* key : {"GoBack", "GoForward", "Stop", "Go Home"}) Press(v, key);
   EXPECT_EQ(Viewers().size(), 1u);
   EXPECT_TRUE(prompter.shown.empty());
   EXPECT_TRUE(composers.empty());

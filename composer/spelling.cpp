@@ -187,6 +187,42 @@ std::string WordFileFromWords(const std::vector<std::string>& words) {
   return line + std::string(kCrLf);
 }
 
+std::vector<std::string> SelectShippedWords(std::string_view list) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string_view> seen;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('\n', start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view w = list.substr(start, end - start);
+    if (w.ends_with('\r')) w.remove_suffix(1);
+    start = end + 1;
+    const bool fits = !w.empty() && w.size() <= kSections &&
+                      std::all_of(w.begin(), w.end(), [](char c) {
+                        return (c >= 'a' && c <= 'z') || c == '\'';
+                      });
+    if (fits && seen.insert(w).second) out.emplace_back(w);
+  }
+  return out;
+}
+
+std::string WordFileFault(std::string_view bytes) {
+  if (!bytes.ends_with(kCrLf)) return "the file does not end with CR LF";
+  const std::string_view line = bytes.substr(0, bytes.size() - 2);
+  if (line.find_first_of("\r\n") != std::string_view::npos) return "the file holds more than one line";
+  if (std::count(line.begin(), line.end(), ' ') != static_cast<long>(kSections - 1))
+    return "the line does not hold 18 blanks";
+  const WordFile f = WordFile::FromLine(std::string(line));
+  for (size_t len = kSections; len >= 1; --len) {
+    const std::string& s = *f.Section(len);
+    const std::string name = "the section of length " + std::to_string(len);
+    if (s.size() % len != 0) return name + " does not hold whole words";
+    if (len >= 3 && s.empty()) return name + " is empty";
+    if (len == 2 && s.size() < 4) return name + " holds fewer than two words";
+  }
+  return {};
+}
+
 // ---------------------------------------------------------------- Add and Remove
 
 AddResult AddSelectedWord(std::string_view selText) {

@@ -78,6 +78,14 @@ bool WriteWordFile(const WordFile& file);
 // words that are empty, hold a blank or are longer than 19 characters are left out.
 std::string WordFileFromWords(const std::vector<std::string>& words);
 
+// The words of a list (one a line, LF or CR LF) that the shipped file keeps: only a-z and
+// the apostrophe, 1 to 19 characters, in list order, each once.
+std::vector<std::string> SelectShippedWords(std::string_view list);
+// What keeps a file from the conditions the commands rely on (one line and CR LF, 18 blanks,
+// every section made of whole words of its length, the sections for 19 to 3 not empty and
+// the one for 2 with two words at least); "" when it meets them.
+std::string WordFileFault(std::string_view fileBytes);
+
 // --- Add Selected Word and Remove Selected Word
 enum class WordEdit {
   Beep,          // the selection cannot be a word

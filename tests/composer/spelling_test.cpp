@@ -3,6 +3,7 @@
 #include "composer/spelling.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/core/file_io.h"
 #include "store/globals.h"
@@ -266,6 +267,49 @@ TEST_F(SpellingTest, TheSelectionDecidesThePlaceholderAndWhatIsReplaced) {
   EXPECT_EQ(SuggestForSelection(" helo\r\n").items.size(), 2u);
   EXPECT_EQ(SuggestionTarget(" helo \r\n"), (std::pair<size_t, size_t>{1, 4}));
   EXPECT_EQ(SuggestionTarget("helo"), (std::pair<size_t, size_t>{0, 4}));
+}
+
+// The file the build writes beside the program (build/app), found from this test's place.
+std::string ShippedFileOfTheBuild() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return DirName(DirName(std::string(buf, static_cast<size_t>(n)))) + "/app/spell.dat";
+}
+
+TEST_F(SpellingTest, TheShippedFileMeetsTheConditionsAndReadsAsTheLiteralLookUpReadsIt) {
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(ShippedFileOfTheBuild(), bytes)) << ShippedFileOfTheBuild();
+  EXPECT_EQ(WordFileFault(bytes), "");
+  const std::string line = bytes.substr(0, bytes.size() - 2);
+  const WordFile f = WordFile::FromFileBytes(bytes);
+  for (int len = 1; len <= 19; ++len) EXPECT_EQ(*f.Section(len), LiteralLookup(line, len)) << len;
+  EXPECT_EQ(f.Section(1)->size(), 26u);
+  EXPECT_EQ(f.Section(2)->size() / 2, 112u);
+  EXPECT_EQ(f.Section(19)->size() / 19, 30u);
+  EXPECT_TRUE(f.HoldsLowered("colour") || f.HoldsLowered("color"));
+}
+
+TEST_F(SpellingTest, TheShippedListKeepsPlainLowerCaseWordsOnceAndTheChecksRefuseBadFiles) {
+  EXPECT_EQ(SelectShippedWords("a\nA\nit's\r\ncafé\nx-ray\n\n" + std::string(20, 'z') +
+                               "\n" + std::string(19, 'z') + "\na\nb"),
+            (Words{"a", "it's", std::string(19, 'z'), "b"}));
+  const std::string good = WordFileFromWords(Minimal());
+  EXPECT_EQ(WordFileFault(good), "");
+  Words oneTwo = Minimal();
+  oneTwo.pop_back();
+  Words noThree = Minimal();
+  noThree.erase(noThree.begin() + 16);
+  std::string broken = good;
+  broken.insert(3, "x");
+  for (const auto& [bytes, fault] : std::vector<std::pair<std::string, std::string>>{
+           {good.substr(0, good.size() - 2), "the file does not end with CR LF"},
+           {"a\r\n" + good, "the file holds more than one line"},
+           {" " + good, "the line does not hold 18 blanks"},
+           {WordFileFromWords(oneTwo), "the section of length 2 holds fewer than two words"},
+           {WordFileFromWords(noThree), "the section of length 3 is empty"},
+           {broken, "the section of length 19 does not hold whole words"}})
+    EXPECT_EQ(WordFileFault(bytes), fault);
 }
 
 }  // namespace

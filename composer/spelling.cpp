@@ -127,6 +127,10 @@ std::string WordFile::Line() const {
 
 std::string WordFile::FileBytes() const { return Line() + std::string(kCrLf); }
 
+void WordFile::BuildLookUp() const {
+  for (size_t len = 1; len <= kSections; ++len) HoldsLowered(std::string(len, ' '));
+}
+
 bool WordFile::HoldsLowered(std::string_view word) const {
   const std::string* s = Section(word.size());
   if (!s) return false;
@@ -316,7 +320,7 @@ CheckResult CheckText(std::string_view text, const WordFile& file) {
     if (!w.empty() && std::string_view(";:!.?,").find(w.back()) != std::string_view::npos)
       w.pop_back();
     if (!w.empty()) {
-      SpellSpan span{p, w.size(), SpanColor::Black};
+      SpellSpan span{p, w.size(), SpanColor::Black, w};
       if (IsExemptWord(w))
         span.color = SpanColor::Black;
       else if (w.size() > kSections)

@@ -51,6 +51,8 @@ class WordFile {
   // compared exactly: a word with a capital letter never is. The sets are made at the first
   // call, one per section.
   bool HoldsLowered(std::string_view word) const;
+  // Makes the sets of every section at once (what a check of a long text comes to).
+  void BuildLookUp() const;
 
  private:
   std::vector<std::string> sections_;  // index 0: length 19
@@ -105,6 +107,7 @@ enum class SpanColor { Black, Red, BlackIfRed };  // BlackIfRed: a red range tur
 struct SpellSpan {
   size_t start = 0, length = 0;  // bytes of the message text
   SpanColor color = SpanColor::Black;
+  std::string word;  // as looked up
   bool operator==(const SpellSpan&) const = default;
 };
 struct CheckResult {

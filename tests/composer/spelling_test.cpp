@@ -172,7 +172,7 @@ TEST_F(SpellingTest, AMissingFileForEachCommandAndTheShippedCopy) {
   SetShippedWordFile(shipped);
   const CheckResult c = CheckSpelling("hello helo");
   EXPECT_FALSE(c.noFile);
-  EXPECT_EQ(c.spans, (std::vector<SpellSpan>{{0, 5, SpanColor::Black}, {6, 4, SpanColor::Red}}));
+  EXPECT_EQ(c.spans, (std::vector<SpellSpan>{{0, 5, SpanColor::Black, "hello"}, {6, 4, SpanColor::Red, "helo"}}));
   EXPECT_EQ(File(), WordFileFromWords({"hello", "help"}));
   EXPECT_EQ(AddSelectedWord("helo").createdFile, false);
 
@@ -204,16 +204,19 @@ TEST_F(SpellingTest, TheCheckColoursEachWordByTheFirstRuleThatApplies) {
   constexpr auto B = SpanColor::Black, R = SpanColor::Red;
   const std::string long20(20, 'z');
   const Case cases[] = {
-      {"Hello NASA CDs 3rd e.g $5 hello", {{0, 5, B}, {6, 4, B}, {11, 3, B}, {15, 3, B},
-                                           {19, 3, B}, {23, 2, B}, {26, 5, B}}},
-      {"hELLO McDonald wurd", {{0, 5, R}, {6, 8, R}, {15, 4, R}}},
-      {"word?! word.", {{0, 5, R}, {7, 4, B}}},
-      {"co-operate", {{3, 7, B}}},
-      {"well-  known well- known", {{0, 12, R}, {13, 5, R}, {19, 5, B}}},
-      {"ok some-\r\nthing", {{0, 2, R}, {3, 9, B}}},
-      {long20 + " wurd", {{0, 20, SpanColor::BlackIfRed}, {21, 4, R}}},
-      {"a, HTTP ftp: www.x.org fTP http. iS", {{0, 1, B}, {3, 4, B}, {8, 3, B}, {13, 9, B},
-                                               {23, 3, B}, {27, 4, B}, {33, 2, B}}},
+      {"Hello NASA CDs 3rd e.g $5 hello",
+       {{0, 5, B, "Hello"}, {6, 4, B, "NASA"}, {11, 3, B, "CDs"}, {15, 3, B, "3rd"},
+        {19, 3, B, "e.g"}, {23, 2, B, "$5"}, {26, 5, B, "hello"}}},
+      {"hELLO McDonald wurd", {{0, 5, R, "hELLO"}, {6, 8, R, "McDonald"}, {15, 4, R, "wurd"}}},
+      {"word?! word.", {{0, 5, R, "word?"}, {7, 4, B, "word"}}},
+      {"co-operate", {{3, 7, B, "operate"}}},
+      {"well-  known well- known",
+       {{0, 12, R, "well-  known"}, {13, 5, R, "well-"}, {19, 5, B, "known"}}},
+      {"ok some-\r\nthing", {{0, 2, R, "ok"}, {3, 9, B, "something"}}},
+      {long20 + " wurd", {{0, 20, SpanColor::BlackIfRed, long20}, {21, 4, R, "wurd"}}},
+      {"a, HTTP ftp: www.x.org fTP http. iS",
+       {{0, 1, B, "a"}, {3, 4, B, "HTTP"}, {8, 3, B, "ftp"}, {13, 9, B, "www.x.org"},
+        {23, 3, B, "fTP"}, {27, 4, B, "http"}, {33, 2, B, "iS"}}},
   };
   for (const Case& c : cases) {
     const CheckResult r = CheckText(c.text, f);
@@ -223,7 +226,7 @@ TEST_F(SpellingTest, TheCheckColoursEachWordByTheFirstRuleThatApplies) {
   EXPECT_TRUE(CheckText("(...)", f).nothing);
   EXPECT_TRUE(CheckText("", f).nothing);
   // A missing section marks red.
-  EXPECT_EQ(CheckText("abc", WordFile::FromLine("")).spans, (std::vector<S>{{0, 3, R}}));
+  EXPECT_EQ(CheckText("abc", WordFile::FromLine("")).spans, (std::vector<S>{{0, 3, R, "abc"}}));
 }
 
 TEST_F(SpellingTest, SuggestionsAreScoredAndOrderedExactly) {

@@ -191,21 +191,29 @@ std::string WordFileFromWords(const std::vector<std::string>& words) {
   return line + std::string(kCrLf);
 }
 
-std::vector<std::string> SelectShippedWords(std::string_view list) {
+std::vector<std::string> WordsOfList(std::string_view list) {
   std::vector<std::string> out;
-  std::unordered_set<std::string_view> seen;
   size_t start = 0;
   while (start < list.size()) {
     size_t end = list.find('\n', start);
     if (end == std::string_view::npos) end = list.size();
     std::string_view w = list.substr(start, end - start);
     if (w.ends_with('\r')) w.remove_suffix(1);
+    out.emplace_back(w);
     start = end + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> SelectShippedWords(std::string_view list) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
+  for (const std::string& w : WordsOfList(list)) {
     const bool fits = !w.empty() && w.size() <= kSections &&
                       std::all_of(w.begin(), w.end(), [](char c) {
                         return (c >= 'a' && c <= 'z') || c == '\'';
                       });
-    if (fits && seen.insert(w).second) out.emplace_back(w);
+    if (fits && seen.insert(w).second) out.push_back(w);
   }
   return out;
 }

@@ -80,6 +80,8 @@ bool WriteWordFile(const WordFile& file);
 // words that are empty, hold a blank or are longer than 19 characters are left out.
 std::string WordFileFromWords(const std::vector<std::string>& words);
 
+// The lines of a list of one word a line (LF or CR LF), as they stand.
+std::vector<std::string> WordsOfList(std::string_view list);
 // The words of a list (one a line, LF or CR LF) that the shipped file keeps: only a-z and
 // the apostrophe, 1 to 19 characters, in list order, each once.
 std::vector<std::string> SelectShippedWords(std::string_view list);

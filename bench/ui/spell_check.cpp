@@ -61,17 +61,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "spell_check: cannot read %s\n", words.c_str());
       return 1;
     }
-    std::vector<std::string> w;
-    size_t start = 0;
-    while (start < list.size()) {
-      size_t end = list.find('\n', start);
-      if (end == std::string::npos) end = list.size();
-      std::string line = list.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      w.push_back(std::move(line));
-      start = end + 1;
-    }
-    if (!WriteFileAtomic(dict, WordFileFromWords(w))) {
+    if (!WriteFileAtomic(dict, WordFileFromWords(WordsOfList(list)))) {
       std::fprintf(stderr, "spell_check: cannot write %s\n", dict.c_str());
       return 1;
     }

@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 
 #include "accessories/ui/accessory_windows.h"
+#include "composer/spelling.h"
 #include "composer/ui/address_windows.h"
 #include "composer/ui/composer_windows.h"
 #include "mainwin/frmMain.h"
+#include "platform/core/file_io.h"
 #include "platform/forms/qt_text.h"
 #include "startup/frmSplash.h"
 #include "store/frmPassword.h"
@@ -66,6 +68,9 @@ bool StartProgram(const StartupEnvironment& env) {
   InstallFilterWindows(SelectedAccount);
   // A locked mailbox asks with "Enter Password".
   InstallPasswordWindow();
+  // The word file the build writes beside the program; copied into the data folder when
+  // the user has none.
+  if (!env.program.empty()) SetShippedWordFile(JoinPath(DirName(env.program), "spell.dat"));
   SetViewHandler([](const MsgRecord& msg, int64_t msgIndex, int64_t accountIndex) {
     View(msg, msgIndex, accountIndex);
   });

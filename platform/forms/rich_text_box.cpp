@@ -548,9 +548,14 @@ void RichTextBox::SetSelText(const std::string& text) {
 
 template <class T, class Get>
 std::optional<T> RichTextBox::SelValue(Get get) const {
-  CharFormat defaults = DefaultFormat();
   auto [s, e] = SelRange();
-  if (s == e) return std::invoke(get, CharFormatOf(edit_->currentCharFormat(), defaults));
+  if (s == e) return std::invoke(get, CharFormatOf(edit_->currentCharFormat(), DefaultFormat()));
+  return RangeValue<T>(get, s, e);
+}
+
+template <class T, class Get>
+std::optional<T> RichTextBox::RangeValue(Get get, int s, int e) const {
+  CharFormat defaults = DefaultFormat();
   std::optional<T> value;
   bool mixed = false;
   auto take = [&](const QTextCharFormat& q) {
@@ -625,6 +630,38 @@ void RichTextBox::SetSelColor(uint32_t color) {
   QTextCharFormat f;
   f.setForeground(ColorFromNumber((color & 0x80000000u) ? color : (color & 0x00FFFFFFu)));
   MergeSel(f);
+}
+
+std::pair<int, int> RichTextBox::DocRange(size_t start, size_t length) const {
+  const size_t end = std::min(start + std::min(length, Bytes().size()), Bytes().size());
+  start = std::min(start, Bytes().size());
+  return {static_cast<int>(ScreenFromByte(start)), static_cast<int>(ScreenFromByte(end))};
+}
+
+std::optional<uint32_t> RichTextBox::RangeColor(size_t start, size_t length) const {
+  auto [s, e] = DocRange(start, length);
+  if (s == e) return std::nullopt;
+  return RangeValue<uint32_t>(&CharFormat::color, s, e);
+}
+
+void RichTextBox::SetRangeColors(const std::vector<ColorRange>& ranges) {
+  if (ranges.empty()) return;
+  Programmatic p(this);
+  // A cursor of its own: the box's selection and caret stay where they are.
+  QTextCursor c(edit_->document());
+  c.beginEditBlock();
+  for (const ColorRange& r : ranges) {
+    auto [s, e] = DocRange(r.start, r.length);
+    if (s == e) continue;
+    QTextCharFormat f;
+    f.setForeground(
+        ColorFromNumber((r.color & 0x80000000u) ? r.color : (r.color & 0x00FFFFFFu)));
+    c.setPosition(s);
+    c.setPosition(e, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(f);
+  }
+  c.endEditBlock();
+  p.Finish();
 }
 
 std::optional<std::string> RichTextBox::SelFontName() const {

@@ -95,6 +95,15 @@ class RichTextBox : public Control {
   void SetSelAlignment(int alignment);
   std::optional<uint32_t> SelColor() const;  // 0x00BBGGRR: 255 red, 0 black
   void SetSelColor(uint32_t color);
+  // Colours of ranges in bytes of Text(), cut at its end. Neither moves the selection or
+  // fires SelChange; a list is one edit (one step of undo). A read gives std::nullopt for
+  // an empty range or one of mixed colours.
+  struct ColorRange {
+    size_t start = 0, length = 0;
+    uint32_t color = 0;
+  };
+  std::optional<uint32_t> RangeColor(size_t start, size_t length) const;
+  void SetRangeColors(const std::vector<ColorRange>& ranges);
   std::optional<std::string> SelFontName() const;
   void SetSelFontName(const std::string& name);  // "" is invalid
   std::optional<double> SelFontSize() const;     // points, in steps of a half point
@@ -150,6 +159,9 @@ class RichTextBox : public Control {
   std::pair<int, int> SelRange() const;
   template <class T, class Get>
   std::optional<T> SelValue(Get get) const;
+  template <class T, class Get>
+  std::optional<T> RangeValue(Get get, int s, int e) const;  // document positions, s < e
+  std::pair<int, int> DocRange(size_t start, size_t length) const;
   void MergeSel(const QTextCharFormat& f);
   QTextCharFormat FormatAtSelStart() const;
 

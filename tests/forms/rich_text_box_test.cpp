@@ -654,3 +654,41 @@ TEST_F(RichTextBoxTest, DraggingTheSelectionOutCarriesItsPlainText) {
 
 }  // namespace
 }  // namespace kesrow::test
+
+namespace kesrow::test {
+namespace {
+
+TEST_F(RichTextBoxTest, RangeColoursCountBytesOfTextAndLeaveTheSelectionAlone) {
+  // Two-byte and three-byte characters and CR LF before the ranges.
+  const std::string text = "caf\xC3\xA9 one\r\n\xE2\x82\xAC two\r\nthree";
+  box().SetText(text);
+  box().SetSelStart(2);
+  box().SetSelLength(3);
+  f->events.clear();
+  const size_t one = text.find("one"), two = text.find("two"), three = text.find("three");
+  box().SetRangeColors({{one, 3, 255}, {two, 7, 255}, {0, 5, 0x00FF00}});
+  EXPECT_EQ(f->events, std::vector<std::string>{});
+  EXPECT_EQ(box().SelStart(), 2u);
+  EXPECT_EQ(box().SelLength(), 3u);
+  EXPECT_EQ(box().Text(), text);
+
+  EXPECT_EQ(box().RangeColor(one, 3), 255u);
+  EXPECT_EQ(box().RangeColor(two, 7), 255u);  // "two", the line break and "th"
+  EXPECT_EQ(box().RangeColor(three + 2, 3), 0u);
+  EXPECT_EQ(box().RangeColor(0, 5), 0x00FF00u);
+  EXPECT_EQ(box().RangeColor(one - 1, 4), std::nullopt);
+  EXPECT_EQ(box().RangeColor(one, 0), std::nullopt);
+  // The same ranges read through the selection.
+  box().SetSelStart(two);
+  box().SetSelLength(7);
+  EXPECT_EQ(box().SelColor(), 255u);
+
+  // One edit: a single undo takes all of it back.
+  box().NativeDocument()->undo();
+  EXPECT_EQ(box().RangeColor(one, 3), 0u);
+  EXPECT_EQ(box().RangeColor(0, 5), 0u);
+  EXPECT_EQ(box().Text(), text);
+}
+
+}  // namespace
+}  // namespace kesrow::test

@@ -6,6 +6,7 @@
 
 #include "accessories/ui/accessory_windows.h"
 #include "composer/ui/address_windows.h"
+#include "composer/ui/composer_windows.h"
 #include "mainwin/frmMain.h"
 #include "platform/forms/qt_text.h"
 #include "startup/frmSplash.h"
@@ -57,6 +58,10 @@ bool StartProgram(const StartupEnvironment& env) {
   // Viewers and the filter editor take the account selected in the main window's list.
   InstallViewerWindows(SelectedAccount);
   InstallAccessoryWindows();
+  InstallComposerWindows([] {
+    frmMain* main = forms::IfLoaded<frmMain>();
+    return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{-1};
+  });
   InstallAddressAndSignatureWindows();
   InstallFilterWindows(SelectedAccount);
   // A locked mailbox asks with "Enter Password".

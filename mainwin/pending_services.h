@@ -13,8 +13,8 @@
 
 namespace kesrow {
 
-// STUB until the composer lands: a new composer window filled with these texts; `tag` is the
-// account whose settings the send uses. Opens nothing yet.
+// A new composer window filled with these texts; `tag` is the account whose settings the
+// send uses (empty: the account selected when the user sends).
 struct ComposeRequest {
   ComposeRequest() = default;
   ComposeRequest(std::string to_, std::string subject_, std::string body_, std::string tag_,
@@ -29,12 +29,11 @@ struct ComposeRequest {
   bool bodyIsRtf = false;
 };
 void OpenComposer(const ComposeRequest& request);
-// Until then the composer's owner, or a test, may install what OpenComposer calls.
+// The composer (composer/ui/composer_windows.h) or a test installs what OpenComposer calls.
 void SetComposerOpener(std::function<void(const ComposeRequest&)> opener);
 
-// True while a composer window holds text that has not been sent; the main window asks
-// before it ends the program.
-// STUB until the composer lands: no composer exists yet, so always false.
+// True while an open composer window holds any text or attachment; the main window asks
+// before it ends the program. False until the composer installs its check.
 bool ComposersHoldUnsentText();
 void SetUnsentComposersCheck(std::function<bool()> check);
 

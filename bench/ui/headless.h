@@ -10,7 +10,9 @@
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
@@ -68,15 +70,17 @@ class HeadlessView final : public TransferView {
 class StderrPrompter final : public Prompter {
  public:
   int boxes = 0;
-  std::optional<std::string> openAnswer, saveAnswer;
+  std::vector<std::string> texts;  // of the boxes shown, in order
+  std::optional<std::string> openAnswer, saveAnswer, inputAnswer;
   MsgResult MsgBox(const std::string& text, MsgButtons, MsgIcon, const std::string&) override {
     ++boxes;
+    texts.push_back(text);
     std::fprintf(stderr, "box: %s\n", text.c_str());
     return MsgResult::Ok;
   }
   std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&,
                                       bool) override {
-    return std::nullopt;
+    return inputAnswer;
   }
   std::optional<std::string> FileDialog(const FileDialogRequest& r) override {
     return r.save ? saveAnswer : openAnswer;

@@ -1,7 +1,10 @@
 // Opens one raw message in a real viewer window (offscreen) and reports what it shows:
-//   view_bench --message FILE [--extract N --to PATH] [--repeat K]
+//   view_bench (--message FILE | --data DIR --mailbox N --index M) [--extract N --to PATH]
+//              [--repeat K]
 // FILE is stored as a fetched message is (header parsed, body kept) in a temporary data
-// folder; View opens it K times (1 unless given). Prints the time of each opening, the part
+// folder; with --data, message M of mailbox N of that data folder (settings in DIR/settings,
+// as the other driver programs keep them) is read as the main window reads it. View opens
+// it K times (1 unless given). Prints the time of each opening, the part
 // list entries, the shown text and the peak memory; with --extract, writes the decoded bytes
 // of list entry N (counted from 0) to PATH.
 #include <stdlib.h>
@@ -23,6 +26,7 @@
 #include "platform/core/registry.h"
 #include "store/app_error.h"
 #include "store/globals.h"
+#include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "viewer/frmDisp.h"
 
@@ -30,7 +34,8 @@ namespace kesrow {
 namespace {
 
 int Usage() {
-  std::cerr << "usage: view_bench --message FILE [--extract N --to PATH] [--repeat K]\n";
+  std::cerr << "usage: view_bench (--message FILE | --data DIR --mailbox N --index M) "
+               "[--extract N --to PATH] [--repeat K]\n";
   return 2;
 }
 
@@ -48,8 +53,9 @@ long PeakKiB() {
 }
 
 int Run(int argc, char** argv) {
-  std::string message, to;
+  std::string message, to, data;
   int extract = -1, repeat = 1;
+  int64_t mailbox = -1, index = -1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -59,37 +65,53 @@ int Run(int argc, char** argv) {
       else if (a == "--extract") extract = std::stoi(v);
       else if (a == "--to") to = v;
       else if (a == "--repeat") repeat = std::max(1, std::stoi(v));
+      else if (a == "--data") data = v;
+      else if (a == "--mailbox") mailbox = std::stoll(v);
+      else if (a == "--index") index = std::stoll(v);
       else return Usage();
     } catch (const std::exception&) {
       return Usage();
     }
   }
-  if (message.empty() || (extract >= 0) != !to.empty()) return Usage();
+  const bool stored = !data.empty();
+  if (stored == !message.empty() || (stored && (mailbox < 0 || index < 0)) ||
+      (extract >= 0) != !to.empty())
+    return Usage();
 
   std::string raw;
-  if (!ReadWholeFile(message, raw)) {
+  if (!stored && !ReadWholeFile(message, raw)) {
     std::cerr << "cannot read " << message << "\n";
     return 1;
   }
   long beforeKiB = PeakKiB();
 
-  // A data folder and settings of its own: nothing of the user's is touched.
-  char tmpl[] = "/tmp/view_bench.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::string dir = tmpl;
-  SetHivePath(dir + "/registry");
-  DataFolder = dir + "/";
-  LogPath = DataFolder + "kesrow.log";
   bench::StderrPrompter boxes;  // a failure to open is seen, and nothing waits for a user
   SetPrompter(&boxes);
+  std::string dir;
+  MsgRecord msg;
+  if (stored) {
+    bench::UseDataFolder(data);
+    if (ReadMsg(mailbox, index, msg, false) != ReadOutcome::Read) {
+      std::cerr << "message " << index << " of mailbox " << mailbox << " cannot be read\n";
+      return 1;
+    }
+  } else {
+    // A data folder and settings of its own: nothing of the user's is touched.
+    char tmpl[] = "/tmp/view_bench.XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    dir = tmpl;
+    SetHivePath(dir + "/registry");
+    DataFolder = dir + "/";
+    LogPath = DataFolder + "kesrow.log";
 
-  // Stored as the store keeps a fetched message: the parsed header and the body.
-  size_t blank = raw.find("\r\n\r\n");
-  size_t bodyAt = blank == std::string::npos ? raw.size() : blank + 4;
-  MsgRecord msg = ParseHeaders(std::string_view(raw).substr(0, std::min(blank, raw.size())));
-  msg.Body = raw.substr(bodyAt);
-  raw.clear();
-  raw.shrink_to_fit();
+    // Stored as the store keeps a fetched message: the parsed header and the body.
+    size_t blank = raw.find("\r\n\r\n");
+    size_t bodyAt = blank == std::string::npos ? raw.size() : blank + 4;
+    msg = ParseHeaders(std::string_view(raw).substr(0, std::min(blank, raw.size())));
+    msg.Body = raw.substr(bodyAt);
+    raw.clear();
+    raw.shrink_to_fit();
+  }
 
   InstallViewerWindows([] { return int64_t{1}; });
   std::vector<double> times;
@@ -100,13 +122,13 @@ int Run(int argc, char** argv) {
       forms::CollectUnloadedForms();
     }
     auto t0 = std::chrono::steady_clock::now();
-    View(msg, 0);
+    View(msg, stored ? index : 0);
     auto t1 = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     shown = NewestViewer();
     if (!shown) {
       std::cerr << "the message did not open\n";
-      std::filesystem::remove_all(dir);
+      if (!dir.empty()) std::filesystem::remove_all(dir);
       return 1;
     }
   }
@@ -142,7 +164,7 @@ int Run(int argc, char** argv) {
   shown->Unload();
   forms::CollectUnloadedForms();
   SetPrompter(nullptr);
-  std::filesystem::remove_all(dir);
+  if (!dir.empty()) std::filesystem::remove_all(dir);
   return rc;
 }
 

@@ -230,9 +230,10 @@ class ToolbarButton {
   bool visible_ = true, enabled_ = true;
 };
 
-// Buttons of style tbrButtonGroup that stand next to each other are one group: exactly one of
-// them is pressed, and pressing one (by the user or by SetValue) releases the others. A
-// control placed on the toolbar (a grip) stands above its buttons.
+// Buttons of style tbrButtonGroup that stand next to each other are one group: pressing one
+// (by the user, PerformClick or SetValue) releases the others. A control made on the toolbar
+// (`CommandButton b{Toolbar1}`, a grip) stands above its buttons at its own place, in twips
+// from the toolbar's top-left corner.
 class Toolbar : public Control, public Container {
  public:
   explicit Toolbar(Container& c);  // along the top edge, 420 twips high

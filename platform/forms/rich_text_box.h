@@ -21,6 +21,7 @@
 
 #include "platform/core/rich_doc.h"
 #include "platform/forms/control.h"
+#include "platform/forms/drop_data.h"
 #include "platform/forms/qt_text.h"
 
 class QTextEdit;
@@ -56,12 +57,6 @@ class PdfPrintSink : public PrintSink {
 // PdfPrintSink so that nothing reaches a real printer). nullptr restores the default.
 void SetPrintSink(std::shared_ptr<PrintSink> sink);
 PrintSink& CurrentPrintSink();
-
-// What was dropped on a box from outside it.
-struct DropData {
-  std::string text;                // the plain-text form as bytes (UTF-8, CR LF); "" if none
-  std::vector<std::string> files;  // local paths of a file list, as the file system spells them
-};
 
 class RichTextWidget;
 

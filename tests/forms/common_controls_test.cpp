@@ -1,8 +1,10 @@
 #include <QAction>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QToolBar>
 
 #include "platform/forms/common_controls.h"
+#include "platform/forms/controls.h"
 #include "store/app_error.h"
 #include "tests/forms/forms_fixture.h"
 
@@ -65,6 +67,37 @@ TEST_F(CommonControlsTest, ToolbarGroupButtonsReleaseEachOther) {
   f.tlbMain.Button("Center").Action()->trigger();
   EXPECT_EQ(pressed(), "-C-O");
   EXPECT_EQ(f.events, (std::vector<std::string>{"button Right", "button Right", "button Center"}));
+}
+
+TEST_F(CommonControlsTest, GroupButtonsReleaseEachOtherAndAButtonStandsInsideTheBar) {
+  frmBars& f = Single<frmBars>();
+  f.tlbMain.AddButton("Bold", tbrCheck);
+  for (const char* key : {"Left", "Center", "Right"}) f.tlbMain.AddButton(key, tbrButtonGroup);
+  f.tlbMain.AddButton({}, tbrPlaceholder);
+  f.tlbMain.AddButton("Other", tbrButtonGroup);  // a group of its own
+  f.tlbMain.Button("Bold").SetValue(1);
+  f.tlbMain.PerformClick(f.tlbMain.Button("Left"));
+  f.tlbMain.PerformClick(f.tlbMain.Button("Other"));
+  f.tlbMain.PerformClick(f.tlbMain.Button("Right"));
+  f.tlbMain.PerformClick(f.tlbMain.Button("Right"));  // a pressed one stays pressed
+  EXPECT_EQ(f.tlbMain.Button("Left").Value(), 0);
+  EXPECT_EQ(f.tlbMain.Button("Right").Value(), 1);
+  EXPECT_EQ(f.tlbMain.Button("Other").Value(), 1);
+  EXPECT_EQ(f.tlbMain.Button("Bold").Value(), 1);
+  f.tlbMain.Button("Center").SetValue(1);  // by code too
+  EXPECT_EQ(f.tlbMain.Button("Right").Value(), 0);
+  f.tlbMain.Button("Center").SetValue(0);  // and code may release them all
+  EXPECT_EQ(f.tlbMain.Button("Center").Value(), 0);
+
+  CommandButton cmdAddrBk{f.tlbMain, "&Address Book"};
+  cmdAddrBk.Move(6120, 35, 1215, 325);
+  EXPECT_EQ(cmdAddrBk.Widget()->parentWidget(), static_cast<QWidget*>(f.tlbMain.Native()));
+  EXPECT_EQ(cmdAddrBk.Left(), 6120);
+  EXPECT_EQ(cmdAddrBk.Widget()->geometry(), QRect(408, 2, 81, 22));
+  int clicks = 0;
+  cmdAddrBk.Click = [&] { ++clicks; };
+  cmdAddrBk.PerformClick();
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(CommonControlsTest, StatusBarPanelsAndProgress) {

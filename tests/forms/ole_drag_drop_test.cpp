@@ -40,12 +40,12 @@ bool Drop(QWidget* target, const QMimeData& data) {
   return drop.isAccepted();
 }
 
-class DragDropTest : public FormsTest {
+class OleDragDropTest : public FormsTest {
  protected:
   frmDrops& f = New<frmDrops>();
 };
 
-TEST_F(DragDropTest, DropsGoToTheHandlerInsteadOfIntoTheBox) {
+TEST_F(OleDragDropTest, DropsGoToTheHandlerInsteadOfIntoTheBox) {
   std::vector<std::pair<std::string, DropData>> drops;
   auto record = [&](const char* who) {
     return [&drops, who](const DropData& d) { drops.emplace_back(who, d); };
@@ -91,7 +91,7 @@ TEST_F(DragDropTest, DropsGoToTheHandlerInsteadOfIntoTheBox) {
   EXPECT_EQ(drops.size(), 4u);
 }
 
-TEST_F(DragDropTest, ADragOutOfAListCarriesTheRowOrWhatTheHandlerGives) {
+TEST_F(OleDragDropTest, ADragOutOfAListCarriesTheRowOrWhatTheHandlerGives) {
   f.list.SetOLEDragMode(vbOLEDragAutomatic);
   f.list.SetListIndex(1);
   EXPECT_EQ(f.list.StartDragText(), "second");

@@ -115,8 +115,8 @@ TEST_F(ReplyForwardUiTest, ForwardAsksThenQueuesTheTextAndSendsItThroughTheAccou
   ASSERT_EQ(prompter.Texts(), std::vector<std::string>{"Email Address to forward to?"});
   EXPECT_TRUE(composers.empty());
   EXPECT_TRUE(Viewers().empty());
-  QueuedJob queued = ReadSendJob(SendQueue);
-  ASSERT_TRUE(queued.whole);
+  ASSERT_EQ(SendQueue.size(), 1u);
+  const QueuedSendJob& queued = SendQueue.front();
   EXPECT_EQ(queued.job.recipients, "bob@y.test, cy@z.test");
   EXPECT_EQ(queued.job.account, "1");
   EXPECT_EQ(queued.job.headerLine, "Subject: (Fwd) Lunch");

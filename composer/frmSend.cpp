@@ -1,0 +1,528 @@
+#include "composer/frmSend.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <QApplication>
+#include <QStyle>
+#include <QLayout>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QWidget>
+
+#include "accessories/appearance.h"
+#include "accessories/ui/program_fonts.h"
+#include "accessories/window_geometry.h"
+#include "composer/address_book.h"
+#include "composer/composer_window.h"
+#include "composer/send_command.h"
+#include "mainwin/pending_services.h"
+#include "platform/core/clock.h"
+#include "platform/core/prompter.h"
+#include "platform/core/string_table.h"
+#include "store/app_error.h"
+#include "store/globals.h"
+#include "store/options.h"
+#include "store/settings.h"
+#include "store/signature_store.h"
+#include "store/text_helpers.h"
+#include "store/value_text.h"
+#include "transfer/mail_transfer.h"
+
+namespace kesrow {
+namespace {
+
+constexpr int kStrToLabel = 39, kStrSubjectLabel = 40, kStrColour = 41, kStrSaveToFile = 43,
+              kStrSend = 44, kStrSignature = 45, kStrFontLabel = 58, kStrSizeLabel = 59,
+              kStrPrintDocument = 118, kStrEnableRichText = 120, kStrOpenTextFile = 121;
+constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
+constexpr int64_t kMinWidth = 6500, kMinHeight = 3000;
+constexpr int kBackspace = 8;
+constexpr int kRightButton = 2;
+
+const char* const kEncryptPrompt =
+    "The text and all attachments of your message will be encrypted with the key you enter "
+    "here before being sent.";
+
+// Runs one step; a value the control refuses skips that step only.
+template <class F>
+void Step(F f) {
+  try {
+    f();
+  } catch (const AppError&) {
+  }
+}
+
+// A font size as the size box shows it: "10", "10.5".
+std::string SizeText(double points) {
+  char buf[32];
+  if (points == std::floor(points))
+    std::snprintf(buf, sizeof buf, "%.0f", points);
+  else
+    std::snprintf(buf, sizeof buf, "%g", points);
+  return buf;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ design
+
+frmSend::frmSend()
+    : mnuMessage(*this, "&Message"),
+      mnuSend(mnuMessage, "&Send Message", "Ctrl+S"),
+      mnuQueue(mnuMessage, "S&end Queued", "Ctrl+Q"),
+      mnuEncrypt(mnuMessage, "&Encrypt Message", "Ctrl+Ins"),
+      mnuAttach(mnuMessage, "&Attach File", "Ctrl+A"),
+      mnuSave(mnuMessage, "&Save to File", "Ctrl+F"),
+      mnuOpen(mnuMessage, "&Open from File", "Ctrl+O"),
+      mnuRTF(mnuMessage, "&Use Rich Text Format", "Ctrl+R"),
+      mnuSig(mnuMessage, "&Use Signature", "Ctrl+U"),
+      mnuAddr(mnuMessage, "&Open Address Book", "Ctrl+B"),
+      mnuPrint(mnuMessage, "&Print", "Ctrl+P"),
+      mnuSep(mnuMessage, "-"),
+      mnuClose(mnuMessage, "&Close", "Ctrl+F4"),
+      mnuSpell(*this, "&Spelling"),
+      mnuCheckSpell(mnuSpell, "&Check Spelling", "Ctrl+T"),
+      mnuAdd(mnuSpell, "&Add Selected Word", "Ctrl+Y"),
+      mnuRemove(mnuSpell, "&Remove Selected Word", "Ctrl+E"),
+      mnuReset(mnuSpell, "&Reset Colours", "Ctrl+D"),
+      mnuSuggest(mnuSpell, "&Suggestions for Selected Word"),
+      mnuSep2(mnuSuggest) {
+  SetBorderStyle(forms::vbSizable);
+  Move(1740, 1980, 7380, 6360);
+  SetBackColor(kGreen);
+
+  // The toolbar: buttons by position, commands by key. The icons are the style's own.
+  struct ButtonDesign {
+    const char* key;
+    int style;
+    QStyle::StandardPixmap icon;
+    const char* tip;
+  };
+  constexpr auto kNone = QStyle::SP_CustomBase;
+  const ButtonDesign buttons[] = {
+      {"Save", forms::tbrDefault, QStyle::SP_DialogSaveButton, nullptr},
+      {"Open", forms::tbrDefault, QStyle::SP_DialogOpenButton, nullptr},
+      {"Send", forms::tbrDefault, QStyle::SP_ArrowForward, nullptr},
+      {"Print", forms::tbrDefault, QStyle::SP_FileIcon, nullptr},
+      {"", forms::tbrPlaceholder, kNone, nullptr},
+      {"Bold", forms::tbrCheck, QStyle::SP_TitleBarShadeButton, nullptr},
+      {"Italic", forms::tbrCheck, QStyle::SP_TitleBarUnshadeButton, nullptr},
+      {"Underline", forms::tbrCheck, QStyle::SP_ToolBarHorizontalExtensionButton, nullptr},
+      {"", forms::tbrPlaceholder, kNone, nullptr},
+      {"Left", forms::tbrButtonGroup, QStyle::SP_ArrowLeft, nullptr},
+      {"Center", forms::tbrButtonGroup, QStyle::SP_ArrowUp, nullptr},
+      {"Right", forms::tbrButtonGroup, QStyle::SP_ArrowRight, nullptr},
+      {"", forms::tbrPlaceholder, kNone, nullptr},
+      {"Colour", forms::tbrDefault, QStyle::SP_DesktopIcon, nullptr},
+      {"", forms::tbrPlaceholder, kNone, nullptr},
+      {"RTF", forms::tbrCheck, QStyle::SP_FileDialogDetailedView, nullptr},
+      {"Signature", forms::tbrCheck, QStyle::SP_FileDialogContentsView, nullptr},
+      {"", forms::tbrSeparator, kNone, nullptr},
+      {"Attach", forms::tbrDefault, QStyle::SP_DirOpenIcon, "Attach file to email"},
+      {"Flush", forms::tbrDefault, QStyle::SP_TrashIcon, "Flush all attachments"},
+  };
+  QStyle* style = QApplication::style();
+  for (const ButtonDesign& b : buttons) {
+    int image = 0;
+    if (b.icon != kNone)
+      image = imlToolbarIcons.Add(style->standardIcon(b.icon).pixmap(16, 16), b.key);
+    forms::ToolbarButton& button = Toolbar1.AddButton(b.key, b.style, image);
+    if (b.tip) button.SetToolTipText(b.tip);
+  }
+  Toolbar1.SetImageList(&imlToolbarIcons);
+  // Tight buttons, so that all twenty stand left of the address book button.
+  Toolbar1.Native()->layout()->setSpacing(0);
+  for (int i = 1; i <= Toolbar1.ButtonCount(); ++i)
+    if (QWidget* b = Toolbar1.Native()->widgetForAction(Toolbar1.Button(i).Action());
+        b && Toolbar1.Button(i).Style() != forms::tbrSeparator &&
+        Toolbar1.Button(i).Style() != forms::tbrPlaceholder)
+      b->setFixedSize(19, 20);
+  Toolbar1.ButtonClick = [this](forms::ToolbarButton& b) { Toolbar1_ButtonClick(b); };
+  cmdAddrBk.Move(6120, 35, 1215, 325);
+  cmdAddrBk.SetTabIndex(1000);  // the window opens with the caret in the To box
+  cmdAddrBk.Click = [this] { OpenAddressBookWindow(); };
+
+  Line1.SetPoints(0, 420, 7320, 420);
+  forms::Label* labels[] = {&Label2, &Label1, &Label3, &lblSize, &lblFont, &Label4};
+  for (forms::Label* l : labels) {
+    l->SetAutoSize(true);
+    l->SetBackStyle(0);
+    l->SetForeColor(kWhite);
+    l->SetFontName("Arial");
+    l->SetFontSize(9);
+  }
+  Label2.Move(490, 525);
+  txtTo.Move(840, 480, 4095, 315);
+  Label1.Move(490, 880);
+  txtCC.Move(840, 840, 4095, 285);
+  Label3.Move(120, 1230);
+  txtSubject.Move(840, 1200, 4095, 285);
+  lblSize.Move(390, 1600);
+  Text1.Move(840, 1560, 390, 315);
+  lblFont.Move(1440, 1605);
+  cboFonts.Move(1920, 1560, 3015, 315);
+  Label4.Move(5160, 480);
+  Label4.SetFontBold(true);
+  Label4.SetToolTipText("Drag and drop file attachments here");
+  lstAttach.Move(5160, 720, 1695, 645);
+  lstAttach.SetToolTipText(
+      "Attachments are listed here. To add one, drag and drop it here. To delete one, select "
+      "it and press Backspace.");
+  cboSig.Move(5160, 1440, 1695, 315);
+  cboSig.SetToolTipText("Select a Signature");
+  txtRecv.Move(0, 1920, 7335, 4455);
+  Bar.Move(0, 6120, 7320, 255);
+  Bar.SetVisible(false);
+  PrintBox.SetVisible(false);
+  lstSpell.SetSorted(true);
+  lstSpell.SetVisible(false);
+  mnuSep2[0].SetCaption("(No Suggestions)");
+  mnuSep2[0].SetEnabled(false);
+
+  // Events.
+  txtTo.Change = [this] { UpdateCaption(); };
+  txtTo.Click = [this] { UpdateCaption(); };  // a nickname chosen from the list
+  txtSubject.Change = [this] { UpdateCaption(); };
+  txtTo.SetOLEDropMode(forms::vbOLEDropManual);
+  txtTo.OLEDragDrop = [this](const forms::DropData& d) { txtTo_OLEDragDrop(d); };
+  txtCC.SetOLEDropMode(forms::vbOLEDropManual);
+  txtCC.OLEDragDrop = [this](const forms::DropData& d) { txtCC_OLEDragDrop(d); };
+  Label4Drop.OLEDragDrop = [this](const forms::DropData& d) { Attachments_OLEDragDrop(d); };
+  lstAttachDrop.OLEDragDrop = [this](const forms::DropData& d) { Attachments_OLEDragDrop(d); };
+  lstAttach.DblClick = [this] { lstAttach_DblClick(); };
+  lstAttach.KeyPress = [this](int& k) { lstAttach_KeyPress(k); };
+  txtRecv.SelChange = [this] { txtRecv_SelChange(); };
+  txtRecv.MouseUp = [this](int b, int s, double x, double y) { txtRecv_MouseUp(b, s, x, y); };
+  cboFonts.Click = [this] { cboFonts_Click(); };
+  cboFonts.Change = [this] { cboFonts_Click(); };
+  Text1.Change = [this] { Text1_Change(); };
+
+  mnuSend.Click = [this] { RunButton("Send"); };
+  mnuQueue.Click = [this] { SendMessage(true); };
+  mnuEncrypt.Click = [this] { mnuEncrypt_Click(); };
+  mnuAttach.Click = [this] { RunButton("Attach"); };
+  mnuSave.Click = [this] { RunButton("Save"); };
+  mnuOpen.Click = [this] { RunButton("Open"); };
+  mnuRTF.Click = [this] { mnuRTF_Click(); };
+  mnuSig.Click = [this] { mnuSig_Click(); };
+  mnuAddr.Click = [this] { OpenAddressBookWindow(); };
+  mnuPrint.Click = [this] { RunButton("Print"); };
+  mnuClose.Click = [this] { Unload(); };
+  // The spelling commands come with the spelling checker; until then they do nothing.
+}
+
+frmSend::~frmSend() = default;
+
+// ------------------------------------------------------------------ load, activate, size
+
+void frmSend::Form_Load() {
+  ApplyAppearance();
+  FlushAttachments();
+  ApplyPosition();
+  Label2.SetCaption(LoadResString(kStrToLabel));
+  Label3.SetCaption(LoadResString(kStrSubjectLabel));
+  Toolbar1.Button(14).SetToolTipText(LoadResString(kStrColour));
+  Toolbar1.Button(1).SetToolTipText(LoadResString(kStrSaveToFile));
+  Toolbar1.Button(3).SetToolTipText(LoadResString(kStrSend));
+  Toolbar1.Button(4).SetToolTipText(LoadResString(kStrPrintDocument));
+  Toolbar1.Button(2).SetToolTipText(LoadResString(kStrOpenTextFile));
+  lblSize.SetCaption(LoadResString(kStrSizeLabel));
+  lblFont.SetCaption(LoadResString(kStrFontLabel));
+  Toolbar1.Button(17).SetToolTipText(LoadResString(kStrSignature));
+  Toolbar1.Button(16).SetToolTipText(LoadResString(kStrEnableRichText));
+
+  for (const std::string& font : ProgramFontList()) cboFonts.AddItem(font);
+  if (cboFonts.ListCount() > 0) cboFonts.SetListIndex(0);  // new text starts in that font
+
+  if (StoredOption(Option::Signature)) {
+    Toolbar1.Button("Signature").SetValue(1);
+    mnuSig.SetChecked(true);
+    cboSig.SetEnabled(true);
+  }
+  ShowFontControls(false);
+  if (StoredOption(Option::Rtf)) {
+    Toolbar1.Button("RTF").SetValue(1);
+    mnuRTF.SetChecked(true);
+    ShowFontControls(true);
+  }
+}
+
+// Each stored value applies on its own; one that cannot be used keeps the design value.
+void frmSend::ApplyAppearance() {
+  forms::Label* labels[] = {&lblFont, &lblSize, &Label1, &Label2, &Label3};
+  if (std::string v = ReadSetting("FontColor"); IsSet(v))
+    if (auto c = ColorFromText(v))
+      for (forms::Label* l : labels) l->SetForeColor(*c);
+  if (std::string v = ReadSetting("BackColor"); IsSet(v))
+    if (auto c = ColorFromText(v)) SetBackColor(*c);
+  if (std::string v = ReadSetting("FontName"); IsSet(v))
+    for (forms::Label* l : labels) l->SetFontName(v);
+  if (std::string v = ReadSetting("FontSize"); IsSet(v))
+    if (auto size = FontSizeFromText(v))
+      for (forms::Label* l : labels) l->SetFontSize(*size);
+}
+
+void frmSend::ApplyPosition() {
+  if (auto left = StoredTwips("SPosL")) Step([&] { SetLeft(*left); });
+  if (auto top = StoredTwips("SPosT")) Step([&] { SetTop(*top); });
+}
+
+void frmSend::Form_Activate() {
+  const std::string typed = txtTo.Text();
+  UpdateCaption();
+  txtTo.Clear();
+  for (const std::string& nick : ReadNicknames()) txtTo.AddItem(nick);
+  cboSig.Clear();
+  for (const std::string& name : SignatureNames()) cboSig.AddItem(name);
+  if (cboSig.ListCount() > 0) cboSig.SetListIndex(0);
+  txtTo.SetText(typed);
+}
+
+void frmSend::UpdateCaption() { SetCaption(ComposerCaption(txtSubject.Text(), txtTo.Text())); }
+
+void frmSend::Form_Resize() {
+  if (WindowState() == forms::vbMinimized) return;
+  Step([this] { Bar.SetTop(Height() - Bar.Height() - 930); });
+  Step([this] { if (Width() < kMinWidth) SetWidth(kMinWidth); });
+  Step([this] { if (Height() < kMinHeight) SetHeight(kMinHeight); });
+  Step([this] { txtRecv.SetWidth(std::max<int64_t>(0, Width() - 105)); });
+  Step([this] { txtRecv.SetHeight(std::max<int64_t>(0, Height() - 2595)); });
+  Step([this] { Line1.SetX2(Width()); });
+  Step([this] { Bar.SetWidth(txtRecv.Width()); });
+  Step([this] { lstAttach.SetWidth(std::max<int64_t>(0, Width() - 5745)); });
+}
+
+void frmSend::Form_Unload(int& cancel) {
+  (void)cancel;
+  WriteSetting("SPosL", std::to_string(Left()));
+  WriteSetting("SPosT", std::to_string(Top()));
+}
+
+// Rewrapping the body on a click of the window's surface; the rich formatting goes.
+void frmSend::Form_Click() {
+  std::string text = txtRecv.Text();
+  txtRecv.SetText(WordWrap(text));
+}
+
+// ------------------------------------------------------------------ toggles and font boxes
+
+void frmSend::ShowFontControls(bool on) {
+  for (forms::Control* c : std::initializer_list<forms::Control*>{&cboFonts, &Text1, &lblFont, &lblSize})
+    c->SetVisible(on);
+}
+
+void frmSend::mnuEncrypt_Click() {
+  if (mnuEncrypt.Checked()) {
+    mnuEncrypt.SetChecked(false);
+    encryptKey_.clear();
+    return;
+  }
+  encryptKey_ = prompter().InputBox(kEncryptPrompt, kAppTitle, "").value_or("");
+  mnuEncrypt.SetChecked(!encryptKey_.empty());
+}
+
+void frmSend::mnuSig_Click() {
+  mnuSig.SetChecked(!mnuSig.Checked());
+  Toolbar1.Button("Signature").SetValue(mnuSig.Checked() ? 1 : 0);
+  cboSig.SetEnabled(Toolbar1.Button("Signature").Value() == 1);
+}
+
+void frmSend::mnuRTF_Click() {
+  mnuRTF.SetChecked(!mnuRTF.Checked());
+  Toolbar1.Button("RTF").SetValue(mnuRTF.Checked() ? 1 : 0);
+  RunButton("RTF");
+}
+
+void frmSend::OpenAddressBookWindow() { OpenAddressBook(); }
+
+void frmSend::cboFonts_Click() {
+  if (followingSelection_) return;
+  const int i = cboFonts.ListIndex();
+  if (i < 0) return;
+  const std::string font = cboFonts.List(i);
+  Step([&] { txtRecv.SetSelFontName(font); });
+  Step([&] {
+    cboFonts.SetFontName(font);
+    cboFonts.SetFontBold(false);
+    cboFonts.SetFontItalic(false);
+  });
+}
+
+void frmSend::Text1_Change() {
+  if (followingSelection_) return;
+  const std::string text = Text1.Text();
+  if (text.empty()) return;
+  if (auto size = NumberFromText(text)) Step([&] { txtRecv.SetSelFontSize(*size); });
+}
+
+void frmSend::txtRecv_SelChange() {
+  auto press = [this](const char* key, std::optional<bool> on) {
+    Step([&] { Toolbar1.Button(key).SetValue(on.value_or(false) ? 1 : 0); });
+  };
+  press("Underline", txtRecv.SelUnderline());
+  press("Bold", txtRecv.SelBold());
+  press("Italic", txtRecv.SelItalic());
+  if (std::optional<int> a = txtRecv.SelAlignment()) {
+    const char* key = *a == forms::vbRightJustify ? "Right"
+                      : *a == forms::vbCenter     ? "Center"
+                                                  : "Left";
+    Step([&] { Toolbar1.Button(key).SetValue(1); });
+  }
+  followingSelection_ = true;
+  if (auto size = txtRecv.SelFontSize()) Step([&] { Text1.SetText(SizeText(*size)); });
+  if (auto name = txtRecv.SelFontName()) Step([&] { cboFonts.SetText(*name); });
+  followingSelection_ = false;
+}
+
+// ------------------------------------------------------------------ drops and the pop-up
+
+void frmSend::txtTo_OLEDragDrop(const forms::DropData& data) {
+  txtTo.SetText(WithDroppedRecipients(txtTo.Text(), data.text));
+}
+
+void frmSend::txtCC_OLEDragDrop(const forms::DropData& data) {
+  txtCC.SetText(WithDroppedRecipients(txtCC.Text(), data.text));
+}
+
+// The Spelling menu pops up where the right button was let go in the body.
+void frmSend::txtRecv_MouseUp(int button, int shift, double x, double y) {
+  (void)shift;
+  if (button != kRightButton) return;
+  const QPoint at(static_cast<int>(x / 15), static_cast<int>(y / 15));
+  PopupMenu(mnuSpell, txtRecv.Native()->viewport()->mapToGlobal(at));
+}
+
+// ------------------------------------------------------------------ toolbar
+
+void frmSend::RunButton(const char* key) { Toolbar1_ButtonClick(Toolbar1.Button(key)); }
+
+void frmSend::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
+  const std::string& key = button.Key();
+  if (key == "Send") {
+    SendMessage(false);
+  } else if (key == "RTF") {
+    const bool on = button.Value() == 1;
+    ShowFontControls(on);
+    mnuRTF.SetChecked(on);
+  } else if (key == "Signature") {
+    const bool on = button.Value() == 1;
+    mnuSig.SetChecked(on);
+    cboSig.SetEnabled(on);
+  } else if (key == "Attach") {
+    FileDialogRequest request;
+    request.filter = "All Files (*.*)|*.*";
+    request.filterIndex = 1;
+    if (auto path = prompter().FileDialog(request); path && !path->empty()) AddAttachment(*path);
+  } else if (key == "Flush") {
+    FlushAttachments();
+  }
+  // Open, Colour, Save, Print and the formatting keys come with the document commands.
+}
+
+// ------------------------------------------------------------------ attachments and Send
+
+void frmSend::Attachments_OLEDragDrop(const forms::DropData& data) {
+  for (const std::string& path : data.files) AddAttachment(path);
+}
+
+void frmSend::AddAttachment(const std::string& path) {
+  Bar.SetVisible(true);
+  AttachOutcome outcome = attachments_.Add(path, [this](int percent) {
+    Step([&] { Bar.SetValue(percent); });
+  });
+  Bar.SetVisible(false);
+  if (!outcome.attached) {
+    prompter().MsgBox(outcome.text);
+    return;
+  }
+  lstAttach.AddItem(outcome.text);
+}
+
+void frmSend::FlushAttachments() {
+  attachments_.Clear();
+  lstAttach.Clear();
+}
+
+void frmSend::lstAttach_DblClick() { prompter().MsgBox(AttachmentBoxText(attachments_)); }
+
+// Backspace removes the selected entry and the part it lists, whatever its name.
+void frmSend::lstAttach_KeyPress(int& keyAscii) {
+  if (keyAscii != kBackspace) return;
+  const int i = lstAttach.ListIndex();
+  if (i < 0) return;
+  if (!attachments_.RemoveAt(static_cast<size_t>(i))) {
+    prompter().MsgBox("Error");
+    return;
+  }
+  lstAttach.RemoveItem(i);
+}
+
+namespace {
+
+SendHandOver& HandOver() {
+  static SendHandOver handOver;
+  return handOver;
+}
+std::function<int64_t()>& AccountSource() {
+  static std::function<int64_t()> source;
+  return source;
+}
+
+}  // namespace
+
+void SetSendHandOver(SendHandOver handOver) { HandOver() = std::move(handOver); }
+void SetComposerAccountSource(std::function<int64_t()> selectedAccount) {
+  AccountSource() = std::move(selectedAccount);
+}
+
+// Runs to its end within this event: no other event is let in while it builds the message.
+void frmSend::SendMessage(bool queue) {
+  Draft d;
+  d.to = txtTo.Text();
+  d.cc = txtCC.Text();
+  d.subject = txtSubject.Text();
+  d.plainText = txtRecv.Text();
+  d.richTextMode = Toolbar1.Button("RTF").Value() == 1;
+  if (d.richTextMode) d.richText = txtRecv.TextRTF();
+  d.signatureOn = Toolbar1.Button("Signature").Value() == 1;
+  if (d.signatureOn && cboSig.ListIndex() >= 0) {
+    d.plainSignature = ReadSignature(cboSig.ListIndex(), SignatureForm::Plain);
+    d.richSignature = ReadSignature(cboSig.ListIndex(), SignatureForm::Rich);
+  }
+  d.attachments = &attachments_;
+  d.encryptKey = encryptKey_;
+  d.boundary = attachments_.Boundary();
+  d.tag = Tag();
+  d.selectedAccount = AccountSource() ? AccountSource()() : -1;
+  d.queueMode = queue;
+
+  SendPlan plan = BuildSend(d, clock().Now());
+  if (plan.Stopped()) {
+    prompter().MsgBox(plan.box->text);
+    if (plan.box->windowStays) return;
+    Unload();
+    return;
+  }
+  StoredCopy copy = StoreOutboxCopy(plan, d.selectedAccount);
+  if (!copy.stored) {
+    prompter().MsgBox(copy.errorText);
+    return;
+  }
+  if (!queue) {
+    if (HandOver()) {
+      HandOver()(plan.job, copy.msgId, plan.account);
+    } else {
+      QueueSendJob(plan.job, copy.msgId, "U");
+      StartSendSession(plan.account);
+    }
+  }
+  Unload();
+}
+
+bool frmSend::HoldsUnsentText() const {
+  return !txtTo.Text().empty() || !txtCC.Text().empty() || !txtSubject.Text().empty() ||
+         !txtRecv.Text().empty() || lstAttach.ListCount() > 0;
+}
+
+}  // namespace kesrow

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Reads a composed message the way today's mail programs do and checks it.
+
+check_mime.py MESSAGE [--to ADDR]... [--subject TEXT] [--text FILE] [--text-contains TEXT]
+              [--rtf-contains TEXT] [--attach NAME=PATH]... [--mixed]
+
+MESSAGE holds the bytes of DATA before dot-stuffing. Checks: every line ends CR LF and has at
+most 998 bytes; Python's email package finds no defect under policy.default and compat32;
+the Subject and the To addresses read back; the text/plain part (decoded by its charset and
+transfer encoding) equals FILE or contains TEXT; the application/rtf part is RTF holding TEXT;
+each attachment is found by its get_filename() and its decoded bytes have the file's SHA-256;
+with files (or --mixed) the message is multipart/mixed. Exits 1 with the reasons otherwise.
+"""
+import argparse
+import hashlib
+import sys
+from email import policy
+from email.parser import BytesParser
+from email.utils import getaddresses
+
+
+def normalise(text):
+    return text.replace("\r\n", "\n").rstrip("\n")
+
+
+def check_lines(raw, faults):
+    lines = raw.split(b"\r\n")
+    for number, line in enumerate(lines, 1):
+        if b"\n" in line or b"\r" in line:
+            faults.append(f"line {number}: a line end that is not CR LF")
+        if len(line) > 998:
+            faults.append(f"line {number}: {len(line)} bytes")
+
+
+def all_defects(message):
+    found = list(message.defects)
+    for part in message.walk():
+        if part is not message:
+            found.extend(part.defects)
+    return found
+
+
+def leaf_parts(message):
+    return [p for p in message.walk() if not p.is_multipart()]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("message")
+    ap.add_argument("--to", action="append", default=[])
+    ap.add_argument("--subject")
+    ap.add_argument("--text")
+    ap.add_argument("--text-contains", action="append", default=[])
+    ap.add_argument("--rtf-contains", action="append", default=[])
+    ap.add_argument("--attach", action="append", default=[])
+    ap.add_argument("--mixed", action="store_true")
+    args = ap.parse_args()
+
+    raw = open(args.message, "rb").read()
+    faults = []
+    check_lines(raw, faults)
+
+    for name, pol in (("policy.default", policy.default), ("compat32", policy.compat32)):
+        parsed = BytesParser(policy=pol).parsebytes(raw)
+        defects = all_defects(parsed)
+        if defects:
+            faults.append(f"{name}: defects {[type(d).__name__ for d in defects]}")
+    msg = BytesParser(policy=policy.default).parsebytes(raw)
+
+    if args.subject is not None and str(msg["subject"] or "") != args.subject:
+        faults.append(f"Subject reads {str(msg['subject'])!r}, not {args.subject!r}")
+    if args.to:
+        got = [addr for _, addr in getaddresses([str(v) for v in msg.get_all("to", [])])]
+        for want in args.to:
+            if want not in got:
+                faults.append(f"To holds {got}, not {want!r}")
+
+    parts = leaf_parts(msg)
+    plain = [p for p in parts if p.get_content_type() == "text/plain"]
+    if args.text is not None or args.text_contains:
+        if len(plain) != 1:
+            faults.append(f"{len(plain)} text/plain parts")
+        else:
+            text = plain[0].get_content()
+            if args.text is not None:
+                want = open(args.text, "rb").read().decode("utf-8")
+                if normalise(text) != normalise(want):
+                    faults.append(f"text reads {text[:200]!r}, not {want[:200]!r}")
+            for piece in args.text_contains:
+                if piece not in text:
+                    faults.append(f"text {text[:200]!r} lacks {piece!r}")
+    if args.rtf_contains:
+        rtf = [p for p in parts if p.get_content_type() == "application/rtf"]
+        if len(rtf) != 1:
+            faults.append(f"{len(rtf)} application/rtf parts")
+        else:
+            data = rtf[0].get_payload(decode=True)
+            if not data.startswith(b"{\\rtf"):
+                faults.append(f"the RTF part begins {data[:20]!r}")
+            for piece in args.rtf_contains:
+                if piece.encode("utf-8") not in data and piece.encode("cp1252", "replace") not in data:
+                    faults.append(f"the RTF part lacks {piece!r}")
+
+    if args.attach or args.mixed:
+        if msg.get_content_type() != "multipart/mixed":
+            faults.append(f"the message is {msg.get_content_type()}, not multipart/mixed")
+    files = {}
+    for p in parts:
+        name = p.get_filename()
+        if name is not None and p.get_content_type() != "application/rtf":
+            files.setdefault(name, []).append(p)
+    for spec in args.attach:
+        name, _, path = spec.partition("=")
+        want = hashlib.sha256(open(path, "rb").read()).hexdigest()
+        found = files.get(name, [])
+        if not found:
+            faults.append(f"no attachment named {name!r} (names: {sorted(files)})")
+            continue
+        got = hashlib.sha256(found.pop(0).get_payload(decode=True) or b"").hexdigest()
+        if got != want:
+            faults.append(f"{name!r}: SHA-256 {got}, not {want}")
+
+    for f in faults:
+        print("check_mime:", f, file=sys.stderr)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

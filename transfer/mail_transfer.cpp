@@ -301,6 +301,10 @@ void MailTransfer::ProcessReplies(uint64_t session) {
 void MailTransfer::Gate(const std::string& reply) {
   if (!StartsWith(reply, "+OK")) {
     if (StartsWith(reply, "-ER")) {
+      if (TransferState == PopRetr && discardRetr_) {  // nothing was to be fetched
+        StepPopRetr(reply);
+        return;
+      }
       if (TransferState == PopUidl) {
         // The server does not give this message's id: fetch it without a duplicate test.
         currentUidl_.clear();

@@ -199,7 +199,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int64_t NextDeletable(int64_t after) const;
   void SetFate(int64_t number, Fate f);
   void NextUidl();
-  void SendRetr();  // the message in work's RETR
+  void SendRetr();  // the message in work's RETR (and those fetched ahead)
+  void AfterKnownMessage();  // the message in work is stored already
   void FinishDownloads(bool deleteMessages);
   bool IsDeletable(int64_t number) const;
   void TellNotStored();
@@ -258,14 +259,16 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int64_t messageIndex_ = 0;
   int64_t currentMsgNumber_ = 0;
   std::string currentUidl_;
-  std::string pendingRetr_;
   int retrStarted_ = 0;
   double messageSize_ = 0;
   int newMailFlag_ = 0;
   int pageMode_ = 0;
   std::unordered_set<std::string> knownUidls_;
   std::vector<Fate> fate_;  // by message number, 1 .. ServerCount
-  int64_t uidlAhead_ = 0;   // the message number whose UIDL went out with the last RETR
+  int64_t uidlAhead_ = 0;   // the last message number whose UIDL went out
+  int64_t retrAhead_ = 0;   // the last message number whose RETR went out
+  bool fetchAhead_ = false;  // RETRs may go out before their UIDL replies are read
+  bool discardRetr_ = false;  // the RETR reply awaited is of a message stored already
   int64_t notStored_ = 0;
   std::unordered_map<int64_t, int64_t> heldNumbers_;  // commit ticket -> message number
   size_t batchMessages_ = 256;

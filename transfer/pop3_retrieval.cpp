@@ -1,5 +1,6 @@
 // POP3 retrieval: the steps after the login, the duplicate test by unique id, the intake
 // through the filters and the deletion of what is safely stored.
+#include <algorithm>
 #include <cctype>
 #include <new>
 
@@ -74,11 +75,17 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   SetProgress(100);
   fate_.clear();
   notStored_ = 0;
-  uidlAhead_ = 0;
+  uidlAhead_ = retrAhead_ = 0;
+  discardRetr_ = false;
+  // With no id known at the start, the duplicate test can pass over only an id that the
+  // server gives twice in this check: the next messages' RETRs may then go out before
+  // their UIDL replies are read (the reply of one that turns out known is read and passed
+  // over). Otherwise a known message is never fetched.
+  fetchAhead_ = knownUidls_.empty();
   if (serverCount_ > 0) {
     messageIndex_ = 0;
-    pendingRetr_ = std::string("RETR 1") + kEol;
     Send(std::string("UIDL 1") + kEol);
+    uidlAhead_ = 1;
     TransferState = PopUidl;
     SetStatus(count + txt::kMessagesOnServer);
   } else {
@@ -90,22 +97,36 @@ void MailTransfer::StepPopStat(const std::string& reply) {
 
 void MailTransfer::NextUidl() {
   ++messageIndex_;
-  std::string k = std::to_string(messageIndex_ + 1);
-  if (uidlAhead_ != messageIndex_ + 1) Send("UIDL " + k + kEol);
-  pendingRetr_ = "RETR " + k + kEol;
+  const int64_t k = messageIndex_ + 1;
+  if (uidlAhead_ < k) {
+    Send("UIDL " + std::to_string(k) + kEol);
+    uidlAhead_ = k;
+  }
 }
 
+namespace {
+// Messages whose RETR may be out at once while fetching ahead: the server sends the next
+// ones while one is stored, and at most this many wait in memory.
+constexpr int64_t kRetrWindow = 4;
+}  // namespace
+
 void MailTransfer::SendRetr() {
-  // The next message's UIDL goes with this RETR: its reply waits behind the message, so
-  // a new message costs one round trip to the server instead of two. The commands and
-  // their order stay as they are.
-  const int64_t next = messageIndex_ + 2;
-  if (next <= serverCount_) {
-    Send(pendingRetr_ + "UIDL " + std::to_string(next) + kEol);
-    uidlAhead_ = next;
-  } else {
-    Send(pendingRetr_);
+  // The next message's UIDL goes with each RETR: its reply waits behind the message, so a
+  // new message costs one round trip to the server instead of two. Fetching ahead keeps
+  // the RETRs of the next messages out as well. The commands and their order stay as
+  // they are; only a command already sent is not sent again.
+  const int64_t k = messageIndex_ + 1;
+  const int64_t last = std::min(serverCount_, fetchAhead_ ? k + kRetrWindow - 1 : k);
+  std::string out;
+  for (int64_t j = std::max(k, retrAhead_ + 1); j <= last; ++j) {
+    out += "RETR " + std::to_string(j) + kEol;
+    retrAhead_ = j;
+    if (j < serverCount_ && uidlAhead_ <= j) {
+      out += "UIDL " + std::to_string(j + 1) + kEol;
+      uidlAhead_ = j + 1;
+    }
   }
+  if (!out.empty()) Send(out);
 }
 
 void MailTransfer::StepPopUidl(const std::string& reply) {
@@ -128,8 +149,21 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
     return;
   }
   SetFate(messageIndex_ + 1, Fate::Known);
+  if (retrAhead_ > messageIndex_) {
+    // Its RETR went out ahead: the reply is read and passed over.
+    discardRetr_ = true;
+    retrStarted_ = 1;
+    messageSize_ = 0;
+    TransferState = PopRetr;
+    return;
+  }
+  AfterKnownMessage();
+}
+
+void MailTransfer::AfterKnownMessage() {
   if (serverCount_ != messageIndex_ + 1) {
     NextUidl();
+    TransferState = PopUidl;
     return;
   }
   // The last message is stored already: no DELE.
@@ -172,6 +206,12 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
 }
 
 void MailTransfer::StepPopRetr(const std::string& reply) {
+  if (discardRetr_) {
+    discardRetr_ = false;
+    retrStarted_ = 0;
+    AfterKnownMessage();
+    return;
+  }
   uint64_t s = session_;
   size_t lf = reply.find('\n');
   std::string_view status = std::string_view(reply).substr(0, lf == std::string::npos ? reply.size() : lf + 1);

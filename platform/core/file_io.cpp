@@ -343,13 +343,22 @@ bool KernelCopyUnsupported(int e) {
   return e == ENOSYS || e == EXDEV || e == EINVAL || e == EOPNOTSUPP;
 }
 
+// Starts writing the last `length` bytes copied to `fd` out to the disk while the copy goes
+// on, so that the flush which follows waits for less. Only the flush makes them durable.
+void StartWriteback(int fd, int64_t length) {
+  if (syncsStubbed || length <= 0) return;
+  off_t end = ::lseek(fd, 0, SEEK_CUR);
+  if (end >= length) ::sync_file_range(fd, end - length, length, SYNC_FILE_RANGE_WRITE);
+}
+
 // Copies `length` bytes at `offset` of `from` to the file position of `to`, honouring the
 // full-disk hook. *kernel turns false once the kernel copy proved unsupported; `buf` is the
 // piece buffer of the fallback.
 bool CopyBytes(int from, int64_t offset, int to, int64_t length, bool* kernel, std::string& buf,
                int* err) {
   while (length > 0) {
-    int64_t want = std::min<int64_t>(length, int64_t{1} << 30);
+    // In pieces, each sent on to the disk at once (see StartWriteback).
+    int64_t want = std::min<int64_t>(length, int64_t{8} << 20);
     if (faultBudget >= 0) {
       if (faultBudget == 0) {
         errno = ENOSPC;
@@ -365,6 +374,7 @@ bool CopyBytes(int from, int64_t offset, int to, int64_t length, bool* kernel, s
         offset += n;
         length -= n;
         if (faultBudget >= 0) faultBudget -= n;
+        StartWriteback(to, n);
         continue;
       }
       if (n == 0) {  // the source ends inside the range

@@ -208,6 +208,44 @@ TEST_F(Pop3Test, ThreeHundredMessages) {
   EXPECT_EQ(view.Status(), "Task Completed");
 }
 
+// A first check sends the next messages' RETRs before their UIDL replies are read, in the
+// same order of commands. A server that gives one id twice in that check: the second
+// message's reply is read and passed over, so nothing is stored twice; it leaves the server
+// as a known message does.
+TEST_F(Pop3Test, FetchingAheadPassesOverAnIdGivenTwice) {
+  pop.messages = {kPlain, kTricky, kEmptyBody, kPlain};
+  pop.uidls = {"u1", "u1", "u3", "u3"};
+  Check();
+  EXPECT_EQ(Commands(),
+            "USER ann|PASS secret|STAT|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|UIDL 4|RETR 4|"
+            "QUIT|");
+  EXPECT_EQ(view.Status(), "Task Completed");
+  auto stored = Stored(1);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(Record(stored[0]), AsStored(kPlain));
+  EXPECT_EQ(Record(stored[1]), AsStored(kEmptyBody));
+}
+
+// A large message while the next RETRs are out already: the question comes before it is
+// stored, and Cancel keeps what was stored before it, deleting nothing.
+TEST_F(Pop3Test, SizeQuestionWhileFetchingAhead) {
+  const std::string large = "Subject: large\r\n\r\n" + std::string(200, 'x') + "\r\n";
+  WriteSetting("MaxSize", "100");
+  for (MsgResult answer : {MsgResult::Cancel, MsgResult::Ok}) {
+    DataFolder = MakeTempDir("ahead") + "/";
+    pop = FakePop3();
+    pop.messages = {kPlain, large, kPlain};
+    prompter.shown.clear();
+    prompter.msgAnswers.assign({answer});
+    Check();
+    const bool ok = answer == MsgResult::Ok;
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(GetTocLength(1), ok ? 3 : 1);
+    EXPECT_EQ(pop.deletedAtQuit.size(), ok ? 3u : 0u);
+    EXPECT_EQ(view.caption, "&Check Mail");
+  }
+}
+
 // A server that closes the connection at any point ends the check, never silently
 // before its work is done; nothing is deleted without QUIT.
 TEST_F(Pop3Test, ServerClosingAtEachStep) {
@@ -329,8 +367,8 @@ TEST_F(Pop3Test, AMessageThatCannotBeStoredStaysOnTheServer) {
       stored = 1;
       SetWriteFaultAfter(0);
     }
-    // Message 2 has been handled once RETR 3 goes out (UIDL 3 leaves with RETR 2).
-    if (Joined(pop.commands).find("RETR 3") != std::string::npos) SetWriteFaultAfter(-1);
+    // Message 2 has been handled once the check works on message 3.
+    if (transfer->MessageIndex() >= 2) SetWriteFaultAfter(-1);
   }
   SetWriteFaultAfter(-1);
   EXPECT_EQ(GetTocLength(1), 2);
@@ -342,6 +380,7 @@ TEST_F(Pop3Test, AMessageThatCannotBeStoredStaysOnTheServer) {
 
 TEST_F(Pop3Test, CancelStopsTheCheckForGood) {
   pop.messages = {kPlain, kPlain};
+  pop.silentAt = "RETR 2";  // only message 1 waits when Cancel comes
   socket.server = &pop;
   transfer->cmdCheckMail_Click();
   while (Joined(pop.commands).find("RETR 1") == std::string::npos) socket.Pump(1);

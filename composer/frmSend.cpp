@@ -511,9 +511,9 @@ void frmSend::SendMessage(bool queue) {
   }
   if (!queue) {
     if (HandOver()) {
-      HandOver()(plan.job, copy.msgId, plan.account);
+      HandOver()(std::move(plan.job), copy.msgId, plan.account);
     } else {
-      QueueSendJob(plan.job, copy.msgId, "U");
+      QueueSendJob(std::move(plan.job), copy.msgId, "U");
       StartSendSession(plan.account);
     }
   }

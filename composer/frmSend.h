@@ -22,8 +22,8 @@ namespace kesrow {
 
 // Where Send hands a message that goes out now: by default QueueSendJob(job, msgId, "U")
 // and StartSendSession(account). The check program puts its own in place to see the job.
-using SendHandOver =
-    std::function<void(const SendJob& job, const std::string& msgId, int64_t account)>;
+// The job is handed over by value, moved out of Send.
+using SendHandOver = std::function<void(SendJob job, const std::string& msgId, int64_t account)>;
 void SetSendHandOver(SendHandOver handOver);  // nullptr restores the default
 // The main window's selected account row (-1 for none), read when Send runs.
 void SetComposerAccountSource(std::function<int64_t()> selectedAccount);

@@ -13,6 +13,7 @@
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
 #include "store/mime_text.h"
+#include "store/outgoing_text.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
@@ -31,24 +32,14 @@ bool HasControl(std::string_view s) {
   return false;
 }
 
-// The address of "Name <address>", else the whole text.
-std::string_view AddressPart(std::string_view recipient) {
-  size_t open = recipient.rfind('<');
-  if (open == std::string_view::npos) return recipient;
-  size_t close = recipient.find('>', open);
-  return recipient.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
-}
-
 SendBox InvalidAddress(std::string_view recipient) {
-  return {kInvalidAddressText + CleanHeaderText(recipient)};
+  return {kInvalidAddressText + HeaderFieldText(recipient)};
 }
 
 // A recipient may carry a display name in any bytes, but no control and no 8-bit byte in
-// its address: neither can be sent in RCPT TO.
+// its address: neither can be sent in RCPT TO. The box names the whole recipient.
 std::optional<SendBox> CheckRecipient(std::string_view recipient) {
-  if (HasControl(recipient)) return InvalidAddress(recipient);
-  for (unsigned char c : AddressPart(recipient))
-    if (c >= 0x80) return InvalidAddress(recipient);
+  if (UnsafeRecipient(recipient)) return InvalidAddress(recipient);
   return std::nullopt;
 }
 
@@ -62,7 +53,7 @@ Recipients LookUpNickname(std::string_view nickname) {
     std::string email = ReadIni("Nick" + std::to_string(i), "Email", file);
     if (email.empty())
       return {{},
-              SendBox{kNoNicknameAddressBefore + CleanHeaderText(nickname) + kNoNicknameAddressAfter}};
+              SendBox{kNoNicknameAddressBefore + HeaderFieldText(nickname) + kNoNicknameAddressAfter}};
     return {std::move(email), std::nullopt};
   }
 }
@@ -104,18 +95,10 @@ int64_t AccountOf(const Draft& draft) {
   return AllDigits(draft.tag) ? std::stoll(draft.tag) : 0;
 }
 
-// A server text the session can connect to: set, not the placeholder, and a port (when one
-// is given) from 1 to 65535.
+// A server text the session can connect to, and not the placeholder the options start with.
 bool UsableServer(const std::string& server) {
-  if (!IsSet(server)) return false;
-  size_t colon = server.find(':');
-  std::string host = TrimBlanks(std::string_view(server).substr(0, colon));
-  if (host.empty() || host == PlaceholderServer) return false;
-  if (colon == std::string::npos) return true;
-  std::string port = TrimBlanks(std::string_view(server).substr(colon + 1));
-  if (!AllDigits(port, 5)) return false;
-  int64_t p = std::stoll(port);
-  return p >= 1 && p <= 65535;
+  if (!UsableServerText(server)) return false;
+  return TrimBlanks(std::string_view(server).substr(0, server.find(':'))) != PlaceholderServer;
 }
 
 // A name for the copy's From line: no ">" (Send Queued finds the account after the first
@@ -207,30 +190,6 @@ std::string OutgoingEntity(const Draft& draft, const std::string& text,
 
 }  // namespace
 
-std::string CleanMessageText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 64);
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\r') {
-      out += kEol;
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += kEol;
-    } else if (c >= 32 || c == '\t') {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-std::string CleanHeaderText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (IsControl(static_cast<unsigned char>(c))) c = ' ';
-  return out;
-}
-
 Recipients ExpandRecipients(std::string_view to, std::string_view cc) {
   std::string text(to);
   if (!cc.empty()) text.append(kSeparator).append(cc);
@@ -287,10 +246,10 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
     return plan;
   }
 
-  const std::string subject = CleanHeaderText(draft.subject);
-  const std::string text = WordWrap(CleanMessageText(draft.plainText));
+  const std::string subject = HeaderFieldText(draft.subject);
+  const std::string text = WordWrap(MessageText(draft.plainText));
   std::optional<std::string> signature;
-  if (draft.plainSignature) signature = WordWrap(CleanMessageText(*draft.plainSignature));
+  if (draft.plainSignature) signature = WordWrap(MessageText(*draft.plainSignature));
 
   std::string entity = OutgoingEntity(draft, text, signature);
   if (!draft.encryptKey.empty()) {
@@ -310,27 +269,27 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
   copy.To = draft.to;
   copy.ReplyTo = std::string(kOutboxMarker) + (draft.richTextMode ? "1" : "0");
   copy.Subject = subject;
-  copy.Body = entity.substr(blank + 4);
   copy.Date = MailDateText(now);
-  copy.Header = entity.substr(0, blank);
+  copy.Header.assign(entity, 0, blank);
   copy.Header += "\r\nReply-To: " + copy.ReplyTo;
   copy.Header += "\r\nTo: " + copy.To;
   copy.Header += "\r\nSubject: " + subject;
   copy.Header += "\r\nFrom: " + CleanSenderName(SettingOr("N" + account, "Name")) + " <" +
-                 CleanHeaderText(returnAddress) + "> " + account;
+                 HeaderFieldText(returnAddress) + "> " + account;
   copy.Header += "\r\nDate: " + copy.Date;
 
   plan.job.recipients = std::move(recipients.list);
   plan.job.account = account;
   plan.job.headerLine = "Subject: " + subject;
   plan.job.body = std::move(entity);
+  plan.outboxBodyAt = blank + 4;
   return plan;
 }
 
 StoredCopy StoreOutboxCopy(const SendPlan& plan, int64_t selectedAccount) {
   StoredCopy out;
   const int64_t m = GetTocLength(0);
-  if (!SaveMsg(0, m, plan.outboxCopy)) {
+  if (!SaveMsg(0, m, plan.outboxCopy, plan.OutboxBody())) {
     out.errorText = kOutboxFailedText;
     return out;
   }

@@ -71,8 +71,12 @@ struct SendPlan {
   std::string server;          // its outgoing server text, "host" or "host:port"
   bool queueMode = false;
   SendJob job;                 // recipients expanded, "Subject: ...", the outgoing body
-  MsgRecord outboxCopy;        // To, ReplyTo, Subject, Body, Date and Header set
+  MsgRecord outboxCopy;        // To, ReplyTo, Subject, Date and Header set; Body stays empty:
+                               // the copy's body is the tail of job.body (OutboxBody)
+  size_t outboxBodyAt = 0;     // where in job.body the copy's body begins
   bool Stopped() const { return box.has_value(); }
+  // The Outbox copy's body: the outgoing body after its content lines, shared, not copied.
+  std::string_view OutboxBody() const { return std::string_view(job.body).substr(outboxBodyAt); }
 };
 
 // The command's checks and everything it sends and stores, for the draft at time `now`.
@@ -101,11 +105,5 @@ struct Recipients {
   std::optional<SendBox> box;
 };
 Recipients ExpandRecipients(std::string_view to, std::string_view cc);
-
-// Message text as it may go out: C0 controls other than TAB, CR and LF removed, and a CR or
-// LF that is not part of a CR LF made one.
-std::string CleanMessageText(std::string_view text);
-// A header text (Subject) as it may go out: every control byte (below 32, and 127) a blank.
-std::string CleanHeaderText(std::string_view text);
 
 }  // namespace kesrow

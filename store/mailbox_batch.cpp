@@ -211,7 +211,7 @@ int64_t SaveMsgDeferred(int64_t n, const MsgRecord& msg) {
   try {
     int e = 0;
     AppendedRecord r;
-    if (!AppendRecord(n, msg, /*sync=*/false, r, &e)) throw ErrorFromErrno(e ? e : EIO);
+    if (!AppendRecord(n, msg, msg.Body, /*sync=*/false, r, &e)) throw ErrorFromErrno(e ? e : EIO);
     HeldMailbox& h = held[n];
     h.recordsWritten = true;
     h.fileCreated = h.fileCreated || r.created;

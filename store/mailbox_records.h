@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "store/mailbox_index.h"
 
@@ -16,10 +17,11 @@ struct AppendedRecord {
   bool created = false;    // the message file was made by this append
   int64_t sizeBefore = 0;  // of the message file
 };
-// Appends msg as a new record to mailbox N's message file (flushed when sync), with a fresh
-// MsgID that no marker of the file holds. False, with the file as it was and *err set,
+// Appends msg, with `body` as its body, as a new record to mailbox N's message file
+// (flushed when sync), with a fresh MsgID that no marker of the file holds. False, with the file as it was and *err set,
 // when the write failed.
-bool AppendRecord(int64_t n, const MsgRecord& msg, bool sync, AppendedRecord& out, int* err);
+bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool sync,
+                  AppendedRecord& out, int* err);
 // The seven keys of the message's index section, in the order SaveMsg writes them.
 IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
 // Reports the error being handled under the procedure's labels.

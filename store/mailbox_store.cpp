@@ -324,7 +324,8 @@ bool UnlockMessageFile(int64_t n) {
 
 // ---- SaveMsg ---------------------------------------------------------------------------------
 
-bool AppendRecord(int64_t n, const MsgRecord& msg, bool sync, AppendedRecord& out, int* err) {
+bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool sync,
+                  AppendedRecord& out, int* err) {
   const std::string datPath = MessageFilePath(n);
   MessageFileState* st = StateOf(datPath, err);
   if (!st) return false;
@@ -334,33 +335,36 @@ bool AppendRecord(int64_t n, const MsgRecord& msg, bool sync, AppendedRecord& ou
   do id = MsgID();
   while (MarkerKnown(*st, id));
 
-  std::string record;
-  record.reserve(kMsgIdLength + 6 + msg.Header.size() + msg.Body.size());
-  record += kRecordStart;
-  record += id;
-  record += kRecordIdEnd;
-  record += msg.Header;
-  record += kCrLf;
-  record += kCrLf;
-  record += msg.Body;
+  // The record goes out in its pieces: a large body is not copied to be joined.
+  const std::string start = kRecordStart + id + kRecordIdEnd;
+  constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+  const std::string_view pieces[] = {start, msg.Header, kHeaderEnd, body};
+  size_t recordSize = 0;
+  for (std::string_view piece : pieces) recordSize += piece.size();
 
   const bool datExisted = st->stamp.size >= 0;
   const int64_t datSize = datExisted ? st->stamp.size : 0;
-  if (!AppendToFile(datPath, record, sync, err)) {
+  if (!AppendToFile(datPath, pieces, sync, err)) {
     if (!datExisted) RemoveFile(datPath);
     fileStates.erase(datPath);
     return false;
   }
   FileStamp after = StatFile(datPath);
-  if (after.size == datSize + static_cast<int64_t>(record.size()) &&
+  if (after.size == datSize + static_cast<int64_t>(recordSize) &&
       after.inode == st->stamp.inode && datExisted) {
-    ScanMarkers(record, datSize, *st);
+    // No marker spans two pieces: the empty line between header and body holds no byte of
+    // one, and the record's own marker is its first piece.
+    int64_t at = datSize;
+    for (std::string_view piece : pieces) {
+      ScanMarkers(piece, at, *st);
+      at += static_cast<int64_t>(piece.size());
+    }
     st->stamp = after;
   } else {
     fileStates.erase(datPath);
   }
   out.id = std::move(id);
-  out.msgLen = static_cast<int64_t>(record.size() - kMsgIdLength - 2);
+  out.msgLen = static_cast<int64_t>(recordSize - kMsgIdLength - 2);
   out.created = !datExisted;
   out.sizeBefore = datSize;
   return true;
@@ -376,12 +380,13 @@ IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record) {
 namespace {
 
 // The record appended, then section [Msg<M>] and Length (grown by one, or kept) written.
-bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, bool grow, const char* procedure) {
+bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body, bool grow,
+                  const char* procedure) {
   CommitDeferredSaves();
   try {
     int e = 0;
     AppendedRecord r;
-    if (!AppendRecord(n, msg, /*sync=*/true, r, &e)) throw WriteError(e);
+    if (!AppendRecord(n, msg, body, /*sync=*/true, r, &e)) throw WriteError(e);
     const int64_t length = GetTocLength(n);
     if (!AddIndexSection(IndexFilePath(n), SectionName(m), IndexEntryKeys(msg, r),
                          grow ? length + 1 : length, &e)) {
@@ -404,11 +409,15 @@ bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, bool grow, const c
 }  // namespace
 
 bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
-  return StoreMessage(n, m, msg, /*grow=*/true, "SaveMsg");
+  return StoreMessage(n, m, msg, msg.Body, /*grow=*/true, "SaveMsg");
+}
+
+bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body) {
+  return StoreMessage(n, m, msg, body, /*grow=*/true, "SaveMsg");
 }
 
 bool SaveMsgOver(int64_t n, int64_t m, const MsgRecord& msg) {
-  return StoreMessage(n, m, msg, /*grow=*/false, "SaveMsgOver");
+  return StoreMessage(n, m, msg, msg.Body, /*grow=*/false, "SaveMsgOver");
 }
 
 // ---- GetMsg ----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kesrow {
@@ -54,6 +55,9 @@ bool ParseStoreDate(const std::string& text, LocalTime& out);
 // Length becomes GetTocLength(N) + 1. False (and the error logged) when a step failed;
 // a failed write leaves both files as they were.
 bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg);
+// The same with `body` stored in place of msg.Body, for a caller that holds the body inside
+// a larger text (the composer's outgoing message): it is written from there, not copied.
+bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body);
 // Stores msg over index entry [Msg<M>] of mailbox N (Flag "U"), Length unchanged: the
 // record is appended and flushed, then the entry's keys are written in one rewrite of the
 // index, all or nothing. The record the entry named before stays in the message file

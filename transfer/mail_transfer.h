@@ -123,7 +123,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
 
   // Queues a job; outboxMsgId names its Outbox copy (the MsgID of its index section),
   // whose Flag becomes "Q" now and flagWhenSent once the server accepted the message.
-  void QueueSendJob(const SendJob& job, const std::string& outboxMsgId = {},
+  // Taken by value: a caller done with its job moves it in rather than copying the body.
+  void QueueSendJob(SendJob job, const std::string& outboxMsgId = {},
                     const std::string& flagWhenSent = "R");
 
   void SetWebMailSteps(WebMailSteps* steps) { webMail_ = steps; }
@@ -218,7 +219,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void StepSmtp(const std::string& reply);
   bool TakeNextJob();  // false when the transfer ended or no job is left (QUIT sent)
   void StartNextJob();  // takes the next job and sends RSET, or QUIT when none is left
-  void QueueTagged(const SendJob& job, const std::string& outboxMsgId,
+  void QueueTagged(SendJob job, const std::string& outboxMsgId,
                    const std::string& flagWhenSent, int64_t hint, int64_t mailbox);
   std::optional<OutboxTag> RemoveCurrentJob();
   void CompleteCurrentJob();
@@ -295,7 +296,7 @@ void InstallTransfer(MailTransfer* transfer);
 // Procedures other windows call; each does nothing when no transfer is installed.
 void StartSendSession(int64_t account);
 void EndMailSession();
-void QueueSendJob(const SendJob& job, const std::string& outboxMsgId = {},
+void QueueSendJob(SendJob job, const std::string& outboxMsgId = {},
                   const std::string& flagWhenSent = "R");
 
 }  // namespace kesrow

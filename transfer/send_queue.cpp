@@ -43,14 +43,14 @@ std::string ContentLines(const std::string& header) {
 
 bool MailTransfer::JobsRemain() const { return SendQueue.size() > (job_.present ? 1u : 0u); }
 
-void MailTransfer::QueueTagged(const SendJob& job, const std::string& outboxMsgId,
+void MailTransfer::QueueTagged(SendJob job, const std::string& outboxMsgId,
                                const std::string& flagWhenSent, int64_t hint, int64_t mailbox) {
-  QueuedSendJob entry{job, {}, 0};
+  QueuedSendJob entry{std::move(job), {}, 0};
   if (!outboxMsgId.empty()) entry.outbox = {outboxMsgId, flagWhenSent, hint, mailbox};
   SendQueue.push_back(std::move(entry));
 }
 
-void MailTransfer::QueueSendJob(const SendJob& job, const std::string& outboxMsgId,
+void MailTransfer::QueueSendJob(SendJob job, const std::string& outboxMsgId,
                                 const std::string& flagWhenSent) {
   int64_t hint = -1;
   if (!outboxMsgId.empty()) {
@@ -64,7 +64,7 @@ void MailTransfer::QueueSendJob(const SendJob& job, const std::string& outboxMsg
     // Until the server has it, the copy stands queued, also across a restart.
     if (hint >= 0) WriteToc(SectionName(hint), "Flag", "Q", 0);
   }
-  QueueTagged(job, outboxMsgId, flagWhenSent, hint, 0);
+  QueueTagged(std::move(job), outboxMsgId, flagWhenSent, hint, 0);
 }
 
 void MailTransfer::SetOutboxFlag(const OutboxTag& tag, const std::string& flag) {
@@ -155,12 +155,12 @@ void MailTransfer::mnuQueue_Click() {
   }
 }
 
-void QueueSendJob(const SendJob& job, const std::string& outboxMsgId,
+void QueueSendJob(SendJob job, const std::string& outboxMsgId,
                   const std::string& flagWhenSent) {
   if (MailTransfer* t = CurrentTransfer())
-    t->QueueSendJob(job, outboxMsgId, flagWhenSent);
+    t->QueueSendJob(std::move(job), outboxMsgId, flagWhenSent);
   else
-    SendQueue.push_back({job, {}, 0});
+    SendQueue.push_back({std::move(job), {}, 0});
 }
 
 }  // namespace kesrow

@@ -132,8 +132,8 @@ int Run(QApplication& app, int argc, char** argv) {
     int64_t account = 0;
   };
   std::optional<Handed> handed;
-  SetSendHandOver([&](const SendJob& job, const std::string& msgId, int64_t account) {
-    handed = Handed{job, msgId, account};
+  SetSendHandOver([&](SendJob job, const std::string& msgId, int64_t account) {
+    handed = Handed{std::move(job), msgId, account};
   });
   SetComposerAccountSource([] { return int64_t{1}; });
 

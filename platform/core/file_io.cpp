@@ -485,6 +485,11 @@ bool PendingFile::Commit(int* err) {
 }
 
 bool AppendToFile(const std::string& path, std::string_view data, bool sync, int* err) {
+  return AppendToFile(path, std::span<const std::string_view>(&data, 1), sync, err);
+}
+
+bool AppendToFile(const std::string& path, std::span<const std::string_view> pieces, bool sync,
+                  int* err) {
   if (!Event(err)) return false;
   bool creates = false;
   ModelFile* mf = ModelBefore(path, &creates);
@@ -495,8 +500,15 @@ bool AppendToFile(const std::string& path, std::string_view data, bool sync, int
   }
   struct stat st{};
   off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
-  bool ok = WriteAll(fd, data, err);
-  if (ok) ModelChange(mf, creates, {static_cast<int64_t>(before), std::string(data)});
+  bool ok = true;
+  for (std::string_view piece : pieces)
+    if (!(ok = WriteAll(fd, piece, err))) break;
+  // The model's copy of the bytes is made only while the model runs.
+  if (ok && mf) {
+    std::string data;
+    for (std::string_view piece : pieces) data += piece;
+    ModelChange(mf, creates, {static_cast<int64_t>(before), std::move(data)});
+  }
   if (ok && sync && !Event(err)) ok = false;
   if (ok && sync && Fsync(fd) != 0) {
     SetErr(err, errno);

@@ -30,6 +30,10 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr
 bool WriteFileAtomic(const std::string& path, std::string_view data, int* err = nullptr);
 bool AppendToFile(const std::string& path, std::string_view data, bool sync = true,
                   int* err = nullptr);
+// The same for bytes given in pieces, written in order with one open, flush and (on failure)
+// truncation, so a caller need not join them first.
+bool AppendToFile(const std::string& path, std::span<const std::string_view> pieces,
+                  bool sync = true, int* err = nullptr);
 // Reads up to `length` bytes from `offset` (fewer at the end of the file).
 bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
                    int* err = nullptr);

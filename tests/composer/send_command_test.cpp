@@ -103,7 +103,7 @@ TEST_F(SendTest, PlainFormWithTheJobAndTheCopy) {
   EXPECT_EQ(c.To, "Bob, carl@example.com");  // nicknames as typed
   EXPECT_EQ(c.ReplyTo, "OUTBOX1990");
   EXPECT_EQ(c.Subject, "Hello");
-  EXPECT_EQ(c.Body, "Hi Carl,\r\nsee you.");
+  EXPECT_EQ(p.OutboxBody(), "Hi Carl,\r\nsee you.");
   EXPECT_EQ(c.Date, "27 Mar 1999 14:05:09 +0100");
   EXPECT_EQ(c.Header, CopyHeaderAfter("Content-Type: text/plain;charset=us-ascii", "OUTBOX1990",
                                       "Bob, carl@example.com"));
@@ -152,7 +152,7 @@ TEST_F(SendTest, RichTextWithAFileIsMixedWithAQuotedPrintableRtfPart) {
             "--" + b + "--");
   EXPECT_EQ(p.outboxCopy.ReplyTo, "OUTBOX1991");
   EXPECT_EQ(p.outboxCopy.Header, CopyHeaderAfter(head, "OUTBOX1991", d.to));
-  EXPECT_EQ(p.outboxCopy.Body, p.job.body.substr(head.size() + 4));
+  EXPECT_EQ(p.OutboxBody(), p.job.body.substr(head.size() + 4));
 }
 
 TEST_F(SendTest, RichTextAloneIsAlternativeAndAFileAloneIsMixed) {
@@ -214,7 +214,7 @@ TEST_F(SendTest, EncipheredBodyReadsBackAsTheClearEntity) {
   std::string bytes;
   ASSERT_TRUE(DecodeBase64Into(sealed, bytes));
   EXPECT_EQ(CryptMessage(bytes, "secret", 255, 2), clear);
-  EXPECT_EQ(p.outboxCopy.Body, sealed);
+  EXPECT_EQ(p.OutboxBody(), sealed);
   EXPECT_EQ(p.outboxCopy.Header,
             CopyHeaderAfter("Content-Type: application/kr-encrypt;", "OUTBOX1990", d.to));
 
@@ -232,7 +232,7 @@ TEST_F(SendTest, NonAsciiTextIsLabelledAndTheCopyKeepsBothContentLines) {
   EXPECT_NE(e.headLines.find("charset=utf-8"), std::string::npos);
   EXPECT_EQ(p.job.body, e.headLines + "\r\n" + e.content);
   EXPECT_TRUE(p.outboxCopy.Header.starts_with(e.headLines + "Reply-To: OUTBOX1990\r\n"));
-  EXPECT_EQ(p.outboxCopy.Body, e.content);
+  EXPECT_EQ(p.OutboxBody(), e.content);
 }
 
 TEST_F(SendTest, OnlyTextAndSignatureAreWrapped) {

@@ -330,7 +330,8 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
 StoredCopy StoreOutboxCopy(const SendPlan& plan, int64_t selectedAccount) {
   StoredCopy out;
   const int64_t m = GetTocLength(0);
-  if (!SaveMsg(0, m, plan.outboxCopy)) {
+  // The expanded recipients go with it, for Send Queued Messages.
+  if (!SaveMsg(0, m, plan.outboxCopy, {{kOutboxRecipientsKey, plan.job.recipients}})) {
     out.errorText = kOutboxFailedText;
     return out;
   }

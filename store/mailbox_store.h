@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kesrow {
@@ -32,6 +33,8 @@ std::string DroppedUidlFilePath(int64_t n);
 // The index section of message m: "Msg" m.
 std::string SectionName(int64_t m);
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n);
+// The same, however long the value: ReadToc gives at most 999 characters.
+std::string ReadTocWhole(const std::string& section, const std::string& key, int64_t n);
 void WriteToc(const std::string& section, const std::string& key, const std::string& value,
               int64_t n);
 void WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n);
@@ -52,8 +55,11 @@ bool ParseStoreDate(const std::string& text, LocalTime& out);
 
 // Appends msg as a new record of mailbox N and writes section [Msg<M>] (Flag "U");
 // Length becomes GetTocLength(N) + 1. False (and the error logged) when a step failed;
-// a failed write leaves both files as they were.
-bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg);
+// a failed write leaves both files as they were. moreKeys are further keys of the section
+// (none the store writes itself), written with it; each value is stored in double quotes,
+// so ReadTocWhole gives it back exactly (CR, LF and NUL as blanks).
+bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg,
+             const std::vector<std::pair<std::string, std::string>>& moreKeys = {});
 // Stores msg over index entry [Msg<M>] of mailbox N (Flag "U"), Length unchanged: the
 // record is appended and flushed, then the entry's keys are written in one rewrite of the
 // index, all or nothing. The record the entry named before stays in the message file

@@ -289,7 +289,9 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
 StoredCopy StoreOutboxCopy(const SendPlan& plan, int64_t selectedAccount) {
   StoredCopy out;
   const int64_t m = GetTocLength(0);
-  if (!SaveMsg(0, m, plan.outboxCopy, plan.OutboxBody())) {
+  // The expanded recipients go with it, for Send Queued Messages.
+  if (!SaveMsg(0, m, plan.outboxCopy, plan.OutboxBody(),
+               {{kOutboxRecipientsKey, plan.job.recipients}})) {
     out.errorText = kOutboxFailedText;
     return out;
   }

@@ -33,6 +33,12 @@ std::string ReadIndexKey(const std::string& path, const std::string& section,
   return ReadIni(section, key, path);
 }
 
+std::string ReadIndexKeyWhole(const std::string& path, const std::string& section,
+                              const std::string& key) {
+  return std::string(ReadProfile(path)->Find(TrimBlanksAndTabs(section), TrimBlanksAndTabs(key))
+                         .value_or(std::string_view()));
+}
+
 namespace {
 
 constexpr size_t kMaxValue = 999;  // as ReadIni cuts a value

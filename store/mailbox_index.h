@@ -17,6 +17,9 @@ using IndexKeys = std::vector<std::pair<std::string, std::string>>;
 
 std::string ReadIndexKey(const std::string& path, const std::string& section,
                          const std::string& key);
+// The same without the reader's cut at 999 characters.
+std::string ReadIndexKeyWhole(const std::string& path, const std::string& section,
+                              const std::string& key);
 // The values of `keys` of one section, from one look-up of the kept parse; each as a read
 // of the key alone gives it.
 std::vector<std::string> ReadIndexKeys(const std::string& path, const std::string& section,

@@ -208,6 +208,11 @@ std::string ReadToc(const std::string& section, const std::string& key, int64_t 
   return ReadIndexKey(IndexFilePath(n), section, key);
 }
 
+std::string ReadTocWhole(const std::string& section, const std::string& key, int64_t n) {
+  CommitDeferredSaves();
+  return ReadIndexKeyWhole(IndexFilePath(n), section, key);
+}
+
 void WriteToc(const std::string& section, const std::string& key, const std::string& value,
               int64_t n) {
   CommitDeferredSaves();
@@ -381,14 +386,17 @@ namespace {
 
 // The record appended, then section [Msg<M>] and Length (grown by one, or kept) written.
 bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body, bool grow,
-                  const char* procedure) {
+                  const char* procedure, const IndexKeys& moreKeys = {}) {
   CommitDeferredSaves();
   try {
     int e = 0;
     AppendedRecord r;
     if (!AppendRecord(n, msg, body, /*sync=*/true, r, &e)) throw WriteError(e);
     const int64_t length = GetTocLength(n);
-    if (!AddIndexSection(IndexFilePath(n), SectionName(m), IndexEntryKeys(msg, r),
+    IndexKeys keys = IndexEntryKeys(msg, r);
+    // Quoted: the reader trims blanks and one pair of quotes around a value.
+    for (const auto& [key, value] : moreKeys) keys.emplace_back(key, '"' + value + '"');
+    if (!AddIndexSection(IndexFilePath(n), SectionName(m), keys,
                          grow ? length + 1 : length, &e)) {
       // The record goes again when the index cannot follow.
       const std::string datPath = MessageFilePath(n);
@@ -412,8 +420,9 @@ bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
   return StoreMessage(n, m, msg, msg.Body, /*grow=*/true, "SaveMsg");
 }
 
-bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body) {
-  return StoreMessage(n, m, msg, body, /*grow=*/true, "SaveMsg");
+bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body,
+             const IndexKeys& moreKeys) {
+  return StoreMessage(n, m, msg, body, /*grow=*/true, "SaveMsg", moreKeys);
 }
 
 bool SaveMsgOver(int64_t n, int64_t m, const MsgRecord& msg) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kesrow {
@@ -33,6 +34,8 @@ std::string DroppedUidlFilePath(int64_t n);
 // The index section of message m: "Msg" m.
 std::string SectionName(int64_t m);
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n);
+// The same, however long the value: ReadToc gives at most 999 characters.
+std::string ReadTocWhole(const std::string& section, const std::string& key, int64_t n);
 void WriteToc(const std::string& section, const std::string& key, const std::string& value,
               int64_t n);
 void WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n);
@@ -57,7 +60,11 @@ bool ParseStoreDate(const std::string& text, LocalTime& out);
 bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg);
 // The same with `body` stored in place of msg.Body, for a caller that holds the body inside
 // a larger text (the composer's outgoing message): it is written from there, not copied.
-bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body);
+// moreKeys are further keys of the section (none the store writes itself), written with it;
+// each value is stored in double quotes, so ReadTocWhole gives it back exactly (CR, LF and
+// NUL as blanks).
+bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body,
+             const std::vector<std::pair<std::string, std::string>>& moreKeys = {});
 // Stores msg over index entry [Msg<M>] of mailbox N (Flag "U"), Length unchanged: the
 // record is appended and flushed, then the entry's keys are written in one rewrite of the
 // index, all or nothing. The record the entry named before stays in the message file

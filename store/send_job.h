@@ -14,4 +14,8 @@ struct SendJob {
   std::string body;        // further header lines, an empty line, the text
 };
 
+// The index key of an Outbox copy that holds its job's recipients, as the composer expanded
+// them (the copy's To keeps what was typed). Send Queued Messages sends to these.
+inline constexpr const char* kOutboxRecipientsKey = "Rcpt";
+
 }  // namespace kesrow

@@ -136,7 +136,10 @@ void MailTransfer::mnuQueue_Click() {
       // The copy goes out with its content lines in front of its text, as it was composed.
       std::string body = ContentLines(msg.Header) + kEol + msg.Body;
       if (sendAccount_ == -1) sendAccount_ = std::stoll(a);
-      QueueTagged({msg.To, a, "Subject: " + msg.Subject, body}, id, "R", i, n);
+      // The recipients the composer expanded; a copy stored without them goes to its To.
+      std::string recipients = ReadTocWhole(section, kOutboxRecipientsKey, n);
+      if (recipients.empty()) recipients = msg.To;
+      QueueTagged({recipients, a, "Subject: " + msg.Subject, body}, id, "R", i, n);
     }
     // Jobs left by a send that failed or was cancelled go out with these.
     if (sendAccount_ == -1 && !SendQueue.empty()) {

@@ -66,12 +66,16 @@ bool DropTarget::Filter(QObject* watched, QEvent* event) {
   e->setDropAction(Qt::CopyAction);
   e->accept();
   if (type != QEvent::Drop) return true;
-  DropData d;
-  if (m->hasText()) d.text = FromQString(m->text(), LineBreaks::Join);
-  for (const QUrl& u : m->urls())
-    if (u.isLocalFile()) d.files.push_back(PathFromQString(u.toLocalFile()));
-  OLEDragDrop(d);
+  OLEDragDrop(DropDataOf(*m));
   return true;
+}
+
+DropData DropDataOf(const QMimeData& m) {
+  DropData d;
+  if (m.hasText()) d.text = FromQString(m.text(), LineBreaks::Join);
+  for (const QUrl& u : m.urls())
+    if (u.isLocalFile()) d.files.push_back(PathFromQString(u.toLocalFile()));
+  return d;
 }
 
 }  // namespace kesrow::forms

@@ -8,6 +8,7 @@
 #include "platform/forms/event.h"
 
 class QEvent;
+class QMimeData;
 class QObject;
 class QWidget;
 
@@ -21,6 +22,7 @@ class DropFilter;
 // handler, text and file lists dragged from anywhere but the control itself are offered to
 // it and the control's own handling of the drop (a text box inserting the text) is left
 // out. Set it up after the control's design (a text box made multi-line gets a new widget).
+// The text and combo boxes' SetOLEDropMode is made of it.
 class DropTarget {
  public:
   explicit DropTarget(Control& control);
@@ -40,5 +42,8 @@ class DropTarget {
   QPointer<QWidget> target_;
   DropFilter* filter_;
 };
+
+// What a drop carries: its plain text (CR LF) and the paths of its local files.
+DropData DropDataOf(const QMimeData& m);
 
 }  // namespace kesrow::forms

@@ -1,74 +1,34 @@
 // Drops on text and combo boxes, and the list box as a drag source of plain text
-// (controls.h). Both work through an event filter on the widget that takes the mouse and
-// the drops, so the controls' own widgets stay as they are.
+// (controls.h). Drops go through DropTarget, the list's drag through an event filter on
+// its viewport, so the controls' own widgets stay as they are.
 #include <QApplication>
 #include <QComboBox>
 #include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <functional>
 
 #include "platform/forms/controls.h"
-#include "platform/forms/rich_text_box.h"
+#include "platform/forms/drop_target.h"
 
 namespace kesrow::forms {
 namespace {
 
-// What a drop carries, in the form the rich-text box gives it too.
-DropData DropDataOf(const QMimeData& m) {
-  DropData d;
-  if (m.hasText()) d.text = FromQString(m.text(), LineBreaks::Join);
-  for (const QUrl& u : m.urls()) {
-    if (u.isLocalFile()) d.files.push_back(PathFromQString(u.toLocalFile()));
-  }
-  return d;
-}
-
-// Every drop on the watched widget goes to `deliver`; the widget's own drop handling never
-// runs, so nothing is inserted behind the handler's back.
-class DropTarget final : public QObject {
+// Drop mode 1 of a text or combo box: every drop from outside goes to the box's
+// OLEDragDrop, handler or not, so nothing is inserted behind the window's back.
+class DropMode final : public QObject {
  public:
-  DropTarget(QWidget* target, std::function<void(const DropData&)> deliver)
-      : QObject(target), deliver_(std::move(deliver)) {
-    target->setAcceptDrops(true);
-    target->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::DragEnter:
-      case QEvent::DragMove: {
-        auto* d = static_cast<QDragMoveEvent*>(e);
-        if (Takes(d->mimeData()))
-          d->acceptProposedAction();
-        else
-          d->ignore();
-        return true;
-      }
-      case QEvent::Drop: {
-        auto* d = static_cast<QDropEvent*>(e);
-        if (!Takes(d->mimeData())) {
-          d->ignore();
-          return true;
-        }
-        d->acceptProposedAction();
-        deliver_(DropDataOf(*d->mimeData()));
-        return true;
-      }
-      default:
-        return false;
-    }
+  template <class Box>
+  DropMode(QWidget* parent, Box& box) : QObject(parent), target_(box) {
+    target_.OLEDragDrop = [&box](const DropData& d) {
+      if (box.Parent().IsLoaded()) box.OLEDragDrop(d);
+    };
   }
 
  private:
-  static bool Takes(const QMimeData* m) { return m && (m->hasText() || m->hasUrls()); }
-  std::function<void(const DropData&)> deliver_;
+  DropTarget target_;
 };
 
 // Starts a drag of plain text when the left button moves far enough from a press on a row.
@@ -131,21 +91,13 @@ void SetFilter(QWidget* w, const char* name, bool on, Make make) {
 void TextBox::SetOLEDropMode(int mode) {
   // A multi-line box takes drops on its viewport.
   QWidget* w = LineEdit() ? static_cast<QWidget*>(LineEdit()) : PlainTextEdit()->viewport();
-  SetFilter(w, kDropName, mode == vbOLEDropManual, [this, w] {
-    return new DropTarget(w, [this](const DropData& d) {
-      if (Parent().IsLoaded()) OLEDragDrop(d);
-    });
-  });
+  SetFilter(w, kDropName, mode == vbOLEDropManual, [this, w] { return new DropMode(w, *this); });
 }
 
 void ComboBox::SetOLEDropMode(int mode) {
   QComboBox* c = Native();
   QWidget* w = c->lineEdit() ? static_cast<QWidget*>(c->lineEdit()) : c;
-  SetFilter(w, kDropName, mode == vbOLEDropManual, [this, w] {
-    return new DropTarget(w, [this](const DropData& d) {
-      if (Parent().IsLoaded()) OLEDragDrop(d);
-    });
-  });
+  SetFilter(w, kDropName, mode == vbOLEDropManual, [this, w] { return new DropMode(w, *this); });
 }
 
 void ListBox::SetOLEDragMode(int mode) {

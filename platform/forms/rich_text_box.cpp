@@ -21,6 +21,7 @@
 
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
+#include "platform/forms/drop_target.h"
 #include "platform/forms/form_internal.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/rich_doc_qt.h"
@@ -159,13 +160,7 @@ class RichTextWidget final : public QTextEdit {
   void dropEvent(QDropEvent* e) override {
     if (TakesExternal(e)) {
       e->acceptProposedAction();
-      DropData d;
-      const QMimeData* m = e->mimeData();
-      if (m->hasText()) d.text = FromQString(m->text(), LineBreaks::Join);
-      for (const QUrl& u : m->urls()) {
-        if (u.isLocalFile()) d.files.push_back(PathFromQString(u.toLocalFile()));
-      }
-      box_->OLEDragDrop(d);
+      box_->OLEDragDrop(DropDataOf(*e->mimeData()));
       return;
     }
     if (box_->locked_) {

@@ -433,6 +433,7 @@ TEST_F(SendTest, StoredCopyReadsBackAsSendQueuedNeedsIt) {
   MsgRecord m;
   ASSERT_EQ(ReadMsg(0, 0, m, false, false), ReadOutcome::Read);
   EXPECT_EQ(m.To, "Bob, carl@example.com");
+  EXPECT_EQ(ReadTocWhole("Msg0", kOutboxRecipientsKey, 0), "bob@example.net, carl@example.com");
   EXPECT_EQ(m.Subject, "Hello");
   EXPECT_EQ(m.ReplyTo, "OUTBOX1990");
   EXPECT_EQ(m.From.substr(m.From.find("> ") + 2), "1");

@@ -110,6 +110,23 @@ TEST_F(MailboxStoreTest, TheListReadsEveryMessageAsReadTocDoes) {
   EXPECT_TRUE(ReadTocList(5, {"Subject"}).empty());
 }
 
+TEST_F(MailboxStoreTest, FurtherKeysOfASaveReadBackWholeAndExactly) {
+  using namespace std::string_literals;
+  const std::string values[] = {" blank ends ", "\"quoted\"", "'a', 'b'", std::string(1500, 'r') + "!",
+                                "two\r\nlines\0"s, ""};
+  for (const std::string& v : values) {
+    const std::string s = "Msg" + std::to_string(GetTocLength(1));
+    const MsgRecord msg = Message("a", "1");
+    ASSERT_TRUE(SaveMsg(1, GetTocLength(1), msg, msg.Body, {{"Extra", v}}));
+    std::string want = v;
+    for (char& c : want)
+      if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    EXPECT_EQ(ReadTocWhole(s, "Extra", 1), want);
+    EXPECT_EQ(ReadTocWhole(s, "Subject", 1), "a");
+  }
+  EXPECT_EQ(ReadTocWhole("Msg0", "Missing", 1), "");
+}
+
 TEST_F(MailboxStoreTest, GetMsgReadsTheRecordBackAndMarksItRead) {
   MsgRecord m = Message("Report", "first\r\n\r\nsecond paragraph\r\n\r\n", "uidl-7");
   m.Header += "\r\nReply-To: r@example.org\r\nDate: Mon, 1 Jun 1998 10:20:30 +0000";

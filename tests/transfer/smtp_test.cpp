@@ -1,6 +1,8 @@
 // SMTP sending, the send queue and Send Queued Messages against a scripted server.
 #include <gtest/gtest.h>
 
+#include "composer/send_command.h"
+#include "store/ini_access.h"
 #include "tests/support/transfer_fixture.h"
 #include "transfer/transfer_texts.h"
 
@@ -529,6 +531,62 @@ TEST_F(SmtpTest, SendQueuedSendsTheQueuedCopiesOnce) {
   int connects = socket.connects;
   transfer->mnuQueue_Click();
   EXPECT_EQ(socket.connects, connects);
+}
+
+// The composer's copy keeps the To as typed; Send Queued sends to what Send expanded, also
+// for a copy whose first send failed and whose job was lost with the program.
+TEST_F(SmtpTest, SendQueuedSendsAComposedCopyToItsExpandedRecipients) {
+  const std::string book = DataFolder + "kradd.ini";
+  WriteIni("Index", "Nick0", "Bob", book);
+  WriteIni("Nick0", "Email", "bob@b.test", book);
+  const std::string longAddress = "a-rather-long-recipient-name@example.test";
+  std::vector<std::string> fifty(50, "<" + longAddress + ">");
+  struct Case {
+    std::string to, cc;
+    bool queueMode;
+    std::vector<std::string> recipients;
+  } cases[] = {
+      {"Bob, carl@y.test", "dee@y.test", true, {"<bob@b.test>", "<carl@y.test>", "<dee@y.test>"}},
+      {"", "Bob", true, {"<bob@b.test>"}},
+      // Longer than an index value reads back otherwise.
+      {longAddress + "x50x", "", false, fifty},
+  };
+  view.selected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to + " | " + c.cc);
+    SendQueue.clear();
+    Draft d;
+    d.to = c.to;
+    d.cc = c.cc;
+    d.subject = "queued";
+    d.plainText = "text";
+    d.tag = "1";
+    d.queueMode = c.queueMode;
+    SendPlan plan = BuildSend(d, clock_->Now());
+    ASSERT_FALSE(plan.Stopped()) << plan.box->text;
+    StoredCopy copy = StoreOutboxCopy(plan, 0);
+    ASSERT_TRUE(copy.stored);
+    // Sent at once, its session failed, the program ended: the copy waits with "Q".
+    if (!c.queueMode) QueueSendJob(plan.job, copy.msgId, "U");
+    SendQueue.clear();
+    const int64_t m = GetTocLength(0) - 1;
+    ASSERT_EQ(Flag(m), "Q");
+    view.rows = GetTocLength(0);
+    smtp = FakeSmtp();
+    transfer->mnuQueue_Click();
+    socket.Pump();
+    ASSERT_EQ(smtp.received.size(), 1u);
+    EXPECT_EQ(smtp.received[0].to, c.recipients);
+    EXPECT_EQ(Flag(m), "R");
+  }
+  // A copy stored without them (before them, or not by the composer) goes to its To.
+  StoreCopy("Q");
+  view.rows = GetTocLength(0);
+  smtp = FakeSmtp();
+  transfer->mnuQueue_Click();
+  socket.Pump();
+  ASSERT_EQ(smtp.received.size(), 1u);
+  EXPECT_EQ(smtp.received[0].to, std::vector<std::string>{"<b@y.test>"});
 }
 
 TEST_F(SmtpTest, SendQueuedWhileACheckRunsLeavesTheJobsWaiting) {

@@ -15,12 +15,14 @@
 #include "accessories/window_geometry.h"
 #include "composer/address_book.h"
 #include "composer/composer_window.h"
+#include "composer/draft_commands.h"
 #include "composer/send_command.h"
 #include "mainwin/pending_services.h"
 #include "platform/core/clock.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "store/app_error.h"
+#include "store/error_log.h"
 #include "store/globals.h"
 #include "store/options.h"
 #include "store/settings.h"
@@ -399,16 +401,39 @@ void frmSend::RunButton(const char* key) { Toolbar1_ButtonClick(Toolbar1.Button(
 
 void frmSend::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
   const std::string& key = button.Key();
-  if (key == "Send") {
+  const bool pressed = button.Value() == 1;
+  if (key == "Open") {
+    OpenDraft();
+  } else if (key == "Colour") {
+    ChooseColour();
+  } else if (key == "Save") {
+    try {
+      SaveDraft();
+    } catch (const AppError& e) {
+      LogError("frmSend", "tlbClick", e);
+    }
+  } else if (key == "Send") {
     SendMessage(false);
+  } else if (key == "Print") {
+    PrintDraft();
+  } else if (key == "Bold") {
+    Step([&] { txtRecv.SetSelBold(pressed); });
+  } else if (key == "Italic") {
+    Step([&] { txtRecv.SetSelItalic(pressed); });
+  } else if (key == "Underline") {
+    Step([&] { txtRecv.SetSelUnderline(pressed); });
+  } else if (key == "Left") {
+    Step([&] { txtRecv.SetSelAlignment(forms::vbLeftJustify); });
+  } else if (key == "Center") {
+    Step([&] { txtRecv.SetSelAlignment(forms::vbCenter); });
+  } else if (key == "Right") {
+    Step([&] { txtRecv.SetSelAlignment(forms::vbRightJustify); });
   } else if (key == "RTF") {
-    const bool on = button.Value() == 1;
-    ShowFontControls(on);
-    mnuRTF.SetChecked(on);
+    ShowFontControls(pressed);
+    mnuRTF.SetChecked(pressed);
   } else if (key == "Signature") {
-    const bool on = button.Value() == 1;
-    mnuSig.SetChecked(on);
-    cboSig.SetEnabled(on);
+    mnuSig.SetChecked(pressed);
+    cboSig.SetEnabled(pressed);
   } else if (key == "Attach") {
     FileDialogRequest request;
     request.filter = "All Files (*.*)|*.*";
@@ -417,7 +442,66 @@ void frmSend::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
   } else if (key == "Flush") {
     FlushAttachments();
   }
-  // Open, Colour, Save, Print and the formatting keys come with the document commands.
+}
+
+// A file that cannot be read leaves the body as it was.
+void frmSend::OpenDraft() {
+  std::optional<std::string> path = prompter().FileDialog(OpenDraftDialog());
+  if (!path || path->empty()) return;
+  std::string text;
+  try {
+    text = ReadDraftFile(*path);
+  } catch (const AppError& e) {
+    prompter().MsgBox(e.description, MsgButtons::Ok, MsgIcon::Critical);
+    return;
+  }
+  Step([&] { txtRecv.SetTextRTF(text); });
+}
+
+void frmSend::ChooseColour() {
+  if (std::optional<uint32_t> c = txtRecv.SelColor()) dialogColour_ = *c;
+  std::optional<uint32_t> chosen = prompter().ColorDialog(dialogColour_);
+  if (!chosen) return;
+  dialogColour_ = *chosen;
+  Step([&] { txtRecv.SetSelColor(*chosen); });
+}
+
+void frmSend::FillPrintBox(const std::string& banner) {
+  PrintBox.SetTextRTF(txtRecv.TextRTF());
+  PrintBox.SetSelStart(0);
+  PrintBox.SetSelText(banner);
+}
+
+void frmSend::SaveDraft() {
+  FileDialogRequest dialog;
+  SetUpSaveDialog(dialog);
+  std::optional<std::string> path = prompter().FileDialog(dialog);
+  if (!path || path->empty()) return;
+  std::string banner = DraftSaveBanner(txtSubject.Text(), txtTo.Text(), clock().Now());
+  if (IsRtfFileName(*path)) {
+    FillPrintBox(banner);
+    WriteSavedMessage(*path, PrintBox.TextRTF());
+  } else {
+    WriteSavedMessage(*path, PlainSaveContent(banner, txtRecv.Text()));
+  }
+}
+
+void frmSend::PrintDraft() {
+  std::string banner = DraftPrintBanner(txtSubject.Text(), txtTo.Text(), clock().Now());
+  Step([&] { FillPrintBox(banner); });
+  // The banner at 14 points, then bold; then no selection, so that the whole box prints.
+  Step([&] {
+    PrintBox.SetSelStart(0);
+    PrintBox.SetSelLength(banner.size());
+    PrintBox.SetSelFontSize(kPrintBannerPoints);
+    PrintBox.SetSelBold(true);
+  });
+  Step([&] { PrintBox.SetSelStart(0); });
+  try {
+    PrintBox.SelPrint(forms::CurrentPrintSink());
+  } catch (const AppError& e) {
+    prompter().MsgBox(e.description, MsgButtons::Ok, MsgIcon::Critical);
+  }
 }
 
 // ------------------------------------------------------------------ attachments and Send

@@ -113,11 +113,21 @@ class frmSend : public forms::Form {
 
  private:
   void FlushAttachments();
+  // The document commands of the toolbar.
+  void OpenDraft();
+  void ChooseColour();
+  void SaveDraft();
+  void PrintDraft();
+  // PrintBox holds the body with `banner` in front of it, taking its formatting.
+  void FillPrintBox(const std::string& banner);
 
   forms::ImageList imlToolbarIcons;
   std::string encryptKey_;
   AttachmentList attachments_;  // with this window's own boundary
   bool followingSelection_ = false;  // the font boxes show the selection: apply nothing back
+  // The colour the colour dialog starts from when the selection mixes colours: the last
+  // one it started from or gave in this window.
+  uint32_t dialogColour_ = 0;
 };
 
 }  // namespace kesrow

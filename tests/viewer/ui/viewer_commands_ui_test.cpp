@@ -15,6 +15,7 @@
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
 #include "store/settings.h"
+#include "tests/support/print_capture.h"
 #include "tests/viewer/ui/viewer_fixture.h"
 #include "viewer/frmHeader.h"
 #include "viewer/viewer_commands.h"
@@ -22,54 +23,17 @@
 namespace kesrow {
 namespace {
 
-// What a command prints to; empty when the tool is not installed.
-std::string ToolOutput(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-bool Have(const char* tool) {
-  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-std::vector<std::string> Words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
-}
+using test::Have;
+using test::NoPrinterSink;
+using test::RecordingSink;
+using test::ToolOutput;
+using test::Words;
+
 std::string FileText(const std::string& path) {
   std::string s;
   ReadWholeFile(path, s);
   return s;
 }
-
-// Keeps what SelPrint handed over: the text, and the format of its first character.
-class RecordingSink : public forms::PrintSink {
- public:
-  void Print(QTextDocument& doc) override {
-    ++prints;
-    text = doc.toPlainText().toStdString();
-    QTextCursor c(&doc);
-    c.setPosition(1);
-    firstBold = c.charFormat().fontWeight() >= QFont::Bold;
-    firstPoints = c.charFormat().fontPointSize();
-    c.movePosition(QTextCursor::End);
-    lastBold = c.charFormat().fontWeight() >= QFont::Bold;
-  }
-  int prints = 0;
-  std::string text;
-  bool firstBold = false, lastBold = true;
-  double firstPoints = 0;
-};
-
-class NoPrinterSink : public forms::PrintSink {
- public:
-  void Print(QTextDocument&) override { throw AppError(482, "Printer error"); }
-};
 
 class ViewerCommandsUiTest : public test::ViewerTest {
  protected:

@@ -114,6 +114,17 @@ class frmSend : public forms::Form {
  private:
   void FlushAttachments();
 
+  // The Spelling menu (frmSend_spelling.cpp).
+  void WireSpelling();
+  void mnuCheckSpell_Click();
+  void mnuAdd_Click();
+  void mnuRemove_Click();
+  void mnuReset_Click();
+  void mnuSpell_Click();
+  void mnuSuggest_Click();
+  void mnuSep2_Click(int index);
+  void ShowBoxAfterMenu(std::string text);
+
   forms::ImageList imlToolbarIcons;
   std::string encryptKey_;
   AttachmentList attachments_;  // with this window's own boundary

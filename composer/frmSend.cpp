@@ -211,7 +211,7 @@ frmSend::frmSend()
   mnuAddr.Click = [this] { OpenAddressBookWindow(); };
   mnuPrint.Click = [this] { RunButton("Print"); };
   mnuClose.Click = [this] { Unload(); };
-  // The spelling commands come with the spelling checker; until then they do nothing.
+  WireSpelling();
 }
 
 frmSend::~frmSend() = default;

@@ -121,6 +121,17 @@ class frmSend : public forms::Form {
   // PrintBox holds the body with `banner` in front of it, taking its formatting.
   void FillPrintBox(const std::string& banner);
 
+  // The Spelling menu (frmSend_spelling.cpp).
+  void WireSpelling();
+  void mnuCheckSpell_Click();
+  void mnuAdd_Click();
+  void mnuRemove_Click();
+  void mnuReset_Click();
+  void mnuSpell_Click();
+  void mnuSuggest_Click();
+  void mnuSep2_Click(int index);
+  void ShowBoxAfterMenu(std::string text);
+
   forms::ImageList imlToolbarIcons;
   std::string encryptKey_;
   AttachmentList attachments_;  // with this window's own boundary

@@ -6,23 +6,77 @@
 //   spell_check --dict FILE [--words LIST] --text FILE [--window] [--repeat K]
 //
 // --words first writes FILE from a list of one word a line with the shipped file's writer.
-// --window runs the check as the composer's menu command; it needs the composer window.
+// --window also runs the check as the composer's menu command in an offscreen composer,
+// with FILE copied into a data folder of its own, and fails unless the red ranges read back
+// from the body are the logic's spans.
+#include <stdlib.h>
+
+#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/ui/headless.h"
+#include "composer/frmSend.h"
 #include "composer/spelling.h"
 #include "platform/core/file_io.h"
+#include "platform/forms/form.h"
 
 namespace {
 
 using namespace kesrow;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
-double Ms(Clock::time_point a, Clock::time_point b) {
+double Ms(Steady::time_point a, Steady::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Whether any byte of the range is red in the body.
+bool HoldsRed(const forms::RichTextBox& box, size_t start, size_t length) {
+  if (length == 0) return false;
+  if (const auto c = box.RangeColor(start, length)) return *c == kSpellRed;
+  if (length == 1) return false;  // a line break has no colour of its own
+  const size_t half = length / 2;
+  return HoldsRed(box, start, half) || HoldsRed(box, start + half, length - half);
+}
+
+// The menu command on `text` in an offscreen composer; false when the body's red ranges
+// differ from the logic's red spans. `ms` is the command's time, reading the file included.
+bool CheckInWindow(const std::string& dictBytes, const std::string& text,
+                   const CheckResult& logic, double& ms) {
+  char tmpl[] = "/tmp/kesrow-spell-check-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  if (!dir) return false;
+  bench::UseDataFolder(dir);
+  SetShippedWordFile("");
+  if (!WriteFileAtomic(WordFilePath(), dictBytes)) return false;
+  bench::StderrPrompter prompter;
+  SetPrompter(&prompter);
+  frmSend& w = forms::New<frmSend>();
+  w.txtRecv.SetText(text);
+  w.Show();
+  const auto t0 = Steady::now();
+  w.mnuCheckSpell.PerformClick();
+  ms = Ms(t0, Steady::now());
+  bool same = prompter.boxes == 0 && w.txtRecv.Text() == text;
+  size_t at = 0;
+  for (const SpellSpan& s : logic.spans) {
+    if (HoldsRed(w.txtRecv, at, s.start - at)) same = false;  // the gap before the span
+    const bool red = s.color == SpanColor::Red;
+    if (red ? w.txtRecv.RangeColor(s.start, s.length) != kSpellRed
+            : HoldsRed(w.txtRecv, s.start, s.length)) {
+      std::fprintf(stderr, "spell_check: byte %zu: the body differs from the logic\n", s.start);
+      same = false;
+    }
+    at = s.start + s.length;
+  }
+  if (HoldsRed(w.txtRecv, at, text.size() - at)) same = false;
+  w.Unload();
+  forms::CollectUnloadedForms();
+  SetPrompter(nullptr);
+  return same;
 }
 
 int Usage() {
@@ -35,6 +89,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
   std::string dict, words, textPath;
   bool window = false;
   int repeat = 1;
@@ -50,11 +106,6 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   if (dict.empty() || textPath.empty()) return Usage();
-  if (window) {
-    std::fprintf(stderr, "spell_check: --window needs the composer window, not built yet\n");
-    return 2;
-  }
-
   if (!words.empty()) {
     std::string list;
     if (!ReadWholeFile(words, list)) {
@@ -84,7 +135,7 @@ int main(int argc, char** argv) {
   CheckResult result;
   std::vector<std::vector<Suggestion>> suggestions;
   for (int r = 0; r < repeat; ++r) {
-    const auto t0 = Clock::now();
+    const auto t0 = Steady::now();
     std::string bytes;
     if (!ReadWholeFile(dict, bytes)) {
       std::fprintf(stderr, "spell_check: cannot read %s\n", dict.c_str());
@@ -92,17 +143,17 @@ int main(int argc, char** argv) {
     }
     const WordFile file = WordFile::FromFileBytes(bytes);
     file.BuildLookUp();
-    const auto t1 = Clock::now();
+    const auto t1 = Steady::now();
     result = CheckText(text, file);
-    const auto t2 = Clock::now();
+    const auto t2 = Steady::now();
     load = std::min(load, Ms(t0, t1));
     check = std::min(check, Ms(t1, t2));
     suggestions.clear();
     for (const SpellSpan& s : result.spans) {
       if (s.color != SpanColor::Red) continue;
-      const auto a = Clock::now();
+      const auto a = Steady::now();
       suggestions.push_back(SuggestWords(s.word, file));
-      const double ms = Ms(a, Clock::now());
+      const double ms = Ms(a, Steady::now());
       suggestSum += ms;
       suggestMax = std::max(suggestMax, ms);
       ++suggestCount;
@@ -117,6 +168,19 @@ int main(int argc, char** argv) {
     std::printf("%s\n", line.c_str());
     ++k;
   }
+  double windowMs = -1;
+  if (window) {
+    std::string bytes;
+    if (!ReadWholeFile(dict, bytes)) return 1;
+    for (int r = 0; r < repeat; ++r) {
+      double ms = 0;
+      if (!CheckInWindow(bytes, text, result, ms)) {
+        std::fprintf(stderr, "spell_check: the window's red ranges are not the logic's spans\n");
+        return 1;
+      }
+      windowMs = windowMs < 0 ? ms : std::min(windowMs, ms);
+    }
+  }
   size_t wordCount = 0;
   for (const SpellSpan& s : result.spans) wordCount += s.word.empty() ? 0 : 1;
   std::fprintf(stderr,
@@ -124,5 +188,6 @@ int main(int argc, char** argv) {
                "on average, %.3f ms at most (best of %d)\n",
                load, check, wordCount, k, suggestCount ? suggestSum / suggestCount : 0.0,
                suggestMax, repeat);
+  if (window) std::fprintf(stderr, "window: Check Spelling %.2f ms, reading the file included\n", windowMs);
   return 0;
 }

@@ -1,0 +1,131 @@
+// The composer's Spelling menu: check, add, remove, reset and the suggestions. The logic is
+// composer/spelling.h; these handlers read the body, call it and write back. Nothing here
+// yields to the event loop: each command runs through in milliseconds, so the text cannot
+// change under it.
+#include <QMenu>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "composer/frmSend.h"
+#include "composer/spelling.h"
+#include "platform/core/prompter.h"
+#include "platform/forms/application.h"
+
+namespace kesrow {
+
+void frmSend::WireSpelling() {
+  mnuCheckSpell.Click = [this] { mnuCheckSpell_Click(); };
+  mnuAdd.Click = [this] { mnuAdd_Click(); };
+  mnuRemove.Click = [this] { mnuRemove_Click(); };
+  mnuReset.Click = [this] { mnuReset_Click(); };
+  mnuSpell.Click = [this] { mnuSpell_Click(); };
+  mnuSuggest.Click = [this] { mnuSuggest_Click(); };
+  mnuSep2.SetUp([this](forms::Menu& m) { m.Click = [this, &m] { mnuSep2_Click(m.Index()); }; });
+}
+
+void frmSend::mnuCheckSpell_Click() {
+  const CheckResult r = CheckSpelling(txtRecv.Text());
+  if (r.noFile) {
+    prompter().MsgBox(std::string(kWordFileAborting));
+    return;
+  }
+  if (r.nothing) return;
+  const size_t caret = txtRecv.SelStart();
+  std::vector<forms::RichTextBox::ColorRange> ranges;
+  ranges.reserve(r.spans.size());
+  for (const SpellSpan& s : r.spans) {
+    if (s.color == SpanColor::BlackIfRed) {
+      // A word too long to look up loses a red mark and keeps any other colour.
+      if (txtRecv.RangeColor(s.start, s.length) == kSpellRed)
+        ranges.push_back({s.start, s.length, kSpellBlack});
+    } else {
+      ranges.push_back({s.start, s.length, s.color == SpanColor::Red ? kSpellRed : kSpellBlack});
+    }
+  }
+  txtRecv.SetRangeColors(ranges);  // one edit: one step of undo
+  txtRecv.SetSelStart(caret);      // no selection, the caret where it stood
+}
+
+void frmSend::mnuReset_Click() {
+  txtRecv.SetSelStart(0);
+  txtRecv.SetSelLength(txtRecv.Text().size());
+  txtRecv.SetSelColor(kSpellBlack);
+  txtRecv.SetSelLength(0);
+}
+
+void frmSend::mnuAdd_Click() {
+  const AddResult r = AddSelectedWord(txtRecv.SelText());
+  if (r.edit == WordEdit::Beep) {
+    forms::Beep();
+    return;
+  }
+  if (r.createdFile) prompter().MsgBox(std::string(kWordFileCreating));
+  if (r.edit == WordEdit::Changed) txtRecv.SetSelColor(kSpellBlack);
+}
+
+void frmSend::mnuRemove_Click() {
+  const WordEdit r = RemoveSelectedWord(txtRecv.SelText());
+  if (r == WordEdit::Beep) forms::Beep();
+  else if (r == WordEdit::NoFile) prompter().MsgBox(std::string(kWordFileAborting));
+}
+
+// The Spelling menu opens (from the menu bar or as the body's pop-up): its suggestions are
+// made anew for the selection.
+void frmSend::mnuSpell_Click() {
+  mnuSep2[0].SetVisible(true);
+  for (int i = mnuSep2.UBound(); i >= 1; --i)
+    if (mnuSep2.Exists(i)) mnuSep2.Unload(i);
+  const SuggestResult r = SuggestForSelection(txtRecv.SelText());
+  mnuSep2[0].SetCaption(r.placeholder);
+  if (r.noFile) ShowBoxAfterMenu(std::string(kWordFileAborting));
+  for (size_t i = 0; i < r.items.size(); ++i) {
+    forms::Menu& item = mnuSep2.Load(static_cast<int>(i) + 1);
+    item.SetCaption(r.items[i].Caption());
+    item.SetEnabled(true);
+    item.SetVisible(true);
+  }
+  if (!r.items.empty()) mnuSep2[0].SetVisible(false);
+}
+
+void frmSend::mnuSuggest_Click() {
+  if (txtRecv.SelText().empty()) {
+    mnuSep2[0].SetCaption(std::string(kNoTextSelected));
+    forms::Beep();
+  } else {
+    mnuSep2[0].SetCaption(std::string(kNoSuggestions));
+  }
+}
+
+// A suggestion replaces the selected word; blanks and line breaks at its ends stay.
+void frmSend::mnuSep2_Click(int index) {
+  const std::string& caption = mnuSep2[index].Caption();
+  const size_t tab = caption.find('\t');
+  const std::string word = tab == std::string::npos ? std::string() : caption.substr(tab + 1);
+  const size_t start = txtRecv.SelStart();
+  const auto [offset, length] = SuggestionTarget(txtRecv.SelText());
+  txtRecv.SetSelStart(start + offset);
+  txtRecv.SetSelLength(length);
+  txtRecv.SetSelColor(kSpellBlack);
+  txtRecv.SetSelText(word);
+}
+
+// A box shown while the menu is opening would sit under it or close it: it waits until the
+// Spelling menu has closed. Run without an open menu, it comes at the next turn of the loop.
+void frmSend::ShowBoxAfterMenu(std::string text) {
+  QWidget* body = txtRecv.Native();
+  QTimer::singleShot(0, body, [this, body, text] {
+    QMenu* menu = mnuSpell.SubMenu();
+    if (menu && menu->isVisible()) {
+      QObject::connect(
+          menu, &QMenu::aboutToHide, body,
+          [this, body, text] {
+            QTimer::singleShot(0, body, [this, text] { prompter().MsgBox(text); });
+          },
+          Qt::SingleShotConnection);
+      return;
+    }
+    prompter().MsgBox(text);
+  });
+}
+
+}  // namespace kesrow

@@ -81,65 +81,61 @@ OptionsShown ReadOptionsShown() {
   return shown;
 }
 
+namespace {
+
+// The steps Apply and OK share, each one write (or effect); the two commands differ only in
+// their order and in FontChange.
+struct SaveSteps {
+  std::function<void()> bgi, fontName, mask, foreColor, backColor, fontSize, smtp, opt, maxSize,
+      email, fontChange, picture, tips, splash, name;
+};
+
+SaveSteps StepsFor(const OptionsEntered& e, OptionsEffects& fx) {
+  auto write = [](const char* name, std::string value) {
+    return [name, value = std::move(value)] { WriteSetting(name, value); };
+  };
+  SaveSteps s;
+  s.bgi = [&] {
+    WriteSetting("BGI", e.bgi);
+    if (e.bgi != "False") fx.LoadBackgroundPicture(e.bgi);
+  };
+  s.fontName = write("FontName", e.fontName);
+  s.mask = [&] {
+    if (e.passwordChar.empty()) return;
+    WriteSetting("PMask", e.passwordChar);
+    fx.SetPasswordMask(e.passwordChar);
+  };
+  s.foreColor = write("FontColor", std::to_string(e.foreColor));
+  s.backColor = write("BackColor", std::to_string(e.backColor));
+  s.fontSize = write("FontSize", e.fontSize);
+  s.smtp = write("smtp", e.smtp);
+  s.opt = write("Opt", AssembleOptions(e.boxes));
+  s.maxSize = write("MaxSize", e.maxSize);
+  s.email = write("email", e.email);
+  s.fontChange = [&] { fx.FontChange(e.selectedFont, e.fontSize); };
+  s.picture = [&] {
+    fx.ShowBackgroundPicture(!e.boxes[static_cast<size_t>(Option::NoBackground) - 1]);
+  };
+  s.tips = write("ShowTips", e.tips ? "1" : "0");
+  s.splash = write("Splash", SplashMilliseconds(e));
+  s.name = write("Name", e.name);
+  return s;
+}
+
+}  // namespace
+
 bool ApplyOptions(const OptionsEntered& e, OptionsEffects& fx) {
-  return RunSteps("cmdApply", {
-      [&] {
-        WriteSetting("BGI", e.bgi);
-        if (e.bgi != "False") fx.LoadBackgroundPicture(e.bgi);
-      },
-      [&] { WriteSetting("FontName", e.fontName); },
-      [&] {
-        if (e.passwordChar.empty()) return;
-        WriteSetting("PMask", e.passwordChar);
-        fx.SetPasswordMask(e.passwordChar);
-      },
-      [&] {
-        WriteSetting("FontColor", std::to_string(e.foreColor));
-        WriteSetting("BackColor", std::to_string(e.backColor));
-      },
-      [&] {
-        WriteSetting("FontSize", e.fontSize);
-        WriteSetting("smtp", e.smtp);
-      },
-      [&] {
-        WriteSetting("Opt", AssembleOptions(e.boxes));
-        WriteSetting("MaxSize", e.maxSize);
-        WriteSetting("email", e.email);
-      },
-      [&] { fx.FontChange(e.selectedFont, e.fontSize); },
-      [&] { fx.ShowBackgroundPicture(!e.boxes[static_cast<size_t>(Option::NoBackground) - 1]); },
-      [&] {
-        WriteSetting("ShowTips", e.tips ? "1" : "0");
-        WriteSetting("Splash", SplashMilliseconds(e));
-        WriteSetting("Name", e.name);
-      },
-  });
+  SaveSteps s = StepsFor(e, fx);
+  return RunSteps("cmdApply", {s.bgi, s.fontName, s.mask, s.foreColor, s.backColor, s.fontSize,
+                               s.smtp, s.opt, s.maxSize, s.email, s.fontChange, s.picture, s.tips,
+                               s.splash, s.name});
 }
 
 bool SaveOptionsForOk(const OptionsEntered& e, OptionsEffects& fx) {
-  return RunSteps("cmdOK", {
-      [&] {
-        WriteSetting("BGI", e.bgi);
-        if (e.bgi != "False") fx.LoadBackgroundPicture(e.bgi);
-      },
-      [&] { WriteSetting("FontName", e.fontName); },
-      [&] {
-        if (e.passwordChar.empty()) return;
-        WriteSetting("PMask", e.passwordChar);
-        fx.SetPasswordMask(e.passwordChar);
-      },
-      [&] { WriteSetting("FontColor", std::to_string(e.foreColor)); },
-      [&] { WriteSetting("BackColor", std::to_string(e.backColor)); },
-      [&] { WriteSetting("FontSize", e.fontSize); },
-      [&] { WriteSetting("smtp", e.smtp); },
-      [&] { WriteSetting("ShowTips", e.tips ? "1" : "0"); },
-      [&] { WriteSetting("Splash", SplashMilliseconds(e)); },
-      [&] { WriteSetting("Opt", AssembleOptions(e.boxes)); },
-      [&] { WriteSetting("MaxSize", e.maxSize); },
-      [&] { WriteSetting("email", e.email); },
-      [&] { fx.ShowBackgroundPicture(!e.boxes[static_cast<size_t>(Option::NoBackground) - 1]); },
-      [&] { WriteSetting("Name", e.name); },
-  });
+  SaveSteps s = StepsFor(e, fx);
+  return RunSteps("cmdOK", {s.bgi, s.fontName, s.mask, s.foreColor, s.backColor, s.fontSize,
+                            s.smtp, s.tips, s.splash, s.opt, s.maxSize, s.email, s.picture,
+                            s.name});
 }
 
 }  // namespace kesrow

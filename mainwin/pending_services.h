@@ -1,6 +1,6 @@
 // What the main window calls of other modules: the store's reads and writes it needs in
-// the shape it uses them, and STUBs for modules that have not landed yet (marked below),
-// whose owners replace only their implementation here.
+// the shape it uses them, and the openers of other subsystems' windows, which their owners
+// install at start-up (the main window may not reach their code directly).
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 // Kills a child process at random points while it stores, deletes (one message or several
 // at once) and locks, and checks after every kill that no mail was lost or mixed up.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -164,6 +165,7 @@ TEST_F(MailboxCrashTest, KilledAtRandomPointsWhileStoringDeletingAndLocking) {
   // pause grows while trials make no progress, so every run exercises real work.
   long maxPauseUs = 15000;
   int trialsRun = 0;
+  int storesReported = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (int trial = 0; trial < kTrials && !HasFailure(); ++trial) {
     int fds[2];
@@ -179,6 +181,20 @@ TEST_F(MailboxCrashTest, KilledAtRandomPointsWhileStoringDeletingAndLocking) {
     ASSERT_EQ(read(fds[0], &started, 1), 1);
     std::string reports(1, started);
     ASSERT_EQ(started, 'R');
+    // Every other trial waits for the child's first finished step before its pause, so
+    // the files move on however slow the disk is; the others may kill before any step.
+    if (trial % 2 == 1) {
+      const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (reports.find_first_of("Sd") == std::string::npos &&
+             std::chrono::steady_clock::now() < waitUntil) {
+        pollfd pfd{fds[0], POLLIN, 0};
+        if (poll(&pfd, 1, 100) <= 0) continue;
+        char buf[256];
+        ssize_t got = read(fds[0], buf, sizeof buf);
+        if (got <= 0) break;
+        reports.append(buf, static_cast<size_t>(got));
+      }
+    }
     timespec pause{0, static_cast<long>(rng() % static_cast<unsigned long>(maxPauseUs)) * 1000};
     nanosleep(&pause, nullptr);
     kill(pid, SIGKILL);
@@ -193,11 +209,14 @@ TEST_F(MailboxCrashTest, KilledAtRandomPointsWhileStoringDeletingAndLocking) {
       size_t lf = reports.find('\n', pos);
       if (lf == std::string::npos) break;
       int64_t k = std::stoll(reports.substr(pos + 1, lf - pos - 1));
-      if (reports[pos] == 'S') stored.insert(k);
+      if (reports[pos] == 'S') {
+        stored.insert(k);
+        ++storesReported;
+      }
       if (reports[pos] == 'D') stored.erase(k);
       pos = lf + 1;
     }
-    bool progressed = reports.find_first_of("SDd") != std::string::npos;
+    bool progressed = reports.find_first_of("Sd") != std::string::npos;
     if (!progressed && maxPauseUs < 500000) maxPauseUs *= 2;
     if (progressed && maxPauseUs > 15000) maxPauseUs /= 2;
     ++trialsRun;
@@ -206,7 +225,8 @@ TEST_F(MailboxCrashTest, KilledAtRandomPointsWhileStoringDeletingAndLocking) {
     stored = Check(stored, trial);
   }
   EXPECT_EQ(killedMidway, trialsRun);
-  EXPECT_GT(stored.size(), 0u);
+  // The mailbox may be empty at the end; what matters is that stores happened.
+  EXPECT_GT(storesReported, 0);
 }
 
 }  // namespace

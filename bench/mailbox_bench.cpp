@@ -1,5 +1,7 @@
 // The mailbox store at 100, 1,000, 10,000 and 30,000 messages of 2 KB: store, read, list
-// and delete (one message, and many at once at 30,000), beside writing the same messages into a Maildir with one fsync each.
+// and delete (one message, and many at once at 30,000), beside writing the same messages
+// into a Maildir with one fsync each. Message files from 10,000 messages on (20 MB) lose
+// records in place; 10,000 of 30,000 at once pass a quarter and rewrite the file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/file_io.h"
+#include "platform/core/memory.h"
 #include "platform/core/profile.h"
 #include "store/globals.h"
 #include "store/mailbox_index.h"
@@ -243,6 +246,7 @@ void BM_DeleteMsgs(benchmark::State& state) {
 BENCHMARK(BM_DeleteMsgs)
     ->Args({30000, 1})
     ->Args({30000, 1000})
+    ->Args({30000, 10000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
@@ -277,6 +281,7 @@ BENCHMARK(BM_MaildirDeliver)->Apply(SizeArgs)->Iterations(300);
 }  // namespace kesrow
 
 int main(int argc, char** argv) {
+  kesrow::KeepFreedMemoryForReuse();  // as the program does
   kesrow::NewLine = "\r\n";
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -104,11 +104,17 @@ struct DeleteResult {
                           // message; -1 when a file could not be read or written
 };
 // Removes the messages `indexes` of mailbox N (their numbers before the call; order and
-// repeats do not matter, negative numbers are no selection) with one rewrite of each file,
+// repeats do not matter, negative numbers are no selection) with one rewrite of the index,
 // leaving what DeleteMsg of each in turn would leave (each at its number after the earlier
 // removals moved it down), and raises MailboxChanged once. Length falls by the number of
 // messages given, also for one without a section. No message given: GaveUp.
+// The message file is rewritten once without the records; a big one (see
+// SetBlankInPlaceFrom) instead has them overwritten in place with CR LF pairs, which
+// readers pass over, until those blanks would pass a quarter of the file and a rewrite
+// drops them all.
 DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes);
+// Test hook: the size from which message files lose records in place (default 8 MiB).
+void SetBlankInPlaceFrom(int64_t bytes);
 
 // MailboxChanged: the main window sets its hidden label's caption ("KM" Chr(5)) here.
 void SetMailboxChangedHandler(std::function<void()> handler);

@@ -7,10 +7,12 @@
 // Exits 0 when the check ended normally and every new message is stored (or dropped by
 // a filter).
 #include "bench/ui/headless.h"
+#include "platform/core/memory.h"
 
 using namespace kesrow;
 
 int main(int argc, char** argv) {
+  kesrow::KeepFreedMemoryForReuse();  // as the program does
   std::string server = bench::Arg(argc, argv, "--server"), data = bench::Arg(argc, argv, "--data");
   if (server.empty() || data.empty()) {
     std::fprintf(stderr, "usage: fetch_bench --server HOST:PORT --user U --pass P --data DIR [--leave]\n");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/ui/headless.h"
+#include "platform/core/memory.h"
 #include "mainwin/accounts.h"
 #include "mainwin/frmMain.h"
 #include "store/msg_record.h"
@@ -106,6 +107,7 @@ int Run(int argc, char** argv) {
 }  // namespace kesrow
 
 int main(int argc, char** argv) {
+  kesrow::KeepFreedMemoryForReuse();  // as the program does
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   return kesrow::Run(argc, argv);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/ui/headless.h"
+#include "platform/core/memory.h"
 #include "mainwin/accounts.h"
 #include "mainwin/frmMain.h"
 #include "transfer/mail_transfer.h"
@@ -69,6 +70,7 @@ int Run(QApplication& app, int argc, char** argv) {
 }  // namespace kesrow
 
 int main(int argc, char** argv) {
+  kesrow::KeepFreedMemoryForReuse();  // as the program does
   if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   return kesrow::Run(app, argc, argv);

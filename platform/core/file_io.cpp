@@ -468,7 +468,8 @@ bool PendingFile::PrepareFromRanges(const std::string& path, const std::string& 
   return true;
 }
 
-bool PendingFile::Commit(int* err) {
+bool PendingFile::Commit(int* err, bool* durable) {
+  if (durable) *durable = false;
   if (tmp_.empty()) {
     SetErr(err, EINVAL);
     return false;
@@ -480,7 +481,8 @@ bool PendingFile::Commit(int* err) {
   }
   ModelRenamed(tmp_, path_);
   tmp_.clear();
-  SyncFolderOf(path_);
+  const bool synced = SyncFolderOf(path_);
+  if (durable) *durable = synced;
   return true;
 }
 
@@ -562,6 +564,12 @@ bool ReadFileInPieces(const std::string& path, int64_t offset, size_t chunk,
 
 bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data, bool sync,
                  int* err) {
+  const PlacedBytes one[] = {{offset, data}};
+  return WriteFileAt(path, one, sync, err);
+}
+
+bool WriteFileAt(const std::string& path, std::span<const PlacedBytes> pieces, bool sync,
+                 int* err) {
   if (!Event(err)) return false;
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -569,24 +577,31 @@ bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data,
     return false;
   }
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || offset < 0 ||
-      offset + static_cast<int64_t>(data.size()) > static_cast<int64_t>(st.st_size)) {
-    SetErr(err, EINVAL);
-    ::close(fd);
-    return false;
-  }
-  // An in-place write is all or nothing: half a new value over an old one is worse than
-  // either.
-  if (faultBudget >= 0 && faultBudget < static_cast<int64_t>(data.size())) {
-    errno = ENOSPC;
-    SetErr(err, ENOSPC);
-    ::close(fd);
-    return false;
-  }
-  bool ok = ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  bool ok = ::fstat(fd, &st) == 0;
   if (!ok) SetErr(err, errno);
-  ok = ok && WriteAll(fd, data, err);
-  if (ok && model.on) ModelChange(&Seen(path), false, {offset, std::string(data), false, true});
+  for (size_t k = 0; ok && k < pieces.size(); ++k) {
+    const PlacedBytes& piece = pieces[k];
+    if (k > 0 && !(ok = Event(err))) break;
+    if (piece.offset < 0 ||
+        piece.offset + static_cast<int64_t>(piece.data.size()) > static_cast<int64_t>(st.st_size)) {
+      SetErr(err, EINVAL);
+      ok = false;
+      break;
+    }
+    // An in-place write is all or nothing: half a new value over an old one is worse than
+    // either.
+    if (faultBudget >= 0 && faultBudget < static_cast<int64_t>(piece.data.size())) {
+      errno = ENOSPC;
+      SetErr(err, ENOSPC);
+      ok = false;
+      break;
+    }
+    ok = ::lseek(fd, static_cast<off_t>(piece.offset), SEEK_SET) >= 0;
+    if (!ok) SetErr(err, errno);
+    ok = ok && WriteAll(fd, piece.data, err);
+    if (ok && model.on)
+      ModelChange(&Seen(path), false, {piece.offset, std::string(piece.data), false, true});
+  }
   if (ok && sync && !Event(err)) ok = false;
   if (ok && sync && Fsync(fd) != 0) {
     SetErr(err, errno);

@@ -46,6 +46,14 @@ bool ReadFileInPieces(const std::string& path, int64_t offset, size_t chunk,
 // Overwrites bytes in place inside an existing file (never creates or extends it).
 bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data, bool sync = true,
                  int* err = nullptr);
+// The same for several places of one file, in the order given, with one flush at the end.
+// A failure may leave the earlier places written.
+struct PlacedBytes {
+  int64_t offset = 0;
+  std::string_view data;
+};
+bool WriteFileAt(const std::string& path, std::span<const PlacedBytes> pieces, bool sync = true,
+                 int* err = nullptr);
 // Cuts a file back to `size` bytes (undoes an append).
 bool TruncateFile(const std::string& path, int64_t size, int* err = nullptr);
 
@@ -67,7 +75,9 @@ class PendingFile {
   bool PrepareFromRanges(const std::string& path, const std::string& source,
                          std::span<const ByteRange> ranges, const FileStamp* expect = nullptr,
                          int* err = nullptr);
-  bool Commit(int* err = nullptr);  // renames the prepared file over the target
+  // Renames the prepared file over the target, then flushes the folder; *durable (when
+  // given) tells whether that flush succeeded, so that the new name survives a power loss.
+  bool Commit(int* err = nullptr, bool* durable = nullptr);
   void Discard();
  private:
   std::string path_, tmp_;

@@ -1,5 +1,6 @@
 // Kills a child process at random points while it stores, deletes (one message or several
-// at once) and locks, and checks after every kill that no mail was lost or mixed up.
+// at once, rewriting the message file or blanking records in place) and locks, and checks
+// after every kill that no mail was lost or mixed up.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -63,6 +64,8 @@ std::map<std::string, std::map<std::string, std::string>> ParseIndex(const std::
 [[noreturn]] void RunChild(int reportFd, int64_t firstToken, unsigned seed) {
   std::mt19937 rng(seed);
   MailboxPassword = "pw";
+  // Half the children remove records in place, as from a big message file.
+  if (seed % 2) SetBlankInPlaceFrom(0);
   auto report = [&](char what, int64_t k) {
     std::string line = what + std::to_string(k) + "\n";
     if (write(reportFd, line.data(), line.size()) < 0) _exit(4);
@@ -144,7 +147,7 @@ class MailboxCrashTest : public test::MailboxTest {
       size_t msgLen = std::stoul(keys["MsgLen"]);
       EXPECT_EQ(dat.substr(p + 18, msgLen), ContentFor(token)) << "foreign record at " << m;
       size_t end = p + 18 + msgLen;
-      while (end + 1 < dat.size() && dat.compare(end, 2, "\r\n") == 0) end += 2;
+      while (end < dat.size() && (dat[end] == '\r' || dat[end] == '\n')) ++end;
       EXPECT_TRUE(end >= dat.size() || dat[end] == '\x05') << "record " << m << " overruns";
       EXPECT_TRUE(listed.insert(token).second) << "listed twice: " << token;
     }

@@ -317,6 +317,12 @@ TEST_F(MailboxStoreTest, DeletingManyAtOnceLeavesWhatDeletingThemOneByOneLeaves)
     MakeDirectories(DataFolder);
     const std::vector<MsgRecord> msgs = OddMailbox(quote);
     const std::string dat = Dat(), idx = Idx();
+    std::vector<std::pair<size_t, size_t>> records;  // where each record stands, its length
+    for (int k = 0; k < 12; ++k) {
+      const std::string key = "Msg" + std::to_string(k);
+      records.emplace_back(dat.find("\x05" + ReadToc(key, "MsgID", 1) + "\x06"),
+                           18 + std::stoul(ReadToc(key, "MsgLen", 1)));
+    }
     for (const std::vector<int64_t>& set : sets) {
       SCOPED_TRACE(testing::Message() << "quote " << quote << ", " << set.size() << " from "
                                       << set.front());
@@ -331,35 +337,58 @@ TEST_F(MailboxStoreTest, DeletingManyAtOnceLeavesWhatDeletingThemOneByOneLeaves)
         ASSERT_EQ(DeleteMsg(1, set[k] - static_cast<int64_t>(k)), DeleteOutcome::Removed);
       const std::string oneByOne = Dat(), oneByOneIdx = Idx();
 
-      reset();
-      MsgRecord warm;
-      ASSERT_TRUE(ReadStoredMsg(1, 0, warm) == ReadOutcome::Read);  // the store knows the file
-      std::vector<int64_t> shuffled = set;
-      std::shuffle(shuffled.begin(), shuffled.end(), rng);
-      shuffled.push_back(set.front());  // a repeat counts once
-      int raised = 0;
-      SetMailboxChangedHandler([&] { ++raised; });
-      DeleteResult res = DeleteMsgs(1, shuffled);
-      SetMailboxChangedHandler(nullptr);
-      ASSERT_EQ(res.outcome, DeleteOutcome::Removed);
-      EXPECT_EQ(res.removed, static_cast<int64_t>(set.size()));
-      EXPECT_EQ(raised, 1);
-      EXPECT_TRUE(Dat() == oneByOne);
-      EXPECT_EQ(Idx(), oneByOneIdx);
-      EXPECT_EQ(ReadToc("Msg01", "Subject", 1), "stray");
+      // The same, as a big file loses them: in place, or rewritten without any blanks.
+      for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "rewritten");
+        SetBlankInPlaceFrom(inPlace ? 0 : int64_t{8} << 20);
+        reset();
+        MsgRecord warm;
+        ASSERT_TRUE(ReadStoredMsg(1, 0, warm) == ReadOutcome::Read);  // the store knows the file
+        std::vector<int64_t> shuffled = set;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        shuffled.push_back(set.front());  // a repeat counts once
+        int raised = 0;
+        SetMailboxChangedHandler([&] { ++raised; });
+        DeleteResult res = DeleteMsgs(1, shuffled);
+        SetMailboxChangedHandler(nullptr);
+        ASSERT_EQ(res.outcome, DeleteOutcome::Removed);
+        EXPECT_EQ(res.removed, static_cast<int64_t>(set.size()));
+        EXPECT_EQ(raised, 1);
+        SetBlankInPlaceFrom(int64_t{8} << 20);
+        if (!inPlace) {
+          EXPECT_TRUE(Dat() == oneByOne);
+        } else if (Dat().size() == dat.size()) {
+          // Blanked: the records' bytes became CR LF pairs, every other byte stayed.
+          std::string blanked = dat;
+          for (int64_t k : set)
+            for (size_t i = 0; i < records[static_cast<size_t>(k)].second; ++i)
+              blanked[records[static_cast<size_t>(k)].first + i] = i % 2 ? '\n' : '\r';
+          EXPECT_TRUE(Dat() == blanked);
+        } else {
+          // Rewritten: the records that stay, and no line break between them.
+          std::string compact;
+          for (int64_t k = 0; k < 12; ++k)
+            if (std::find(set.begin(), set.end(), k) == set.end())
+              compact += dat.substr(records[static_cast<size_t>(k)].first,
+                                    records[static_cast<size_t>(k)].second);
+          EXPECT_TRUE(Dat() == compact);
+        }
+        EXPECT_EQ(Idx(), oneByOneIdx);
+        EXPECT_EQ(ReadToc("Msg01", "Subject", 1), "stray");
 
-      // What the store remembers of the file still finds every message, and a new one.
-      int64_t m = 0;
-      for (int64_t k = 0; k < 12; ++k) {
-        if (std::find(set.begin(), set.end(), k) != set.end()) continue;
+        // What the store remembers of the file still finds every message, and a new one.
+        int64_t m = 0;
+        for (int64_t k = 0; k < 12; ++k) {
+          if (std::find(set.begin(), set.end(), k) != set.end()) continue;
+          MsgRecord got;
+          ASSERT_EQ(ReadStoredMsg(1, m++, got), ReadOutcome::Read) << k;
+          EXPECT_EQ(got.Body, msgs[static_cast<size_t>(k)].Body) << k;
+        }
+        ASSERT_TRUE(SaveMsg(1, m, Message("after", "the new one")));
         MsgRecord got;
-        ASSERT_EQ(ReadStoredMsg(1, m++, got), ReadOutcome::Read) << k;
-        EXPECT_EQ(got.Body, msgs[static_cast<size_t>(k)].Body) << k;
+        ASSERT_EQ(ReadStoredMsg(1, m, got), ReadOutcome::Read);
+        EXPECT_EQ(got.Body, "the new one");
       }
-      ASSERT_TRUE(SaveMsg(1, m, Message("after", "the new one")));
-      MsgRecord got;
-      ASSERT_EQ(ReadStoredMsg(1, m, got), ReadOutcome::Read);
-      EXPECT_EQ(got.Body, "the new one");
     }
   }
 }

@@ -1,0 +1,436 @@
+// Removing messages from a mailbox: DeleteMsg and DeleteMsgs.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/ascii.h"
+#include "platform/core/file_io.h"
+#include "platform/core/profile.h"
+#include "store/mailbox_batch.h"
+#include "store/mailbox_index.h"
+#include "store/mailbox_store.h"
+#include "store/message_file_state.h"
+#include "store/text_helpers.h"
+
+namespace kesrow {
+namespace {
+
+// A message as the first section of its number names it: the identifier of its record
+// and the record's length (-1 when either key is missing or unreadable).
+struct ListedRecord {
+  std::string id;
+  int64_t msgLen = -1;
+};
+
+// The index without the sections of `gone` (message numbers, ascending, distinct), the
+// later sections renumbered down past them, and Length set to newLength. One pass over
+// whole lines: text inside values never moves a cut. With `listing`, also what the first
+// section of each number below oldLength names, as a read of its keys finds it.
+std::string EditIndexForDelete(std::string_view text, const std::vector<int64_t>& gone,
+                               int64_t oldLength, int64_t newLength,
+                               std::vector<ListedRecord>* listing) {
+  const std::string lengthValue = IndexLengthLine(newLength).substr(std::strlen("Length="));
+  std::string out;
+  out.reserve(text.size());
+  std::vector<bool> cut(gone.size());  // the first section of that number is cut
+  bool cutting = false, inMain = false, lengthSet = false;
+  std::vector<bool> listed;  // the first section of that number was seen
+  ListedRecord* filling = nullptr;
+  bool idSeen = false, lenSeen = false;
+  if (listing) {
+    listing->assign(static_cast<size_t>(std::max<int64_t>(oldLength, 0)), ListedRecord{});
+    listed.assign(listing->size(), false);
+  }
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t lf = text.find('\n', pos);
+    size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+    size_t textEnd = lf == std::string_view::npos ? text.size()
+                     : lf > pos && text[lf - 1] == '\r' ? lf - 1
+                                                        : lf;
+    const std::string_view line = text.substr(pos, textEnd - pos);
+    const std::string_view end = text.substr(textEnd, next - textEnd);
+    pos = next;
+    std::string_view name;
+    if (SectionOfIndexLine(line, name)) {
+      cutting = false;
+      inMain = EqualNoCase(name, "Main");
+      const int64_t i = MessageOfSection(name);
+      filling = nullptr;
+      if (listing && i >= 0 && i < oldLength && !listed[static_cast<size_t>(i)]) {
+        listed[static_cast<size_t>(i)] = true;
+        filling = &(*listing)[static_cast<size_t>(i)];
+        idSeen = lenSeen = false;
+      }
+      if (i >= 0) {
+        auto at = std::lower_bound(gone.begin(), gone.end(), i);
+        const auto below = static_cast<int64_t>(at - gone.begin());
+        if (at != gone.end() && *at == i) {
+          // A second section of a removed number stays as it stands.
+          if (!cut[static_cast<size_t>(below)]) {
+            cut[static_cast<size_t>(below)] = true;
+            cutting = true;
+            continue;
+          }
+        } else if (below > 0 && i < oldLength) {
+          out += "[Msg" + std::to_string(i - below) + "]";
+          out += end;
+          continue;
+        }
+      }
+    } else {
+      if (filling && (!idSeen || !lenSeen)) {
+        size_t eq = line.find('=');
+        if (eq != std::string_view::npos) {
+          std::string_view key = TrimBlanksAndTabs(line.substr(0, eq));
+          std::string_view value = TrimBlanksAndTabs(line.substr(eq + 1));
+          if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+              value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+          if (!idSeen && EqualNoCase(key, "MsgID")) {
+            idSeen = true;
+            filling->id.assign(value);
+          } else if (!lenSeen && EqualNoCase(key, "MsgLen")) {
+            lenSeen = true;
+            if (!ParseInteger(value, filling->msgLen) || filling->msgLen < 0)
+              filling->msgLen = -1;
+          }
+        }
+      }
+      if (cutting) continue;
+      if (inMain && !lengthSet) {
+        // The first Length of a [Main] section, as a write of the key finds it: its line is
+        // written anew under the name's own spelling.
+        size_t eq = line.find('=');
+        std::string_view key = eq == std::string_view::npos
+                                   ? std::string_view()
+                                   : TrimBlanksAndTabs(line.substr(0, eq));
+        if (eq != std::string_view::npos && EqualNoCase(key, "Length")) {
+          out += key;
+          out += '=';
+          out += lengthValue;
+          out += kCrLf;
+          lengthSet = true;
+          continue;
+        }
+      }
+    }
+    out += line;
+    out += end;
+  }
+  // No Length to overwrite: the key is added as a write of it adds it.
+  return lengthSet ? out : IndexTextWithLength(out, newLength);
+}
+
+bool IsLineBreakByte(char c) { return c == '\r' || c == '\n'; }
+
+// Whether the bytes from `end` on are line breaks (CR LF pairs left by lock changes, the
+// blanks of records removed in place) and then a record or the end of the file of `size`
+// bytes.
+bool RecordEndsAt(const std::string& path, int64_t end, int64_t size, int* err) {
+  constexpr size_t kWindow = 4096;
+  std::string bytes;
+  while (end < size) {
+    if (!ReadFileRange(path, end, kWindow, bytes, err)) return false;
+    size_t k = 0;
+    while (k < bytes.size() && IsLineBreakByte(bytes[k])) ++k;
+    if (k < bytes.size()) return bytes[k] == kRecordStart;
+    if (bytes.size() < kWindow) return true;  // the file ended after the line breaks
+    end += static_cast<int64_t>(k);
+  }
+  return end == size;
+}
+
+struct RecordCut {
+  int64_t start = 0, end = 0;  // the record's bytes
+  int64_t message = 0;         // -1: line breaks between records
+};
+
+// The remembered state of a message file from which `cuts` (ascending, disjoint) were
+// removed (or, with `inPlace`, blanked where they stood). Markers never span a cut (a cut
+// is a record, followed by CR, LF, Chr(5) or the end, or a run of line breaks, which no
+// marker holds), so every marker outside the cuts stays, moved down by the bytes cut before
+// it; a marker whose first place was cut is gone unless the file held it twice, and then
+// the file is scanned again.
+void ForgetCutRecords(const std::string& path, const std::vector<RecordCut>& cuts,
+                      bool inPlace = false) {
+  MessageFileState* known = KnownMessageFileState(path);
+  if (!known) return;
+  MessageFileState& st = *known;
+  const FileStamp now = StatFile(path);
+  if (st.repeatedMarkers > 0) {
+    if (!Describe(path, now, st, nullptr)) ForgetMessageFileState(path);
+    return;
+  }
+  // before[k]: the bytes removed by cuts 0 .. k-1.
+  std::vector<int64_t> before(cuts.size() + 1, 0);
+  for (size_t k = 0; k < cuts.size() && !inPlace; ++k)
+    before[k + 1] = before[k] + cuts[k].end - cuts[k].start;
+  for (auto m = st.firstMarker.begin(); m != st.firstMarker.end();) {
+    const int64_t p = m->second;
+    auto after = std::upper_bound(cuts.begin(), cuts.end(), p,
+                                  [](int64_t v, const RecordCut& c) { return v < c.start; });
+    const auto k = static_cast<size_t>(after - cuts.begin());  // cuts starting at or before p
+    if (k > 0 && p < cuts[k - 1].end) {
+      m = st.firstMarker.erase(m);
+      continue;
+    }
+    m->second = p - before[k];
+    ++m;
+  }
+  st.stamp = now;
+}
+
+// Whether bytes [from, to) of the file are line breaks only.
+bool OnlyLineBreaks(const std::string& path, int64_t from, int64_t to, int* err) {
+  constexpr size_t kWindow = 1 << 16;
+  std::string bytes;
+  while (from < to) {
+    const auto want = static_cast<size_t>(std::min<int64_t>(to - from, kWindow));
+    if (!ReadFileRange(path, from, want, bytes, err)) return false;
+    if (bytes.size() < want) return false;
+    if (!std::all_of(bytes.begin(), bytes.end(), IsLineBreakByte)) return false;
+    from += static_cast<int64_t>(want);
+  }
+  return true;
+}
+
+// For a rewrite that also drops the blanks earlier removals left in place: `keep` becomes
+// the lock, every listed record that stays, and every byte between records that is not a
+// line break (a record no entry names stays, as in any rewrite); `dropped` becomes the cuts
+// and the runs of line breaks, ascending. False, with both untouched, when the listed
+// records overlap (the index does not describe the file: the plain rewrite is made) or,
+// with *err set, when the file cannot be read.
+bool WithoutBlanks(const std::string& path, const MessageFileState& st, int64_t size,
+                   const std::vector<ListedRecord>& listing, const std::vector<RecordCut>& cuts,
+                   std::vector<ByteRange>& keep, std::vector<RecordCut>& dropped, int* err) {
+  struct Piece {
+    int64_t start, end;
+    bool cut;
+  };
+  std::vector<Piece> pieces;
+  for (const RecordCut& c : cuts) pieces.push_back({c.start, c.end, true});
+  for (const ListedRecord& r : listing) {
+    IdKey key;
+    if (r.msgLen < 0 || r.id.size() != kMsgIdLength || !PackId(r.id.data(), key)) continue;
+    auto at = st.firstMarker.find(key);
+    if (at == st.firstMarker.end()) continue;
+    const int64_t end = at->second + static_cast<int64_t>(kMsgIdLength) + 2 + r.msgLen;
+    if (end > size) return false;
+    pieces.push_back({at->second, end, false});
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+    return a.start != b.start ? a.start < b.start : a.cut > b.cut;
+  });
+  std::vector<ByteRange> kept;
+  std::vector<RecordCut> gone;
+  auto keepRange = [&](int64_t from, int64_t to) {
+    if (to <= from) return;
+    if (!kept.empty() && kept.back().offset + kept.back().length == from)
+      kept.back().length += to - from;
+    else
+      kept.push_back({from, to - from});
+  };
+  keepRange(0, st.recordsStart);
+  int64_t at = st.recordsStart;
+  auto gap = [&](int64_t to) {
+    if (to <= at) return true;
+    int e = 0;
+    if (OnlyLineBreaks(path, at, to, &e)) {
+      gone.push_back({at, to, -1});
+    } else {
+      if (e) {
+        if (err) *err = e;
+        return false;
+      }
+      keepRange(at, to);
+    }
+    return true;
+  };
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const Piece& p = pieces[k];
+    // A cut is also listed: its entry is passed over.
+    if (k > 0 && p.start == pieces[k - 1].start && p.end == pieces[k - 1].end) continue;
+    if (p.start < at) return false;
+    if (!gap(p.start)) return false;
+    if (p.cut) {
+      auto c = std::find_if(cuts.begin(), cuts.end(),
+                            [&](const RecordCut& rc) { return rc.start == p.start; });
+      gone.push_back(*c);
+    } else {
+      keepRange(p.start, p.end);
+    }
+    at = p.end;
+  }
+  if (!gap(size)) return false;
+  keep = std::move(kept);
+  dropped = std::move(gone);
+  return true;
+}
+
+// Overwrites the records `cuts` (no longer named by the index) with CR LF pairs, so the
+// message file keeps its size and every other byte. Everything but each record's first
+// byte goes first and is flushed, then that Chr(5): until the second flush, whatever a
+// power loss left of a record still begins with Chr(5), so the record before it still
+// ends where its entry says. False when a write failed: the records then stay whole or in
+// part, unnamed, until the file is next rewritten.
+bool BlankRecords(const std::string& path, const std::vector<RecordCut>& cuts, int* err) {
+  // A write of at most one disk sector stands or falls whole.
+  constexpr int64_t kSector = 512;
+  int64_t longest = 0;
+  for (const RecordCut& c : cuts) longest = std::max(longest, c.end - c.start);
+  std::string blanks(static_cast<size_t>(longest), '\r');
+  for (size_t i = 1; i < blanks.size(); i += 2) blanks[i] = '\n';
+  const std::string_view all(blanks);
+  std::vector<PlacedBytes> rest, first;
+  for (const RecordCut& c : cuts) {
+    for (int64_t from = c.start + 1; from < c.end;) {
+      const int64_t to = std::min(c.end, (from / kSector + 1) * kSector);
+      rest.push_back({from, all.substr(static_cast<size_t>(from - c.start),
+                                       static_cast<size_t>(to - from))});
+      from = to;
+    }
+    first.push_back({c.start, all.substr(0, 1)});
+  }
+  return WriteFileAt(path, rest, true, err) && WriteFileAt(path, first, true, err);
+}
+
+// Message files from this size on lose records by blanking them in place while the blanks
+// stay under a quarter of the file; smaller files, and a file whose blanks would pass
+// that, are rewritten without them.
+int64_t blankInPlaceFrom = int64_t{8} << 20;
+
+}  // namespace
+
+void SetBlankInPlaceFrom(int64_t bytes) { blankInPlaceFrom = bytes; }
+
+DeleteOutcome DeleteMsg(int64_t n, int64_t m) {
+  const int64_t one[] = {m};
+  return DeleteMsgs(n, one).outcome;
+}
+
+DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
+  std::vector<int64_t> gone;
+  for (int64_t m : indexes)
+    if (m >= 0) gone.push_back(m);
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  if (n == -1 || gone.empty()) return {};
+  CommitDeferredSaves();
+  const std::string datPath = MessageFilePath(n);
+  const std::string idxPath = IndexFilePath(n);
+  auto failed = [](int64_t at = -1) { return DeleteResult{DeleteOutcome::Failed, 0, at}; };
+  try {
+    // The password comes first: from here on nothing lets other events run, so a message
+    // stored meanwhile by a mail check is part of what is read and written back.
+    bool gaveUp = false;
+    MessageFileState* st = UnlockedState(datPath, &gaveUp);
+    if (!st) return gaveUp ? DeleteResult{} : failed();
+    const FileStamp stamp = st->stamp;
+
+    // Every record is found and checked before anything is written.
+    std::vector<RecordCut> cuts;
+    int e = 0;
+    if (stamp.size >= 0 && st->recordsStart >= 0) {
+      for (int64_t m : gone) {
+        const std::vector<std::string> keys =
+            ReadIndexKeys(idxPath, SectionName(m), {"MsgID", "MsgLen"});
+        if (keys[0].size() != kMsgIdLength) continue;
+        const int64_t p = FindRecord(datPath, *st, keys[0]);
+        if (p < 0) continue;
+        int64_t msgLen = 0;
+        if (!ParseInteger(keys[1], msgLen) || msgLen < 0) return failed(m);
+        const int64_t end = p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen;
+        // Cut only what is exactly the record; anything else means the index does not
+        // describe this file, and writing would lose mail.
+        if (end > stamp.size) return failed(m);
+        if (!RecordEndsAt(datPath, end, stamp.size, &e)) return failed(e ? -1 : m);
+        cuts.push_back({p, end, m});
+      }
+    }
+    std::sort(cuts.begin(), cuts.end(),
+              [](const RecordCut& a, const RecordCut& b) { return a.start < b.start; });
+    std::vector<ByteRange> keep;
+    int64_t from = 0;
+    for (size_t k = 0; k < cuts.size(); ++k) {
+      // Two entries of one record cut it once; records that overlap are not records.
+      if (k > 0 && cuts[k].start == cuts[k - 1].start && cuts[k].end == cuts[k - 1].end) {
+        cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(k--));
+        continue;
+      }
+      if (cuts[k].start < from) return failed(cuts[k].message);
+      if (cuts[k].start > from) keep.push_back({from, cuts[k].start - from});
+      from = cuts[k].end;
+    }
+    if (from < stamp.size) keep.push_back({from, stamp.size - from});
+
+    std::string idx;
+    if (!ReadWholeFile(idxPath, idx, &e) && e != ENOENT) return failed();
+    const int64_t oldLength = GetTocLength(n);
+    const auto count = static_cast<int64_t>(gone.size());
+    const int64_t newLength = oldLength > count ? oldLength - count : 0;
+    const bool big = !cuts.empty() && stamp.size >= blankInPlaceFrom;
+    std::vector<ListedRecord> listing;
+    const std::string newIdx =
+        EditIndexForDelete(idx, gone, oldLength, newLength, big ? &listing : nullptr);
+    idx.clear();
+    idx.shrink_to_fit();
+
+    // A big file loses its records in place while the blanks that leaves stay few: the
+    // index no longer names them, and their bytes are overwritten at once, so no deleted
+    // mail stays readable. Otherwise the file is written anew, without the blanks.
+    bool inPlace = false;
+    std::vector<RecordCut> dropped = cuts;
+    if (big) {
+      int64_t listedBytes = 0, cutBytes = 0;
+      for (const ListedRecord& r : listing)
+        if (r.msgLen >= 0) listedBytes += static_cast<int64_t>(kMsgIdLength) + 2 + r.msgLen;
+      for (const RecordCut& c : cuts) cutBytes += c.end - c.start;
+      const int64_t blanksAfter = stamp.size - st->recordsStart - (listedBytes - cutBytes);
+      inPlace = blanksAfter <= stamp.size / 4;
+      if (!inPlace &&
+          !WithoutBlanks(datPath, *st, stamp.size, listing, cuts, keep, dropped, &e) && e)
+        return failed();
+    }
+
+    PendingFile idxFile, datFile;
+    if (inPlace) {
+      // The index goes first: a power loss before the blanks are flushed leaves records
+      // that no entry names, never an entry whose record is gone.
+      bool durable = false;
+      if (!idxFile.Prepare(idxPath, newIdx, &e) || !idxFile.Commit(&e, &durable)) return failed();
+      IndexFileReplaced(idxPath);
+      // Blanks under an index that could still come back after a power loss would break
+      // its entries: the records then stay, unnamed, until the next rewrite.
+      if (durable && BlankRecords(datPath, cuts, &e))
+        ForgetCutRecords(datPath, cuts, /*inPlace=*/true);
+      else
+        ForgetMessageFileState(datPath);
+      RaiseMailboxChanged();
+      return {DeleteOutcome::Removed, count, -1};
+    }
+    // Both replacements are written and flushed before either is put in place; the index
+    // goes first, so a crash in between leaves unlisted records, never a listed one that
+    // is gone.
+    if (!idxFile.Prepare(idxPath, newIdx, &e)) return failed();
+    if (!cuts.empty() && !datFile.PrepareFromRanges(datPath, datPath, keep, &stamp, &e))
+      return failed();
+    if (!idxFile.Commit(&e)) return failed();
+    IndexFileReplaced(idxPath);
+    if (!cuts.empty()) {
+      if (datFile.Commit(&e))
+        ForgetCutRecords(datPath, dropped);
+      else
+        ForgetMessageFileState(datPath);
+    }
+    RaiseMailboxChanged();
+    return {DeleteOutcome::Removed, count, -1};
+  } catch (const std::bad_alloc&) {
+    return failed();
+  }
+}
+
+}  // namespace kesrow

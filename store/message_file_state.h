@@ -1,0 +1,55 @@
+// Inside the store: what it remembers of each message file between operations, shared by
+// storing, reading and removing messages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/core/file_io.h"
+
+namespace kesrow {
+
+// 16 identifier characters packed into 96 bits.
+struct IdKey {
+  uint64_t hi = 0, lo = 0;
+  bool operator==(const IdKey&) const = default;
+};
+struct IdKeyHash {
+  size_t operator()(const IdKey& k) const noexcept {
+    return static_cast<size_t>((k.hi * 0x9E3779B97F4A7C15ull) ^ k.lo);
+  }
+};
+// False when one of the 16 characters at p is outside the identifier alphabet.
+bool PackId(const char* p, IdKey& key);
+
+struct MessageFileState {
+  FileStamp stamp;               // of the file that the fields below describe
+  std::string lockRegion;        // the bytes before the first record (the lock, if any)
+  int64_t recordsStart = 0;      // -1: a lock without its closing Chr(17)
+  // First position (from recordsStart on) of every Chr(5) <16 id characters> Chr(6): the
+  // place where a search of the whole file for that identifier would stop.
+  std::unordered_map<IdKey, int64_t, IdKeyHash> firstMarker;
+  // Markers found again after their first place (a quoted marker): while there are none, a
+  // removed record's marker is known to be gone from the file.
+  int64_t repeatedMarkers = 0;
+};
+
+// Learns a message file without holding all of it: its lock from the first bytes, then its
+// records piece by piece.
+bool Describe(const std::string& path, const FileStamp& stamp, MessageFileState& st, int* err);
+// What is remembered of the file at path (nullptr: nothing), as it is, not checked again.
+MessageFileState* KnownMessageFileState(const std::string& path);
+void ForgetMessageFileState(const std::string& path);
+// Opens the lock of the message file (asking for the password as needed) and returns its
+// state as it stands afterwards; nullptr when the user gave up or the file is unreadable.
+MessageFileState* UnlockedState(const std::string& path, bool* gaveUp);
+// Where the record of this identifier begins, or -1.
+int64_t FindRecord(const std::string& path, MessageFileState& st, const std::string& id);
+
+// A decimal number, blanks around it and a leading "+" allowed.
+bool ParseInteger(std::string_view text, int64_t& v);
+
+}  // namespace kesrow

@@ -19,7 +19,8 @@ namespace kesrow {
 namespace {
 
 // A message as the first section of its number names it: the identifier of its record
-// and the record's length (-1 when either key is missing or unreadable).
+// and the record's length (-1 when either key is missing or unreadable). Each is filled
+// while its section is read, before the next one is added.
 struct ListedRecord {
   std::string id;
   int64_t msgLen = -1;
@@ -40,10 +41,7 @@ std::string EditIndexForDelete(std::string_view text, const std::vector<int64_t>
   std::vector<bool> listed;  // the first section of that number was seen
   ListedRecord* filling = nullptr;
   bool idSeen = false, lenSeen = false;
-  if (listing) {
-    listing->assign(static_cast<size_t>(std::max<int64_t>(oldLength, 0)), ListedRecord{});
-    listed.assign(listing->size(), false);
-  }
+  if (listing) listing->clear();
   size_t pos = 0;
   while (pos < text.size()) {
     size_t lf = text.find('\n', pos);
@@ -60,10 +58,14 @@ std::string EditIndexForDelete(std::string_view text, const std::vector<int64_t>
       inMain = EqualNoCase(name, "Main");
       const int64_t i = MessageOfSection(name);
       filling = nullptr;
-      if (listing && i >= 0 && i < oldLength && !listed[static_cast<size_t>(i)]) {
-        listed[static_cast<size_t>(i)] = true;
-        filling = &(*listing)[static_cast<size_t>(i)];
-        idSeen = lenSeen = false;
+      if (listing && i >= 0 && i < oldLength) {
+        // Grown with the sections found, not with Length, which may be anything.
+        if (static_cast<size_t>(i) >= listed.size()) listed.resize(static_cast<size_t>(i) + 1);
+        if (!listed[static_cast<size_t>(i)]) {
+          listed[static_cast<size_t>(i)] = true;
+          filling = &listing->emplace_back();
+          idSeen = lenSeen = false;
+        }
       }
       if (i >= 0) {
         auto at = std::lower_bound(gone.begin(), gone.end(), i);
@@ -184,47 +186,75 @@ void ForgetCutRecords(const std::string& path, const std::vector<RecordCut>& cut
   st.stamp = now;
 }
 
-// Whether bytes [from, to) of the file are line breaks only.
-bool OnlyLineBreaks(const std::string& path, int64_t from, int64_t to, int* err) {
-  constexpr size_t kWindow = 1 << 16;
-  std::string bytes;
-  while (from < to) {
-    const auto want = static_cast<size_t>(std::min<int64_t>(to - from, kWindow));
-    if (!ReadFileRange(path, from, want, bytes, err)) return false;
-    if (bytes.size() < want) return false;
-    if (!std::all_of(bytes.begin(), bytes.end(), IsLineBreakByte)) return false;
-    from += static_cast<int64_t>(want);
-  }
-  return true;
-}
-
-// For a rewrite that also drops the blanks earlier removals left in place: `keep` becomes
-// the lock, every listed record that stays, and every byte between records that is not a
-// line break (a record no entry names stays, as in any rewrite); `dropped` becomes the cuts
-// and the runs of line breaks, ascending. False, with both untouched, when the listed
-// records overlap (the index does not describe the file: the plain rewrite is made) or,
-// with *err set, when the file cannot be read.
-bool WithoutBlanks(const std::string& path, const MessageFileState& st, int64_t size,
-                   const std::vector<ListedRecord>& listing, const std::vector<RecordCut>& cuts,
-                   std::vector<ByteRange>& keep, std::vector<RecordCut>& dropped, int* err) {
+// A big message file as its index and the store's memory of it describe it: the records
+// the entries name, located and each once, and the cuts, in file order without overlaps;
+// what lies between them (gaps) is blanks and records no entry names.
+struct FileLayout {
   struct Piece {
     int64_t start, end;
-    bool cut;
+    int64_t cut;  // index into the cuts, or -1 for a record that stays
   };
   std::vector<Piece> pieces;
-  for (const RecordCut& c : cuts) pieces.push_back({c.start, c.end, true});
+  int64_t blankBytes = 0;  // in the gaps, and the cuts, which become blanks
+};
+
+FileLayout LayOut(const MessageFileState& st, int64_t size,
+                  const std::vector<ListedRecord>& listing, const std::vector<RecordCut>& cuts) {
+  using Piece = FileLayout::Piece;
+  std::vector<Piece> all;
+  all.reserve(listing.size() + cuts.size());
+  for (size_t k = 0; k < cuts.size(); ++k)
+    all.push_back({cuts[k].start, cuts[k].end, static_cast<int64_t>(k)});
+  const int64_t idAndMarks = static_cast<int64_t>(kMsgIdLength) + 2;
   for (const ListedRecord& r : listing) {
     IdKey key;
     if (r.msgLen < 0 || r.id.size() != kMsgIdLength || !PackId(r.id.data(), key)) continue;
     auto at = st.firstMarker.find(key);
-    if (at == st.firstMarker.end()) continue;
-    const int64_t end = at->second + static_cast<int64_t>(kMsgIdLength) + 2 + r.msgLen;
-    if (end > size) return false;
-    pieces.push_back({at->second, end, false});
+    // An entry that names no record, or more bytes than the file holds, describes nothing.
+    if (at == st.firstMarker.end() || r.msgLen > size - at->second - idAndMarks) continue;
+    all.push_back({at->second, at->second + idAndMarks + r.msgLen, -1});
   }
-  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+  // Cuts first where a record starts: a cut is also listed.
+  std::sort(all.begin(), all.end(), [](const Piece& a, const Piece& b) {
     return a.start != b.start ? a.start < b.start : a.cut > b.cut;
   });
+  FileLayout out;
+  std::vector<int64_t> markers;  // where records begin that no entry names
+  markers.reserve(st.firstMarker.size());
+  for (const auto& [key, pos] : st.firstMarker) markers.push_back(pos);
+  std::sort(markers.begin(), markers.end());
+  auto marker = markers.begin();
+  int64_t at = std::max<int64_t>(st.recordsStart, 0);
+  auto gap = [&](int64_t to) {
+    // Up to the first record in it that no entry names; from there on it is that record.
+    marker = std::lower_bound(marker, markers.end(), at);
+    const int64_t blankEnd = marker != markers.end() && *marker < to ? *marker : to;
+    if (blankEnd > at) out.blankBytes += blankEnd - at;
+  };
+  for (const Piece& p : all) {
+    if (p.start < at) {
+      if (p.cut < 0) continue;  // inside the record before: an entry that does not fit
+      // A cut is exactly its record (checked before): the record before it ends there.
+      if (!out.pieces.empty()) out.pieces.back().end = p.start;
+    } else {
+      gap(p.start);
+    }
+    out.pieces.push_back(p);
+    at = p.end;
+    if (p.cut >= 0) out.blankBytes += p.end - p.start;
+  }
+  gap(size);
+  return out;
+}
+
+// For a rewrite that also drops the blanks earlier removals left in place: `keep` becomes
+// the lock, every record of the layout that stays, and what is in the gaps after a first
+// run of line breaks (a record no entry names stays, as in any rewrite); `dropped`
+// becomes the cuts and those runs, ascending. False, with *err set, when the file cannot
+// be read.
+bool WithoutBlanks(const std::string& path, const MessageFileState& st, int64_t size,
+                   const FileLayout& layout, const std::vector<RecordCut>& cuts,
+                   std::vector<ByteRange>& keep, std::vector<RecordCut>& dropped, int* err) {
   std::vector<ByteRange> kept;
   std::vector<RecordCut> gone;
   auto keepRange = [&](int64_t from, int64_t to) {
@@ -234,35 +264,32 @@ bool WithoutBlanks(const std::string& path, const MessageFileState& st, int64_t 
     else
       kept.push_back({from, to - from});
   };
-  keepRange(0, st.recordsStart);
-  int64_t at = st.recordsStart;
+  keepRange(0, std::max<int64_t>(st.recordsStart, 0));
+  int64_t at = std::max<int64_t>(st.recordsStart, 0);
+  std::string bytes;
   auto gap = [&](int64_t to) {
-    if (to <= at) return true;
-    int e = 0;
-    if (OnlyLineBreaks(path, at, to, &e)) {
-      gone.push_back({at, to, -1});
-    } else {
-      if (e) {
-        if (err) *err = e;
+    // The run of line breaks at the gap's start goes; the rest stays.
+    int64_t run = at;
+    while (run < to) {
+      const auto want = static_cast<size_t>(std::min<int64_t>(to - run, 1 << 16));
+      if (!ReadFileRange(path, run, want, bytes, err) || bytes.size() < want) {
+        if (err && !*err) *err = EIO;
         return false;
       }
-      keepRange(at, to);
+      auto other = std::find_if_not(bytes.begin(), bytes.end(), IsLineBreakByte);
+      run += other - bytes.begin();
+      if (other != bytes.end()) break;
     }
+    if (run > at) gone.push_back({at, run, -1});
+    keepRange(run, to);
     return true;
   };
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    const Piece& p = pieces[k];
-    // A cut is also listed: its entry is passed over.
-    if (k > 0 && p.start == pieces[k - 1].start && p.end == pieces[k - 1].end) continue;
-    if (p.start < at) return false;
+  for (const FileLayout::Piece& p : layout.pieces) {
     if (!gap(p.start)) return false;
-    if (p.cut) {
-      auto c = std::find_if(cuts.begin(), cuts.end(),
-                            [&](const RecordCut& rc) { return rc.start == p.start; });
-      gone.push_back(*c);
-    } else {
+    if (p.cut >= 0)
+      gone.push_back(cuts[static_cast<size_t>(p.cut)]);
+    else
       keepRange(p.start, p.end);
-    }
     at = p.end;
   }
   if (!gap(size)) return false;
@@ -271,12 +298,12 @@ bool WithoutBlanks(const std::string& path, const MessageFileState& st, int64_t 
   return true;
 }
 
-// Overwrites the records `cuts` (no longer named by the index) with CR LF pairs, so the
-// message file keeps its size and every other byte. Everything but each record's first
-// byte goes first and is flushed, then that Chr(5): until the second flush, whatever a
-// power loss left of a record still begins with Chr(5), so the record before it still
-// ends where its entry says. False when a write failed: the records then stay whole or in
-// part, unnamed, until the file is next rewritten.
+// Overwrites the records `cuts` (no longer named by the index) with line breaks (CR LF
+// pairs, and a last CR where a record's length is odd), so the message file keeps its size
+// and every other byte. Everything but each record's first byte goes first and is flushed,
+// then that Chr(5): until the second flush, whatever a power loss left of a record still
+// begins with Chr(5), so the record before it still ends where its entry says. False when
+// a write failed: the records then stay whole or in part.
 bool BlankRecords(const std::string& path, const std::vector<RecordCut>& cuts, int* err) {
   // A write of at most one disk sector stands or falls whole.
   constexpr int64_t kSector = 512;
@@ -385,14 +412,9 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
     bool inPlace = false;
     std::vector<RecordCut> dropped = cuts;
     if (big) {
-      int64_t listedBytes = 0, cutBytes = 0;
-      for (const ListedRecord& r : listing)
-        if (r.msgLen >= 0) listedBytes += static_cast<int64_t>(kMsgIdLength) + 2 + r.msgLen;
-      for (const RecordCut& c : cuts) cutBytes += c.end - c.start;
-      const int64_t blanksAfter = stamp.size - st->recordsStart - (listedBytes - cutBytes);
-      inPlace = blanksAfter <= stamp.size / 4;
-      if (!inPlace &&
-          !WithoutBlanks(datPath, *st, stamp.size, listing, cuts, keep, dropped, &e) && e)
+      const FileLayout layout = LayOut(*st, stamp.size, listing, cuts);
+      inPlace = layout.blankBytes <= stamp.size / 4;
+      if (!inPlace && !WithoutBlanks(datPath, *st, stamp.size, layout, cuts, keep, dropped, &e))
         return failed();
     }
 
@@ -403,10 +425,15 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
       bool durable = false;
       if (!idxFile.Prepare(idxPath, newIdx, &e) || !idxFile.Commit(&e, &durable)) return failed();
       IndexFileReplaced(idxPath);
-      // Blanks under an index that could still come back after a power loss would break
-      // its entries: the records then stay, unnamed, until the next rewrite.
-      if (durable && BlankRecords(datPath, cuts, &e))
+      // Nothing is written to the message file under an index that a power loss could
+      // still take back (its entries would break), nor to a file changed meanwhile. Blanks
+      // that fail give way to a rewrite without the records.
+      const bool ours = durable && StatFile(datPath) == stamp;
+      if (ours && BlankRecords(datPath, cuts, &e))
         ForgetCutRecords(datPath, cuts, /*inPlace=*/true);
+      else if (ours && datFile.PrepareFromRanges(datPath, datPath, keep, nullptr, &e) &&
+               datFile.Commit(&e))
+        ForgetCutRecords(datPath, cuts);
       else
         ForgetMessageFileState(datPath);
       RaiseMailboxChanged();

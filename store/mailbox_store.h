@@ -109,7 +109,7 @@ struct DeleteResult {
 // removals moved it down), and raises MailboxChanged once. Length falls by the number of
 // messages given, also for one without a section. No message given: GaveUp.
 // The message file is rewritten once without the records; a big one (see
-// SetBlankInPlaceFrom) instead has them overwritten in place with CR LF pairs, which
+// SetBlankInPlaceFrom) instead has them overwritten in place with line breaks, which
 // readers pass over, until those blanks would pass a quarter of the file and a rewrite
 // drops them all.
 DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes);

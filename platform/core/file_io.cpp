@@ -568,9 +568,19 @@ bool WriteFileAt(const std::string& path, int64_t offset, std::string_view data,
   return WriteFileAt(path, one, sync, err);
 }
 
+namespace {
+bool inPlaceWritesFail = false;
+}  // namespace
+
+void SetInPlaceWritesFail(bool fail) { inPlaceWritesFail = fail; }
+
 bool WriteFileAt(const std::string& path, std::span<const PlacedBytes> pieces, bool sync,
                  int* err) {
   if (!Event(err)) return false;
+  if (inPlaceWritesFail) {
+    SetErr(err, EIO);
+    return false;
+  }
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     SetErr(err, errno);

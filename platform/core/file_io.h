@@ -109,6 +109,9 @@ bool SyncFolderOf(const std::string& path);
 // Test hook: after `bytes` more bytes have been written by the functions above, every
 // write fails with ENOSPC until the hook is cleared (-1). Simulates a full disk.
 void SetWriteFaultAfter(int64_t bytes);
+// Test hook: true makes every in-place overwrite (WriteFileAt) fail with EIO, as a disk
+// that has gone bad under one file; other writes go on.
+void SetInPlaceWritesFail(bool fail);
 // Test hook: false makes PrepareFromRanges copy as it does where copy_file_range is not
 // supported; true (the default) tries the kernel copy first.
 void SetKernelCopyAllowed(bool allowed);

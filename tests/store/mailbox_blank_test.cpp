@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/profile.h"
+#include "store/mailbox_index.h"
 #include "store/mailbox_lock.h"
 #include "store/msg_record.h"
 #include "tests/store/mailbox_fixture.h"
@@ -34,6 +36,7 @@ class MailboxBlankTest : public test::MailboxTest {
     SetBlankInPlaceFrom(0);
   }
   void TearDown() override {
+    SetInPlaceWritesFail(false);
     StopPowerLossModel();
     SetSyncsStubbed(false);
     SetBlankInPlaceFrom(kDefaultBlankFrom);
@@ -119,6 +122,79 @@ TEST_F(MailboxBlankTest, ALockedMailboxKeepsItsLockAndAsksOnce) {
   EXPECT_EQ(Dat().size(), before.size());
   EXPECT_EQ(Dat().substr(0, before.find('\x05')), before.substr(0, before.find('\x05')));
   EXPECT_EQ(Subjects(), Names({0, 1, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(MailboxBlankTest, BlanksThatCannotBeWrittenGiveWayToARewrite) {
+  Save(0, 12);
+  MsgRecord secret = Msg(3);
+  secret.Body += "SECRET-THREE";
+  ASSERT_TRUE(SaveMsgOver(1, 3, secret));
+  const int64_t set[] = {3};
+  // The old record of 3 stays unnamed, as any rewrite leaves it; the new one must go.
+  SetInPlaceWritesFail(true);
+  EXPECT_EQ(DeleteMsgs(1, set).outcome, DeleteOutcome::Removed);
+  SetInPlaceWritesFail(false);
+  EXPECT_EQ(Dat().find("SECRET-THREE"), std::string::npos);
+  EXPECT_EQ(Subjects(), Names({0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
+  ForgetMessageFile(1);
+  EXPECT_EQ(Subjects(), Names({0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+// Entries that describe no record, or one twice, and records no entry names, count neither
+// as records nor as blanks: the file is still compacted when its blanks pass a quarter,
+// and only then.
+TEST_F(MailboxBlankTest, TheBlankCountTrustsOnlyRecordsFoundInTheFile) {
+  auto addSection = [](int64_t m, const std::string& id, const std::string& len) {
+    const std::string s = "Msg" + std::to_string(m);
+    WriteToc(s, "Subject", "s" + std::to_string(m), 1);
+    WriteToc(s, "MsgID", id, 1);
+    WriteToc(s, "MsgLen", len, 1);
+    SetTocLength(1, m + 1);
+  };
+  auto deleteFirstUntil = [](int64_t left) {
+    while (GetTocLength(1) > left) ASSERT_EQ(DeleteMsg(1, 0), DeleteOutcome::Removed);
+  };
+  struct Row {
+    const char* what;
+    std::function<void()> damage, act;
+    std::function<std::string()> expect;  // the message file at the end
+  };
+  std::string last;
+  const Row rows[] = {
+      {"an entry naming no record, with a huge length",
+       [&] { addSection(8, "ABCDEFGHIJKLMNOP", "1000000000"); }, [&] { deleteFirstUntil(1); },
+       [] { return std::string(); }},
+      {"two entries naming one record",
+       [&] { addSection(8, ReadToc("Msg7", "MsgID", 1), ReadToc("Msg7", "MsgLen", 1)); },
+       [&] { deleteFirstUntil(2); }, [&] { return last; }},
+      {"the last record cut short",
+       [&] {
+         std::string dat = Dat();
+         dat.resize(dat.size() - 5);
+         ASSERT_TRUE(WriteFileAtomic(MessageFilePath(1), dat));
+         last = dat.substr(dat.rfind('\x05'));
+       },
+       [&] { deleteFirstUntil(1); }, [&] { return last; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DataFolder = test::MakeTempDir("count") + "/";
+    Save(0, 8);
+    last = Dat().substr(Dat().rfind('\x05'));
+    row.damage();
+    ForgetMessageFile(1);
+    row.act();
+    EXPECT_TRUE(Dat() == row.expect()) << Dat().size();
+  }
+
+  // Records no entry names (left by storing over an entry) may pass a quarter; one more
+  // delete still goes in place.
+  DataFolder = test::MakeTempDir("count") + "/";
+  Save(0, 20);
+  for (int k = 0; k < 8; ++k) ASSERT_TRUE(SaveMsgOver(1, 19, Msg(19)));
+  const size_t size = Dat().size();
+  ASSERT_EQ(DeleteMsg(1, 5), DeleteOutcome::Removed);
+  EXPECT_EQ(Dat().size(), size);
 }
 
 TEST_F(MailboxBlankTest, APowerLossLeavesAMailboxThatReadsBackAndCanStillChange) {

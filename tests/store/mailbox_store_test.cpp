@@ -340,7 +340,10 @@ TEST_F(MailboxStoreTest, DeletingManyAtOnceLeavesWhatDeletingThemOneByOneLeaves)
       // The same, as a big file loses them: in place, or rewritten without any blanks.
       for (bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "in place" : "rewritten");
-        SetBlankInPlaceFrom(inPlace ? 0 : int64_t{8} << 20);
+        struct BlankFrom {  // put back even when an assertion ends the test
+          explicit BlankFrom(int64_t bytes) { SetBlankInPlaceFrom(bytes); }
+          ~BlankFrom() { SetBlankInPlaceFrom(int64_t{8} << 20); }
+        } blankFrom(inPlace ? 0 : int64_t{8} << 20);
         reset();
         MsgRecord warm;
         ASSERT_TRUE(ReadStoredMsg(1, 0, warm) == ReadOutcome::Read);  // the store knows the file
@@ -354,7 +357,6 @@ TEST_F(MailboxStoreTest, DeletingManyAtOnceLeavesWhatDeletingThemOneByOneLeaves)
         ASSERT_EQ(res.outcome, DeleteOutcome::Removed);
         EXPECT_EQ(res.removed, static_cast<int64_t>(set.size()));
         EXPECT_EQ(raised, 1);
-        SetBlankInPlaceFrom(int64_t{8} << 20);
         if (!inPlace) {
           EXPECT_TRUE(Dat() == oneByOne);
         } else if (Dat().size() == dat.size()) {

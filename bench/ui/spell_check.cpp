@@ -3,15 +3,20 @@
 // the word as looked up, and each suggestion the menu would list for it, best first, as its
 // rounded percentage (uncapped) and the candidate. Timings go to standard error.
 //
-//   spell_check --dict FILE [--words LIST] --text FILE [--window] [--repeat K]
+//   spell_check --dict FILE [--words LIST] --text FILE [--window [--settle]] [--repeat K]
 //
 // --words first writes FILE from a list of one word a line with the shipped file's writer.
 // --window also runs the check as the composer's menu command in an offscreen composer,
 // with FILE copied into a data folder of its own, and fails unless the red ranges read back
-// from the body are the logic's spans.
+// from the body are the logic's spans. --settle first lets the shown composer lay its whole
+// text out, as a window the user has been reading does, so that the command's time holds
+// the relayout of what it colours.
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +50,7 @@ bool HoldsRed(const forms::RichTextBox& box, size_t start, size_t length) {
 // The menu command on `text` in an offscreen composer; false when the body's red ranges
 // differ from the logic's red spans. `ms` is the command's time, reading the file included.
 bool CheckInWindow(const std::string& dictBytes, const std::string& text,
-                   const CheckResult& logic, double& ms) {
+                   const CheckResult& logic, bool settle, double& ms) {
   char tmpl[] = "/tmp/kesrow-spell-check-XXXXXX";
   const char* dir = mkdtemp(tmpl);
   if (!dir) return false;
@@ -57,6 +62,13 @@ bool CheckInWindow(const std::string& dictBytes, const std::string& text,
   frmSend& w = forms::New<frmSend>();
   w.txtRecv.SetText(text);
   w.Show();
+  if (settle) {
+    // The layout runs in steps on a timer; it is through once the last paragraph has lines.
+    const QTextDocument* doc = w.txtRecv.NativeDocument();
+    const auto until = Steady::now() + std::chrono::seconds(10);
+    while (doc->lastBlock().layout()->lineCount() == 0 && Steady::now() < until)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
   const auto t0 = Steady::now();
   w.mnuCheckSpell.PerformClick();
   ms = Ms(t0, Steady::now());
@@ -81,7 +93,7 @@ bool CheckInWindow(const std::string& dictBytes, const std::string& text,
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: spell_check --dict FILE [--words LIST] --text FILE [--window] "
+               "usage: spell_check --dict FILE [--words LIST] --text FILE [--window [--settle]] "
                "[--repeat K]\n");
   return 2;
 }
@@ -92,7 +104,7 @@ int main(int argc, char** argv) {
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   std::string dict, words, textPath;
-  bool window = false;
+  bool window = false, settle = false;
   int repeat = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -103,6 +115,7 @@ int main(int argc, char** argv) {
     else if (a == "--text" && (v = next())) textPath = v;
     else if (a == "--repeat" && (v = next())) repeat = std::max(1, std::atoi(v));
     else if (a == "--window") window = true;
+    else if (a == "--settle") settle = true;
     else return Usage();
   }
   if (dict.empty() || textPath.empty()) return Usage();
@@ -174,7 +187,7 @@ int main(int argc, char** argv) {
     if (!ReadWholeFile(dict, bytes)) return 1;
     for (int r = 0; r < repeat; ++r) {
       double ms = 0;
-      if (!CheckInWindow(bytes, text, result, ms)) {
+      if (!CheckInWindow(bytes, text, result, settle, ms)) {
         std::fprintf(stderr, "spell_check: the window's red ranges are not the logic's spans\n");
         return 1;
       }

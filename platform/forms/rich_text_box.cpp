@@ -189,9 +189,11 @@ class RichTextWidget final : public QTextEdit {
 // ---------------------------------------------------------------- positions
 
 // Checkpoints at character starts, so that a byte position is found from the nearest one
-// instead of from the start of a long text (a spelling check sets the selection per word).
+// instead of from the start of a long text. They stand close: a spelling check converts
+// two positions for every word of the message, and a scan of a few thousand bytes for each
+// cost more than all the rest of the command.
 struct RichTextBox::PosIndex {
-  static constexpr size_t kStep = 4096;
+  static constexpr size_t kStep = 256;
   std::vector<size_t> bytes{0}, screen{0};
 };
 
@@ -342,27 +344,37 @@ const RichTextBox::PosIndex& RichTextBox::Index() const {
   const std::string& bytes = Bytes();
   if (!index_) {
     auto idx = std::make_unique<PosIndex>();
-    size_t b = 0, s = 0;
-    while (b + PosIndex::kStep < bytes.size()) {
-      std::string_view rest(bytes.data() + b, bytes.size() - b);
-      size_t ds = ScreenPosFromBytePos(rest, PosIndex::kStep, LineBreaks::Join);
-      size_t db = BytePosFromScreenPos(rest, ds, LineBreaks::Join);
-      if (db == 0) break;
-      b += db;
-      s += ds;
-      idx->bytes.push_back(b);
-      idx->screen.push_back(s);
+    CharPos at;
+    while (at.byte + PosIndex::kStep < bytes.size()) {
+      const CharPos next = WalkTo(at, at.byte + PosIndex::kStep);
+      if (next.byte == at.byte) break;
+      at = next;
+      idx->bytes.push_back(at.byte);
+      idx->screen.push_back(at.screen);
     }
     index_ = std::move(idx);
   }
   return *index_;
 }
 
+// The character that holds byte bytePos of bytes_, from `from`, a character start before it.
+RichTextBox::CharPos RichTextBox::WalkTo(CharPos from, size_t bytePos) const {
+  std::string_view rest = std::string_view(bytes_).substr(from.byte);
+  const size_t ds = ScreenPosFromBytePos(rest, bytePos - from.byte, LineBreaks::Join);
+  return {from.byte + BytePosFromScreenPos(rest, ds, LineBreaks::Join), from.screen + ds};
+}
+
 size_t RichTextBox::ScreenFromByte(size_t bytePos) const {
+  CharPos at;
+  return ScreenFromByte(bytePos, at);
+}
+
+size_t RichTextBox::ScreenFromByte(size_t bytePos, CharPos& at) const {
   const PosIndex& idx = Index();
   size_t k = std::upper_bound(idx.bytes.begin(), idx.bytes.end(), bytePos) - idx.bytes.begin() - 1;
-  std::string_view rest = std::string_view(bytes_).substr(idx.bytes[k]);
-  return idx.screen[k] + ScreenPosFromBytePos(rest, bytePos - idx.bytes[k], LineBreaks::Join);
+  if (at.byte > bytePos || at.byte < idx.bytes[k]) at = {idx.bytes[k], idx.screen[k]};
+  at = WalkTo(at, bytePos);
+  return at.screen;
 }
 
 size_t RichTextBox::ByteFromScreen(size_t screenPos) const {
@@ -627,14 +639,17 @@ void RichTextBox::SetSelColor(uint32_t color) {
   MergeSel(f);
 }
 
-std::pair<int, int> RichTextBox::DocRange(size_t start, size_t length) const {
+// `at` carries the walk from one range to the next (see ScreenFromByte).
+std::pair<int, int> RichTextBox::DocRange(size_t start, size_t length, CharPos& at) const {
   const size_t end = std::min(start + std::min(length, Bytes().size()), Bytes().size());
   start = std::min(start, Bytes().size());
-  return {static_cast<int>(ScreenFromByte(start)), static_cast<int>(ScreenFromByte(end))};
+  const int s = static_cast<int>(ScreenFromByte(start, at));
+  return {s, static_cast<int>(ScreenFromByte(end, at))};
 }
 
 std::optional<uint32_t> RichTextBox::RangeColor(size_t start, size_t length) const {
-  auto [s, e] = DocRange(start, length);
+  CharPos at;
+  auto [s, e] = DocRange(start, length, at);
   if (s == e) return std::nullopt;
   return RangeValue<uint32_t>(&CharFormat::color, s, e);
 }
@@ -645,8 +660,9 @@ void RichTextBox::SetRangeColors(const std::vector<ColorRange>& ranges) {
   // A cursor of its own: the box's selection and caret stay where they are.
   QTextCursor c(edit_->document());
   c.beginEditBlock();
+  CharPos at;  // ranges in text order find their places in one pass over the text
   for (const ColorRange& r : ranges) {
-    auto [s, e] = DocRange(r.start, r.length);
+    auto [s, e] = DocRange(r.start, r.length, at);
     if (s == e) continue;
     QTextCharFormat f;
     f.setForeground(

@@ -143,6 +143,10 @@ class RichTextBox : public Control {
   // once at the end of the outermost one.
   class Programmatic;
   struct PosIndex;
+  // A character start in Text and where it stands on the screen.
+  struct CharPos {
+    size_t byte = 0, screen = 0;
+  };
 
   void ContentsChanged(int position, int removed, int added);
   void CursorMoved();
@@ -151,6 +155,10 @@ class RichTextBox : public Control {
   const std::string& Bytes() const;
   const PosIndex& Index() const;
   size_t ScreenFromByte(size_t bytePos) const;
+  // The same, walking on from `at` (a character start) when it lies before bytePos and past
+  // the nearest checkpoint; `at` becomes the start of the character found.
+  size_t ScreenFromByte(size_t bytePos, CharPos& at) const;
+  CharPos WalkTo(CharPos from, size_t bytePos) const;
   size_t ByteFromScreen(size_t screenPos) const;
   void Select(size_t anchorUnits, size_t positionUnits);
   void SetPlainContent(const std::string& bytes);
@@ -161,7 +169,7 @@ class RichTextBox : public Control {
   std::optional<T> SelValue(Get get) const;
   template <class T, class Get>
   std::optional<T> RangeValue(Get get, int s, int e) const;  // document positions, s < e
-  std::pair<int, int> DocRange(size_t start, size_t length) const;
+  std::pair<int, int> DocRange(size_t start, size_t length, CharPos& at) const;
   void MergeSel(const QTextCharFormat& f);
   QTextCharFormat FormatAtSelStart() const;
 

@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include "platform/core/screen_text.h"
 #include "platform/forms/rich_doc_qt.h"
 #include "platform/forms/rich_text_box.h"
+#include "platform/forms/units.h"
 #include "store/app_error.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/test_env.h"
@@ -228,7 +230,8 @@ TEST_F(RichTextBoxTest, SelectionCountsBytesWithCrLfAsTwo) {
   EXPECT_EQ(box().SelLength(), 0u);
 }
 
-TEST_F(RichTextBoxTest, PositionsInALongTextMatchTheScreenRules) {
+// A long text of words, line breaks of every form, and characters of one to four bytes.
+std::string MixedLongText() {
   std::string text;
   const char* pieces[] = {"word ", "\r\n", "\xC3\xA9", "\xE9", "\xF0\x9F\x98\x80", "\r", "\n",
                           "\xE2\x82\xAC", "x"};
@@ -237,6 +240,11 @@ TEST_F(RichTextBoxTest, PositionsInALongTextMatchTheScreenRules) {
     seed = seed * 1103515245 + 12345;
     text += pieces[(seed >> 16) % 9];
   }
+  return text;
+}
+
+TEST_F(RichTextBoxTest, PositionsInALongTextMatchTheScreenRules) {
+  const std::string text = MixedLongText();
   box().SetText(text);
   ASSERT_EQ(box().Text(), text);
   int screenLen = box().Native()->document()->characterCount() - 1;
@@ -688,6 +696,42 @@ TEST_F(RichTextBoxTest, RangeColoursCountBytesOfTextAndLeaveTheSelectionAlone) {
   EXPECT_EQ(box().RangeColor(one, 3), 0u);
   EXPECT_EQ(box().RangeColor(0, 5), 0u);
   EXPECT_EQ(box().Text(), text);
+}
+
+// Ranges in text order find their places from the range before: each must still land where
+// the screen rules put its bytes, also when it starts inside a character, goes back, or
+// runs past the end.
+TEST_F(RichTextBoxTest, RangeColoursInALongTextLandOnTheirCharacters) {
+  const std::string text = MixedLongText();
+  box().SetText(text);
+  std::vector<RichTextBox::ColorRange> ranges;
+  for (size_t b = 3; b + 11 < text.size(); b += 301) ranges.push_back({b, 11, 255});
+  ranges.push_back({150, 5000, 0x00FF00});
+  ranges.push_back({text.size() - 5, 100, 0xFF0000});
+  box().SetRangeColors(ranges);
+  ASSERT_EQ(box().Text(), text);
+
+  const QTextDocument& doc = *box().NativeDocument();
+  std::vector<uint32_t> want(doc.characterCount(), 0);
+  for (const RichTextBox::ColorRange& r : ranges) {
+    const size_t s = ScreenPosFromBytePos(text, r.start, LineBreaks::Join);
+    const size_t e =
+        ScreenPosFromBytePos(text, std::min(r.start + r.length, text.size()), LineBreaks::Join);
+    std::fill(want.begin() + s, want.begin() + e, r.color);
+  }
+  int wrong = 0, first = -1;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      const uint32_t color = NumberFromColor(frag.charFormat().foreground().color());
+      for (int p = frag.position(); p < frag.position() + frag.length(); ++p) {
+        if (want[p] == color) continue;
+        if (first < 0) first = p;
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "first at screen position " << first;
 }
 
 }  // namespace

@@ -22,6 +22,21 @@ bool EqualsNoCase(std::string_view a, std::string_view lowerB) {
 
 }  // namespace
 
+std::string StripTags(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t lt = text.find('<', i);
+    size_t gt = lt == std::string_view::npos ? lt : text.find('>', lt + 1);
+    if (gt == std::string_view::npos) break;
+    out.append(text.substr(i, lt - i));
+    i = gt + 1;
+  }
+  out.append(text.substr(std::min(i, text.size())));
+  return out;
+}
+
 std::string ReplaceText(std::string_view text, std::string_view find, std::string_view replacement) {
   if (find.empty() || find.size() > text.size()) return std::string(text);
   const std::string lowerText = LowerCase(text);

@@ -25,6 +25,10 @@ std::string LowerCase(std::string_view text);
 // always ends. An empty `find` leaves the text as it is.
 std::string ReplaceText(std::string_view text, std::string_view find, std::string_view replacement);
 
+// Every "<" with a ">" after it, both and what stands between, removed: one pass, each tag
+// running from a "<" to the first ">" after it.
+std::string StripTags(std::string_view text);
+
 // The text after the first occurrence of `key` (given in lower case) in the lower-cased
 // text, in its own letter case, up to the first `terminator` that begins at least two
 // characters after the start of the key; to the end when there is none; "" without the key.

@@ -231,21 +231,6 @@ InboxPage ParseInboxPage(std::string_view page, std::string_view imageUrl) {
   return out;
 }
 
-std::string StripTags(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t lt = text.find('<', i);
-    size_t gt = lt == std::string_view::npos ? lt : text.find('>', lt + 1);
-    if (gt == std::string_view::npos) break;
-    out.append(text.substr(i, lt - i));
-    i = gt + 1;
-  }
-  out.append(text.substr(std::min(i, text.size())));
-  return out;
-}
-
 std::string DecodeEntities(std::string_view text, bool nbsp) {
   struct Entity {
     std::string_view name, value;

@@ -73,8 +73,6 @@ InboxPage ParseInboxPage(std::string_view page, std::string_view imageUrl);
 // missing or out of order.
 std::optional<MsgRecord> ParseMessagePage(std::string_view page);
 
-// Every "<" with a ">" after it, both and what stands between, removed.
-std::string StripTags(std::string_view text);
 // "&lt;", "&gt;", "&amp;", "&quot;" (and "&nbsp;" as three blanks when nbsp), any case, in
 // one pass: a decoded "&" never begins another entity.
 std::string DecodeEntities(std::string_view text, bool nbsp);

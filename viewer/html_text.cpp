@@ -5,20 +5,7 @@
 namespace kesrow {
 
 std::string HtmlToText(std::string_view html) {
-  // One pass: each tag runs from the first "<" to the first ">" after it.
-  std::string text;
-  text.reserve(html.size());
-  size_t i = 0;
-  while (i < html.size()) {
-    size_t lt = html.find('<', i);
-    size_t gt = lt == std::string_view::npos ? lt : html.find('>', lt + 1);
-    if (gt == std::string_view::npos) {
-      text.append(html.substr(i));
-      break;
-    }
-    text.append(html.substr(i, lt - i));
-    i = gt + 1;
-  }
+  std::string text = StripTags(html);
   text = ReplaceText(text, "&lt;", "<");
   text = ReplaceText(text, "&gt;", ">");
   text = ReplaceText(text, "&nbsp;", "   ");

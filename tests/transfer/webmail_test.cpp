@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "store/ini_access.h"
+#include "store/text_helpers.h"
 #include "tests/support/transfer_fixture.h"
 #include "transfer/reply_assembler.h"
 #include "transfer/transfer_texts.h"

@@ -14,6 +14,7 @@
 #include "store/mailbox_store.h"
 #include "store/message_file_state.h"
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -97,8 +98,7 @@ std::string EditIndexForDelete(std::string_view text, const std::vector<int64_t>
             filling->id.assign(value);
           } else if (!lenSeen && EqualNoCase(key, "MsgLen")) {
             lenSeen = true;
-            if (!ParseInteger(value, filling->msgLen) || filling->msgLen < 0)
-              filling->msgLen = -1;
+            filling->msgLen = std::max<int64_t>(DecimalFromText(value).value_or(-1), -1);
           }
         }
       }
@@ -368,8 +368,8 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
         if (keys[0].size() != kMsgIdLength) continue;
         const int64_t p = FindRecord(datPath, *st, keys[0]);
         if (p < 0) continue;
-        int64_t msgLen = 0;
-        if (!ParseInteger(keys[1], msgLen) || msgLen < 0) return failed(m);
+        const int64_t msgLen = DecimalFromText(keys[1]).value_or(-1);
+        if (msgLen < 0) return failed(m);
         const int64_t end = p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen;
         // Cut only what is exactly the record; anything else means the index does not
         // describe this file, and writing would lose mail.

@@ -159,17 +159,6 @@ bool MarkerKnown(const MessageFileState& st, const std::string& id) {
 
 }  // namespace
 
-// ---- numbers ---------------------------------------------------------------------------
-
-bool ParseInteger(std::string_view text, int64_t& v) {
-  const std::string trimmed = TrimBlanks(text);
-  std::string_view t = trimmed;
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty()) return false;
-  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  return ec == std::errc() && ptr == t.data() + t.size();
-}
-
 namespace {
 
 AppError WriteError(int e) { return ErrorFromErrno(e ? e : EIO); }
@@ -231,8 +220,7 @@ std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<s
 }
 
 int64_t GetTocLength(int64_t n) {
-  int64_t v = 0;
-  return ParseInteger(ReadToc("Main", "Length", n), v) ? v : 0;
+  return DecimalFromText(ReadToc("Main", "Length", n)).value_or(0);
 }
 
 void SetTocLength(int64_t n, int64_t count) {
@@ -476,8 +464,9 @@ ReadOutcome ReadRecord(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool
     // One look-up of the index for the keys of this message.
     const std::vector<std::string> keys =
         ReadIndexKeys(IndexFilePath(n), section, {"MsgLen", "MsgID", "UIDL", "Flag"});
-    int64_t msgLen = 0;
-    if (!ParseInteger(keys[0], msgLen) || msgLen < 0) return kNo;
+    const std::optional<int64_t> len = DecimalFromText(keys[0]);
+    if (!len || *len < 0) return kNo;
+    const int64_t msgLen = *len;
     const std::string& id = keys[1];
     if (id.size() != kMsgIdLength) return kNo;
 

@@ -49,7 +49,4 @@ MessageFileState* UnlockedState(const std::string& path, bool* gaveUp);
 // Where the record of this identifier begins, or -1.
 int64_t FindRecord(const std::string& path, MessageFileState& st, const std::string& id);
 
-// A decimal number, blanks around it and a leading "+" allowed.
-bool ParseInteger(std::string_view text, int64_t& v);
-
 }  // namespace kesrow

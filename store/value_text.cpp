@@ -1,6 +1,7 @@
 #include "store/value_text.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -50,6 +51,16 @@ bool IsNumber(std::string_view text) {
   for (; i < t.size(); ++i)
     if (t[i] < '0' || t[i] > '9') return false;
   return true;
+}
+
+std::optional<int64_t> DecimalFromText(std::string_view text) {
+  if (!IsNumber(text)) return std::nullopt;
+  std::string t = TrimBlanks(text);
+  const char* b = t.data() + (t[0] == '+' ? 1 : 0);
+  int64_t v = 0;
+  auto [ptr, ec] = std::from_chars(b, t.data() + t.size(), v);
+  if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+  return v;
 }
 
 namespace {

@@ -22,6 +22,9 @@ int64_t LeadingNumber(std::string_view text);
 // IsNumber: a whole decimal number, an optional sign, blanks at the ends ("+7", " 12 ");
 // no fraction.
 bool IsNumber(std::string_view text);
+// DecimalFromText: the value of a text IsNumber accepts (how the mailbox index's numbers
+// are read); nullopt for any other text or a value beyond int64_t.
+std::optional<int64_t> DecimalFromText(std::string_view text);
 // WholeNumberFromText: a whole number as the C library reads it, after the blanks at both
 // ends are dropped: a sign, decimal digits, other white space before it allowed; nullopt
 // for anything else or a value beyond int64_t.

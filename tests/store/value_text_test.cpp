@@ -17,11 +17,12 @@ TEST(NumberReadersTest, EachRuleReadsTheSameTextsItsOwnWay) {
     int64_t leading;               // LeadingNumber
     bool isNumber;                 // IsNumber
     bool allDigits;                // AllDigits, up to 18 digits
+    std::optional<int64_t> decimal = std::nullopt;  // DecimalFromText
   } cases[] = {
-      {"7965", 7965, 7965, true, true},
-      {" 110 ", 110, 110, true, false},  // blanks: only AllDigits refuses them
-      {"+7", 7, 0, true, false},
-      {"-15", -15, 0, true, false},
+      {"7965", 7965, 7965, true, true, 7965},
+      {" 110 ", 110, 110, true, false, 110},  // blanks: only AllDigits refuses them
+      {"+7", 7, 0, true, false, 7},
+      {"-15", -15, 0, true, false, -15},
       {"8.25", 8.25, 8, false, false},  // a fraction: only NumberFromText takes it
       {".5", 0.5, 0, false, false},
       {"110 mail", std::nullopt, 110, false, false},
@@ -31,8 +32,10 @@ TEST(NumberReadersTest, EachRuleReadsTheSameTextsItsOwnWay) {
       {"1e3", std::nullopt, 1, false, false},
       {"0x1A", std::nullopt, 0, false, false},
       {"\t5", std::nullopt, 0, false, false},  // a tab is no blank
-      {"123456789012345678", 123456789012345678.0, 123456789012345678, true, true},
-      {"1234567890123456789", 1234567890123456789.0, 1234567890123456789, true, false},
+      {"123456789012345678", 123456789012345678.0, 123456789012345678, true, true,
+       123456789012345678},
+      {"1234567890123456789", 1234567890123456789.0, 1234567890123456789, true, false,
+       1234567890123456789},
       {"99999999999999999999", 99999999999999999999.0, INT64_MAX, true, false},  // stops at the top
   };
   for (const Case& c : cases) {
@@ -41,6 +44,7 @@ TEST(NumberReadersTest, EachRuleReadsTheSameTextsItsOwnWay) {
     EXPECT_EQ(LeadingNumber(c.text), c.leading);
     EXPECT_EQ(IsNumber(c.text), c.isNumber);
     EXPECT_EQ(AllDigits(c.text), c.allDigits);
+    EXPECT_EQ(DecimalFromText(c.text), c.decimal);  // beyond int64_t: none
   }
 }
 

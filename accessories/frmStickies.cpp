@@ -10,6 +10,7 @@
 #include "accessories/sticky_note.h"
 #include "platform/core/prompter.h"
 #include "platform/forms/pictures.h"
+#include "platform/forms/toolbar_designs.h"
 #include "platform/forms/units.h"
 #include "store/app_error.h"
 
@@ -71,40 +72,11 @@ frmStickies::frmStickies()
   shpBorder.Move(0, 0, kStickyDesignWidth, kStickyDesignHeight);
   lblTrap.Move(0, 2760, 4575, 375);
 
-  static const char* const kImages[] = {"Save",  "Open",   "Print", "Bold",  "Italic",
-                                        "Underline", "Left", "Center", "Right", "Colour"};
-  for (const char* key : kImages) imlToolbarIcons.Add(StickyToolbarImage(key), key);
-  tlbFormat.SetImageList(&imlToolbarIcons);
-  struct ButtonDesign {
-    const char* key;
-    const char* tip;
-    int style;
-  };
-  static const ButtonDesign kButtons[] = {
-      {nullptr, nullptr, forms::tbrSeparator},
-      {"Save", "Save this sticky", forms::tbrDefault},
-      {"Open", "Open an existing sticky", forms::tbrDefault},
-      {"Print", "Print this sticky", forms::tbrDefault},
-      {nullptr, nullptr, forms::tbrSeparator},
-      {"Bold", "Bold the selected text", forms::tbrCheck},
-      {"Italic", "Italicize the selected text", forms::tbrCheck},
-      {"Underline", "Underline the selected text", forms::tbrCheck},
-      {nullptr, nullptr, forms::tbrSeparator},
-      {"Left", "Left justify the selected text", forms::tbrButtonGroup},
-      {"Center", "Center the selected text", forms::tbrButtonGroup},
-      {"Right", "Right justify the selected text", forms::tbrButtonGroup},
-      {nullptr, nullptr, forms::tbrSeparator},
-      {"Colour", "Change the colour of the selected text", forms::tbrDefault}};
-  for (const ButtonDesign& b : kButtons) {
-    if (!b.key) {
-      QAction* gap = tlbFormat.AddButton({}, b.style).Action();
-      if (QWidget* w = tlbFormat.Native()->widgetForAction(gap)) w->setFixedWidth(5);
-      continue;
-    }
-    forms::ToolbarButton& button =
-        tlbFormat.AddButton(b.key, b.style, imlToolbarIcons.IndexOf(b.key));
-    button.SetToolTipText(b.tip);
-  }
+  forms::FillToolbar(tlbFormat, imlToolbarIcons, forms::WindowToolbar::Sticky);
+  for (int i = 1; i <= tlbFormat.ButtonCount(); ++i)
+    if (tlbFormat.Button(i).Style() == forms::tbrSeparator)
+      if (QWidget* w = tlbFormat.Native()->widgetForAction(tlbFormat.Button(i).Action()))
+        w->setFixedWidth(5);
   tlbFormat.Button("Left").SetValue(1);
   // Ten buttons and four separators fit the design width only when packed close.
   tlbFormat.Native()->setStyleSheet(

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QApplication>
-#include <QStyle>
 #include <QLayout>
 #include <QTextEdit>
 #include <QToolBar>
@@ -21,6 +19,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
+#include "platform/forms/toolbar_designs.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
@@ -94,45 +93,8 @@ frmSend::frmSend()
   Move(1740, 1980, 7380, 6360);
   SetBackColor(kGreen);
 
-  // The toolbar: buttons by position, commands by key. The icons are the style's own.
-  struct ButtonDesign {
-    const char* key;
-    int style;
-    QStyle::StandardPixmap icon;
-    const char* tip;
-  };
-  constexpr auto kNone = QStyle::SP_CustomBase;
-  const ButtonDesign buttons[] = {
-      {"Save", forms::tbrDefault, QStyle::SP_DialogSaveButton, nullptr},
-      {"Open", forms::tbrDefault, QStyle::SP_DialogOpenButton, nullptr},
-      {"Send", forms::tbrDefault, QStyle::SP_ArrowForward, nullptr},
-      {"Print", forms::tbrDefault, QStyle::SP_FileIcon, nullptr},
-      {"", forms::tbrPlaceholder, kNone, nullptr},
-      {"Bold", forms::tbrCheck, QStyle::SP_TitleBarShadeButton, nullptr},
-      {"Italic", forms::tbrCheck, QStyle::SP_TitleBarUnshadeButton, nullptr},
-      {"Underline", forms::tbrCheck, QStyle::SP_ToolBarHorizontalExtensionButton, nullptr},
-      {"", forms::tbrPlaceholder, kNone, nullptr},
-      {"Left", forms::tbrButtonGroup, QStyle::SP_ArrowLeft, nullptr},
-      {"Center", forms::tbrButtonGroup, QStyle::SP_ArrowUp, nullptr},
-      {"Right", forms::tbrButtonGroup, QStyle::SP_ArrowRight, nullptr},
-      {"", forms::tbrPlaceholder, kNone, nullptr},
-      {"Colour", forms::tbrDefault, QStyle::SP_DesktopIcon, nullptr},
-      {"", forms::tbrPlaceholder, kNone, nullptr},
-      {"RTF", forms::tbrCheck, QStyle::SP_FileDialogDetailedView, nullptr},
-      {"Signature", forms::tbrCheck, QStyle::SP_FileDialogContentsView, nullptr},
-      {"", forms::tbrSeparator, kNone, nullptr},
-      {"Attach", forms::tbrDefault, QStyle::SP_DirOpenIcon, "Attach file to email"},
-      {"Flush", forms::tbrDefault, QStyle::SP_TrashIcon, "Flush all attachments"},
-  };
-  QStyle* style = QApplication::style();
-  for (const ButtonDesign& b : buttons) {
-    int image = 0;
-    if (b.icon != kNone)
-      image = imlToolbarIcons.Add(style->standardIcon(b.icon).pixmap(16, 16), b.key);
-    forms::ToolbarButton& button = Toolbar1.AddButton(b.key, b.style, image);
-    if (b.tip) button.SetToolTipText(b.tip);
-  }
-  Toolbar1.SetImageList(&imlToolbarIcons);
+  // The toolbar: buttons by position, commands by key.
+  forms::FillToolbar(Toolbar1, imlToolbarIcons, forms::WindowToolbar::Composer);
   // Tight buttons, so that all twenty stand left of the address book button.
   Toolbar1.Native()->layout()->setSpacing(0);
   for (int i = 1; i <= Toolbar1.ButtonCount(); ++i)

@@ -1,9 +1,5 @@
 #include "composer/frmSignature.h"
 
-#include <QApplication>
-#include <QFont>
-#include <QPainter>
-#include <QStyle>
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +9,7 @@
 #include "platform/core/string_table.h"
 #include "platform/forms/application.h"
 #include "platform/forms/pictures.h"
+#include "platform/forms/toolbar_designs.h"
 #include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
@@ -26,46 +23,6 @@ namespace {
 constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
 constexpr const char* kOpenFilter =
     "Text Files (*.txt)|*.txt|Rich Text Files (*.rtf)|*.rtf|All Files (*.*)|*.*";
-
-// A 16-pixel toolbar picture of one letter.
-QPixmap Letter(const char* text, bool bold, bool italic, bool underline) {
-  QPixmap p(16, 16);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  QFont f = painter.font();
-  f.setPixelSize(13);
-  f.setBold(bold);
-  f.setItalic(italic);
-  f.setUnderline(underline);
-  painter.setFont(f);
-  painter.drawText(p.rect(), Qt::AlignCenter, QString::fromLatin1(text));
-  return p;
-}
-
-// Three lines set left, centred or right.
-QPixmap Alignment(int alignment) {
-  QPixmap p(16, 16);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  for (int i = 0; i < 4; ++i) {
-    int width = i % 2 == 0 ? 14 : 9;
-    int x = alignment == forms::vbLeftJustify ? 1 : alignment == forms::vbCenter ? (16 - width) / 2
-                                                                               : 15 - width;
-    painter.fillRect(x, 2 + i * 3, width, 2, Qt::black);
-  }
-  return p;
-}
-
-QPixmap Swatch() {
-  QPixmap p(16, 16);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  painter.fillRect(1, 1, 7, 7, Qt::red);
-  painter.fillRect(8, 1, 7, 7, Qt::green);
-  painter.fillRect(1, 8, 7, 7, Qt::blue);
-  painter.fillRect(8, 8, 7, 7, Qt::yellow);
-  return p;
-}
 
 // A font size as the size box shows it: "10", "8.5".
 std::string SizeText(double points) {
@@ -84,32 +41,7 @@ frmSignature::frmSignature() {
   Move(4575, 3765, 6000, 3075);
   SetBackColor(kGreen);
 
-  QStyle* style = QApplication::style();
-  struct ButtonDesign {
-    const char* key;
-    int style;
-    QPixmap picture;
-  };
-  const ButtonDesign buttons[] = {
-      {"Save", forms::tbrDefault, style->standardIcon(QStyle::SP_DialogSaveButton).pixmap(16, 16)},
-      {"Open", forms::tbrDefault, style->standardIcon(QStyle::SP_DialogOpenButton).pixmap(16, 16)},
-      {"Print", forms::tbrDefault, style->standardIcon(QStyle::SP_FileIcon).pixmap(16, 16)},
-      {"", forms::tbrSeparator, {}},
-      {"Bold", forms::tbrCheck, Letter("B", true, false, false)},
-      {"Italic", forms::tbrCheck, Letter("I", false, true, false)},
-      {"Underline", forms::tbrCheck, Letter("U", false, false, true)},
-      {"", forms::tbrSeparator, {}},
-      {"Left", forms::tbrButtonGroup, Alignment(forms::vbLeftJustify)},
-      {"Center", forms::tbrButtonGroup, Alignment(forms::vbCenter)},
-      {"Right", forms::tbrButtonGroup, Alignment(forms::vbRightJustify)},
-      {"", forms::tbrPlaceholder, {}},
-      {"Colour", forms::tbrDefault, Swatch()},
-  };
-  for (const ButtonDesign& b : buttons) {
-    int image = b.picture.isNull() ? 0 : toolbarImages_.Add(b.picture, b.key);
-    tlbSig.AddButton(b.key, b.style, image);
-  }
-  tlbSig.SetImageList(&toolbarImages_);
+  forms::FillToolbar(tlbSig, toolbarImages_, forms::WindowToolbar::Signature);
   tlbSig.ButtonClick = [this](forms::ToolbarButton& b) { tlbSig_ButtonClick(b); };
   Line1.SetPoints(0, 420, 6000, 420);
 

@@ -9,6 +9,7 @@
 #include "store/mailbox_store.h"
 #include "startup/startup.h"
 #include "platform/forms/pictures.h"
+#include "platform/forms/toolbar_designs.h"
 
 namespace kesrow {
 namespace {
@@ -155,12 +156,7 @@ frmMain::frmMain()
   Tray.SetImage(1);
 
   // Toolbar: keys and images from the design; tool-tips are set at load.
-  imlToolbarIcons.SetImageSize(24, 24);
-  tlbMain.SetImageList(&imlToolbarIcons);
-  for (const char* key :
-       {"Delete", "Check Mail", "Help", "Save", "Send Mail", "Play Sound", "About", "Hide"}) {
-    tlbMain.AddButton(key, forms::tbrDefault, imlToolbarIcons.Add(ToolbarImage(key), key));
-  }
+  forms::FillToolbar(tlbMain, imlToolbarIcons, forms::WindowToolbar::Main, 24);
   tlbMain.ButtonClick = [this](forms::ToolbarButton& b) { tlbMain_ButtonClick(b); };
 
   Line1.SetPoints(0, 420, 7360, 420);

@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <QApplication>
-#include <QStyle>
-
 #include "composer/address_book.h"
 #include "composer/frmAddressBook.h"
 #include "mainwin/pending_services.h"
@@ -16,6 +13,7 @@
 #include "platform/core/prompter.h"
 #include "platform/core/shell.h"
 #include "platform/core/string_table.h"
+#include "platform/forms/toolbar_designs.h"
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
@@ -92,38 +90,8 @@ frmDisp::frmDisp() {
   SetBackColor(kGreen);
   SetAcceptsDrops(true);
 
-  // Buttons by position; commands are dispatched by key. The icons are the style's own.
-  struct ButtonDesign {
-    const char* key;
-    int style;
-    QStyle::StandardPixmap icon;
-    const char* tip;
-  };
-  const ButtonDesign buttons[] = {
-      {"Save", forms::tbrDefault, QStyle::SP_DialogSaveButton, nullptr},
-      {"Redo", forms::tbrDefault, QStyle::SP_ArrowBack, nullptr},
-      {"Forward", forms::tbrDefault, QStyle::SP_ArrowForward, nullptr},
-      {"Print", forms::tbrDefault, QStyle::SP_FileIcon, nullptr},
-      {"Headers", forms::tbrDefault, QStyle::SP_FileDialogDetailedView, "View Headers"},
-      {"Add", forms::tbrDefault, QStyle::SP_FileDialogNewFolder, "Add sender to address book"},
-      {"", forms::tbrSeparator, QStyle::SP_CustomBase, nullptr},
-      {"Prev", forms::tbrDefault, QStyle::SP_ArrowUp, "Open previous email"},
-      {"Next", forms::tbrDefault, QStyle::SP_ArrowDown, "Open next email"},
-      {"", forms::tbrSeparator, QStyle::SP_CustomBase, nullptr},
-      {"GoBack", forms::tbrDefault, QStyle::SP_ArrowLeft, "Go Back"},
-      {"GoForward", forms::tbrDefault, QStyle::SP_ArrowRight, "Go Forward"},
-      {"Stop", forms::tbrDefault, QStyle::SP_BrowserStop, nullptr},
-      {"Go Home", forms::tbrDefault, QStyle::SP_DirHomeIcon, "Go Home"},
-  };
-  QStyle* style = QApplication::style();
-  for (const ButtonDesign& b : buttons) {
-    int image = 0;
-    if (b.style != forms::tbrSeparator)
-      image = toolbarImages_.Add(style->standardIcon(b.icon).pixmap(16, 16), b.key);
-    forms::ToolbarButton& button = Toolbar1.AddButton(b.key, b.style, image);
-    if (b.tip) button.SetToolTipText(b.tip);
-  }
-  Toolbar1.SetImageList(&toolbarImages_);
+  // Buttons by position; commands are dispatched by key.
+  forms::FillToolbar(Toolbar1, toolbarImages_, forms::WindowToolbar::Viewer);
   for (int i = 11; i <= 14; ++i) Toolbar1.Button(i).SetVisible(false);
   Toolbar1.ButtonClick = [this](forms::ToolbarButton& b) { Toolbar1_ButtonClick(b); };
 

@@ -1,5 +1,5 @@
 // The program's pictures, drawn once: the logo, the window icon, the tray images and the
-// toolbar images.
+// toolbar pictures.
 #pragma once
 
 #include <QIcon>
@@ -12,13 +12,15 @@ QPixmap ProgramLogo();  // an envelope, for the splash window
 QIcon ProgramIcon();    // the windows' icon
 // The tray images by number: 1 at start, 2 busy, 3 unread mail, 4 no unread mail.
 QPixmap TrayImage(int number);
-// The toolbar's images by button key ("Delete", "Check Mail", ...); image 4 is also the
-// message rows' icon.
-QPixmap ToolbarImage(const std::string& key);
 QPixmap MessageRowIcon();
-// A sticky note's formatting buttons by key ("Save", "Open", "Print", "Bold", "Italic",
-// "Underline", "Left", "Center", "Right", "Colour"), and its close and on-top box.
-QPixmap StickyToolbarImage(const std::string& key);
+// A toolbar button's picture by its icon name ("format-text-bold", "mail-send", ...), `size`
+// pixels square: the icon theme's when the theme has that name, else the one drawn here, so
+// that a desktop without an icon theme shows the same buttons. Names beginning "kesrow-" are
+// the program's own.
+QPixmap ToolbarPicture(const std::string& name, int size);
+// The picture drawn here for that name (or the style's own); null for a name without one.
+QPixmap DrawnToolbarPicture(const std::string& name, int size);
+// A sticky note's close and on-top box.
 QPixmap StickyCloseBox();
 
 }  // namespace kesrow

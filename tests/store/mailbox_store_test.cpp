@@ -75,11 +75,14 @@ TEST_F(MailboxStoreTest, TheStoringDateReadsBackForTheMessageList) {
     EXPECT_FALSE(ParseStoreDate(bad, t)) << bad;
 }
 
-TEST_F(MailboxStoreTest, SaveWritesTheSectionItIsGivenAndCountsOnFromLength) {
+TEST_F(MailboxStoreTest, SaveWritesTheSectionItIsGivenAndCountsPastIt) {
   SaveAll({Message("a", "1"), Message("b", "2")});
   ASSERT_TRUE(SaveMsg(1, 5, Message("c", "3")));
   EXPECT_EQ(ReadToc("Msg5", "Subject", 1), "c");
-  EXPECT_EQ(GetTocLength(1), 3);
+  EXPECT_EQ(GetTocLength(1), 6);
+  ASSERT_TRUE(SaveMsg(1, 0, Message("d", "4")));
+  EXPECT_EQ(GetTocLength(1), 7);
+  EXPECT_TRUE(prompter_.MsgBoxTexts().empty());
 }
 
 TEST_F(MailboxStoreTest, LaterSavesAppendAndUpdateLengthAndFlagsWithoutRewritingTheIndex) {
@@ -213,8 +216,11 @@ TEST_F(MailboxStoreTest, DeleteOfAMissingSectionStillLowersLength) {
   SaveAll({Message("one", "1"), Message("two", "2"), Message("three", "3")});
   std::string dat = Dat();
   EXPECT_EQ(DeleteMsg(1, 7), DeleteOutcome::Removed);
-  EXPECT_EQ(GetTocLength(1), 2);
+  EXPECT_EQ(ReadToc("Main", "Length", 1), "2");
   EXPECT_EQ(Dat(), dat);
+  // That Length misses [Msg2]: the count covers it again, so no store goes over it.
+  EXPECT_EQ(GetTocLength(1), 3);
+  EXPECT_EQ(ReadToc("Msg2", "Subject", 1), "three");
 }
 
 TEST_F(MailboxStoreTest, DeleteTakesOnlyTheSectionReadTocReaches) {
@@ -534,9 +540,10 @@ TEST_F(MailboxStoreTest, MoreThan32767MessagesAndNonNumericLengths) {
   ASSERT_TRUE(GetMsg(1, 40000, got));
   EXPECT_EQ(got.Body, "body");
   EXPECT_EQ(GetTocLength(2), 0);  // no index
+  // Without message sections (with them, the count comes from the sections).
   for (const char* v : {"", "abc", "12x", "1.5"}) {
-    WriteToc("Main", "Length", v, 1);
-    EXPECT_EQ(GetTocLength(1), 0) << v;
+    WriteToc("Main", "Length", v, 2);
+    EXPECT_EQ(GetTocLength(2), 0) << v;
   }
 }
 

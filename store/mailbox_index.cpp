@@ -1,10 +1,9 @@
 #include "store/mailbox_index.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <span>
-#include <unordered_map>
 
 #include "platform/core/file_io.h"
 #include "platform/core/ascii.h"
@@ -18,26 +17,6 @@ std::string Padded(int64_t count) {
   std::string v = std::to_string(count);
   if (v.size() < kLengthWidth) v.append(kLengthWidth - v.size(), ' ');
   return v;
-}
-
-// Per index file, one past its highest message section, with the stamp it was seen at.
-struct SectionsSeen {
-  FileStamp stamp;
-  int64_t end = 0;
-};
-std::unordered_map<std::string, SectionsSeen> sectionsSeen;
-
-// After a write of ours that kept every section and added none above addedEnd - 1: what was
-// seen at `before` still holds, so the next look needs no walk of the sections.
-void SectionsKept(const std::string& path, const FileStamp& before, int64_t addedEnd) {
-  auto it = sectionsSeen.find(path);
-  if (it == sectionsSeen.end()) return;
-  if (it->second.stamp != before) {
-    sectionsSeen.erase(it);
-    return;
-  }
-  it->second.stamp = StatFile(path);
-  it->second.end = std::max(it->second.end, addedEnd);
 }
 
 bool WriteLengthChecked(const std::string& path, int64_t count, int* err) {
@@ -115,17 +94,12 @@ std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path,
 void WriteIndexKey(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value) {
   // A flag letter changes without rewriting an index of thousands of sections.
-  const FileStamp before = StatFile(path);
-  if (OverwriteProfileValue(path, section, key, value, /*sync=*/false)) {
-    SectionsKept(path, before, 0);
-    return;
-  }
+  if (OverwriteProfileValue(path, section, key, value, /*sync=*/false)) return;
   WriteIni(section, key, value, path);
 }
 
 void WriteIndexLength(const std::string& path, int64_t count) {
-  const FileStamp before = StatFile(path);
-  if (WriteLengthChecked(path, count, nullptr)) SectionsKept(path, before, 0);
+  WriteLengthChecked(path, count, nullptr);
 }
 
 bool AddIndexSection(const std::string& path, const std::string& section, const IndexKeys& keys,
@@ -170,13 +144,8 @@ bool AddIndexSections(const std::string& path,
     else
       TruncateFile(path, before.size);
     ForgetProfile(path);
-    sectionsSeen.erase(path);
     return false;
   }
-  int64_t addedEnd = 0;
-  for (const auto& section : sections)
-    addedEnd = std::max(addedEnd, MessageOfSection(TrimBlanksAndTabs(section.first)) + 1);
-  SectionsKept(path, before, addedEnd);
   return true;
 }
 
@@ -198,22 +167,13 @@ bool SectionOfIndexLine(std::string_view line, std::string_view& name) {
 }
 
 int64_t IndexSectionsEnd(const std::string& path) {
-  const FileStamp now = StatFile(path);
-  auto it = sectionsSeen.find(path);
-  if (it != sectionsSeen.end() && it->second.stamp == now) return it->second.end;
   int64_t end = 0;
-  {
-    std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
-    for (size_t s = 0; s < doc->SectionCount(); ++s)
-      end = std::max(end, MessageOfSection(doc->SectionName(s)) + 1);
-  }
-  sectionsSeen[path] = {now, end};
+  std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
+  for (size_t s = 0; s < doc->SectionCount(); ++s)
+    end = std::max(end, MessageOfSection(doc->SectionName(s)) + 1);
   return end;
 }
 
-void IndexFileReplaced(const std::string& path) {
-  ForgetProfile(path);
-  sectionsSeen.erase(path);
-}
+void IndexFileReplaced(const std::string& path) { ForgetProfile(path); }
 
 }  // namespace kesrow

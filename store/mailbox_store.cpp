@@ -233,21 +233,22 @@ int64_t CheckedTocLength(int64_t n) {
   const std::string path = IndexFilePath(n);
   const std::string stored = ReadIndexKey(path, "Main", "Length");
   const std::optional<int64_t> length = DecimalFromText(stored);
-  const int64_t end = IndexSectionsEnd(path);
-  if (length && *length >= end) {
+  // A Length that reads is the commit point of every store: sections past it are what a
+  // store cut short left, and the next one writes over them.
+  if (length) {
     if (!damageReported.empty()) damageReported.erase(path);
     return *length;
   }
-  if (end == 0) return length.value_or(0);
-  // Counting from a Length that misses sections would store new messages over them: the
-  // count goes past every section, and is kept so that every reader of Length agrees.
+  const int64_t end = IndexSectionsEnd(path);
+  if (end == 0) return 0;
+  // Counting from 0 would store new messages over the sections that survived: the count
+  // goes past every one of them, and is written so that every reader of Length agrees.
   WriteIndexLength(path, end);
   if (damageReported.insert(path).second)
-    damageToReport.push_back(
-        "The index " + path + " is damaged: its message count " +
-        (length ? "was " + std::to_string(*length) : std::string("could not be read")) +
-        ", but it holds sections up to [" + SectionName(end - 1) + "]. The count was set to " +
-        std::to_string(end) + "; new messages are stored after them");
+    damageToReport.push_back("The index " + path +
+                             " is damaged: its message count could not be read, but it holds "
+                             "sections up to [" + SectionName(end - 1) + "]. The count was set to " +
+                             std::to_string(end) + "; new messages are stored after them");
   return end;
 }
 
@@ -424,9 +425,8 @@ bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view b
     IndexKeys keys = IndexEntryKeys(msg, r);
     // Quoted: the reader trims blanks and one pair of quotes around a value.
     for (const auto& [key, value] : moreKeys) keys.emplace_back(key, '"' + value + '"');
-    // Length covers the section written, so that no later store counts up to it again.
     if (!AddIndexSection(IndexFilePath(n), SectionName(m), keys,
-                         grow ? std::max(length, m) + 1 : length, &e)) {
+                         grow ? length + 1 : length, &e)) {
       // The record goes again when the index cannot follow.
       const std::string datPath = MessageFilePath(n);
       if (r.created)

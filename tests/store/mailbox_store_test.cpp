@@ -75,14 +75,11 @@ TEST_F(MailboxStoreTest, TheStoringDateReadsBackForTheMessageList) {
     EXPECT_FALSE(ParseStoreDate(bad, t)) << bad;
 }
 
-TEST_F(MailboxStoreTest, SaveWritesTheSectionItIsGivenAndCountsPastIt) {
+TEST_F(MailboxStoreTest, SaveWritesTheSectionItIsGivenAndCountsOnFromLength) {
   SaveAll({Message("a", "1"), Message("b", "2")});
   ASSERT_TRUE(SaveMsg(1, 5, Message("c", "3")));
   EXPECT_EQ(ReadToc("Msg5", "Subject", 1), "c");
-  EXPECT_EQ(GetTocLength(1), 6);
-  ASSERT_TRUE(SaveMsg(1, 0, Message("d", "4")));
-  EXPECT_EQ(GetTocLength(1), 7);
-  EXPECT_TRUE(prompter_.MsgBoxTexts().empty());
+  EXPECT_EQ(GetTocLength(1), 3);
 }
 
 TEST_F(MailboxStoreTest, LaterSavesAppendAndUpdateLengthAndFlagsWithoutRewritingTheIndex) {
@@ -216,11 +213,8 @@ TEST_F(MailboxStoreTest, DeleteOfAMissingSectionStillLowersLength) {
   SaveAll({Message("one", "1"), Message("two", "2"), Message("three", "3")});
   std::string dat = Dat();
   EXPECT_EQ(DeleteMsg(1, 7), DeleteOutcome::Removed);
-  EXPECT_EQ(ReadToc("Main", "Length", 1), "2");
+  EXPECT_EQ(GetTocLength(1), 2);
   EXPECT_EQ(Dat(), dat);
-  // That Length misses [Msg2]: the count covers it again, so no store goes over it.
-  EXPECT_EQ(GetTocLength(1), 3);
-  EXPECT_EQ(ReadToc("Msg2", "Subject", 1), "three");
 }
 
 TEST_F(MailboxStoreTest, DeleteTakesOnlyTheSectionReadTocReaches) {

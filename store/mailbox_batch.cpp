@@ -268,7 +268,7 @@ bool CommitDeferredSaves() {
     if (h.entries.empty()) continue;
     IndexIntent x;
     x.path = IndexFilePath(n);
-    x.oldLength = GetTocLength(n);
+    x.oldLength = CheckedTocLength(n);
     for (size_t i = 0; i < h.entries.size(); ++i)
       x.sections.emplace_back(SectionName(x.oldLength + static_cast<int64_t>(i)), std::move(h.entries[i].keys));
     x.newLength = x.oldLength + static_cast<int64_t>(x.sections.size());
@@ -315,6 +315,7 @@ bool CommitDeferredSaves() {
   committing = false;
   // Reported once the commit is over: the error box lets other events run.
   if (firstError) LogError("mdlMail", "SaveMsg", ErrorFromErrno(firstError));
+  ReportIndexDamage();
   return firstError == 0;
 }
 

@@ -1,5 +1,6 @@
 #include "store/mailbox_index.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <span>
@@ -163,6 +164,14 @@ bool SectionOfIndexLine(std::string_view line, std::string_view& name) {
   size_t close = t.rfind(']');
   name = TrimBlanksAndTabs(close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1));
   return true;
+}
+
+int64_t IndexSectionsEnd(const std::string& path) {
+  int64_t end = 0;
+  std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
+  for (size_t s = 0; s < doc->SectionCount(); ++s)
+    end = std::max(end, MessageOfSection(doc->SectionName(s)) + 1);
+  return end;
 }
 
 void IndexFileReplaced(const std::string& path) { ForgetProfile(path); }

@@ -54,6 +54,9 @@ bool SectionOfIndexLine(std::string_view line, std::string_view& name);
 // m of a section named exactly "Msg" m (no sign, no leading zero: a section only the
 // spelling "Msg" m reaches), else -1. Letter case is not looked at.
 int64_t MessageOfSection(std::string_view name);
+// One past the highest m of the sections [Msg<m>] present (0 when there is none), from one
+// walk of the kept parse.
+int64_t IndexSectionsEnd(const std::string& path);
 // The index file was replaced whole by the store.
 void IndexFileReplaced(const std::string& path);
 

@@ -24,6 +24,12 @@ bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool s
                   AppendedRecord& out, int* err);
 // The seven keys of the message's index section, in the order SaveMsg writes them.
 IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
+// [Main] Length of mailbox N as a count. A damaged index (message sections, but Length
+// missing or not a number) counts one past its highest section, and that count is written
+// as its Length. The damage is reported once, by the next ReportIndexDamage: never while a
+// store operation is half done.
+int64_t CheckedTocLength(int64_t n);
+void ReportIndexDamage();
 // Reports the error being handled under the procedure's labels.
 void LogCurrentError(const char* module, const char* subroutine);
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -219,8 +220,50 @@ std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<s
   return out;
 }
 
+namespace {
+
+constexpr int32_t kInvalidFileFormat = 321;
+// Indexes whose damage was reported in this run, until they read sound again.
+std::set<std::string> damageReported;
+std::vector<std::string> damageToReport;
+
+}  // namespace
+
+int64_t CheckedTocLength(int64_t n) {
+  const std::string path = IndexFilePath(n);
+  const std::string stored = ReadIndexKey(path, "Main", "Length");
+  const std::optional<int64_t> length = DecimalFromText(stored);
+  // A Length that reads is the commit point of every store: sections past it are what a
+  // store cut short left, and the next one writes over them.
+  if (length) {
+    if (!damageReported.empty()) damageReported.erase(path);
+    return *length;
+  }
+  const int64_t end = IndexSectionsEnd(path);
+  if (end == 0) return 0;
+  // Counting from 0 would store new messages over the sections that survived: the count
+  // goes past every one of them, and is written so that every reader of Length agrees.
+  WriteIndexLength(path, end);
+  if (damageReported.insert(path).second)
+    damageToReport.push_back("The index " + path +
+                             " is damaged: its message count could not be read, but it holds "
+                             "sections up to [" + SectionName(end - 1) + "]. The count was set to " +
+                             std::to_string(end) + "; new messages are stored after them");
+  return end;
+}
+
+void ReportIndexDamage() {
+  // Taken first: the box lets other events run, which may report again.
+  std::vector<std::string> texts;
+  texts.swap(damageToReport);
+  for (const std::string& text : texts) LogError("mdlMail", "GetTocLength", kInvalidFileFormat, text);
+}
+
 int64_t GetTocLength(int64_t n) {
-  return DecimalFromText(ReadToc("Main", "Length", n)).value_or(0);
+  CommitDeferredSaves();
+  const int64_t length = CheckedTocLength(n);
+  ReportIndexDamage();
+  return length;
 }
 
 void SetTocLength(int64_t n, int64_t count) {
@@ -371,11 +414,14 @@ namespace {
 bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body, bool grow,
                   const char* procedure, const IndexKeys& moreKeys = {}) {
   CommitDeferredSaves();
+  struct ReportAtEnd {
+    ~ReportAtEnd() { ReportIndexDamage(); }
+  } reportAtEnd;
   try {
     int e = 0;
     AppendedRecord r;
     if (!AppendRecord(n, msg, body, /*sync=*/true, r, &e)) throw WriteError(e);
-    const int64_t length = GetTocLength(n);
+    const int64_t length = CheckedTocLength(n);
     IndexKeys keys = IndexEntryKeys(msg, r);
     // Quoted: the reader trims blanks and one pair of quotes around a value.
     for (const auto& [key, value] : moreKeys) keys.emplace_back(key, '"' + value + '"');

@@ -534,9 +534,10 @@ TEST_F(MailboxStoreTest, MoreThan32767MessagesAndNonNumericLengths) {
   ASSERT_TRUE(GetMsg(1, 40000, got));
   EXPECT_EQ(got.Body, "body");
   EXPECT_EQ(GetTocLength(2), 0);  // no index
+  // Without message sections (with them, the count comes from the sections).
   for (const char* v : {"", "abc", "12x", "1.5"}) {
-    WriteToc("Main", "Length", v, 1);
-    EXPECT_EQ(GetTocLength(1), 0) << v;
+    WriteToc("Main", "Length", v, 2);
+    EXPECT_EQ(GetTocLength(2), 0) << v;
   }
 }
 

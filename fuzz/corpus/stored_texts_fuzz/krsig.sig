@@ -1,0 +1,3 @@
+"Ann
+-- 
+says "hello", twice"

@@ -1,0 +1,168 @@
+// A damaged index (cut short, garbage, a Length lost or too large) loses no message that
+// survived in it: new messages are numbered past every section present, whether stored
+// one at a time or by a check's group commit, and the damage is reported once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "store/mailbox_batch.h"
+#include "store/mailbox_index.h"
+#include "store/msg_record.h"
+#include "tests/store/mailbox_fixture.h"
+
+namespace kesrow {
+namespace {
+
+MsgRecord Message(const std::string& subject) {
+  MsgRecord m;
+  m.Subject = subject;
+  m.From = "Ann <ann@example.org>";
+  m.Header = "From: " + m.From + "\r\nSubject: " + subject;
+  m.Body = "body of " + subject + "\r\n";
+  return m;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class MailboxDamageTest : public test::MailboxTest {
+ protected:
+  void TearDown() override {
+    DiscardDeferredSaves();
+    MailboxTest::TearDown();
+  }
+  // Six messages s0..s5, with [Main] moved to the end of the index (where a cut loses it).
+  void SaveSix() {
+    for (int i = 0; i < 6; ++i)
+      ASSERT_TRUE(SaveMsg(1, GetTocLength(1), Message("s" + std::to_string(i))));
+    const std::string main = std::string("[Main]\r\n") + IndexLengthLine(6) + "\r\n";
+    WriteIndex(Replaced(Idx(), main, "") + main);
+  }
+  static void WriteIndex(const std::string& text) {
+    ASSERT_TRUE(WriteFileAtomic(IndexFilePath(1), text));
+  }
+  // Subject of message m as the list shows it, and whether its record reads back whole.
+  static std::string Listed(int64_t m) {
+    auto rows = ReadTocList(1, {"Subject"});
+    return m < static_cast<int64_t>(rows.size()) ? rows[static_cast<size_t>(m)][0] : "<none>";
+  }
+  static bool ReadsBack(int64_t m, const std::string& subject) {
+    MsgRecord r;
+    return ReadMsg(1, m, r, /*markRead=*/false) == ReadOutcome::Read &&
+           r.Body == Message(subject).Body && r.Subject == subject;
+  }
+  int LogLines() const {
+    std::string log = Read(LogPath);
+    int n = 0;
+    for (size_t p = log.find("Time: "); p != std::string::npos; p = log.find("Time: ", p + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(MailboxDamageTest, NewMessagesGoPastEverySectionThatSurvived) {
+  struct Damage {
+    const char* name;
+    std::function<std::string(const std::string&)> apply;
+    int64_t intact;   // s0 .. s<intact-1> read back whole at their numbers
+    int64_t next;     // the first new message's number
+    bool reported;
+  };
+  const std::vector<Damage> damages = {
+      {"cut in half", [](const std::string& t) { return t.substr(0, t.size() / 2); }, 3, 4, true},
+      {"cut inside [Main]",
+       [](const std::string& t) { return t.substr(0, t.find("[Main]") + 11); }, 6, 6, true},
+      // A torn block: the section line turned to NULs, so Length falls into [Msg5].
+      {"garbage over [Main]",
+       [](const std::string& t) { return Replaced(t, "[Main]", std::string(6, '\0')); }, 6, 6,
+       true},
+      {"Length without =",
+       [](const std::string& t) { return Replaced(t, "Length=", "Length "); }, 6, 6, true},
+      {"Length larger than the sections",
+       [](const std::string& t) { return Replaced(t, IndexLengthLine(6), IndexLengthLine(9)); },
+       6, 9, false},
+  };
+  struct Store {
+    const char* name;
+    int64_t count;
+    std::function<void(int64_t)> run;  // stores new0 .. new<count-1>
+    int64_t storedWhenTold;  // SaveMsg's caller is told as it reads the count, a check after
+                             // its commit: never while a store is half done
+  };
+  const std::vector<Store> stores = {
+      {"one SaveMsg", 1,
+       [](int64_t) { ASSERT_TRUE(SaveMsg(1, GetTocLength(1), Message("new0"))); }, 0},
+      {"a check of three", 3,
+       [](int64_t count) {
+         for (int64_t i = 0; i < count; ++i)
+           ASSERT_GT(SaveMsgDeferred(1, Message("new" + std::to_string(i))), 0);
+         ASSERT_TRUE(CommitDeferredSaves());
+       },
+       3},
+  };
+  for (const Store& store : stores) {
+    for (const Damage& d : damages) {
+      SCOPED_TRACE(testing::Message() << d.name << ", " << store.name);
+      RemoveFile(MessageFilePath(1));
+      RemoveFile(IndexFilePath(1));
+      RemoveFile(LogPath);
+      SaveSix();
+      WriteIndex(d.apply(Idx()));
+      prompter_.shown.clear();
+      int64_t storedWhenTold = -1;
+      prompter_.onShow = [&](const test::FakePrompter::Shown&) {
+        const std::string idx = Idx();
+        storedWhenTold = 0;
+        for (size_t p = idx.find("Subject=new"); p != std::string::npos;
+             p = idx.find("Subject=new", p + 1))
+          ++storedWhenTold;
+        if (storedWhenTold > 0) {
+          EXPECT_NE(idx.find(IndexLengthLine(d.next + store.count)), std::string::npos);
+        }
+      };
+
+      store.run(store.count);
+
+      for (int64_t m = 0; m < d.intact; ++m) {
+        const std::string s = "s" + std::to_string(m);
+        EXPECT_EQ(Listed(m), s);
+        EXPECT_TRUE(ReadsBack(m, s)) << s;
+      }
+      for (int64_t i = 0; i < store.count; ++i) {
+        const std::string s = "new" + std::to_string(i);
+        EXPECT_EQ(Listed(d.next + i), s);
+        EXPECT_TRUE(ReadsBack(d.next + i, s)) << s;
+      }
+      EXPECT_EQ(GetTocLength(1), d.next + store.count);
+      const int expected = d.reported ? 1 : 0;
+      EXPECT_EQ(prompter_.MsgBoxTexts().size(), static_cast<size_t>(expected));
+      EXPECT_EQ(LogLines(), expected);
+      if (d.reported) {
+        EXPECT_NE(prompter_.MsgBoxTexts()[0].find("damaged"), std::string::npos);
+        EXPECT_EQ(storedWhenTold, store.storedWhenTold);
+      }
+      // Told once: the next store finds the count it wrote.
+      ASSERT_TRUE(SaveMsg(1, GetTocLength(1), Message("later")));
+      EXPECT_EQ(Listed(d.next + store.count), "later");
+      EXPECT_EQ(prompter_.MsgBoxTexts().size(), static_cast<size_t>(expected));
+      prompter_.onShow = nullptr;
+    }
+  }
+}
+
+TEST_F(MailboxDamageTest, ADamageThatCannotBeMendedIsToldOnce) {
+  SaveSix();
+  WriteIndex(Replaced(Idx(), "Length=", "Length "));
+  ASSERT_EQ(chmod(IndexFilePath(1).c_str(), 0444), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(GetTocLength(1), 6);
+  EXPECT_EQ(Listed(5), "s5");
+  EXPECT_EQ(prompter_.MsgBoxTexts().size(), 1u);
+  EXPECT_EQ(LogLines(), 1);
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sending through the real program code to aiosmtpd on loopback: the exact message with
-# the right envelope arrives, Python's email package finds its parts intact, and a queued
-# Outbox message goes out once and only once.
+# the right envelope arrives, Python's email package finds its parts intact, a queued
+# Outbox message goes out once and only once, and one the server refuses for good stays
+# queued without holding up the others.
 set -euo pipefail
 BUILD=$1
 SRC=$2
@@ -84,6 +85,11 @@ flags = [s["flag"] for _, s in read_mailbox(sys.argv[2], 0)]
 assert flags == [b"R", b"R"], flags
 PY
 
+echo "== many messages in one session"
+"$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.com --count 200 --size 3000 \
+  --data "$T/many"
+[ "$(ls "$SMTP_OUT"/*.eml | wc -l)" = 204 ]
+
 echo "== a queued message refused for good holds up none behind it"
 start_smtp_recorder "$T/refusing" 2
 if "$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.com --count 3 \
@@ -107,8 +113,4 @@ PY
 [ "$(subjects)" = "Subject: queued 0,Subject: queued 2,Subject: queued 1," ]
 [ "$(outbox_flags)" = RRR ]
 
-echo "== many messages in one session"
-"$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.com --count 200 --size 3000 \
-  --data "$T/many"
-[ "$(ls "$SMTP_OUT"/*.eml | wc -l)" = 204 ]
 echo "smtp peer test passed"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kesrow {
 
@@ -11,5 +12,19 @@ std::string ComposerCaption(const std::string& subject, const std::string& recip
 // A recipient box's text after text was dropped on it: the text alone in an empty box,
 // else appended after ", ".
 std::string WithDroppedRecipients(const std::string& current, const std::string& dropped);
+
+// What closing a composer would lose: its recipients, subject, body text and attachments.
+struct ComposerContent {
+  std::string to, cc, subject, body;
+  std::vector<std::string> attachments;  // as the attachment list shows them
+  bool operator==(const ComposerContent&) const = default;
+};
+
+// The question a composer asks before it closes with work in it; Yes closes.
+inline constexpr const char* kDiscardMessageText = "Discard this message?";
+
+// Closing asks only when the user changed something since the window opened: a reply that
+// was opened and closed untouched loses nothing the user wrote.
+bool ClosingLosesWork(const ComposerContent& opened, const ComposerContent& now);
 
 }  // namespace kesrow

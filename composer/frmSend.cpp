@@ -172,7 +172,9 @@ frmSend::frmSend()
   mnuSig.Click = [this] { mnuSig_Click(); };
   mnuAddr.Click = [this] { OpenAddressBookWindow(); };
   mnuPrint.Click = [this] { RunButton("Print"); };
-  mnuClose.Click = [this] { Unload(); };
+  mnuClose.Click = [this] {
+    if (MayDiscard()) Unload();
+  };
   WireSpelling();
 }
 
@@ -255,6 +257,18 @@ void frmSend::Form_Resize() {
   Step([this] { Line1.SetX2(Width()); });
   Step([this] { Bar.SetWidth(txtRecv.Width()); });
   Step([this] { lstAttach.SetWidth(std::max<int64_t>(0, Width() - 5745)); });
+}
+
+// Only the close box asks here: Close asked already, Send has sent, Quit asks for every
+// window at once, and at the session's end nobody can answer.
+void frmSend::Form_QueryUnload(int& cancel, int unloadMode) {
+  if (unloadMode == forms::vbFormControlMenu && !MayDiscard()) cancel = 1;
+}
+
+bool frmSend::MayDiscard() {
+  if (!ClosingLosesWork(opened_, Content())) return true;
+  return prompter().MsgBox(kDiscardMessageText, MsgButtons::YesNo, MsgIcon::Question,
+                           kAppTitle) == MsgResult::Yes;
 }
 
 void frmSend::Form_Unload(int& cancel) {
@@ -564,6 +578,12 @@ void frmSend::SendMessage(bool queue) {
     }
   }
   Unload();
+}
+
+ComposerContent frmSend::Content() const {
+  ComposerContent c{txtTo.Text(), txtCC.Text(), txtSubject.Text(), txtRecv.Text(), {}};
+  for (int i = 0; i < lstAttach.ListCount(); ++i) c.attachments.push_back(lstAttach.List(i));
+  return c;
 }
 
 bool frmSend::HoldsUnsentText() const {

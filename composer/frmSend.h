@@ -8,6 +8,7 @@
 #include <string>
 
 #include "composer/attachments.h"
+#include "composer/composer_window.h"
 
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
@@ -77,6 +78,10 @@ class frmSend : public forms::Form {
 
   // The draft holds something the user would lose with the window.
   bool HoldsUnsentText() const;
+  // What the window holds now; MarkOpened takes it as what the window opened with, so that
+  // closing asks only when the user changed something since.
+  ComposerContent Content() const;
+  void MarkOpened() { opened_ = Content(); }
 
   // Handlers, public so that tests can give the events without a mouse.
   void txtTo_OLEDragDrop(const forms::DropData& data);
@@ -91,6 +96,7 @@ class frmSend : public forms::Form {
   void Form_Load() override;
   void Form_Activate() override;
   void Form_Resize() override;
+  void Form_QueryUnload(int& cancel, int unloadMode) override;
   void Form_Unload(int& cancel) override;
 
  private:
@@ -106,6 +112,8 @@ class frmSend : public forms::Form {
   void mnuRTF_Click();
   void OpenAddressBookWindow();
   void RunButton(const char* key);
+  // Close and the close box: true when nothing would be lost or the user agreed to lose it.
+  bool MayDiscard();
 
  public:
   // Attaches one file; a folder or unreadable path gets a box and attaches nothing.
@@ -135,6 +143,7 @@ class frmSend : public forms::Form {
   forms::ImageList imlToolbarIcons;
   std::string encryptKey_;
   AttachmentList attachments_;  // with this window's own boundary
+  ComposerContent opened_;      // empty until MarkOpened: a blank window
   bool followingSelection_ = false;  // the font boxes show the selection: apply nothing back
   // The colour the colour dialog starts from when the selection mixes colours: the last
   // one it started from or gave in this window.

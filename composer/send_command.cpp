@@ -1,5 +1,6 @@
 #include "composer/send_command.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "composer/attachments.h"
@@ -9,6 +10,7 @@
 #include "platform/core/rtf_writer.h"
 #include "store/app_error.h"
 #include "store/cipher.h"
+#include "store/error_log.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
@@ -295,9 +297,14 @@ StoredCopy StoreOutboxCopy(const SendPlan& plan, int64_t selectedAccount) {
     out.errorText = kOutboxFailedText;
     return out;
   }
-  out.stored = true;
   out.msgId = ReadToc(SectionName(m), "MsgID", 0);
-  if (plan.queueMode) WriteToc(SectionName(m), "Flag", "Q", 0);
+  // Without its "Q" the copy is never sent: the window must not close as if it were queued.
+  if (plan.queueMode && !WriteToc(SectionName(m), "Flag", "Q", 0)) {
+    LogError("frmSend", "StoreOutboxCopy", ErrorFromErrno(errno ? errno : EIO));
+    out.errorText = kQueueFlagFailedText;
+  } else {
+    out.stored = true;
+  }
   if (selectedAccount == 0) RaiseMailboxChanged();
   return out;
 }

@@ -32,6 +32,9 @@ inline constexpr const char* kNoNicknameAddressBefore = "The address book entry 
 inline constexpr const char* kNoNicknameAddressAfter = "\" has no e-mail address.";
 inline constexpr const char* kOutboxFailedText =
     "The message could not be stored in the Outbox, so it was neither sent nor queued.";
+inline constexpr const char* kQueueFlagFailedText =
+    "The message could not be marked as queued in the Outbox, so it was not queued; its copy "
+    "stays there unmarked.";
 
 // The Outbox copy's Reply-To marker, followed by "1" for a rich-text message, else "0".
 inline constexpr std::string_view kOutboxMarker = "OUTBOX199";
@@ -93,6 +96,8 @@ struct StoredCopy {
 // Saves the plan's copy as the newest message of mailbox 0 (the Outbox), flagged "Q" in
 // queue mode (else "U", which QueueSendJob turns to "Q" until the server has it), and
 // raises MailboxChanged when the main window shows the Outbox (selectedAccount 0).
+// In queue mode a "Q" that cannot be written is logged and the copy is not `stored`: it
+// stays in the Outbox flagged "U" (msgId names it), and the window keeps the draft.
 StoredCopy StoreOutboxCopy(const SendPlan& plan, int64_t selectedAccount);
 
 // The parts of the command, for their tests and for the other senders.

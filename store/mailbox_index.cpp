@@ -91,11 +91,11 @@ std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path,
   return out;
 }
 
-void WriteIndexKey(const std::string& path, const std::string& section, const std::string& key,
+bool WriteIndexKey(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value) {
   // A flag letter changes without rewriting an index of thousands of sections.
-  if (OverwriteProfileValue(path, section, key, value, /*sync=*/false)) return;
-  WriteIni(section, key, value, path);
+  if (OverwriteProfileValue(path, section, key, value, /*sync=*/false)) return true;
+  return WritePrivateProfileString(section, key, value, path);
 }
 
 void WriteIndexLength(const std::string& path, int64_t count) {

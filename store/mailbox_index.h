@@ -28,8 +28,9 @@ std::vector<std::string> ReadIndexKeys(const std::string& path, const std::strin
 // each as a read of the key alone gives it.
 std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path, int64_t count,
                                                         const std::vector<std::string>& keys);
-// One key; overwritten in place when the new value has the stored value's width.
-void WriteIndexKey(const std::string& path, const std::string& section, const std::string& key,
+// One key; overwritten in place when the new value has the stored value's width. False when
+// the write failed: the file is as it was.
+bool WriteIndexKey(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value);
 // [Main] Length, padded; in place when the stored value is already padded.
 void WriteIndexLength(const std::string& path, int64_t count);

@@ -198,14 +198,14 @@ std::string ReadTocWhole(const std::string& section, const std::string& key, int
   return ReadIndexKeyWhole(IndexFilePath(n), section, key);
 }
 
-void WriteToc(const std::string& section, const std::string& key, const std::string& value,
+bool WriteToc(const std::string& section, const std::string& key, const std::string& value,
               int64_t n) {
   CommitDeferredSaves();
-  WriteIndexKey(IndexFilePath(n), section, key, value);
+  return WriteIndexKey(IndexFilePath(n), section, key, value);
 }
 
-void WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n) {
-  WriteToc(section, key, std::to_string(value), n);
+bool WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n) {
+  return WriteToc(section, key, std::to_string(value), n);
 }
 
 std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<std::string>& keys,

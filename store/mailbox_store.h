@@ -36,9 +36,10 @@ std::string SectionName(int64_t m);
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n);
 // The same, however long the value: ReadToc gives at most 999 characters.
 std::string ReadTocWhole(const std::string& section, const std::string& key, int64_t n);
-void WriteToc(const std::string& section, const std::string& key, const std::string& value,
+// False when the write failed (the index as it was); most callers need not look.
+bool WriteToc(const std::string& section, const std::string& key, const std::string& value,
               int64_t n);
-void WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n);
+bool WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n);
 // For the message list: the values of `keys` of every message first .. GetTocLength(N) - 1,
 // as ReadToc gives them, read from one parse of the index (a stat per call, not per key).
 std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<std::string>& keys,

@@ -184,6 +184,8 @@ void MailTransfer::EndMailSession() {
     SetStatus(txt::S(kStrDoneCheckingMail));
     CheckDoneNotice = false;
   }
+  // However the send ended. A send started while the box was open takes the waiting jobs.
+  if (TellRefusedMessages() && busy_) return;
   StartWaitingSend(completed);
 }
 

@@ -225,6 +225,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void CompleteCurrentJob();
   void DropCurrentJob();
   void RefuseSmtp(const std::string& reply, bool blank, bool jobReply);
+  // The server refused the current message for good: it alone fails, the next goes on.
+  void RefuseCurrentMessage(const std::string& reply);
+  // The one box of the messages refused in the session now ending; false when none was.
+  bool TellRefusedMessages();
   void SendHeaderBlock();
   void SendNextSlice();  // the next slice of the body, or its end
   void SendBodyEnd();
@@ -284,6 +288,11 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   bool awaitingEnd_ = false;  // the end marker of the current job awaits its reply
   CurrentJob job_;
   uint64_t jobSerial_ = 0;
+  struct RefusedMessage {
+    std::string subject, reply;
+    bool inOutbox = false;  // its Outbox copy stays queued
+  };
+  std::vector<RefusedMessage> refused_;  // in this session, told at its end
   int64_t waitingSendAccount_ = -1;  // a send asked for while a transfer ran
   uint64_t messageIdCounter_ = 0;
 };

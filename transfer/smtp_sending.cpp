@@ -21,6 +21,9 @@ namespace {
 
 constexpr size_t kSliceSize = 500;
 
+// A 5xx reply: the server will not take this message however often it is sent.
+bool IsPermanentRefusal(const std::string& reply) { return !reply.empty() && reply[0] == '5'; }
+
 }  // namespace
 
 void MailTransfer::StartSendSession(int64_t account) {
@@ -118,13 +121,41 @@ bool MailTransfer::TakeNextJob() {
 }
 
 void MailTransfer::RefuseSmtp(const std::string& reply, bool blank, bool jobReply) {
+  if (jobReply && IsPermanentRefusal(reply)) return RefuseCurrentMessage(reply);
   SendResult = SendFailed;
-  // A permanent refusal of this message would refuse it again at every send.
-  if (jobReply && !reply.empty() && reply[0] == '5') DropCurrentJob();
   uint64_t s = session_;
   Box(std::to_string(TransferState) + (blank ? " " : "") + txt::S(kStrServerSaid) + reply);
   if (s != session_) return;
   EndMailSession();
+}
+
+// The server would refuse the message again at every send, and so hold up every message
+// queued behind it: it leaves the queue (its Outbox copy stays queued), RSET clears what
+// the server holds of it, and the next message goes out. The user is told at the end.
+void MailTransfer::RefuseCurrentMessage(const std::string& reply) {
+  SendResult = SendFailed;
+  RefusedMessage r;
+  r.subject = StartsWith(headerLine_, "Subject: ") ? headerLine_.substr(9) : headerLine_;
+  if (TrimBlanks(r.subject).empty()) r.subject = txt::kRefusedNoSubject;
+  for (char c : reply) r.reply += c == '\r' || c == '\n' ? ' ' : c;
+  r.reply = TrimBlanks(r.reply);
+  r.inOutbox = RemoveCurrentJob().has_value();
+  refused_.push_back(std::move(r));
+  StartNextJob();
+}
+
+bool MailTransfer::TellRefusedMessages() {
+  if (refused_.empty()) return false;
+  std::string text = txt::kRefusedHead;
+  bool inOutbox = false;
+  for (const RefusedMessage& r : refused_) {
+    text.append(kEol).append(r.subject).append(": ").append(r.reply);
+    inOutbox = inOutbox || r.inOutbox;
+  }
+  if (inOutbox) text.append(kEol).append(txt::kRefusedTail);
+  refused_.clear();
+  Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
+  return true;
 }
 
 void MailTransfer::SendHeaderBlock() {
@@ -222,7 +253,7 @@ void MailTransfer::StepSmtp(const std::string& reply) {
     case SmtpDataEnd:
       if (code("250")) {
         CompleteCurrentJob();
-        SendResult = SendOk;
+        SendResult = refused_.empty() ? SendOk : SendFailed;
         // A job queued while this answer was awaited goes out in this session.
         if (!SendQueue.empty()) return StartNextJob();
         SetStatus(txt::S(kStrMessagesTransferred));
@@ -231,8 +262,8 @@ void MailTransfer::StepSmtp(const std::string& reply) {
         TransferState = Idle;
         return;
       }
+      if (IsPermanentRefusal(reply)) return RefuseCurrentMessage(reply);
       SendResult = SendFailed;
-      if (!reply.empty() && reply[0] == '5') DropCurrentJob();
       {
         uint64_t s = session_;
         Box(txt::S(kStrServerSaid) + reply);

@@ -31,5 +31,11 @@ inline constexpr const char* kUnsafeCharacter =
 inline constexpr const char* kSendWaits =
     "The message waits in the queue until the running transfer ends.";
 inline constexpr const char* kWebMailUnavailable = "Web-mail retrieval is not available.";
+// The box at the end of a send in which the server refused messages for good: the head,
+// one line per message (its subject, ": ", the server's reply), and the tail when any of
+// them has an Outbox copy.
+inline constexpr const char* kRefusedHead = "The server refused these messages, so they were not sent:";
+inline constexpr const char* kRefusedNoSubject = "(no subject)";
+inline constexpr const char* kRefusedTail = "Those from the Outbox stay queued there.";
 
 }  // namespace kesrow::txt

@@ -26,6 +26,7 @@ void OpenComposerWindow(const ComposeRequest& request) {
     w.txtRecv.SetFocus();
   }
   w.SetTag(request.tag);
+  w.MarkOpened();
 }
 
 bool AnyComposerHoldsText() {

@@ -17,5 +17,28 @@ TEST(ComposerWindowTest, CaptionAndDroppedRecipients) {
   EXPECT_EQ(WithDroppedRecipients("a@b.c", "d@e.f"), "a@b.c, d@e.f");
 }
 
+// Closing asks when any field the user could lose differs from what the window opened
+// with, and only then: text typed and taken back again loses nothing.
+TEST(ComposerWindowTest, ClosingLosesWorkWhenAnythingDiffersFromTheOpening) {
+  const ComposerContent reply{"bob@example.org", "", "Re: Hi", "> quoted", {}};
+  EXPECT_FALSE(ClosingLosesWork(reply, reply));
+  EXPECT_FALSE(ClosingLosesWork({}, {}));  // a blank window left blank
+  ComposerContent c = reply;
+  c.to += ", al";
+  EXPECT_TRUE(ClosingLosesWork(reply, c));
+  c = reply;
+  c.cc = "cy@example.org";
+  EXPECT_TRUE(ClosingLosesWork(reply, c));
+  c = reply;
+  c.subject = "Re: Hi!";
+  EXPECT_TRUE(ClosingLosesWork(reply, c));
+  c = reply;
+  c.body = "";  // a quote deleted is a change too
+  EXPECT_TRUE(ClosingLosesWork(reply, c));
+  c = reply;
+  c.attachments = {"a.txt"};
+  EXPECT_TRUE(ClosingLosesWork(reply, c));
+}
+
 }  // namespace
 }  // namespace kesrow

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -465,6 +466,38 @@ TEST_F(SendTest, FailedStoreQueuesNothing) {
   EXPECT_EQ(s.errorText, kOutboxFailedText);
   EXPECT_TRUE(s.msgId.empty());
   EXPECT_EQ(GetTocLength(0), 0);
+}
+
+// A "Q" that does not reach the disk must not pass for queued: the copy stays "U", which
+// Send Queued never sends. The least disk room that takes the copy leaves none for its flag.
+TEST_F(SendTest, AQueueFlagThatCannotBeWrittenIsNotReportedAsQueued) {
+  Draft d = Plain();
+  d.queueMode = true;
+  SendPlan p = Build(d);
+  auto storeWithRoom = [&](int64_t room) -> std::optional<StoredCopy> {
+    DataFolder = test::MakeTempDir("send-room") + "/";
+    SetWriteFaultAfter(room);
+    StoredCopy s = StoreOutboxCopy(p, 0);
+    SetWriteFaultAfter(-1);
+    if (GetTocLength(0) != 1) return std::nullopt;
+    return s;
+  };
+  int64_t low = 0, high = 1 << 20;
+  ASSERT_TRUE(storeWithRoom(high));
+  while (low < high) {
+    int64_t mid = (low + high) / 2;
+    if (storeWithRoom(mid)) high = mid;
+    else low = mid + 1;
+  }
+  prompter_.shown.clear();
+  std::optional<StoredCopy> s = storeWithRoom(low);
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->stored);
+  EXPECT_EQ(s->errorText, kQueueFlagFailedText);
+  EXPECT_EQ(ReadToc("Msg0", "Flag", 0), "U");
+  EXPECT_EQ(s->msgId, ReadToc("Msg0", "MsgID", 0));
+  ASSERT_EQ(prompter_.MsgBoxTexts().size(), 1u);  // the error box of the log
+  EXPECT_NE(prompter_.MsgBoxTexts()[0].find("StoreOutboxCopy"), std::string::npos);
 }
 
 }  // namespace

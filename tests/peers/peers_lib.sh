@@ -102,10 +102,11 @@ maildir_count() {
     -type f | wc -l
 }
 
-# start_smtp_recorder DIR: aiosmtpd on $SMTP_PORT writing each message (NNNNN.eml) and its
-# envelope (NNNNN.json) into DIR/out.
+# start_smtp_recorder DIR [REFUSE]: aiosmtpd on $SMTP_PORT writing each message (NNNNN.eml)
+# and its envelope (NNNNN.json) into DIR/out. With REFUSE = n, the server's n-th RCPT since
+# it started is refused for good (553), every other one taken.
 start_smtp_recorder() {
-  local dir=$1
+  local dir=$1 refuse=${2:-0}
   SMTP_OUT=$dir/out
   SMTP_PORT=$(free_port)
   mkdir -p "$SMTP_OUT"
@@ -115,13 +116,22 @@ import os
 
 
 class Recorder:
-    def __init__(self, out):
+    def __init__(self, out, refuse=0):
         self.out = out
         self.n = 0
+        self.refuse = refuse
+        self.rcpts = 0
 
     @classmethod
     def from_cli(cls, parser, *args):
-        return cls(args[0])
+        return cls(args[0], int(args[1]) if len(args) > 1 else 0)
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        self.rcpts += 1
+        if self.rcpts == self.refuse:
+            return "553 5.1.1 <%s>: recipient refused" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.n += 1
@@ -133,7 +143,7 @@ class Recorder:
         return "250 OK"
 PY
   PYTHONPATH=$dir /usr/bin/python3 -m aiosmtpd -n -l "127.0.0.1:$SMTP_PORT" \
-    -c kesrow_recorder.Recorder "$SMTP_OUT" &
+    -c kesrow_recorder.Recorder "$SMTP_OUT" "$refuse" &
   PEER_PIDS+=($!)
   wait_for_port "$SMTP_PORT"
 }

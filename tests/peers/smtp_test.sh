@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sending through the real program code to aiosmtpd on loopback: the exact message with
-# the right envelope arrives, Python's email package finds its parts intact, and a queued
-# Outbox message goes out once and only once.
+# the right envelope arrives, Python's email package finds its parts intact, a queued
+# Outbox message goes out once and only once, and one the server refuses for good stays
+# queued without holding up the others.
 set -euo pipefail
 BUILD=$1
 SRC=$2
@@ -88,4 +89,28 @@ echo "== many messages in one session"
 "$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.com --count 200 --size 3000 \
   --data "$T/many"
 [ "$(ls "$SMTP_OUT"/*.eml | wc -l)" = 204 ]
+
+echo "== a queued message refused for good holds up none behind it"
+start_smtp_recorder "$T/refusing" 2
+if "$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.com --count 3 \
+  --data "$T/refused" --queued; then
+  echo "a send with a refused message reported success"; exit 1
+fi
+subjects() { grep -h '^Subject: ' "$SMTP_OUT"/*.eml | tr -d '\r' | tr '\n' ','; }
+[ "$(subjects)" = "Subject: queued 0,Subject: queued 2," ]
+outbox_flags() {
+  /usr/bin/python3 - "$SRC/tests/peers" "$T/refused" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from mailbox_reader import read_mailbox
+print("".join(s["flag"].decode() for _, s in read_mailbox(sys.argv[2], 0)))
+PY
+}
+[ "$(outbox_flags)" = RQR ]
+# It stays queued: the next Send Queued Messages sends it alone.
+"$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.com --count 3 \
+  --data "$T/refused" --queued | grep -q '^sent 1 messages'
+[ "$(subjects)" = "Subject: queued 0,Subject: queued 2,Subject: queued 1," ]
+[ "$(outbox_flags)" = RRR ]
+
 echo "smtp peer test passed"

@@ -201,19 +201,21 @@ TEST_F(SmtpTest, MultiLineRepliesAndRepliesCutAnywhere) {
 struct Refusal {
   const char* command;
   const char* reply;
-  const char* box;
+  std::string box;
   bool jobStays;
 };
 
 TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
+  // A permanent refusal of the message itself is told in the box of refused messages.
+  const std::string refused = std::string(txt::kRefusedHead) + "\r\ngreetings: ";
   const Refusal cases[] = {
       {"<greeting>", "554 go away\r\n", "30Error: Server said 554 go away\r\n", true},
       {"HELO", "501 bad\r\n", "31 Error: Server said 501 bad\r\n", true},
       {"RSET", "421 closing\r\n", "32Error: Server said 421 closing\r\n", true},
-      {"MAIL", "553 no\r\n", "33Error: Server said 553 no\r\n", false},
+      {"MAIL", "553 no\r\n", refused + "553 no", false},
       {"RCPT", "450 busy\r\n", "34Error: Server said 450 busy\r\n", true},
-      {"DATA", "554 no data\r\n", "35Error: Server said 554 no data\r\n", false},
-      {"<end>", "552 too big\r\n", "Error: Server said 552 too big\r\n", false},
+      {"DATA", "554 no data\r\n", refused + "554 no data", false},
+      {"<end>", "552 too big\r\n", refused + "552 too big", false},
       {"<end>", "451 try later\r\n", "Error: Server said 451 try later\r\n", true},
   };
   for (const Refusal& c : cases) {
@@ -233,7 +235,8 @@ TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
     // A permanent refusal of the message takes it out of the queue; anything else keeps it.
     EXPECT_EQ(!SendQueue.empty(), c.jobStays) << cmd;
   }
-  // The refused end of a first message, seen in the state that starts the next one.
+  // The refused end of a first message, seen in the state that starts the next one: the
+  // next one goes out all the same.
   smtp = FakeSmtp();
   SendQueue.clear();
   prompter.shown.clear();
@@ -242,8 +245,10 @@ TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
   QueueSendJob(Job("b@y.test"));
   Send();
   ASSERT_EQ(prompter.shown.size(), 1u);
-  EXPECT_EQ(prompter.shown[0].text, "31 Error: Server said 554 spam\r\n");
-  EXPECT_EQ(Queued(), Described({Job("b@y.test")}));
+  EXPECT_EQ(prompter.shown[0].text, refused + "554 spam");
+  EXPECT_EQ(smtp.received.size(), 2u);
+  EXPECT_TRUE(SendQueue.empty());
+  EXPECT_EQ(SendResult, SendFailed);
 }
 
 TEST_F(SmtpTest, Accepts251ForRecipients) {
@@ -587,6 +592,88 @@ TEST_F(SmtpTest, SendQueuedSendsAComposedCopyToItsExpandedRecipients) {
   socket.Pump();
   ASSERT_EQ(smtp.received.size(), 1u);
   EXPECT_EQ(smtp.received[0].to, std::vector<std::string>{"<b@y.test>"});
+}
+
+// One queued message the server refuses for good fails alone: RSET, the next one goes out,
+// and one box at the end names the refused ones, which stay "Q". A temporary refusal or a
+// lost connection ends the run, and the messages not sent stay "Q" as well.
+TEST_F(SmtpTest, APermanentRefusalFailsOneQueuedMessageAndTheRunGoesOn) {
+  struct Refusal {
+    int message;       // 0 .. 2
+    std::string step;  // "MAIL", "RCPT", "DATA", "<end>"
+    std::string reply;  // "<close>": the server leaves instead
+  };
+  struct Case {
+    std::vector<Refusal> refusals;
+    std::string flags;                // of the three copies afterwards
+    std::vector<std::string> boxes;
+  };
+  const std::string head = std::string(txt::kRefusedHead) + "\r\n";
+  const std::string tail = std::string("\r\n") + txt::kRefusedTail;
+  const Case cases[] = {
+      {{{1, "RCPT", "553 5.1.1 <b@y.test>: no such user"}}, "RQR",
+       {head + "queued 1: 553 5.1.1 <b@y.test>: no such user" + tail}},
+      {{{0, "MAIL", "550 sender refused"}}, "QRR", {head + "queued 0: 550 sender refused" + tail}},
+      {{{1, "<end>", "554 looks like spam"}}, "RQR", {head + "queued 1: 554 looks like spam" + tail}},
+      {{{2, "<end>", "554 looks like spam"}}, "RRQ", {head + "queued 2: 554 looks like spam" + tail}},
+      {{{0, "DATA", "554 no data for you"}, {2, "RCPT", "550 no"}}, "QRQ",
+       {head + "queued 0: 554 no data for you\r\nqueued 2: 550 no" + tail}},
+      // The run ends at a temporary refusal; what was refused before is still told.
+      {{{1, "RCPT", "450 mailbox busy"}}, "RQQ", {"34Error: Server said 450 mailbox busy\r\n"}},
+      {{{0, "MAIL", "550 sender refused"}, {1, "<end>", "451 try later"}}, "QQQ",
+       {"31 Error: Server said 451 try later\r\n", head + "queued 0: 550 sender refused" + tail}},
+      {{{1, "RCPT", "<close>"}}, "RQQ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags + " " + c.refusals[0].step + " " + c.refusals[0].reply);
+    DataFolder = MakeTempDir("data") + "/";
+    SendQueue.clear();
+    prompter.shown.clear();
+    view.selected = 0;
+    for (int i = 0; i < 3; ++i) StoreCopy("Q");
+    view.rows = 3;
+
+    std::vector<std::string> lines = {"S: 220 fake ready", "C: HELO client.test", "S: 250 fake"};
+    bool ended = false;
+    for (int i = 0; i < 3 && !ended; ++i) {
+      // The reply the server gives to `step` of message i: "" when it is not refused there.
+      auto refusal = [&](const std::string& step) -> std::string {
+        for (const Refusal& r : c.refusals)
+          if (r.message == i && r.step == step) return r.reply;
+        return "";
+      };
+      // True when message i ends at this step; ended when the run ends with it.
+      auto answer = [&](const std::string& step, const std::string& usual) {
+        std::string r = refusal(step);
+        lines.push_back("S: " + (r.empty() ? usual : r));
+        if (r.empty()) return false;
+        ended = r[0] != '5';
+        return true;
+      };
+      lines.insert(lines.end(), {"C: RSET", "S: 250 OK", "C: MAIL FROM:<r@x.test>"});
+      if (answer("MAIL", "250 OK")) continue;
+      lines.push_back("C: RCPT TO:<b@y.test>");
+      if (answer("RCPT", "250 OK")) continue;
+      lines.push_back("C: DATA");
+      if (answer("DATA", "354 go ahead")) continue;
+      std::vector<std::string> block = HeaderBlock("b@y.test", "*");
+      block.back() = "C: Subject: queued " + std::to_string(i);
+      lines.insert(lines.end(), block.begin(), block.end());
+      lines.insert(lines.end(), {"C: Content-Type: text/plain; charset=us-ascii", "C: ",
+                                 "C: queued text", "C: ."});
+      answer("<end>", "250 OK queued");
+    }
+    if (!ended) lines.insert(lines.end(), {"C: QUIT", "S: 221 bye"});
+    Dialogue d(lines);
+    socket.server = &d;
+    transfer->mnuQueue_Click();
+    socket.Pump();
+    ExpectPlayed(d);
+    EXPECT_EQ(Flag(0) + Flag(1) + Flag(2), c.flags);
+    EXPECT_EQ(prompter.MsgBoxTexts(), c.boxes);
+    EXPECT_EQ(SendResult, SendFailed);
+    EXPECT_EQ(view.caption, "&Check Mail");
+  }
 }
 
 TEST_F(SmtpTest, SendQueuedWhileACheckRunsLeavesTheJobsWaiting) {

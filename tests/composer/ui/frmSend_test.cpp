@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QToolBar>
+#include <QWidget>
 
 #include "accessories/ui/program_fonts.h"
+#include "composer/composer_window.h"
 #include "composer/ui/composer_windows.h"
 #include "mainwin/pending_services.h"
 #include "composer/send_command.h"
@@ -203,11 +206,68 @@ TEST_F(FrmSendTest, ResizeKeepsTheMinimumAndLaysOutTheBody) {
 TEST_F(FrmSendTest, CloseStoresThePosition) {
   frmSend& w = Open({"a@b.c", "s", "text", ""});
   w.Move(1200, 1350);
-  w.mnuClose.PerformClick();  // no question, the draft is dropped
+  w.mnuClose.PerformClick();  // untouched since it opened: no question
   EXPECT_TRUE(prompter_.shown.empty());
   EXPECT_EQ(ReadSetting("SPosL"), "1200");
   EXPECT_EQ(ReadSetting("SPosT"), "1350");
   EXPECT_FALSE(w.IsLoaded());
+}
+
+// The close box and Close (Ctrl+F4) ask before a changed draft goes: No keeps the window
+// with its work, Yes closes it. A window as it opened closes without a question.
+TEST_F(FrmSendTest, ClosingAChangedDraftAsksFirst) {
+  const std::string dir = test::MakeTempDir("files");
+  ASSERT_TRUE(WriteFileAtomic(dir + "/a.txt", "bytes"));
+  const std::pair<const char*, std::function<void(frmSend&)>> ways[] = {
+      {"close box", [](frmSend& w) { w.Window()->close(); }},
+      {"Ctrl+F4", [](frmSend& w) {
+         ASSERT_EQ(w.mnuClose.Action()->shortcut(), QKeySequence("Ctrl+F4"));
+         w.mnuClose.Action()->trigger();
+       }}};
+  const std::pair<const char*, std::function<void(frmSend&)>> changes[] = {
+      {"body", [](frmSend& w) { w.txtRecv.SetText("quoted\r\nmy answer"); }},
+      {"to", [](frmSend& w) { w.txtTo.SetText("bob@example.org, al"); }},
+      {"cc", [](frmSend& w) { w.txtCC.SetText("cy@example.org"); }},
+      {"subject", [](frmSend& w) { w.txtSubject.SetText("Re: Hello!"); }},
+      {"attachment", [&](frmSend& w) { w.AddAttachment(dir + "/a.txt"); }}};
+  for (const auto& [way, close] : ways) {
+    SCOPED_TRACE(way);
+    prompter_.shown.clear();
+    frmSend& untouched = Open({"bob@example.org", "Re: Hello", "quoted", "1"});
+    untouched.txtRecv.SetText("quoted, then unsaid");
+    untouched.txtRecv.SetText("quoted");
+    close(untouched);
+    EXPECT_FALSE(untouched.IsLoaded());
+    EXPECT_TRUE(prompter_.shown.empty());
+    for (const auto& [what, change] : changes) {
+      SCOPED_TRACE(what);
+      prompter_.shown.clear();
+      frmSend& w = Open({"bob@example.org", "Re: Hello", "quoted", "1"});
+      change(w);
+      const ComposerContent before = w.Content();
+      prompter_.msgAnswers = {MsgResult::No};
+      close(w);
+      ASSERT_TRUE(w.IsLoaded());
+      EXPECT_TRUE(w.Visible());
+      EXPECT_TRUE(w.Content() == before);
+      ASSERT_EQ(prompter_.shown.size(), 1u);
+      EXPECT_EQ(prompter_.shown[0].text, kDiscardMessageText);
+      EXPECT_EQ(prompter_.shown[0].buttons, MsgButtons::YesNo);
+      prompter_.msgAnswers = {MsgResult::Yes};
+      close(w);
+      EXPECT_FALSE(w.IsLoaded());
+      EXPECT_EQ(prompter_.shown.size(), 2u);
+      forms::CollectUnloadedForms();
+    }
+  }
+  // Quit asked once for all windows already, and at the session's end nobody can answer.
+  prompter_.shown.clear();
+  Open({}).txtRecv.SetText("typed");
+  forms::EndSession();
+  Open({}).txtRecv.SetText("typed");
+  forms::EndProgram(0);
+  EXPECT_TRUE(prompter_.shown.empty());
+  EXPECT_TRUE(forms::Forms().empty());
 }
 
 TEST_F(FrmSendTest, EncryptAsksForAKeyAndTheCheckMarkMirrorsIt) {

@@ -189,6 +189,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void Gate(const std::string& reply);
   void Dispatch(const std::string& reply);
   void EndWithBox(const std::string& text);
+  void EndOverrun();  // a reply ran past its bound
   void RefuseUnsafe(const std::string& what);
 
   // POP3.

@@ -225,22 +225,18 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
             std::to_string(serverCount_));
   retrStarted_ = 1;
   messageSize_ = 0;
-  size_t p = statusLine.find("+OK ");
-  if (p != std::string_view::npos) {
-    size_t q = statusLine.find(' ', p + 4);
-    if (q != std::string_view::npos && q > p + 4) {
-      std::string sizeText(statusLine.substr(p + 4, q - p - 4));
-      std::string maxText = ReadSetting("MaxSize");
-      if (!IsSet(maxText)) maxText = "50000";
-      messageSize_ = AllDigits(sizeText) ? std::stod(sizeText) : 0;
-      if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
-        uint64_t s = session_;
-        MsgResult r = Box(txt::S(kStrMessageLargerThan) + maxText + txt::S(kStrContinueLoading), MsgButtons::OkCancel);
-        if (s != session_) return false;
-        if (r != MsgResult::Ok) {
-          EndMailSession();
-          return false;
-        }
+  std::optional<double> announced = AnnouncedSize(statusLine);
+  if (announced) {
+    messageSize_ = *announced;
+    std::string maxText = ReadSetting("MaxSize");
+    if (!IsSet(maxText)) maxText = "50000";
+    if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
+      uint64_t s = session_;
+      MsgResult r = Box(txt::S(kStrMessageLargerThan) + maxText + txt::S(kStrContinueLoading), MsgButtons::OkCancel);
+      if (s != session_) return false;
+      if (r != MsgResult::Ok) {
+        EndMailSession();
+        return false;
       }
     }
   }

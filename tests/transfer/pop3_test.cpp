@@ -427,6 +427,38 @@ TEST_F(Pop3Test, SizeQuestion) {
   EXPECT_TRUE(prompter.shown.empty());
 }
 
+// A server that sends more than a reply may hold: the check ends with an error at once,
+// nothing of that reply is stored, and without QUIT nothing leaves the server.
+TEST_F(Pop3Test, RepliesPastTheirBoundEndTheCheck) {
+  const std::vector<std::string> endless = {"S: +OK 10 octets", "S: " + std::string(20 + kRetrSlack, 'x')};
+  struct Case {
+    const char* name;
+    std::vector<std::string> dialogue;
+    int stored;
+  };
+  const Case cases[] = {
+      {"greeting", {"S: +OK " + std::string(kMaxReplyLine, 'x')}, 0},
+      {"STAT reply", Script({kLogin, {"S: +OK 2 " + std::string(kMaxReplyLine, '9')}}), 0},
+      {"message data", Script({kLogin, {"S: +OK 2 999", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1"}, RetrOf("one"),
+                               {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}, endless}), 1},
+  };
+  for (const Case& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (byteByByte ? " byte by byte" : ""));
+      DataFolder = MakeTempDir("bound") + "/";
+      prompter.shown.clear();
+      socket.byteByByte = byteByByte;
+      Dialogue d(c.dialogue);
+      Check(d);
+      EXPECT_EQ(Joined(prompter.Texts()), std::string(txt::kServerSentMore) + "|");
+      EXPECT_EQ(view.Status(), txt::kServerSentMore);
+      EXPECT_EQ(view.caption, "&Check Mail");
+      EXPECT_TRUE(socket.Idle());
+      EXPECT_EQ(GetTocLength(1), c.stored);
+    }
+  }
+}
+
 TEST_F(Pop3Test, ErrorRepliesEndTheCheckWithTheServersText) {
   view.password = "wrong-pw";
   Dialogue refused({"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS wrong-pw", "S: -ERR wrong"});

@@ -107,7 +107,7 @@ std::optional<std::string_view> ReplyAssembler::FirstLine() const {
 
 std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
   if (kind == ReplyKind::Http) return TakeHttp();
-  if (overrun_ || start_ == buf_.size()) return std::nullopt;
+  if ((overrun_ && kind != ReplyKind::Raw) || start_ == buf_.size()) return std::nullopt;
   if (kind != scanKind_ || scanned_ < start_) {
     scanKind_ = kind;
     scanned_ = start_;

@@ -46,7 +46,7 @@ class ReplyAssembler {
   // what the next reply means after handling the one before.
   std::optional<std::string> Take(ReplyKind kind);
   // The pending reply ran past its bound (whole or not): nothing more is handed out
-  // until Clear.
+  // until Clear, but for Raw.
   bool Overrun() const { return overrun_; }
   void Clear();
   // The connection ended: an Http reply read to the close, or a cut one, can be taken.

@@ -199,6 +199,17 @@ void MailTransfer::EndWithBox(const std::string& text) {
   EndMailSession();
 }
 
+void MailTransfer::EndOverrun() {
+  // Nothing of the reply is handled, and no QUIT goes out, so the server deletes nothing.
+  // The socket is closed before the box: a server that goes on sending while it is open
+  // must not fill memory.
+  socket_.Close();
+  assembler_.Clear();
+  if (smtp_) SendResult = SendFailed;
+  SetStatus(txt::kServerSentMore);
+  EndWithBox(txt::kServerSentMore);
+}
+
 void MailTransfer::RefuseUnsafe(const std::string& what) {
   if (smtp_) SendResult = SendFailed;
   uint64_t s = session_;
@@ -283,6 +294,7 @@ void MailTransfer::ProcessReplies(uint64_t session) {
     ReplyKind kind = KindForState();
     std::optional<std::string> reply = assembler_.Take(kind);
     if (!reply) {
+      if (assembler_.Overrun()) return EndOverrun();
       if (kind != ReplyKind::Retrieval) return;
       // A message still arriving: its status line is handled as soon as it is there (the
       // size question), and the progress follows the data.

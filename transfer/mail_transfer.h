@@ -189,6 +189,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void Gate(const std::string& reply);
   void Dispatch(const std::string& reply);
   void EndWithBox(const std::string& text);
+  void EndOverrun();  // a reply ran past its bound
   void RefuseUnsafe(const std::string& what);
 
   // POP3.
@@ -202,6 +203,9 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void NextUidl();
   void SendRetr();  // the message in work's RETR (and those fetched ahead)
   void AfterKnownMessage();  // the message in work is stored already
+  // The message in work is done: the next UIDL, a message passed over too early, or the end.
+  void AfterMessage();
+  void FetchPassedOver();  // the next of them (revisit_ is not empty)
   void FinishDownloads(bool deleteMessages);
   bool IsDeletable(int64_t number) const;
   void TellNotStored();
@@ -268,7 +272,14 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   double messageSize_ = 0;
   int newMailFlag_ = 0;
   int pageMode_ = 0;
-  std::unordered_set<std::string> knownUidls_;
+  // How often earlier checks stored each id (index sections and dropped-id lines): a
+  // listing that gives an id more often than that has messages none of which is proven stored.
+  std::unordered_map<std::string, int64_t> knownUidls_;
+  std::unordered_map<std::string, int64_t> listed_;  // how often this listing gave each id so far
+  std::vector<std::string> uidlOf_;  // by message number: its id in this listing ("" for none)
+  std::vector<int64_t> revisit_;     // passed over, then their id came again: fetched at the end
+  bool revisiting_ = false;          // the message in work is one of them
+  bool lastPassedOver_ = false;      // the listing's last message was stored already: no DELE
   std::vector<Fate> fate_;  // by message number, 1 .. ServerCount
   int64_t uidlAhead_ = 0;   // the last message number whose UIDL went out
   int64_t retrAhead_ = 0;   // the last message number whose RETR went out

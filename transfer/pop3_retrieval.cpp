@@ -30,7 +30,7 @@ void MailTransfer::ReadKnownUidls() {
   knownUidls_.clear();
   for (int64_t m = 0; m <= knownCount_; ++m) {
     std::string u = TrimBlanks(ReadToc(SectionName(m), "UIDL", checkAccount_));
-    if (!u.empty()) knownUidls_.insert(std::move(u));
+    if (!u.empty()) ++knownUidls_[u];
   }
   std::string dropped;
   if (ReadWholeFile(DroppedUidlFilePath(checkAccount_), dropped)) {
@@ -39,7 +39,7 @@ void MailTransfer::ReadKnownUidls() {
       size_t e = dropped.find('\n', pos);
       std::string u = TrimBlanks(std::string_view(dropped).substr(pos, (e == std::string::npos ? dropped.size() : e) - pos));
       if (!u.empty() && u.back() == '\r') u.pop_back();
-      if (!u.empty()) knownUidls_.insert(std::move(u));
+      if (!u.empty()) ++knownUidls_[u];
       if (e == std::string::npos) break;
       pos = e + 1;
     }
@@ -55,7 +55,12 @@ void MailTransfer::SetFate(int64_t number, Fate f) {
 bool MailTransfer::IsDeletable(int64_t number) const {
   if (number < 1 || static_cast<size_t>(number) >= fate_.size()) return false;
   Fate f = fate_[static_cast<size_t>(number)];
-  return f == Fate::Known || f == Fate::Stored || f == Fate::Dropped;
+  if (f == Fate::Known) {
+    // Passed over as stored: it may leave only when no other message carries its id.
+    auto it = listed_.find(uidlOf_[static_cast<size_t>(number)]);
+    return it != listed_.end() && it->second == 1;
+  }
+  return f == Fate::Stored || f == Fate::Dropped;
 }
 
 int64_t MailTransfer::NextDeletable(int64_t after) const {
@@ -74,13 +79,16 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   serverCount_ = LeadingNumber(count);
   SetProgress(100);
   fate_.clear();
+  listed_.clear();
+  uidlOf_.clear();
+  revisit_.clear();
+  revisiting_ = lastPassedOver_ = false;
   notStored_ = 0;
   uidlAhead_ = retrAhead_ = 0;
   discardRetr_ = false;
-  // With no id known at the start, the duplicate test can pass over only an id that the
-  // server gives twice in this check: the next messages' RETRs may then go out before
-  // their UIDL replies are read (the reply of one that turns out known is read and passed
-  // over). Otherwise a known message is never fetched.
+  // With no id known at the start, no message is passed over: the next messages' RETRs
+  // may then go out before their UIDL replies are read. Otherwise a known message is never
+  // fetched.
   fetchAhead_ = knownUidls_.empty();
   if (serverCount_ > 0) {
     messageIndex_ = 0;
@@ -139,9 +147,30 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
     while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
     currentUidl_ = TrimBlanks(id);
   }
-  // An empty id is never taken for a stored message.
+  const int64_t k = messageIndex_ + 1;
+  if (static_cast<size_t>(k) >= uidlOf_.size()) uidlOf_.resize(static_cast<size_t>(k) + 1);
+  uidlOf_[static_cast<size_t>(k)] = currentUidl_;
+  // An empty id is never taken for a stored message. Servers do give one id to two
+  // messages (after a crash or a restore): the n-th message with an id is taken as stored
+  // only while earlier checks stored that id at least n times. Once the listing gives it
+  // more often, none of its messages is proven stored, so those passed over are fetched
+  // after the listing.
   newMailFlag_ = -1;
-  if (!currentUidl_.empty() && knownUidls_.count(currentUidl_)) newMailFlag_ = 0;
+  if (!currentUidl_.empty()) {
+    const int64_t n = ++listed_[currentUidl_];
+    auto known = knownUidls_.find(currentUidl_);
+    const int64_t stored = known == knownUidls_.end() ? 0 : known->second;
+    if (n <= stored) {
+      newMailFlag_ = 0;
+    } else if (n == stored + 1 && stored > 0) {
+      for (int64_t j = 1; j < k; ++j) {
+        const size_t i = static_cast<size_t>(j);
+        if (uidlOf_[i] != currentUidl_ || i >= fate_.size() || fate_[i] != Fate::Known) continue;
+        SetFate(j, Fate::Unknown);
+        revisit_.push_back(j);
+      }
+    }
+  }
   if (newMailFlag_ == -1) {
     SendRetr();
     TransferState = PopRetr;
@@ -161,9 +190,23 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
 }
 
 void MailTransfer::AfterKnownMessage() {
-  if (serverCount_ != messageIndex_ + 1) {
+  if (serverCount_ == messageIndex_ + 1) lastPassedOver_ = true;
+  AfterMessage();
+}
+
+void MailTransfer::AfterMessage() {
+  if (!revisiting_ && messageIndex_ != serverCount_ - 1) {
+    retrStarted_ = 0;
     NextUidl();
     TransferState = PopUidl;
+    return;
+  }
+  if (!revisit_.empty()) {
+    FetchPassedOver();
+    return;
+  }
+  if (!lastPassedOver_) {
+    FinishDownloads(!LeaveOnServer());
     return;
   }
   // The last message is stored already: no DELE.
@@ -182,22 +225,18 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
             std::to_string(serverCount_));
   retrStarted_ = 1;
   messageSize_ = 0;
-  size_t p = statusLine.find("+OK ");
-  if (p != std::string_view::npos) {
-    size_t q = statusLine.find(' ', p + 4);
-    if (q != std::string_view::npos && q > p + 4) {
-      std::string sizeText(statusLine.substr(p + 4, q - p - 4));
-      std::string maxText = ReadSetting("MaxSize");
-      if (!IsSet(maxText)) maxText = "50000";
-      messageSize_ = AllDigits(sizeText) ? std::stod(sizeText) : 0;
-      if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
-        uint64_t s = session_;
-        MsgResult r = Box(txt::S(kStrMessageLargerThan) + maxText + txt::S(kStrContinueLoading), MsgButtons::OkCancel);
-        if (s != session_) return false;
-        if (r != MsgResult::Ok) {
-          EndMailSession();
-          return false;
-        }
+  std::optional<double> announced = AnnouncedSize(statusLine);
+  if (announced) {
+    messageSize_ = *announced;
+    std::string maxText = ReadSetting("MaxSize");
+    if (!IsSet(maxText)) maxText = "50000";
+    if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
+      uint64_t s = session_;
+      MsgResult r = Box(txt::S(kStrMessageLargerThan) + maxText + txt::S(kStrContinueLoading), MsgButtons::OkCancel);
+      if (s != session_) return false;
+      if (r != MsgResult::Ok) {
+        EndMailSession();
+        return false;
       }
     }
   }
@@ -236,14 +275,20 @@ void MailTransfer::StepPopRetr(const std::string& reply) {
   if (r == DispResult::Failed) ++notStored_;
   CommitIfDue();
   if (s != session_) return;
+  AfterMessage();
+}
 
-  if (messageIndex_ != serverCount_ - 1) {
-    retrStarted_ = 0;
-    NextUidl();
-    TransferState = PopUidl;
-  } else {
-    FinishDownloads(!LeaveOnServer());
-  }
+void MailTransfer::FetchPassedOver() {
+  const int64_t j = revisit_.front();
+  revisit_.erase(revisit_.begin());
+  revisiting_ = true;
+  lastPassedOver_ = false;  // what this check fetches and commits leaves the server as usual
+  messageIndex_ = j - 1;
+  currentMsgNumber_ = j;
+  currentUidl_ = uidlOf_[static_cast<size_t>(j)];
+  retrStarted_ = 0;
+  Send("RETR " + std::to_string(j) + kEol);
+  TransferState = PopRetr;
 }
 
 void MailTransfer::TellNotStored() {
@@ -309,10 +354,7 @@ MailTransfer::DispResult MailTransfer::Disp(const std::string& text) {
     if (RunFilters(msg, *this)) {
       // Left on the server, a dropped message would be fetched and filtered again at
       // every check.
-      if (!msg.UIDL.empty() && LeaveOnServer()) {
-        DeferDroppedUidl(checkAccount_, msg.UIDL);
-        knownUidls_.insert(msg.UIDL);
-      }
+      if (!msg.UIDL.empty() && LeaveOnServer()) DeferDroppedUidl(checkAccount_, msg.UIDL);
       return DispResult::Dropped;
     }
     // Appended at the end of the mailbox; its number is given when the batch is committed.
@@ -322,7 +364,6 @@ MailTransfer::DispResult MailTransfer::Disp(const std::string& text) {
     if (ticket == 0) return DispResult::Failed;
     heldNumbers_[ticket] = messageIndex_ + 1;
     SetFate(messageIndex_ + 1, Fate::Held);
-    if (!msg.UIDL.empty()) knownUidls_.insert(msg.UIDL);
     return DispResult::Held;
   } catch (const AppError& e) {
     LogError("frmMain", "Disp", e);

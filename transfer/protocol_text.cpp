@@ -126,4 +126,13 @@ std::string XMailerLine() {
 
 std::string DateLine(const LocalTime& t) { return "Date: " + MailDateText(t); }
 
+std::optional<double> AnnouncedSize(std::string_view statusLine) {
+  size_t p = statusLine.find("+OK ");
+  if (p == std::string_view::npos) return std::nullopt;
+  size_t q = statusLine.find(' ', p + 4);
+  if (q == std::string_view::npos || q == p + 4) return std::nullopt;
+  std::string_view size = statusLine.substr(p + 4, q - p - 4);
+  return AllDigits(size) ? std::stod(std::string(size)) : 0;
+}
+
 }  // namespace kesrow

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "transfer/protocol_text.h"
+
 namespace kesrow {
 namespace {
 
@@ -12,7 +14,23 @@ bool IsContinuationLine(std::string_view line) {
          std::isdigit(static_cast<unsigned char>(line[2])) && line[3] == '-';
 }
 
+// The length of a line (LF included) or of the start of one without its line end.
+size_t WithoutLineEnd(std::string_view line) {
+  size_t n = line.size();
+  if (n > 0 && line[n - 1] == '\n') --n;
+  if (n > 0 && line[n - 1] == '\r') --n;
+  return n;
+}
+
 }  // namespace
+
+size_t RetrDataBound(std::string_view statusLine) {
+  std::optional<double> size = AnnouncedSize(statusLine);
+  if (!size || *size <= 0) return kRetrUnannounced;
+  // Sizes beyond what memory can hold are kept from overflowing.
+  if (*size > 1e15) return SIZE_MAX;
+  return 2 * static_cast<size_t>(*size) + kRetrSlack;
+}
 
 void ReplyAssembler::Append(std::string_view bytes) {
   if (start_ == buf_.size()) {
@@ -30,7 +48,7 @@ void ReplyAssembler::Clear() {
   buf_.clear();
   start_ = scanned_ = 0;
   http_.Reset();
-  httpTaken_ = ended_ = false;
+  httpTaken_ = ended_ = overrun_ = false;
 }
 
 void ReplyAssembler::EndOfInput() { ended_ = true; }
@@ -89,12 +107,13 @@ std::optional<std::string_view> ReplyAssembler::FirstLine() const {
 
 std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
   if (kind == ReplyKind::Http) return TakeHttp();
-  if (start_ == buf_.size()) return std::nullopt;
+  if ((overrun_ && kind != ReplyKind::Raw) || start_ == buf_.size()) return std::nullopt;
   if (kind != scanKind_ || scanned_ < start_) {
     scanKind_ = kind;
     scanned_ = start_;
   }
   size_t end = std::string::npos;  // one past the last byte of the reply
+  const std::string_view pending = std::string_view(buf_).substr(start_);
   switch (kind) {
     case ReplyKind::Raw:
     case ReplyKind::Http:
@@ -104,27 +123,44 @@ std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
       size_t lf = buf_.find('\n', scanned_);
       if (lf == std::string::npos) {
         scanned_ = buf_.size();
+        overrun_ = WithoutLineEnd(pending) > kMaxReplyLine;
         return std::nullopt;
       }
       end = lf + 1;
+      if (WithoutLineEnd(std::string_view(buf_).substr(start_, end - start_)) > kMaxReplyLine) {
+        overrun_ = true;
+        return std::nullopt;
+      }
       break;
     }
     case ReplyKind::Retrieval: {
-      size_t lf = buf_.find('\n', start_);
-      if (lf == std::string::npos) return std::nullopt;
+      // The status line is looked for again each time: it is short, or too long.
+      const std::string_view head = pending.substr(0, kMaxReplyLine + 2);
+      const size_t nl = head.find('\n');
+      if (nl == std::string_view::npos || WithoutLineEnd(head.substr(0, nl + 1)) > kMaxReplyLine) {
+        overrun_ = WithoutLineEnd(head.substr(0, nl == std::string_view::npos ? head.size() : nl + 1)) > kMaxReplyLine;
+        return std::nullopt;
+      }
+      const size_t lf = start_ + nl;
       if (buf_[start_] == '-') {  // an error reply carries no data
         end = lf + 1;
         break;
       }
+      const size_t bound = RetrDataBound(std::string_view(buf_).substr(start_, lf + 1 - start_));
       // The data ends at the first line that holds a single dot; the search starts at
       // the status line's own LF, so an empty message ends at once.
       size_t from = std::max(scanned_, lf);
       size_t dot = buf_.find("\n.\r\n", from);
       if (dot == std::string::npos) {
         scanned_ = std::max(lf, buf_.size() >= 3 ? buf_.size() - 3 : 0);
+        overrun_ = buf_.size() - (lf + 1) > bound;
         return std::nullopt;
       }
       end = dot + 4;
+      if (end - (lf + 1) > bound) {
+        overrun_ = true;
+        return std::nullopt;
+      }
       break;
     }
     case ReplyKind::Smtp: {
@@ -133,6 +169,11 @@ std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
         size_t lf = buf_.find('\n', ls);
         if (lf == std::string::npos) {
           scanned_ = ls;
+          overrun_ = WithoutLineEnd(pending) > kMaxReplyLine;
+          return std::nullopt;
+        }
+        if (WithoutLineEnd(std::string_view(buf_).substr(start_, lf + 1 - start_)) > kMaxReplyLine) {
+          overrun_ = true;  // the whole reply, all its lines, is bounded
           return std::nullopt;
         }
         if (!IsContinuationLine(std::string_view(buf_).substr(ls, lf + 1 - ls))) {

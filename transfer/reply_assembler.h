@@ -28,13 +28,26 @@ std::string_view HttpBodyOf(std::string_view reply);
 // The status line of the Http reply for a response that could not be read whole.
 std::string HttpFailure(HttpReader::Result why);
 
+// Bounds on what one reply may hold, so that a server cannot fill memory: a reply line (a
+// whole SMTP reply, a RETR status line) holds at most kMaxReplyLine bytes before its line
+// end; a RETR's data, its end line included, at most twice the size its status line
+// announces plus kRetrSlack (servers count line ends differently), or kRetrUnannounced
+// when it announces none.
+inline constexpr size_t kMaxReplyLine = 64 * 1024;
+inline constexpr size_t kRetrSlack = 1024 * 1024;
+inline constexpr size_t kRetrUnannounced = 32 * 1024 * 1024;
+size_t RetrDataBound(std::string_view statusLine);
+
 class ReplyAssembler {
  public:
   void Append(std::string_view bytes);
   // The next complete reply of that kind with its line ends, or nullopt while it is
-  // incomplete. The kind may differ from call to call: the reader decides what the next
-  // reply means after handling the one before.
+  // incomplete or once Overrun. The kind may differ from call to call: the reader decides
+  // what the next reply means after handling the one before.
   std::optional<std::string> Take(ReplyKind kind);
+  // The pending reply ran past its bound (whole or not): nothing more is handed out
+  // until Clear, but for Raw.
+  bool Overrun() const { return overrun_; }
   void Clear();
   // The connection ended: an Http reply read to the close, or a cut one, can be taken.
   void EndOfInput();
@@ -54,6 +67,7 @@ class ReplyAssembler {
   HttpReader http_;
   bool httpTaken_ = false;  // the connection's one response was handed out
   bool ended_ = false;
+  bool overrun_ = false;
 };
 
 }  // namespace kesrow

@@ -62,6 +62,7 @@ void Winsock::Connect() {
   Close();
   failed_ = false;
   socket_ = new QTcpSocket(this);
+  socket_->setReadBufferSize(kHeldBackBytes);
   connect(socket_, &QTcpSocket::connected, this, &Winsock::OnConnected);
   connect(socket_, &QTcpSocket::readyRead, this, &Winsock::OnReadyRead);
   connect(socket_, &QTcpSocket::bytesWritten, this, &Winsock::OnBytesWritten);
@@ -110,7 +111,10 @@ void Winsock::OnConnected() {
   Enqueue({Event::Connect});
 }
 
-void Winsock::OnReadyRead() {
+void Winsock::OnReadyRead() { TakeIn(false); }
+
+void Winsock::TakeIn(bool evenIfHeld) {
+  if (!evenIfHeld && handlerDepth > 0 && static_cast<int64_t>(inbox_.size()) >= kHeldBackBytes) return;
   QByteArray d = socket_->readAll();
   if (d.isEmpty()) return;
   inbox_.append(d.constData(), static_cast<size_t>(d.size()));
@@ -133,7 +137,8 @@ void Winsock::OnBytesWritten(qint64 bytes) {
 }
 
 void Winsock::OnDisconnected() {
-  if (socket_ && socket_->bytesAvailable() > 0) OnReadyRead();
+  // What is left comes before the close, however much is held back already.
+  if (socket_ && socket_->bytesAvailable() > 0) TakeIn(true);
   if (!failed_) Enqueue({Event::Close});
 }
 
@@ -160,6 +165,8 @@ void Winsock::PostDelivery() {
       this,
       [this] {
         deliveryPosted_ = false;
+        // What waited in the toolkit while events were held back.
+        if (socket_ && handlerDepth == 0 && socket_->bytesAvailable() > 0) TakeIn(false);
         Deliver(SIZE_MAX);
       },
       Qt::QueuedConnection);

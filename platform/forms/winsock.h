@@ -24,6 +24,10 @@ class Winsock final : public QObject, public Socket {
   Q_OBJECT
 
  public:
+  // While its events are held back, a socket takes in about this much and leaves the rest
+  // to the system, so a peer that goes on sending meanwhile cannot fill memory.
+  static constexpr int64_t kHeldBackBytes = 4 << 20;
+
   explicit Winsock(QObject* parent = nullptr);
   ~Winsock() override;
 
@@ -55,6 +59,7 @@ class Winsock final : public QObject, public Socket {
 
   void OnConnected();
   void OnReadyRead();
+  void TakeIn(bool evenIfHeld);  // moves what the toolkit holds into inbox_
   void OnBytesWritten(qint64 bytes);
   void OnDisconnected();
   void OnError(QAbstractSocket::SocketError error);

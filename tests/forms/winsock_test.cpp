@@ -131,6 +131,29 @@ TEST_F(WinsockTest, EventsWaitForAModalBoxOfAHandlerAndKeepTheirOrder) {
   EXPECT_FALSE(r.overlapped);
 }
 
+// A peer that goes on sending while a handler's box is open: the socket takes in only so
+// much meanwhile, and everything arrives, in order, once the box is closed.
+TEST_F(WinsockTest, WhatArrivesWhileEventsAreHeldBackIsBounded) {
+  Recorder r(sock);
+  ConnectNow(r);
+  QByteArray flood;
+  for (int i = 0; flood.size() < 6 * Winsock::kHeldBackBytes; ++i) flood += QByteArray::number(i) + ",";
+  int64_t largest = 0, before = 0;  // the largest arrival
+  int arrivals = 0;
+  r.onData = [&] {
+    largest = std::max<int64_t>(largest, static_cast<int64_t>(r.data.size()) - before);
+    before = static_cast<int64_t>(r.data.size());
+    if (++arrivals != 1) return;
+    peer->write(flood);
+    Spin(1000);  // a modal box's own event loop
+  };
+  peer->write("go");
+  ASSERT_TRUE(WaitUntil([&] { return r.data.size() == static_cast<size_t>(flood.size()) + 2; }, 20000));
+  EXPECT_EQ(r.data.substr(2), flood.toStdString());
+  EXPECT_LE(largest, 3 * Winsock::kHeldBackBytes);
+  EXPECT_FALSE(r.overlapped);
+}
+
 TEST_F(WinsockTest, CloseIsImmediateAndDropsWhatWaits) {
   Recorder r(sock);
   ConnectNow(r);

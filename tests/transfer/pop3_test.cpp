@@ -208,22 +208,110 @@ TEST_F(Pop3Test, ThreeHundredMessages) {
   EXPECT_EQ(view.Status(), "Task Completed");
 }
 
-// A first check sends the next messages' RETRs before their UIDL replies are read, in the
-// same order of commands. A server that gives one id twice in that check: the second
-// message's reply is read and passed over, so nothing is stored twice; it leaves the server
-// as a known message does.
-TEST_F(Pop3Test, FetchingAheadPassesOverAnIdGivenTwice) {
-  pop.messages = {kPlain, kTricky, kEmptyBody, kPlain};
-  pop.uidls = {"u1", "u1", "u3", "u3"};
+// The server's reply to RETR of a message whose subject is `subject`.
+std::vector<std::string> RetrOf(const std::string& subject) {
+  return {"S: +OK 30 octets", "S: Subject: " + subject, "S: ", "S: hello", "S: ."};
+}
+std::string Subjects(const std::vector<MsgRecord>& stored) {
+  std::string s;
+  for (const MsgRecord& r : stored) s += r.Subject + "/" + r.UIDL + " ";
+  return s;
+}
+
+// A server that gives one id to two messages: neither is taken for stored unless earlier
+// checks stored the id as often, and each leaves the server only once it is stored itself.
+TEST_F(Pop3Test, AnIdGivenTwiceIsNoProofThatEitherIsStored) {
+  const std::vector<std::string> uidl1 = {"C: UIDL 1", "S: +OK 1 u1"}, uidl2 = {"C: UIDL 2", "S: +OK 2 same"},
+                                 uidl3 = {"C: UIDL 3", "S: +OK 3 same"}, uidl4 = {"C: UIDL 4", "S: +OK 4 u4"};
+  const std::vector<std::string> retr1 = Script({{"C: RETR 1"}, RetrOf("one")}),
+                                 retr2 = Script({{"C: RETR 2"}, RetrOf("two")}),
+                                 retr3 = Script({{"C: RETR 3"}, RetrOf("three")}),
+                                 retr4 = Script({{"C: RETR 4"}, RetrOf("four")});
+  const std::vector<std::string> quit = {"C: QUIT", "S: +OK bye"};
+  auto dele = [](std::initializer_list<int> numbers) {
+    std::vector<std::string> out;
+    for (int n : numbers) {
+      out.push_back("C: DELE " + std::to_string(n));
+      out.push_back("S: +OK deleted");
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // ids of the records stored before the check
+    bool leave;
+    std::vector<std::string> dialogue;
+    const char* stored;  // what the check adds, in order
+  };
+  const Case cases[] = {
+      {"nothing known", {}, false,
+       Script({{"S: +OK 4 999"}, uidl1, retr1, uidl2, retr2, uidl3, retr3, uidl4, retr4, dele({1, 2, 3, 4}), quit}),
+       "one/u1 two/same three/same four/u4 "},
+      {"nothing known, the last is the second", {}, false,
+       Script({{"S: +OK 3 999"}, uidl1, retr1, uidl2, retr2, uidl3, retr3, dele({1, 2, 3}), quit}),
+       "one/u1 two/same three/same "},
+      // Message 2 was passed over before its id came again: it is fetched at the end.
+      {"stored once before", {"same"}, false,
+       Script({{"S: +OK 4 999"}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, dele({1, 2, 3, 4}), quit}),
+       "one/u1 three/same four/u4 two/same "},
+      {"stored once before, the last is the second", {"same"}, false,
+       Script({{"S: +OK 3 999"}, uidl1, retr1, uidl2, uidl3, retr3, retr2, dele({1, 2, 3}), quit}),
+       "one/u1 three/same two/same "},
+      {"stored once before, left on the server", {"same"}, true,
+       Script({{"S: +OK 4 999"}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, quit}),
+       "one/u1 three/same four/u4 two/same "},
+      // Stored as often as listed: nothing is fetched again, and neither message leaves.
+      {"stored twice before", {"same", "same"}, false,
+       Script({{"S: +OK 4 999"}, uidl1, retr1, uidl2, uidl3, uidl4, retr4, dele({1, 4}), quit}),
+       "one/u1 four/u4 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder = MakeTempDir("twice") + "/";
+    for (const std::string& u : c.before) {
+      MsgRecord r;
+      r.Subject = "old";
+      r.Header = "Subject: old";
+      r.UIDL = u;
+      SaveMsg(1, GetTocLength(1), r);
+    }
+    WriteSetting("Opt", c.leave ? "00000001" : "00000000");
+    Dialogue d(Script({kLogin, c.dialogue}));
+    Check(d);
+    auto stored = Stored(1);
+    stored.erase(stored.begin(), stored.begin() + static_cast<long>(c.before.size()));
+    EXPECT_EQ(Subjects(stored), c.stored);
+    EXPECT_EQ(view.Status(), "Task Completed");
+  }
+}
+
+// Left on the server, a listing with one id twice is fetched once: the next checks fetch
+// nothing, and neither the index nor the dropped-id file grows with them.
+TEST_F(Pop3Test, AnIdGivenTwiceLeftOnTheServerIsFetchedOnce) {
+  std::string f = DataFolder + "krfilt.ini";
+  WriteIni("filt0", "keysubj0", "spam", f);
+  WriteIni("filt0", "delete", "1", f);
+  WriteIni("filt0", "boolean", "True", f);
+  WriteSetting("Opt", "00000001");
+  pop.messages = {kPlain, "Subject: spam\r\n\r\nx\r\n", "Subject: two\r\n\r\nx\r\n", kPlain,
+                  "Subject: spam again\r\n\r\nx\r\n", "Subject: spam too\r\n\r\nx\r\n"};
+  pop.uidls = {"u1", "same", "same", "u4", "junk", "junk"};
   Check();
   EXPECT_EQ(Commands(),
             "USER ann|PASS secret|STAT|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|UIDL 4|RETR 4|"
-            "QUIT|");
-  EXPECT_EQ(view.Status(), "Task Completed");
-  auto stored = Stored(1);
-  ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(Record(stored[0]), AsStored(kPlain));
-  EXPECT_EQ(Record(stored[1]), AsStored(kEmptyBody));
+            "UIDL 5|RETR 5|UIDL 6|RETR 6|QUIT|");
+  EXPECT_EQ(Subjects(Stored(1)), "one/u1 two/same one/u4 ");
+  std::string dropped;
+  ASSERT_TRUE(ReadWholeFile(DroppedUidlFilePath(1), dropped));
+  EXPECT_EQ(dropped, "same\r\njunk\r\njunk\r\n");
+  for (int again = 0; again < 2; ++again) {
+    pop.commands.clear();
+    Check();
+    EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|UIDL 3|UIDL 4|UIDL 5|UIDL 6|QUIT|");
+  }
+  EXPECT_EQ(GetTocLength(1), 3);
+  ASSERT_TRUE(ReadWholeFile(DroppedUidlFilePath(1), dropped));
+  EXPECT_EQ(dropped, "same\r\njunk\r\njunk\r\n");
 }
 
 // A large message while the next RETRs are out already: the question comes before it is
@@ -337,6 +425,38 @@ TEST_F(Pop3Test, SizeQuestion) {
   Check();
   EXPECT_EQ(GetTocLength(1), 1);
   EXPECT_TRUE(prompter.shown.empty());
+}
+
+// A server that sends more than a reply may hold: the check ends with an error at once,
+// nothing of that reply is stored, and without QUIT nothing leaves the server.
+TEST_F(Pop3Test, RepliesPastTheirBoundEndTheCheck) {
+  const std::vector<std::string> endless = {"S: +OK 10 octets", "S: " + std::string(20 + kRetrSlack, 'x')};
+  struct Case {
+    const char* name;
+    std::vector<std::string> dialogue;
+    int stored;
+  };
+  const Case cases[] = {
+      {"greeting", {"S: +OK " + std::string(kMaxReplyLine, 'x')}, 0},
+      {"STAT reply", Script({kLogin, {"S: +OK 2 " + std::string(kMaxReplyLine, '9')}}), 0},
+      {"message data", Script({kLogin, {"S: +OK 2 999", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1"}, RetrOf("one"),
+                               {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}, endless}), 1},
+  };
+  for (const Case& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (byteByByte ? " byte by byte" : ""));
+      DataFolder = MakeTempDir("bound") + "/";
+      prompter.shown.clear();
+      socket.byteByByte = byteByByte;
+      Dialogue d(c.dialogue);
+      Check(d);
+      EXPECT_EQ(Joined(prompter.Texts()), std::string(txt::kServerSentMore) + "|");
+      EXPECT_EQ(view.Status(), txt::kServerSentMore);
+      EXPECT_EQ(view.caption, "&Check Mail");
+      EXPECT_TRUE(socket.Idle());
+      EXPECT_EQ(GetTocLength(1), c.stored);
+    }
+  }
 }
 
 TEST_F(Pop3Test, ErrorRepliesEndTheCheckWithTheServersText) {

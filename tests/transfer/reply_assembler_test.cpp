@@ -102,5 +102,70 @@ TEST(ReplyAssemblerTest, LargeMessageInManyPiecesIsFoundOnce) {
   }
 }
 
+// A reply past its bound stops the assembler, however the bytes arrive; one at the bound
+// is handed out. Whether a cut reply is already too long never depends on the cut.
+TEST(ReplyAssemblerTest, RepliesPastTheirBoundAreRefused) {
+  using K = ReplyKind;
+  const std::string atLine(kMaxReplyLine, 'x');
+  // "+OK 100 octets": its data, end line included, may be 2 * 100 + kRetrSlack bytes.
+  const std::string status = "+OK 100 octets\r\n";
+  const std::string dataAtBound = std::string(2 * 100 + kRetrSlack - 5, 'd') + "\r\n.\r\n";
+  std::string smtpLines;
+  while (smtpLines.size() < kMaxReplyLine) smtpLines += "250-" + std::string(60, 's') + "\r\n";
+  struct Case {
+    const char* name;
+    ReplyKind kind;
+    std::string stream;
+    bool taken;  // else: Overrun
+  };
+  const Case cases[] = {
+      {"line at the bound", K::Line, atLine + "\r\n", true},
+      {"line at the bound, bare LF", K::Line, atLine + "\n", true},
+      {"line one past", K::Line, atLine + "x\r\n", false},
+      {"line that never ends", K::Line, atLine + "xx", false},
+      {"retrieval status line one past", K::Retrieval, "+OK " + atLine + "\r\n.\r\n", false},
+      {"retrieval status line that never ends", K::Retrieval, "+OK " + atLine, false},
+      {"retrieval data at the bound", K::Retrieval, status + dataAtBound, true},
+      {"retrieval data one past", K::Retrieval, status + "d" + dataAtBound, false},
+      {"retrieval data that never ends", K::Retrieval, status + std::string(2 * 100 + kRetrSlack + 1, 'd'), false},
+      {"error reply to a retrieval at the bound", K::Retrieval, "-ERR " + atLine.substr(5) + "\r\n", true},
+      {"error reply to a retrieval one past", K::Retrieval, "-ERR " + atLine.substr(4) + "\r\n", false},
+      {"smtp reply of many lines", K::Smtp, smtpLines + "250 end\r\n", false},
+      {"smtp reply at the bound", K::Smtp, std::string(kMaxReplyLine - 4, '2') + "250 \r\n", true},
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {c.stream.size(), size_t{1}, size_t{4093}}) {
+      ReplyAssembler r;
+      std::optional<std::string> got;
+      for (size_t i = 0; i < c.stream.size() && !got && !r.Overrun(); i += piece) {
+        r.Append(std::string_view(c.stream).substr(i, piece));
+        got = r.Take(c.kind);
+      }
+      EXPECT_EQ(got.has_value(), c.taken) << c.name << " in pieces of " << piece;
+      EXPECT_EQ(r.Overrun(), !c.taken) << c.name << " in pieces of " << piece;
+      if (got) {
+        EXPECT_EQ(*got, c.stream) << c.name;
+      }
+    }
+  }
+  // Once refused, nothing more comes out until Clear.
+  ReplyAssembler r;
+  r.Append(atLine + "x\r\n+OK\r\n");
+  EXPECT_FALSE(r.Take(K::Line));
+  EXPECT_FALSE(r.Take(K::Line));
+  EXPECT_TRUE(r.Overrun());
+  r.Clear();
+  r.Append("+OK\r\n");
+  EXPECT_EQ(*r.Take(K::Line), "+OK\r\n");
+}
+
+TEST(ReplyAssemblerTest, RetrievalBoundFollowsTheAnnouncedSize) {
+  EXPECT_EQ(RetrDataBound("+OK 100 octets\r\n"), 200 + kRetrSlack);
+  EXPECT_EQ(RetrDataBound("+OK 0 octets\r\n"), kRetrUnannounced);
+  for (const char* none : {"+OK\r\n", "+OK 100\r\n", "+OK many octets\r\n", "+OK 99999999999999999999 x\r\n"})
+    EXPECT_EQ(RetrDataBound(none), kRetrUnannounced) << none;
+  EXPECT_EQ(RetrDataBound("+OK 999999999999999999 octets\r\n"), SIZE_MAX);
+}
+
 }  // namespace
 }  // namespace kesrow

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""A POP3 server on loopback that sends more than any reply may hold, to see what the
+client's memory does.
+  hostile_pop3.py MODE PORT_FILE [MEGABYTES]
+MODE greeting: a greeting of MEGABYTES (600) with no line end.
+MODE retr: one message whose RETR announces 1000 octets and whose data never ends.
+MODE retr-nosize: the same with a status line that announces no size.
+The server writes its port to PORT_FILE, serves one connection, sends at most MEGABYTES
+and closes; it stops as soon as the client closes."""
+import socket
+import sys
+
+mode, port_file = sys.argv[1], sys.argv[2]
+limit = int(sys.argv[3] if len(sys.argv) > 3 else 600) * 1024 * 1024
+
+srv = socket.socket()
+srv.bind(("127.0.0.1", 0))
+srv.listen(1)
+with open(port_file, "w") as f:
+    f.write(str(srv.getsockname()[1]))
+conn, _ = srv.accept()
+
+
+def flood(piece):
+    sent = 0
+    while sent < limit:
+        conn.sendall(piece)
+        sent += len(piece)
+
+
+def lines():
+    buf = b""
+    while True:
+        data = conn.recv(4096)
+        if not data:
+            return
+        buf += data
+        while b"\r\n" in buf:
+            line, buf = buf.split(b"\r\n", 1)
+            yield line.decode("latin-1")
+
+
+try:
+    if mode == "greeting":
+        flood(b"x" * (1 << 20))
+    else:
+        conn.sendall(b"+OK ready\r\n")
+        for c in lines():
+            if c.startswith(("USER", "PASS")):
+                conn.sendall(b"+OK\r\n")
+            elif c == "STAT":
+                conn.sendall(b"+OK 1 1000\r\n")
+            elif c.startswith("UIDL"):
+                conn.sendall(b"+OK 1 u1\r\n")
+            elif c.startswith("RETR"):
+                conn.sendall(b"+OK 1000 octets\r\n" if mode == "retr" else b"+OK here it comes\r\n")
+                flood((b"y" * 78 + b"\r\n") * 10000)
+                break
+            else:
+                conn.sendall(b"-ERR no\r\n")
+except (BrokenPipeError, ConnectionResetError):
+    pass
+conn.close()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A POP3 server on loopback that sends more than a reply may hold (a greeting without a line
+# end, a message whose data never ends, with and without an announced size): the check
+# ends at once with its error and stores nothing. Memory figures: bench/hostile_pop3.py.
+set -euo pipefail
+BUILD=$1
+SRC=$2
+FETCH=$BUILD/bench/fetch_bench
+T=$(mktemp -d)
+SERVER=
+trap '[ -z "$SERVER" ] || kill "$SERVER" 2>/dev/null || true; rm -rf "$T"' EXIT
+
+for mode in greeting retr retr-nosize; do
+  echo "== $mode"
+  rm -f "$T/port"
+  # 64 MB at most: without the bound the check would end by the server's close instead.
+  /usr/bin/python3 "$SRC/bench/hostile_pop3.py" "$mode" "$T/port" 64 &
+  SERVER=$!
+  for _ in $(seq 100); do [ -s "$T/port" ] && break; sleep 0.05; done
+  status=0
+  "$FETCH" --server "127.0.0.1:$(cat "$T/port")" --user u --pass p --data "$T/$mode" \
+    >"$T/out" 2>"$T/err" || status=$?
+  wait "$SERVER" || true
+  SERVER=
+  cat "$T/err"
+  [ "$status" = 1 ]
+  grep -q '^check ended with: Error: the server sent more than it announced$' "$T/err"
+  [ ! -e "$T/$mode/krtoc1.ini" ] || ! grep -q '^\[Msg' "$T/$mode/krtoc1.ini"
+done
+echo "ok"

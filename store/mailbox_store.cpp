@@ -233,22 +233,32 @@ int64_t CheckedTocLength(int64_t n) {
   const std::string path = IndexFilePath(n);
   const std::string stored = ReadIndexKey(path, "Main", "Length");
   const std::optional<int64_t> length = DecimalFromText(stored);
+  // A count ahead of the sections is no damage in itself (the list shows empty rows for
+  // it), but one larger than the index file has bytes, past a million, cannot be true
+  // (every section takes more than one), and the list would make a row for each.
+  constexpr int64_t kCountAheadAllowed = 1000000;
+  const bool impossible =
+      length && *length > std::max(StatFile(path).size, kCountAheadAllowed);
   // A Length that reads is the commit point of every store: sections past it are what a
   // store cut short left, and the next one writes over them.
-  if (length) {
+  if (length && !impossible) {
     if (!damageReported.empty()) damageReported.erase(path);
     return *length;
   }
   const int64_t end = IndexSectionsEnd(path);
-  if (end == 0) return 0;
+  if (end == 0 && !impossible) return 0;
   // Counting from 0 would store new messages over the sections that survived: the count
   // goes past every one of them, and is written so that every reader of Length agrees.
   WriteIndexLength(path, end);
+  const std::string why = impossible ? "its message count (" + stored +
+                                           ") is more than the index can hold"
+                                     : std::string("its message count could not be read");
+  const std::string holds = end > 0 ? ", but it holds sections up to [" + SectionName(end - 1) + "]"
+                                    : std::string(", and it holds no message sections");
   if (damageReported.insert(path).second)
-    damageToReport.push_back("The index " + path +
-                             " is damaged: its message count could not be read, but it holds "
-                             "sections up to [" + SectionName(end - 1) + "]. The count was set to " +
-                             std::to_string(end) + "; new messages are stored after them");
+    damageToReport.push_back("The index " + path + " is damaged: " + why + holds +
+                             ". The count was set to " + std::to_string(end) +
+                             "; new messages are stored after them");
   return end;
 }
 

@@ -85,6 +85,12 @@ TEST_F(MailboxDamageTest, NewMessagesGoPastEverySectionThatSurvived) {
       {"Length larger than the sections",
        [](const std::string& t) { return Replaced(t, IndexLengthLine(6), IndexLengthLine(9)); },
        6, 9, false},
+      // More messages than the file has bytes: no list could hold a row for each.
+      {"Length beyond what the index can hold",
+       [](const std::string& t) {
+         return Replaced(t, IndexLengthLine(6), IndexLengthLine(1000000000000));
+       },
+       6, 6, true},
   };
   struct Store {
     const char* name;

@@ -1,18 +1,15 @@
 // Base64Decode on a few megabytes of mail-shaped base64 (CR LF after every 76 characters),
-// and the composer's encoder on the same sizes of raw bytes.
+// and the encoder in the composer's lines on the same sizes of raw bytes.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "platform/core/random.h"
-#include "composer/attachments.h"
 #include "store/base64.h"
 
 namespace {
 
 std::string MailBase64(size_t bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   kesrow::SequenceRandom rng(1);
   std::string raw = rng.Bytes(bytes);
   std::string text;
@@ -21,7 +18,7 @@ std::string MailBase64(size_t bytes) {
   for (size_t i = 0; i + 3 <= raw.size(); i += 3) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(raw[i + k]); };
     unsigned v = (b(0) << 16) | (b(1) << 8) | b(2);
-    for (int s = 18; s >= 0; s -= 6) text += kAlphabet[(v >> s) & 63];
+    for (int s = 18; s >= 0; s -= 6) text += kesrow::kBase64Alphabet[(v >> s) & 63];
     column += 4;
     if (column == 76) {
       text += "\r\n";
@@ -46,7 +43,7 @@ void BM_Base64Encode(benchmark::State& state) {
   kesrow::SequenceRandom rng(2);
   const std::string raw = rng.Bytes(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
-    std::string out = kesrow::EncodeBase64Lines(raw, [](int) {});
+    std::string out = kesrow::EncodeBase64(raw, kesrow::Base64Lines::Mail, [](int) {});
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(raw.size()));

@@ -1,49 +1,18 @@
 #include "composer/attachments.h"
 
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "platform/core/file_io.h"
 #include "platform/core/random.h"
 #include "store/app_error.h"
-#include "store/mime_text.h"
+#include "store/base64.h"
+#include "store/mime_parameters.h"
 
 namespace kesrow {
 namespace {
 
 constexpr std::string_view kEol = "\r\n";
-constexpr size_t kFirstLineGroups = 14;  // 56 characters
-constexpr size_t kLineGroups = 15;       // 60 characters
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// The two characters of every 12-bit value: a group of three bytes is two lookups.
-constexpr std::array<std::array<char, 2>, 4096> MakePairs() {
-  std::array<std::array<char, 2>, 4096> t{};
-  for (size_t v = 0; v < 4096; ++v) t[v] = {kAlphabet[v >> 6], kAlphabet[v & 63]};
-  return t;
-}
-constexpr auto kPairs = MakePairs();
-
-inline char* EncodeGroup(const unsigned char* in, char* out) {
-  uint32_t v = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
-  std::memcpy(out, kPairs[v >> 12].data(), 2);
-  std::memcpy(out + 2, kPairs[v & 0xFFF].data(), 2);
-  return out + 4;
-}
-
-// The one or two bytes left over at the end.
-inline char* EncodeTail(const unsigned char* in, size_t left, char* out) {
-  uint32_t v = uint32_t{in[0]} << 16;
-  if (left == 2) v |= uint32_t{in[1]} << 8;
-  out[0] = kAlphabet[(v >> 18) & 63];
-  out[1] = kAlphabet[(v >> 12) & 63];
-  out[2] = left == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-  out[3] = '=';
-  return out + 4;
-}
 
 bool IsControl(unsigned char c) { return c < 32 || c == 127; }
 
@@ -59,65 +28,6 @@ void ForEachPiece(const std::vector<AttachmentPart>& parts, std::string_view bou
     if (!piece(s)) return;
 }
 
-}  // namespace
-
-size_t Base64LinesLength(size_t n) {
-  size_t groups = (n + 2) / 3;
-  return 4 * groups + kEol.size() * (groups / kLineGroups);
-}
-
-namespace {
-
-// Writes the base64 lines of `total` bytes into a buffer of Base64LinesLength(total), fed in
-// pieces whose lengths are multiples of 3 (the last one excepted).
-class Base64LineWriter {
- public:
-  Base64LineWriter(char* out, size_t total, const std::function<void(int)>& percent)
-      : o_(out), total_(total), groups_((total + 2) / 3), percent_(percent) {}
-
-  // False (and nothing written) when the piece does not fit what was announced.
-  bool Feed(std::string_view piece) {
-    if (ended_ || fed_ + piece.size() > total_) return false;
-    fed_ += piece.size();
-    const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
-    const size_t stop = g_ + piece.size() / 3;
-    while (g_ < stop) {
-      BreakIfDue();
-      const size_t end = lineEnd_ < stop ? lineEnd_ : stop;
-      for (; g_ < end; ++g_, in += 3) o_ = EncodeGroup(in, o_);
-      if (g_ == lineEnd_ || g_ == groups_) Report();
-    }
-    if (size_t left = piece.size() % 3) {
-      BreakIfDue();
-      o_ = EncodeTail(in, left, o_);
-      ++g_;
-      ended_ = true;
-      Report();
-    }
-    return true;
-  }
-  bool Complete() const { return fed_ == total_; }
-
- private:
-  void BreakIfDue() {
-    if (g_ != lineEnd_) return;
-    *o_++ = '\r';
-    *o_++ = '\n';
-    lineEnd_ += kLineGroups;
-  }
-  void Report() {
-    if (!percent_) return;
-    int p = static_cast<int>(100 * g_ / groups_);
-    if (p != shown_) percent_(shown_ = p);
-  }
-
-  char* o_;
-  size_t total_, groups_, fed_ = 0, g_ = 0, lineEnd_ = kFirstLineGroups;
-  bool ended_ = false;
-  int shown_ = 0;
-  const std::function<void(int)>& percent_;
-};
-
 // Reads and encodes a regular file a piece at a time into a buffer of its final size, so
 // the file's bytes are never held whole. A file that changes its size while it is read is
 // read again (twice at most). False, with *err, when it cannot be read.
@@ -131,8 +41,8 @@ bool EncodeFile(const std::string& path, std::string& out, const std::function<v
       return false;
     }
     const size_t size = static_cast<size_t>(st.size);
-    out.assign(Base64LinesLength(size), '\0');
-    Base64LineWriter w(out.data(), size, percent);
+    out.assign(Base64Length(size, Base64Lines::Mail), '\0');
+    Base64Writer w(out.data(), size, Base64Lines::Mail, percent);
     bool fits = true;
     if (!ReadFileInPieces(path, 0, kPiece,
                           [&](int64_t, std::string_view bytes) { return fits = w.Feed(bytes); },
@@ -145,12 +55,6 @@ bool EncodeFile(const std::string& path, std::string& out, const std::function<v
 }
 
 }  // namespace
-
-std::string EncodeBase64Lines(std::string_view bytes, const std::function<void(int)>& percent) {
-  std::string out(Base64LinesLength(bytes.size()), '\0');
-  Base64LineWriter(out.data(), bytes.size(), percent).Feed(bytes);
-  return out;
-}
 
 std::string DrawBoundary() {
   constexpr size_t kDigits = 20;

@@ -1,4 +1,4 @@
-// A composer window's attached files and the base64 encoder that makes their parts.
+// A composer window's attached files.
 //
 // Each file is read and encoded once, when it is attached, and kept as a finished MIME part
 // (its head lines and its base64 text); the multipart text is rendered from the list when
@@ -13,16 +13,6 @@
 
 namespace kesrow {
 
-// Base64 (RFC 2045 alphabet, "=" padding) in lines of 56 characters, then 60, with CR LF
-// between them and none after the last; the empty text gives "". `percent`, when given, is
-// called with 100 * groups done / groups each time that value changes (never with the same
-// value twice; the last call, for a non-empty text, is 100). The result is allocated once,
-// at its final size.
-std::string EncodeBase64Lines(std::string_view bytes,
-                              const std::function<void(int)>& percent = {});
-// The length EncodeBase64Lines gives for `n` bytes.
-size_t Base64LinesLength(size_t n);
-
 // A fresh multipart boundary: 21 "=", 20 digits from the system's CSPRNG (random()), "==_0".
 // Drawn once per window, so no text can hold it by chance, and none the sender did not
 // write can hold it at all.
@@ -33,7 +23,7 @@ struct AttachmentPart {
   std::string listedName;  // the leaf the list shows (controls as "_")
   std::string head;        // Content-Type, Content-Transfer-Encoding, Content-Disposition,
                            // each ending CR LF (the empty line is not part of it)
-  std::string base64;      // EncodeBase64Lines of the file's bytes
+  std::string base64;      // the file's bytes in base64 lines (Base64Lines::Mail)
 };
 
 // The head lines of a part for a file listed as `name` (see AttachmentLeafName): name="N" and
@@ -54,7 +44,7 @@ class AttachmentList {
   // The window's boundary; every part is delimited with it.
   explicit AttachmentList(std::string boundary = DrawBoundary());
 
-  // Reads the file whole, encodes it (`percent` as EncodeBase64Lines calls it) and appends
+  // Reads the file whole, encodes it (`percent` as Base64Writer calls it) and appends
   // it as the newest part. A folder or a path that cannot be read attaches nothing: the
   // outcome carries the box text. An empty file is attached, with an empty base64 text.
   AttachOutcome Add(const std::string& path, const std::function<void(int)>& percent = {});

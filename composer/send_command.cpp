@@ -9,13 +9,15 @@
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
 #include "store/app_error.h"
+#include "store/base64.h"
 #include "store/cipher.h"
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
-#include "store/mime_text.h"
+#include "store/mime_charset.h"
 #include "store/outgoing_text.h"
+#include "store/quoted_printable.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
@@ -257,7 +259,7 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
   if (!draft.encryptKey.empty()) {
     std::string sealed;
     try {
-      sealed = EncodeBase64Lines(CryptMessage(entity, draft.encryptKey, 255, 1));
+      sealed = EncodeBase64(CryptMessage(entity, draft.encryptKey, 255, 1), Base64Lines::Mail);
     } catch (const AppError& e) {
       plan.box = SendBox{"The message could not be encrypted: " + e.description};
       return plan;

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "viewer/decoders.h"
+#include "store/base64.h"
+#include "store/quoted_printable.h"
 #include "viewer/html_text.h"
 #include "viewer/message_display.h"
 #include "viewer/mime.h"
@@ -17,7 +18,7 @@ using namespace kesrow;
 namespace {
 
 void Decode(std::string_view text) {
-  FUZZ_CHECK(DecodeBase64(text).size() == Base64DecodedSize(text));
+  FUZZ_CHECK(DecodeBase64Lenient(text).size() == LenientBase64DecodedSize(text));
   FUZZ_CHECK(DecodeQuotedPrintable(text).size() <= text.size());
   FUZZ_CHECK(HtmlToText(text).size() <= text.size());
 }

@@ -8,7 +8,8 @@
 
 #include "fuzz/check.h"
 #include "platform/core/text_charset.h"
-#include "store/mime_text.h"
+#include "store/encoded_words.h"
+#include "store/mime_parameters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);

@@ -6,8 +6,8 @@
 #include "platform/core/string_table.h"
 #include "platform/core/clock.h"
 #include "resources/string_ids.h"
+#include "store/encoded_words.h"
 #include "store/mailbox_store.h"
-#include "store/mime_text.h"
 
 namespace kesrow {
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "store/app_error.h"
 
@@ -22,13 +24,12 @@ struct Tables {
 
 constexpr Tables MakeTables() {
   Tables t;
-  constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (int c = 0; c < 256; ++c) {
     t.value[c] = kBad;
     t.at0[c] = t.at1[c] = t.at2[c] = t.at3[c] = kNotData;
   }
   for (uint32_t v = 0; v < 64; ++v) {
-    auto c = static_cast<unsigned char>(kAlphabet[v]);
+    auto c = static_cast<unsigned char>(kBase64Alphabet[v]);
     t.value[c] = static_cast<uint8_t>(v);
     t.at0[c] = v << 18;
     t.at1[c] = v << 12;
@@ -41,6 +42,36 @@ constexpr Tables MakeTables() {
 }
 
 constexpr Tables kTables = MakeTables();
+
+constexpr size_t kFirstLineGroups = 14;  // 56 characters
+constexpr size_t kLineGroups = 15;       // 60 characters
+constexpr size_t kNoLineEnd = SIZE_MAX;  // unbroken text: no group ends a line
+
+// The two characters of every 12-bit value: a group of three bytes is two lookups.
+constexpr std::array<std::array<char, 2>, 4096> MakePairs() {
+  std::array<std::array<char, 2>, 4096> t{};
+  for (size_t v = 0; v < 4096; ++v) t[v] = {kBase64Alphabet[v >> 6], kBase64Alphabet[v & 63]};
+  return t;
+}
+constexpr auto kPairs = MakePairs();
+
+inline char* EncodeGroup(const unsigned char* in, char* out) {
+  uint32_t v = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
+  std::memcpy(out, kPairs[v >> 12].data(), 2);
+  std::memcpy(out + 2, kPairs[v & 0xFFF].data(), 2);
+  return out + 4;
+}
+
+// The one or two bytes left over at the end.
+inline char* EncodeTail(const unsigned char* in, size_t left, char* out) {
+  uint32_t v = uint32_t{in[0]} << 16;
+  if (left == 2) v |= uint32_t{in[1]} << 8;
+  out[0] = kBase64Alphabet[(v >> 18) & 63];
+  out[1] = kBase64Alphabet[(v >> 12) & 63];
+  out[2] = left == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=';
+  out[3] = '=';
+  return out + 4;
+}
 
 // Counts CR, LF and blanks sixteen bytes at a time.
 size_t CountSkipped(const unsigned char* p, size_t n) {
@@ -63,6 +94,64 @@ size_t CountSkipped(const unsigned char* p, size_t n) {
 }
 
 }  // namespace
+
+size_t Base64Length(size_t n, Base64Lines lines) {
+  size_t groups = (n + 2) / 3;
+  return 4 * groups + (lines == Base64Lines::Mail ? 2 * (groups / kLineGroups) : 0);
+}
+
+Base64Writer::Base64Writer(char* out, size_t total, Base64Lines lines,
+                           std::function<void(int)> percent)
+    : o_(out),
+      total_(total),
+      groups_((total + 2) / 3),
+      lineEnd_(lines == Base64Lines::Mail ? kFirstLineGroups : kNoLineEnd),
+      percent_(std::move(percent)) {}
+
+bool Base64Writer::Feed(std::string_view piece) {
+  if (ended_ || fed_ + piece.size() > total_) return false;
+  fed_ += piece.size();
+  const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
+  const size_t stop = g_ + piece.size() / 3;
+  while (g_ < stop) {
+    BreakIfDue();
+    const size_t end = lineEnd_ < stop ? lineEnd_ : stop;
+    // A line in locals: the writes through char* could otherwise alias the members.
+    char* o = o_;
+    for (size_t g = g_; g < end; ++g, in += 3) o = EncodeGroup(in, o);
+    o_ = o;
+    g_ = end;
+    if (g_ == lineEnd_ || g_ == groups_) Report();
+  }
+  if (size_t left = piece.size() % 3) {
+    BreakIfDue();
+    o_ = EncodeTail(in, left, o_);
+    ++g_;
+    ended_ = true;
+    Report();
+  }
+  return true;
+}
+
+void Base64Writer::BreakIfDue() {
+  if (g_ != lineEnd_) return;
+  *o_++ = '\r';
+  *o_++ = '\n';
+  lineEnd_ += kLineGroups;
+}
+
+void Base64Writer::Report() {
+  if (!percent_) return;
+  int p = static_cast<int>(100 * g_ / groups_);
+  if (p != shown_) percent_(shown_ = p);
+}
+
+std::string EncodeBase64(std::string_view bytes, Base64Lines lines,
+                         const std::function<void(int)>& percent) {
+  std::string out(Base64Length(bytes.size(), lines), '\0');
+  Base64Writer(out.data(), bytes.size(), lines, percent).Feed(bytes);
+  return out;
+}
 
 bool DecodeBase64Into(std::string_view in, std::string& out, ProgressView* progress,
                       size_t* badOffset) {
@@ -160,6 +249,42 @@ std::string Base64Decode(std::string_view text) {
   if (!DecodeBase64Into(text, out, &mainBar()))
     throw AppError(err::kInvalidProcedureCall, "Invalid procedure call or argument");
   return out;
+}
+
+std::string DecodeBase64Lenient(std::string_view text, ProgressView* progress) {
+  std::optional<ShownProgress> shown;
+  if (progress) shown.emplace(*progress);
+  std::string out;
+  out.reserve(text.size() / 4 * 3 + 3);
+  // The strict decoder reads what remains once the characters to skip are gone and the
+  // text is cut at its padding; it gets the digits in slices of whole groups.
+  char digits[1 << 14];
+  size_t n = 0;
+  int shownPercent = -1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint8_t v = kTables.value[static_cast<unsigned char>(text[i])];
+    if (v == kPad) break;
+    if (v > kPad) continue;  // CR, LF, blanks and every other byte outside the alphabet
+    digits[n++] = text[i];
+    if (n < sizeof digits) continue;
+    DecodeBase64Into(std::string_view(digits, n), out);
+    n = 0;
+    int percent = static_cast<int>(i * 100 / text.size());
+    if (progress && percent != shownPercent) progress->Set(shownPercent = percent);
+  }
+  DecodeBase64Into(std::string_view(digits, n), out);
+  if (progress) progress->Set(100);
+  return out;
+}
+
+uint64_t LenientBase64DecodedSize(std::string_view text) {
+  uint64_t n = 0;
+  for (unsigned char c : text) {
+    uint8_t v = kTables.value[c];
+    if (v == kPad) break;
+    if (v < kPad) ++n;
+  }
+  return n / 4 * 3 + (n % 4 == 0 ? 0 : n % 4 - 1);
 }
 
 }  // namespace kesrow

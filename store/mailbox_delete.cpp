@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -325,6 +326,109 @@ bool BlankRecords(const std::string& path, const std::vector<RecordCut>& cuts, i
   return WriteFileAt(path, rest, true, err) && WriteFileAt(path, first, true, err);
 }
 
+// Finds the record of each message of `gone` (ascending) in the message file, as its index
+// entry names it: an entry without an identifier, or one whose record is not in the file,
+// cuts nothing. Every record is checked before anything is written. nullopt when all are
+// found; else the message to report the failure on (-1 when the file could not be read).
+std::optional<int64_t> FindCuts(const std::string& datPath, const std::string& idxPath,
+                                MessageFileState& st, int64_t size,
+                                const std::vector<int64_t>& gone, std::vector<RecordCut>& cuts) {
+  if (size < 0 || st.recordsStart < 0) return std::nullopt;
+  int e = 0;
+  for (int64_t m : gone) {
+    const std::vector<std::string> keys =
+        ReadIndexKeys(idxPath, SectionName(m), {"MsgID", "MsgLen"});
+    if (keys[0].size() != kMsgIdLength) continue;
+    const int64_t p = FindRecord(datPath, st, keys[0]);
+    if (p < 0) continue;
+    const int64_t msgLen = DecimalFromText(keys[1]).value_or(-1);
+    if (msgLen < 0) return m;
+    const int64_t end = p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen;
+    // Cut only what is exactly the record; anything else means the index does not
+    // describe this file, and writing would lose mail.
+    if (end > size) return m;
+    if (!RecordEndsAt(datPath, end, size, &e)) return e ? -1 : m;
+    cuts.push_back({p, end, m});
+  }
+  return std::nullopt;
+}
+
+// Puts `cuts` in file order and sets `keep` to the bytes of a file of `size` around them.
+// nullopt when they are records; else the message of a cut that overlaps the one before.
+std::optional<int64_t> KeptRanges(std::vector<RecordCut>& cuts, int64_t size,
+                                  std::vector<ByteRange>& keep) {
+  std::sort(cuts.begin(), cuts.end(),
+            [](const RecordCut& a, const RecordCut& b) { return a.start < b.start; });
+  int64_t from = 0;
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    // Two entries of one record cut it once; records that overlap are not records.
+    if (k > 0 && cuts[k].start == cuts[k - 1].start && cuts[k].end == cuts[k - 1].end) {
+      cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(k--));
+      continue;
+    }
+    if (cuts[k].start < from) return cuts[k].message;
+    if (cuts[k].start > from) keep.push_back({from, cuts[k].start - from});
+    from = cuts[k].end;
+  }
+  if (from < size) keep.push_back({from, size - from});
+  return std::nullopt;
+}
+
+// Puts the new index in place, then blanks the cut records where they stand, or rewrites
+// the message file as `keep` where that fails, and raises the change. False when the index
+// could not be replaced (nothing changed then).
+bool CommitInPlace(const std::string& idxPath, const std::string& newIdx,
+                   const std::string& datPath, const FileStamp& stamp,
+                   const std::vector<RecordCut>& cuts, const std::vector<ByteRange>& keep) {
+  PendingFile idxFile, datFile;
+  int e = 0;
+  // The index goes first: a power loss before the blanks are flushed leaves records
+  // that no entry names, never an entry whose record is gone.
+  bool durable = false;
+  if (!idxFile.Prepare(idxPath, newIdx, &e) || !idxFile.Commit(&e, &durable)) return false;
+  IndexFileReplaced(idxPath);
+  // Nothing is written to the message file under an index that a power loss could
+  // still take back (its entries would break), nor to a file changed meanwhile. Blanks
+  // that fail give way to a rewrite without the records.
+  const bool ours = durable && StatFile(datPath) == stamp;
+  if (ours && BlankRecords(datPath, cuts, &e))
+    ForgetCutRecords(datPath, cuts, /*inPlace=*/true);
+  else if (ours && datFile.PrepareFromRanges(datPath, datPath, keep, nullptr, &e) &&
+           datFile.Commit(&e))
+    ForgetCutRecords(datPath, cuts);
+  else
+    ForgetMessageFileState(datPath);
+  RaiseMailboxChanged();
+  return true;
+}
+
+// Replaces the index, and the message file (when anything is cut) with the bytes of `keep`,
+// and raises the change; `dropped` is what the rewrite leaves out. False when the index was
+// not replaced (nothing changed then).
+bool CommitByRewrite(const std::string& idxPath, const std::string& newIdx,
+                     const std::string& datPath, const FileStamp& stamp,
+                     const std::vector<RecordCut>& cuts, const std::vector<ByteRange>& keep,
+                     const std::vector<RecordCut>& dropped) {
+  PendingFile idxFile, datFile;
+  int e = 0;
+  // Both replacements are written and flushed before either is put in place; the index
+  // goes first, so a crash in between leaves unlisted records, never a listed one that
+  // is gone.
+  if (!idxFile.Prepare(idxPath, newIdx, &e)) return false;
+  if (!cuts.empty() && !datFile.PrepareFromRanges(datPath, datPath, keep, &stamp, &e))
+    return false;
+  if (!idxFile.Commit(&e)) return false;
+  IndexFileReplaced(idxPath);
+  if (!cuts.empty()) {
+    if (datFile.Commit(&e))
+      ForgetCutRecords(datPath, dropped);
+    else
+      ForgetMessageFileState(datPath);
+  }
+  RaiseMailboxChanged();
+  return true;
+}
+
 // Message files from this size on lose records by blanking them in place while the blanks
 // stay under a quarter of the file; smaller files, and a file whose blanks would pass
 // that, are rewritten without them.
@@ -358,43 +462,13 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
     if (!st) return gaveUp ? DeleteResult{} : failed();
     const FileStamp stamp = st->stamp;
 
-    // Every record is found and checked before anything is written.
     std::vector<RecordCut> cuts;
-    int e = 0;
-    if (stamp.size >= 0 && st->recordsStart >= 0) {
-      for (int64_t m : gone) {
-        const std::vector<std::string> keys =
-            ReadIndexKeys(idxPath, SectionName(m), {"MsgID", "MsgLen"});
-        if (keys[0].size() != kMsgIdLength) continue;
-        const int64_t p = FindRecord(datPath, *st, keys[0]);
-        if (p < 0) continue;
-        const int64_t msgLen = DecimalFromText(keys[1]).value_or(-1);
-        if (msgLen < 0) return failed(m);
-        const int64_t end = p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen;
-        // Cut only what is exactly the record; anything else means the index does not
-        // describe this file, and writing would lose mail.
-        if (end > stamp.size) return failed(m);
-        if (!RecordEndsAt(datPath, end, stamp.size, &e)) return failed(e ? -1 : m);
-        cuts.push_back({p, end, m});
-      }
-    }
-    std::sort(cuts.begin(), cuts.end(),
-              [](const RecordCut& a, const RecordCut& b) { return a.start < b.start; });
+    if (auto at = FindCuts(datPath, idxPath, *st, stamp.size, gone, cuts)) return failed(*at);
     std::vector<ByteRange> keep;
-    int64_t from = 0;
-    for (size_t k = 0; k < cuts.size(); ++k) {
-      // Two entries of one record cut it once; records that overlap are not records.
-      if (k > 0 && cuts[k].start == cuts[k - 1].start && cuts[k].end == cuts[k - 1].end) {
-        cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(k--));
-        continue;
-      }
-      if (cuts[k].start < from) return failed(cuts[k].message);
-      if (cuts[k].start > from) keep.push_back({from, cuts[k].start - from});
-      from = cuts[k].end;
-    }
-    if (from < stamp.size) keep.push_back({from, stamp.size - from});
+    if (auto at = KeptRanges(cuts, stamp.size, keep)) return failed(*at);
 
     std::string idx;
+    int e = 0;
     if (!ReadWholeFile(idxPath, idx, &e) && e != ENOENT) return failed();
     const int64_t oldLength = GetTocLength(n);
     const auto count = static_cast<int64_t>(gone.size());
@@ -418,42 +492,10 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
         return failed();
     }
 
-    PendingFile idxFile, datFile;
-    if (inPlace) {
-      // The index goes first: a power loss before the blanks are flushed leaves records
-      // that no entry names, never an entry whose record is gone.
-      bool durable = false;
-      if (!idxFile.Prepare(idxPath, newIdx, &e) || !idxFile.Commit(&e, &durable)) return failed();
-      IndexFileReplaced(idxPath);
-      // Nothing is written to the message file under an index that a power loss could
-      // still take back (its entries would break), nor to a file changed meanwhile. Blanks
-      // that fail give way to a rewrite without the records.
-      const bool ours = durable && StatFile(datPath) == stamp;
-      if (ours && BlankRecords(datPath, cuts, &e))
-        ForgetCutRecords(datPath, cuts, /*inPlace=*/true);
-      else if (ours && datFile.PrepareFromRanges(datPath, datPath, keep, nullptr, &e) &&
-               datFile.Commit(&e))
-        ForgetCutRecords(datPath, cuts);
-      else
-        ForgetMessageFileState(datPath);
-      RaiseMailboxChanged();
-      return {DeleteOutcome::Removed, count, -1};
-    }
-    // Both replacements are written and flushed before either is put in place; the index
-    // goes first, so a crash in between leaves unlisted records, never a listed one that
-    // is gone.
-    if (!idxFile.Prepare(idxPath, newIdx, &e)) return failed();
-    if (!cuts.empty() && !datFile.PrepareFromRanges(datPath, datPath, keep, &stamp, &e))
-      return failed();
-    if (!idxFile.Commit(&e)) return failed();
-    IndexFileReplaced(idxPath);
-    if (!cuts.empty()) {
-      if (datFile.Commit(&e))
-        ForgetCutRecords(datPath, dropped);
-      else
-        ForgetMessageFileState(datPath);
-    }
-    RaiseMailboxChanged();
+    const bool committed =
+        inPlace ? CommitInPlace(idxPath, newIdx, datPath, stamp, cuts, keep)
+                : CommitByRewrite(idxPath, newIdx, datPath, stamp, cuts, keep, dropped);
+    if (!committed) return failed();
     return {DeleteOutcome::Removed, count, -1};
   } catch (const std::bad_alloc&) {
     return failed();

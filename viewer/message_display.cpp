@@ -6,11 +6,12 @@
 #include "platform/core/file_io.h"
 #include "platform/core/string_table.h"
 #include "store/app_error.h"
+#include "store/base64.h"
+#include "store/encoded_words.h"
 #include "store/error_log.h"
 #include "store/globals.h"
-#include "store/mime_text.h"
+#include "store/quoted_printable.h"
 #include "store/text_helpers.h"
-#include "viewer/decoders.h"
 #include "viewer/html_text.h"
 
 namespace kesrow {
@@ -70,7 +71,7 @@ BodyDisplay DisplayPart(const PartText& part, std::string_view entry, bool forVi
       d.text += "\r\nMIME Type: \"" + std::string(entry) + "\"";
     }
     d.status = "Encoded length: " + std::to_string(part.content.size()) +
-               " bytes, decoded length: " + std::to_string(Base64DecodedSize(part.content)) +
+               " bytes, decoded length: " + std::to_string(LenientBase64DecodedSize(part.content)) +
                " bytes.";
     return d;
   }
@@ -177,7 +178,7 @@ void MessageView::ShowSinglePart(const MsgRecord& msg, const std::string& conten
       if (ShowSingleAttachment(msg, contentType)) return;
       b.text = msg.Body;
     } else {
-      b.text = DecodeBase64(msg.Body);
+      b.text = DecodeBase64Lenient(msg.Body);
     }
   } else if (ContainsNoCase(msg.Header, "content-transfer-encoding: quoted-printable")) {
     b.text = DecodeQuotedPrintable(msg.Body);
@@ -229,7 +230,7 @@ void MessageView::ExtractPart(int index, const std::string& path) const {
   try {
     std::string fileText;
     PartText part = ReadPart(index, fileText);
-    std::string bytes = DecodeBase64(part.content, bar_);
+    std::string bytes = DecodeBase64Lenient(part.content, bar_);
     fileText.clear();
     fileText.shrink_to_fit();
     int e = 0;

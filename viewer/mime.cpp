@@ -1,6 +1,7 @@
 #include "viewer/mime.h"
 
-#include "store/mime_text.h"
+#include "store/encoded_words.h"
+#include "store/mime_parameters.h"
 #include "store/text_helpers.h"
 
 namespace kesrow {

@@ -1,7 +1,7 @@
 #include "viewer/reply_forward.h"
 
 #include "store/app_error.h"
-#include "store/mime_text.h"
+#include "store/mime_charset.h"
 #include "store/outgoing_text.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"

@@ -16,6 +16,14 @@ constexpr int HexDigitValue(char c) {
   return -1;
 }
 
+// The upper-case hex digit of the low four bits of `v`.
+constexpr char UpperHexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
+
+// A blank or a TAB.
+constexpr bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+// A blank, a TAB, CR or LF: what may stand between the words of a folded header.
+constexpr bool IsBlankTabOrLineBreak(char c) { return IsBlankOrTab(c) || c == '\r' || c == '\n'; }
+
 // A-Z become a-z; every other byte stays.
 constexpr char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

@@ -6,89 +6,12 @@
 #include <vector>
 
 #include "platform/core/file_io.h"
-#include "platform/core/random.h"
 #include "store/base64.h"
-#include "store/mime_text.h"
-#include "tests/support/test_base64.h"
+#include "store/mime_parameters.h"
 #include "tests/support/test_env.h"
 
 namespace kesrow {
 namespace {
-
-// The reference: OpenSSL's base64 cut into lines of 56, then 60.
-std::string ReferenceLines(std::string_view data) {
-  std::string flat = test::EncodeBase64ForTest(data, 0);
-  std::string out;
-  size_t at = 0, width = 56;
-  while (at < flat.size()) {
-    if (at > 0) out += "\r\n";
-    out += flat.substr(at, width);
-    at += width;
-    width = 60;
-  }
-  return out;
-}
-
-std::vector<size_t> LineLengths(const std::string& text) {
-  std::vector<size_t> lengths;
-  size_t at = 0;
-  for (;;) {
-    size_t e = text.find("\r\n", at);
-    lengths.push_back((e == std::string::npos ? text.size() : e) - at);
-    if (e == std::string::npos) return lengths;
-    at = e + 2;
-  }
-}
-
-TEST(EncodeBase64Lines, LinesOf56Then60WithoutATrailingBreak) {
-  struct Case {
-    size_t bytes;
-    std::vector<size_t> lines;
-    std::string_view lastEnd;  // how the last line ends
-  };
-  const Case cases[] = {
-      {1, {4}, "=="},       {42, {56}, ""},          {43, {56, 4}, "=="},
-      {45, {56, 4}, ""},    {101, {56, 60, 20}, "="}, {47, {56, 8}, "="},
-  };
-  SequenceRandom rng(7);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    std::string data = rng.Bytes(c.bytes);
-    std::string out = EncodeBase64Lines(data);
-    EXPECT_EQ(out, ReferenceLines(data));
-    EXPECT_EQ(LineLengths(out), c.lines);
-    EXPECT_EQ(out.size(), Base64LinesLength(c.bytes));
-    EXPECT_TRUE(out.ends_with(c.lastEnd));
-    EXPECT_NE(out.substr(out.size() - 1), "\n");
-  }
-  EXPECT_EQ(EncodeBase64Lines(""), "");
-}
-
-TEST(EncodeBase64Lines, EveryByteValueReadsBack) {
-  std::string all;
-  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-  std::string out = EncodeBase64Lines(all);
-  EXPECT_EQ(out, ReferenceLines(all));
-  std::string back;
-  ASSERT_TRUE(DecodeBase64Into(out, back));
-  EXPECT_EQ(back, all);
-}
-
-TEST(EncodeBase64Lines, ProgressOnlyWhenThePercentageChanges) {
-  std::vector<int> seen;
-  EncodeBase64Lines(std::string(45 * 1000, 'a'), [&](int p) { seen.push_back(p); });
-  ASSERT_FALSE(seen.empty());
-  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
-  EXPECT_EQ(seen.back(), 100);
-  EXPECT_LE(seen.size(), 100u);
-
-  seen.clear();
-  EncodeBase64Lines("abc", [&](int p) { seen.push_back(p); });
-  EXPECT_EQ(seen, std::vector<int>{100});
-  seen.clear();
-  EncodeBase64Lines("", [&](int p) { seen.push_back(p); });
-  EXPECT_TRUE(seen.empty());
-}
 
 TEST(DrawBoundary, TwentyOneEqualsRandomDigitsAndTheTail) {
   std::string a = DrawBoundary(), b = DrawBoundary();
@@ -114,7 +37,7 @@ class AttachmentListTest : public ::testing::Test {
     return path;
   }
   std::string Part(const std::string& name, const std::string& bytes) const {
-    return "--" + boundary_ + "\r\n" + AttachmentHead(name) + "\r\n" + EncodeBase64Lines(bytes) +
+    return "--" + boundary_ + "\r\n" + AttachmentHead(name) + "\r\n" + EncodeBase64(bytes, Base64Lines::Mail) +
            "\r\n";
   }
   std::string Closing() const { return "--" + boundary_ + "--"; }

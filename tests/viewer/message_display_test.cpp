@@ -10,7 +10,6 @@
 #include "tests/support/fake_prompter.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/fixture_message.h"
-#include "viewer/decoders.h"
 #include "viewer/html_text.h"
 
 namespace kesrow {

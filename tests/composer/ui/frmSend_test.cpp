@@ -16,6 +16,7 @@
 #include "mainwin/pending_services.h"
 #include "composer/send_command.h"
 #include "platform/core/file_io.h"
+#include "store/base64.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/ini_access.h"
@@ -402,7 +403,7 @@ TEST_F(FrmSendTest, DroppedFilesAreAttachedAndBackspaceRemovesTheSelectedOne) {
   w.lstAttach_KeyPress(backspace);
   ASSERT_EQ(w.lstAttach.ListCount(), 2);
   ASSERT_EQ(w.Attachments().Count(), 2u);
-  EXPECT_EQ(w.Attachments().Parts()[0].base64, EncodeBase64Lines("newer"));
+  EXPECT_EQ(w.Attachments().Parts()[0].base64, EncodeBase64("newer", Base64Lines::Mail));
   EXPECT_EQ(w.lstAttach.List(0), "same.txt");
 
   prompter_.shown.clear();

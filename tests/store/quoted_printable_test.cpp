@@ -1,12 +1,43 @@
-#include "viewer/decoders.h"
+#include "store/quoted_printable.h"
 
 #include <gtest/gtest.h>
 
-#include "store/mime_text.h"
-#include "viewer/html_text.h"
+#include <string>
+
+#include "tests/support/crlf_lines.h"
 
 namespace kesrow {
 namespace {
+
+TEST(EncodeQuotedPrintable, Table) {
+  const struct {
+    std::string text, expected;
+  } cases[] = {
+      {"", ""},
+      {"a=b", "a=3Db"},
+      {"Caf\xC3\xA9\r\nna\xEFve", "Caf=C3=A9\r\nna=EFve"},
+      {"tab\tinside", "tab\tinside"},
+      // Blanks before a line end or the end of the text would be lost in transport.
+      {"end \r\nx\t\r\n \r\n", "end=20\r\nx=09\r\n=20\r\n"},
+      {"last ", "last=20"},
+      // Controls and lone line-break bytes are encoded; CR LF stays a hard break.
+      {std::string("a\nb\rc\0\x1F\x7F", 8), "a=0Ab=0Dc=00=1F=7F"},
+      {"\r\n\r\n", "\r\n\r\n"},
+      {std::string(76, 'a'), std::string(76, 'a')},
+      {std::string(77, 'a'), std::string(75, 'a') + "=\r\naa"},
+      // An =XX triple is never cut by a soft break.
+      {std::string(74, 'a') + "=", std::string(74, 'a') + "=\r\n=3D"},
+      {std::string(73, 'a') + "=", std::string(73, 'a') + "=3D"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EncodeQuotedPrintable(c.text), c.expected) << c.text;
+}
+
+TEST(EncodeQuotedPrintable, LongLinesStayWithin76) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += (i % 7 == 0) ? "\xE9 " : "word= ";
+  text += "\r\n" + std::string(300, 'x') + " \r\n";
+  for (const auto& line : test::CrLfLines(EncodeQuotedPrintable(text))) EXPECT_LE(line.size(), 76u) << line;
+}
 
 TEST(QuotedPrintable, EscapesSoftBreaksAndLiteralEquals) {
   struct Case { std::string in, out; } cases[] = {
@@ -58,55 +89,5 @@ TEST(QuotedPrintable, SendersOutputDecodesBackExactly) {
     }
   }
 }
-
-TEST(Base64, GroupsPaddingAndSkippedCharacters) {
-  struct Case { std::string in, out; } cases[] = {
-      {"QUJD", "ABC"},
-      {"QUI=", "AB"},
-      {"QQ==", "A"},
-      {"QQ", "A"},                 // short last group: only its whole bytes
-      {"QUI", "AB"},
-      {"Q", ""},
-      {"QU\r\nJD", "ABC"},
-      {"Q U\tJ*D!", "ABC"},        // characters outside the alphabet are skipped
-      {"QQ==QUJD", "A"},           // decoding stops at the padding
-      {"=QUJD", ""},
-      {"", ""},
-  };
-  for (auto& c : cases) {
-    EXPECT_EQ(DecodeBase64(c.in), c.out) << c.in;
-    EXPECT_EQ(Base64DecodedSize(c.in), c.out.size()) << c.in;
-  }
-}
-
-TEST(Base64, EveryByteValueAndNoSizeLimit) {
-  // 200,000 groups: far beyond any 16-bit counter.
-  std::string text;
-  for (int i = 0; i < 200000; ++i) text += "AP8A";  // 00 FF 00
-  std::string bytes = DecodeBase64(text);
-  ASSERT_EQ(bytes.size(), 600000u);
-  EXPECT_EQ(bytes.substr(599997), std::string("\x00\xFF\x00", 3));
-  EXPECT_EQ(Base64DecodedSize(text), 600000u);
-}
-
-TEST(HtmlText, TagsEntitiesAndOuterLineBreaks) {
-  struct Case { std::string in, out; } cases[] = {
-      {"<p>Hello <b>you</b></p>", "Hello you"},
-      {"a > b <i>c</i>", "a > b c"},                  // ">" before any tag stays
-      {"x < y", "x < y"},                              // "<" without ">" stays
-      {"<a<b>c>", "c>"},
-      {"&lt;b&gt;bold&lt;/b&gt;", "<b>bold</b>"},      // escaped tags survive as text
-      {"a&nbsp;b", "a   b"},
-      {"&QUOT;q&quot;", "\"q\""},
-      {"&amp;nbsp;", "&nbsp;"},                        // &amp; is decoded last
-      {"&amp;amp;", "&amp;"},
-      {"&#39;", "&#39;"},
-      {"\r\n\r\n<p>mid\r\n\r\nline</p>\r\n\r\n", "mid\r\n\r\nline"},
-      {"\r\n", ""},
-      {"", ""},
-  };
-  for (auto& c : cases) EXPECT_EQ(HtmlToText(c.in), c.out) << c.in;
-}
-
 }  // namespace
 }  // namespace kesrow

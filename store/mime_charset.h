@@ -1,0 +1,36 @@
+// The charsets of MIME text: the one a text to send is labelled with, and the ones read
+// into UTF-8 from encoded-words and MIME parameters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kesrow {
+
+enum class TextCharset { UsAscii, Utf8, Windows1252 };
+// us-ascii: only bytes 1..127 and no line longer than 998 bytes (CR LF not counted);
+// else utf-8 when the bytes are valid UTF-8, else windows-1252.
+TextCharset ChooseCharset(std::string_view text);
+std::string_view CharsetName(TextCharset);  // "us-ascii", "utf-8", "windows-1252"
+
+// A text entity's head lines and content: us-ascii text keeps its bytes
+// ("Content-Type: text/plain;charset=us-ascii"); other text gets charset=utf-8 or
+// windows-1252 and quoted-printable. `subtype` is "plain" unless the caller says.
+struct TextEntity {
+  std::string headLines;  // each ends CR LF
+  std::string content;
+};
+TextEntity MakeTextEntity(std::string_view text, std::string_view subtype = "plain");
+
+// The charsets whose text is read into UTF-8.
+enum class ReadableCharset { None, Utf8, Ascii, Latin1, Latin9, Cp1252 };
+// utf-8, us-ascii, iso-8859-1, iso-8859-15 and windows-1252 in any letter case, a
+// language suffix ("utf-8*en") aside; None for any other name.
+ReadableCharset ReadableCharsetNamed(std::string_view name);
+// Appends bytes of a readable charset as UTF-8. Invalid UTF-8 gives U+FFFD per bad byte;
+// 8-bit bytes labelled us-ascii are read as windows-1252, as the program reads its text.
+void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs);
+// Appends program text (valid UTF-8, else windows-1252) as UTF-8.
+void AppendProgramTextAsUtf8(std::string& out, std::string_view bytes);
+
+}  // namespace kesrow

@@ -6,7 +6,8 @@
 namespace kesrow {
 namespace {
 
-std::string AccountSettingOr(char letter, int64_t account, const char* programWide) {
+// The account's own value when it is set, else the program-wide one; never written reads "".
+std::string OwnOrProgramWide(char letter, int64_t account, const char* programWide) {
   std::string v = ReadSetting(letter + std::to_string(account));
   if (IsSet(v)) return v;
   v = ReadSetting(programWide);
@@ -21,8 +22,8 @@ std::string OutgoingServer(int64_t account) {
   return comma != std::string::npos ? servers.substr(comma + 2) : ReadSetting("smtp");
 }
 
-std::string ReturnAddress(int64_t account) { return AccountSettingOr('R', account, "email"); }
+std::string ReturnAddress(int64_t account) { return OwnOrProgramWide('R', account, "email"); }
 
-std::string SenderName(int64_t account) { return AccountSettingOr('N', account, "Name"); }
+std::string SenderName(int64_t account) { return OwnOrProgramWide('N', account, "Name"); }
 
 }  // namespace kesrow

@@ -8,6 +8,7 @@
 #include "platform/core/rich_doc.h"
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
+#include "store/account_settings.h"
 #include "store/app_error.h"
 #include "store/base64.h"
 #include "store/cipher.h"
@@ -18,7 +19,6 @@
 #include "store/mime_charset.h"
 #include "store/outgoing_text.h"
 #include "store/quoted_printable.h"
-#include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
 
@@ -112,13 +112,6 @@ std::string CleanSenderName(std::string_view name) {
   for (char c : name)
     if (c != '>' && !IsControl(static_cast<unsigned char>(c))) out += c;
   return out;
-}
-
-std::string SettingOr(const std::string& name, const std::string& fallback) {
-  std::string v = ReadSetting(name);
-  if (IsSet(v)) return v;
-  v = ReadSetting(fallback);
-  return IsSet(v) ? v : std::string();
 }
 
 // The body's rich text with the signature's paragraphs after its last paragraph.
@@ -232,14 +225,12 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
   const std::string account = std::to_string(n);
   plan.account = n;
 
-  const std::string serverText = ReadSetting("A" + account);
-  size_t comma = serverText.find(", ");
-  plan.server = comma != std::string::npos ? serverText.substr(comma + 2) : ReadSetting("smtp");
+  plan.server = OutgoingServer(n);
   if (!UsableServer(plan.server)) {
     plan.box = SendBox{kNoServerText};
     return plan;
   }
-  const std::string returnAddress = SettingOr("R" + account, "email");
+  const std::string returnAddress = ReturnAddress(n);
   if (returnAddress.empty()) {
     plan.box = SendBox{kNoReturnAddressText};
     return plan;
@@ -278,7 +269,7 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
   copy.Header += "\r\nReply-To: " + copy.ReplyTo;
   copy.Header += "\r\nTo: " + copy.To;
   copy.Header += "\r\nSubject: " + subject;
-  copy.Header += "\r\nFrom: " + CleanSenderName(SettingOr("N" + account, "Name")) + " <" +
+  copy.Header += "\r\nFrom: " + CleanSenderName(SenderName(n)) + " <" +
                  HeaderFieldText(returnAddress) + "> " + account;
   copy.Header += "\r\nDate: " + copy.Date;
 

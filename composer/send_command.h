@@ -36,8 +36,6 @@ inline constexpr const char* kQueueFlagFailedText =
     "The message could not be marked as queued in the Outbox, so it was not queued; its copy "
     "stays there unmarked.";
 
-// The Outbox copy's Reply-To marker, followed by "1" for a rich-text message, else "0".
-inline constexpr std::string_view kOutboxMarker = "OUTBOX199";
 // The most copies the repeat suffix x<count>x asks for.
 inline constexpr int kMaxRepeatCount = 50;
 

@@ -9,7 +9,7 @@
 #include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
-#include "store/globals.h"
+#include "store/filter_keys.h"
 #include "store/ini_access.h"
 #include "store/mailbox_lock.h"
 #include "store/mailbox_store.h"
@@ -21,8 +21,6 @@ namespace kesrow {
 namespace {
 
 std::string Key(char letter, int n) { return std::string(1, letter) + std::to_string(n); }
-
-std::string FilterFilePath() { return DataFolder + "krfilt.ini"; }
 
 // The eight values of one account, in the order removal deletes them.
 constexpr char kAccountLetters[] = {'N', 'E', 'A', 'P', 'U', 'S', 'I', 'R'};
@@ -55,8 +53,9 @@ void RemoveIfThere(const std::string& path) {
 }
 
 bool FilterHasKeyword(const std::string& section, const std::string& file) {
-  for (const char* list : {"keybody", "keysubj", "keyfrom", "keyhead", "keyto"}) {
-    if (!ReadIni(section, std::string(list) + "0", file).empty()) return true;
+  for (size_t l = 0; l < kFilterLists; ++l) {
+    const std::string firstKeyword = KeywordPrefix(static_cast<FilterList>(l)) + std::string("0");
+    if (!ReadIni(section, firstKeyword, file).empty()) return true;
   }
   return false;
 }
@@ -64,12 +63,13 @@ bool FilterHasKeyword(const std::string& section, const std::string& file) {
 // The copy targets of the filters refer to accounts by number: those after k
 // move down, one that named k is switched off.
 void RenumberFilterTargets(int k) {
-  const std::string file = FilterFilePath();
+  const std::string file = FilterFile();
   if (!FileExists(file)) return;
   for (int f = 0;; ++f) {
-    std::string section = "filt" + std::to_string(f);
+    std::string section = FilterSection(f);
     if (!FilterHasKeyword(section, file)) break;
-    for (auto [target, enable] : {std::pair{"copyto", "copyen"}, std::pair{"moveto", "moveen"}}) {
+    for (auto [target, enable] : {std::pair{filter_key::kCopyTarget, filter_key::kCopyOn},
+                                  std::pair{filter_key::kMoveTarget, filter_key::kMoveOn}}) {
       auto t = WholeNumber(ReadIni(section, target, file));
       if (!t) continue;
       if (*t == k) {

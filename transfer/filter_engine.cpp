@@ -3,7 +3,7 @@
 #include "platform/core/file_io.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
-#include "store/globals.h"
+#include "store/filter_keys.h"
 #include "store/ini_access.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
@@ -17,15 +17,16 @@ namespace kesrow {
 namespace {
 
 std::string Key(int64_t n, const std::string& key) {
-  return ReadIni("filt" + std::to_string(n), key, FilterFile());
+  return ReadIni(FilterSection(n), key, FilterFile());
 }
 
 bool On(int64_t n, const char* key) { return Key(n, key) == "1"; }
 
 // A filter exists when any of the keys the editor writes for it is there.
 bool FilterExists(int64_t n) {
-  for (const char* k : {"boolean", "playen", "txtalen", "delete", "moveen", "copyen", "areply",
-                        "playfle", "txtaltxt", "moveto", "copyto"})
+  using namespace filter_key;
+  for (const char* k : {kAndMode, kSoundOn, kAlertOn, kDelete, kMoveOn, kCopyOn, kReply,
+                        kSoundFile, kAlertText, kMoveTarget, kCopyTarget})
     if (!Key(n, k).empty()) return true;
   return false;
 }
@@ -48,17 +49,18 @@ void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
 
 }  // namespace
 
-std::string FilterFile() { return DataFolder + "krfilt.ini"; }
-
 MatchResult MatchFilter(const MsgRecord& msg, int64_t n) {
-  std::string mode = LowerCase(Key(n, "boolean"));
+  std::string mode = LowerCase(Key(n, filter_key::kAndMode));
   bool any = mode == "false";
   struct List {
     const char* prefix;
     const std::string* field;
   };
-  const List lists[] = {{"keybody", &msg.Body}, {"keysubj", &msg.Subject}, {"keyfrom", &msg.From},
-                        {"keyhead", &msg.Header}, {"keyto", &msg.To}};
+  const List lists[] = {{KeywordPrefix(ListBody), &msg.Body},
+                        {KeywordPrefix(ListSubject), &msg.Subject},
+                        {KeywordPrefix(ListFrom), &msg.From},
+                        {KeywordPrefix(ListHeader), &msg.Header},
+                        {KeywordPrefix(ListTo), &msg.To}};
   bool anyKeyword = false;
   for (const List& l : lists) {
     std::string field;
@@ -115,16 +117,17 @@ bool RunFilters(const MsgRecord& msg, FilterActions& actions) {
     MatchResult r = MatchFilter(msg, n);
     if (r == MatchEnd) return dropIt;
     if (r != MatchHit) continue;
-    if (On(n, "playen")) actions.PlayFilterSound(Key(n, "playfle"));
-    if (On(n, "txtalen")) actions.ShowFilterAlert("Filter Message: " + Key(n, "txtaltxt"));
-    if (On(n, "copyen")) CopyTo(msg, n, Key(n, "copyto"), actions);
-    if (On(n, "moveen")) CopyTo(msg, n, Key(n, "moveto"), actions);
+    using namespace filter_key;
+    if (On(n, kSoundOn)) actions.PlayFilterSound(Key(n, kSoundFile));
+    if (On(n, kAlertOn)) actions.ShowFilterAlert("Filter Message: " + Key(n, kAlertText));
+    if (On(n, kCopyOn)) CopyTo(msg, n, Key(n, kCopyTarget), actions);
+    if (On(n, kMoveOn)) CopyTo(msg, n, Key(n, kMoveTarget), actions);
     // A later filter asking for a reply fills the same draft again: one draft per message.
-    if (On(n, "areply") && !drafted) {
+    if (On(n, kReply) && !drafted) {
       actions.ShowReplyDraft(BuildReplyDraft(msg, actions.SelectedAccount()));
       drafted = true;
     }
-    if (On(n, "delete")) dropIt = true;
+    if (On(n, kDelete)) dropIt = true;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "store/filter_keys.h"  // FilterFile and the names in it
+
 namespace kesrow {
 
 struct MsgRecord;
@@ -17,8 +19,6 @@ enum MatchResult : uint8_t {
   MatchHit = 1,    // filter N matches the message
   MatchMiss = 99,  // filter N does not match (a filter without keywords never does)
 };
-
-std::string FilterFile();  // DataFolder + "krfilt.ini"
 
 // Tests filter N against the message. AND ("boolean" empty or "True"): every keyword of
 // every list occurs; OR ("False"): any keyword of any list occurs. Keywords are looked for

@@ -4,6 +4,7 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/profile.h"
+#include "store/filter_keys.h"
 #include "store/ini_access.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
@@ -11,8 +12,6 @@
 
 namespace kesrow {
 namespace {
-
-std::string SectionOf(int64_t n) { return "filt" + std::to_string(n); }
 
 std::string FlagText(bool on) { return on ? "1" : "0"; }
 
@@ -40,15 +39,19 @@ struct FlagKey {
   const char* key;
   bool FilterDef::*field;
 };
-constexpr FlagKey kFlags[] = {{"playen", &FilterDef::playen},   {"txtalen", &FilterDef::txtalen},
-                              {"delete", &FilterDef::deleteMessage},
-                              {"moveen", &FilterDef::moveen},   {"copyen", &FilterDef::copyen}};
+constexpr FlagKey kFlags[] = {{filter_key::kSoundOn, &FilterDef::playen},
+                              {filter_key::kAlertOn, &FilterDef::txtalen},
+                              {filter_key::kDelete, &FilterDef::deleteMessage},
+                              {filter_key::kMoveOn, &FilterDef::moveen},
+                              {filter_key::kCopyOn, &FilterDef::copyen}};
 struct TextKey {
   const char* key;
   std::string FilterDef::*field;
 };
-constexpr TextKey kTexts[] = {{"playfle", &FilterDef::playfle}, {"txtaltxt", &FilterDef::txtaltxt},
-                              {"moveto", &FilterDef::moveto},   {"copyto", &FilterDef::copyto}};
+constexpr TextKey kTexts[] = {{filter_key::kSoundFile, &FilterDef::playfle},
+                              {filter_key::kAlertText, &FilterDef::txtaltxt},
+                              {filter_key::kMoveTarget, &FilterDef::moveto},
+                              {filter_key::kCopyTarget, &FilterDef::copyto}};
 
 // Renames every section named `from` (without regard to case); false when there is none.
 bool RenameSections(ProfileDoc& doc, const std::string& from, const std::string& to) {
@@ -63,14 +66,8 @@ bool RenameSections(ProfileDoc& doc, const std::string& from, const std::string&
 
 }  // namespace
 
-const char* KeywordPrefix(FilterList list) {
-  static constexpr const char* kPrefixes[kFilterLists] = {"keybody", "keysubj", "keyfrom",
-                                                          "keyhead", "keyto"};
-  return kPrefixes[list];
-}
-
 FilterDef LoadFilter(int64_t n) {
-  const std::string file = FilterFile(), section = SectionOf(n);
+  const std::string file = FilterFile(), section = FilterSection(n);
   auto read = [&](const std::string& key) { return ReadIni(section, key, file); };
   FilterDef f;
   for (size_t l = 0; l < kFilterLists; ++l) {
@@ -82,14 +79,14 @@ FilterDef LoadFilter(int64_t n) {
     }
   }
   for (const FlagKey& k : kFlags) f.*k.field = read(k.key) == "1";
-  f.areply = read("areply") == "1";
-  f.andMode = LowerCase(read("boolean")) != "false";  // as the engine reads it
+  f.areply = read(filter_key::kReply) == "1";
+  f.andMode = LowerCase(read(filter_key::kAndMode)) != "false";  // as the engine reads it
   for (const TextKey& k : kTexts) f.*k.field = read(k.key);
   return f;
 }
 
 bool SaveFilter(int64_t n, const FilterDef& filter) {
-  const std::string file = FilterFile(), section = SectionOf(n);
+  const std::string file = FilterFile(), section = FilterSection(n);
   std::shared_ptr<const ProfileDoc> doc = ReadProfile(file);
   std::vector<ProfileEdit> edits;
   for (size_t l = 0; l < kFilterLists; ++l) {
@@ -110,13 +107,13 @@ bool SaveFilter(int64_t n, const FilterDef& filter) {
   doc.reset();
   for (const FlagKey& k : kFlags) edits.push_back({section, k.key, FlagText(filter.*k.field)});
   for (const TextKey& k : kTexts) edits.push_back({section, k.key, StoredValue(filter.*k.field)});
-  edits.push_back({section, "areply", FlagText(filter.areply)});
-  edits.push_back({section, "boolean", filter.andMode ? "True" : "False"});
+  edits.push_back({section, filter_key::kReply, FlagText(filter.areply)});
+  edits.push_back({section, filter_key::kAndMode, filter.andMode ? "True" : "False"});
   return WriteProfileBatch(file, edits);
 }
 
 bool DeleteFilter(int64_t n, const FilterDef& shown) {
-  const std::string section = SectionOf(n);
+  const std::string section = FilterSection(n);
   return EditProfile(FilterFile(), [&](ProfileDoc& doc) {
     // The shown filter's keys are emptied first, which also makes its section when it is
     // missing; it stays, emptied, when nothing follows it.
@@ -125,9 +122,9 @@ bool DeleteFilter(int64_t n, const FilterDef& shown) {
         doc.Set(section, KeywordPrefix(static_cast<FilterList>(l)) + std::to_string(i), "");
     for (const FlagKey& k : kFlags) doc.Set(section, k.key, "");
     for (const TextKey& k : kTexts) doc.Set(section, k.key, "");
-    doc.Set(section, "areply", "");
+    doc.Set(section, filter_key::kReply, "");
     RenameSections(doc, section, "deleted");
-    for (int64_t i = n + 1; RenameSections(doc, SectionOf(i), SectionOf(i - 1)); ++i) {
+    for (int64_t i = n + 1; RenameSections(doc, FilterSection(i), FilterSection(i - 1)); ++i) {
     }
     for (size_t s = doc.SectionCount(); s-- > 0;)
       if (s + 1 < doc.SectionCount() && EqualNoCase(doc.SectionName(s), "deleted"))

@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace kesrow {
+#include "store/filter_keys.h"  // the keyword lists and the names in the file
 
-// The five keyword lists, in the order they are stored and matched.
-enum FilterList : size_t { ListBody, ListSubject, ListFrom, ListHeader, ListTo };
-inline constexpr size_t kFilterLists = 5;
-// "keybody", "keysubj", "keyfrom", "keyhead", "keyto": keyword i is the key prefix + i.
-const char* KeywordPrefix(FilterList list);
+namespace kesrow {
 
 // One filter as the editor shows it.
 struct FilterDef {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "store/account_settings.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
@@ -128,7 +129,7 @@ void MailTransfer::mnuQueue_Click() {
       MsgRecord msg;
       if (ReadMsg(n, i, msg, /*markRead=*/false, /*decipher=*/false) != ReadOutcome::Read) continue;
       // Only the composer's copies, sent from an account that exists.
-      if (!StartsWith(msg.ReplyTo, "OUTBOX199")) continue;
+      if (!StartsWith(msg.ReplyTo, kOutboxMarker)) continue;
       size_t p = msg.From.find("> ");
       if (p == std::string::npos) continue;
       std::string a = TrimBlanks(msg.From.substr(p + 2));

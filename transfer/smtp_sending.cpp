@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/core/random.h"
+#include "store/account_settings.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
-#include "store/settings.h"
 #include "store/value_text.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
@@ -46,9 +46,7 @@ void MailTransfer::StartWaitingSend(bool completed) {
 
 void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
   WebMailSession = false;
-  std::string a = ReadSetting("A" + std::to_string(account));
-  size_t p = a.find(", ");
-  std::string server = p != std::string::npos ? a.substr(p + 2) : ReadSetting("smtp");
+  std::string server = OutgoingServer(account);
   view_.SetWaitCursor(true);
   BeginConnection(true);
   HostPort address = SplitHostPort(server);
@@ -84,11 +82,8 @@ bool MailTransfer::TakeNextJob() {
     headerLine_ = head.job.headerLine;
     const std::string& body = head.job.body;  // read before the job can leave the queue
 
-    std::string n = std::to_string(sendAccount_);
-    std::string sender = Setting("R" + n);
-    if (sender.empty()) sender = Setting("email");
-    std::string name = Setting("N" + n);
-    if (name.empty()) name = Setting("Name");
+    std::string sender = ReturnAddress(sendAccount_);
+    std::string name = SenderName(sendAccount_);
 
     const std::pair<const std::string*, const char*> fields[] = {
         {&jobRecipients_, "the recipients"}, {&headerLine_, "the header line"},

@@ -1,5 +1,6 @@
 #include "viewer/mime.h"
 
+#include "store/account_settings.h"
 #include "store/encoded_words.h"
 #include "store/mime_parameters.h"
 #include "store/text_helpers.h"
@@ -229,6 +230,6 @@ bool IsWebMailPlaceholder(std::string_view body) {
   return body.substr(b, e - b) == "HM";
 }
 
-bool IsOutboxCopy(std::string_view replyTo) { return replyTo.substr(0, 9) == "OUTBOX199"; }
+bool IsOutboxCopy(std::string_view replyTo) { return replyTo.starts_with(kOutboxMarker); }
 
 }  // namespace kesrow

@@ -1,9 +1,9 @@
 #include "viewer/reply_forward.h"
 
+#include "store/account_settings.h"
 #include "store/app_error.h"
 #include "store/mime_charset.h"
 #include "store/outgoing_text.h"
-#include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
 
@@ -43,18 +43,12 @@ ReplyText BuildReply(std::string_view replyTo, std::string_view from,
 }
 
 bool OutboxCopyIsRich(std::string_view replyTo) {
-  return replyTo.size() > 9 && replyTo[9] == '1';
+  return replyTo.size() > kOutboxMarker.size() && replyTo[kOutboxMarker.size()] == '1';
 }
 
 std::optional<std::string> ForwardSettingsProblem(int64_t account) {
-  std::string n = std::to_string(account);
-  std::string a = ReadSetting("A" + n);
-  size_t comma = a.find(", ");
-  std::string server = comma != std::string::npos ? a.substr(comma + 2) : ReadSetting("smtp");
-  if (!UsableServerText(server)) return kForwardNoServerText;
-  std::string returnAddress = ReadSetting("R" + n);
-  if (!IsSet(returnAddress)) returnAddress = ReadSetting("email");
-  if (!IsSet(returnAddress)) return kForwardNoEmailText;
+  if (!UsableServerText(OutgoingServer(account))) return kForwardNoServerText;
+  if (ReturnAddress(account).empty()) return kForwardNoEmailText;
   return std::nullopt;
 }
 

@@ -10,6 +10,18 @@ PaintPacer::PaintPacer(QObject* owner, std::function<void()> show)
 
 PaintPacer::~PaintPacer() { delete timer_.data(); }
 
+namespace {
+
+// Every pacer waits for the same beat, so that the controls changed in one stretch are
+// painted in one pass, not each on a timer of its own.
+int MsToNextBeat() {
+  static QElapsedTimer beats;
+  if (!beats.isValid()) beats.start();
+  return PaintPacer::kIntervalMs - static_cast<int>(beats.elapsed() % PaintPacer::kIntervalMs);
+}
+
+}  // namespace
+
 bool PaintPacer::Changed() {
   if (Pending()) return false;  // the timer shows the newest state
   const qint64 since = lastShown_.isValid() ? lastShown_.elapsed() : kIntervalMs;
@@ -17,7 +29,7 @@ bool PaintPacer::Changed() {
     ShowNow();
     return true;
   }
-  timer_->start(static_cast<int>(kIntervalMs - since));
+  timer_->start(MsToNextBeat());
   return false;
 }
 

@@ -102,4 +102,9 @@ void frmTime::ShowResult(const TimeResult& result) {
   tmrFlash.SetEnabled(true);
 }
 
+void frmTime::ClearResult() {
+  lblInfo2.SetCaption({});
+  lblInfo.SetCaption({});
+}
+
 }  // namespace kesrow

@@ -39,6 +39,7 @@ class frmTime : public forms::Form, private TimeCheckView {
   void Command2_Click();
   void SetChecking(bool running) override;
   void ShowResult(const TimeResult& result) override;
+  void ClearResult() override;
 
   TimeCheck check_;
 };

@@ -98,4 +98,7 @@ void frmUpdate::ShowFindings(const UpdateFindings& found) {
 
 void frmUpdate::CheckEnded() { tmrSilence.SetEnabled(false); }
 
+// What the window shows before any check: no verdict stands.
+void frmUpdate::ClearVerdict() { lblStat.SetCaption("UNCHECKED"); }
+
 }  // namespace kesrow

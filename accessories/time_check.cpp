@@ -124,6 +124,8 @@ void TimeCheck::End() {
 
 void TimeCheck::Fail(const std::string& text) {
   End();
+  clockOffset_ = 0;
+  view_.ClearResult();
   prompter().MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 

@@ -51,6 +51,8 @@ class TimeCheckView {
   virtual void SetChecking(bool running) = 0;
   // A valid reply: show the texts, beep and flash.
   virtual void ShowResult(const TimeResult& result) = 0;
+  // A failed check: the result of an earlier check no longer stands and goes from view.
+  virtual void ClearResult() = 0;
 };
 
 class TimeCheck final : private SocketEvents {
@@ -62,7 +64,8 @@ class TimeCheck final : private SocketEvents {
   void Check(const std::string& host, int32_t port = kTimePort);
   // Called now and then while a check runs: ends it after 15 s without a complete reply.
   void Tick();
-  // Set Time: moves the clock by the last check's offset (see the .cpp for the rules).
+  // Set Time: moves the clock by the last check's offset (see the .cpp for the rules); a
+  // failed check leaves no offset.
   void SetTime();
 
   bool Running() const { return running_; }

@@ -214,6 +214,7 @@ void UpdateCheck::End() {
 
 void UpdateCheck::Fail(const std::string& reason) {
   End();
+  view_.ClearVerdict();
   prompter().MsgBox(kFailure + reason, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 

@@ -37,6 +37,8 @@ class UpdateCheckView {
   virtual ~UpdateCheckView() = default;
   virtual void ShowFindings(const UpdateFindings& findings) = 0;
   virtual void CheckEnded() {}
+  // A failed check: the verdict of an earlier one no longer stands.
+  virtual void ClearVerdict() = 0;
 };
 
 class UpdateCheck final : private SocketEvents {

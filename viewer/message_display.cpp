@@ -164,7 +164,8 @@ bool MessageView::ShowSingleAttachment(const MsgRecord& msg, const std::string& 
   MessageDisplay& d = display_;
   d.partStem = files_.stem();
   d.showPartList = true;
-  d.partEntries.push_back(contentType.empty() ? std::string("MIME Part 1") : contentType);
+  d.partEntries.push_back(contentType.empty() ? std::string("MIME Part 1")
+                                              : PartListEntry(contentType, msg.Header));
   d.selectedPart = 0;
   d.body = DisplayPart(SplitPartText(part), d.partEntries[0], /*forView=*/true);
   return true;

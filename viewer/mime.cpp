@@ -4,6 +4,7 @@
 #include "store/encoded_words.h"
 #include "store/mime_parameters.h"
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -100,9 +101,10 @@ struct Walker {
       MimePart part;
       part.begin = begin;
       part.end = end;
-      part.entry = ContainsNoCase(header, kContentTypeKey)
-                       ? type
-                       : "MIME Part " + std::to_string(parts.size() + 1);
+      if (!ContainsNoCase(header, kContentTypeKey))
+        part.entry = "MIME Part " + std::to_string(parts.size() + 1);
+      else if (!type.empty())
+        part.entry = PartListEntry(type, header);
       part.header = std::move(header);
       parts.push_back(std::move(part));
       p = q;
@@ -201,6 +203,14 @@ std::optional<std::string> AttachmentName(std::string_view partHeader) {
   size_t close = partHeader.find('"', begin);
   if (close == std::string_view::npos) return std::nullopt;
   return DecodeHeaderText(partHeader.substr(begin, close - begin));
+}
+
+std::string PartListEntry(const std::string& contentType, std::string_view partHeader) {
+  std::optional<std::string> name = AttachmentName(partHeader);
+  std::string leaf = name ? SafeLeafName(*name) : std::string();
+  if (leaf.empty()) return contentType;
+  return TrimBlanks(std::string_view(contentType).substr(0, contentType.find(';'))) + "; name=\"" +
+         leaf + "\"";
 }
 
 std::string SafeLeafName(std::string_view name) {

@@ -54,6 +54,10 @@ PartText SplitPartText(std::string_view partText);
 // letter case; also the tail of filename=") up to the next double quote, its
 // encoded-words decoded. nullopt when there is none.
 std::optional<std::string> AttachmentName(std::string_view partHeader);
+// The list entry of a part whose content-type value is `contentType` (not empty): that
+// value, except that a part which names a file shows its media type and the name as Extract
+// proposes it, so that RFC 2231 and encoded-word parameters read as the name they encode.
+std::string PartListEntry(const std::string& contentType, std::string_view partHeader);
 // A name from a message reduced to a leaf that is safe to propose as a file name: the text
 // after the last "/" or "\", control bytes dropped, at most 255 bytes; "" for "", "." and "..".
 std::string SafeLeafName(std::string_view name);

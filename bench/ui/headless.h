@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <cstdio>
 #include <optional>
@@ -101,8 +102,10 @@ inline bool Flag(int argc, char** argv, const std::string& name) {
 }
 
 // The data folder of the run, with its own settings beside it, so that a driver never
-// touches the settings of the person running it.
-inline void UseDataFolder(const std::string& dir) {
+// touches the settings of the person running it. A relative folder is made absolute first:
+// the settings would otherwise go to the user's own, as a relative XDG_CONFIG_HOME is ignored.
+inline void UseDataFolder(const std::string& given) {
+  const std::string dir = std::filesystem::absolute(given).lexically_normal().string();
   MakeDirectories(dir);
   std::string settings = dir + "/settings";
   MakeDirectories(settings);

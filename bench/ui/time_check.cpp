@@ -24,6 +24,7 @@ class QuitView final : public TimeCheckView {
     if (!running) QTimer::singleShot(0, [] { QCoreApplication::quit(); });
   }
   void ShowResult(const TimeResult& r) override { result = r; }
+  void ClearResult() override { result.reset(); }
 };
 
 std::string UtcText(int64_t secondsSince1900) {

@@ -25,6 +25,7 @@ class QuitView final : public UpdateCheckView {
     if (f.note) shown.note = f.note;
   }
   void CheckEnded() override { QTimer::singleShot(0, [] { QCoreApplication::quit(); }); }
+  void ClearVerdict() override { shown.verdict.reset(); }
 };
 
 }  // namespace

@@ -187,7 +187,9 @@ void ListItem::EnsureVisible() {
   view_->Native()->scrollToItem(row_);
 }
 
-ListView::ListView(Container& c) : Control(c, new ListViewWidget(this), true) {
+ListView::ListView(Container& c)
+    : Control(c, new ListViewWidget(this), true),
+      pacer_(Widget(), [this] { Native()->setUpdatesEnabled(true); }) {
   QTreeWidget* w = Native();
   w->setRootIsDecorated(false);
   w->setUniformRowHeights(true);
@@ -274,6 +276,7 @@ ListItem& ListView::Make(int at, const std::string& key, const std::string& text
   }
   if (!key.empty()) keys_[key] = &item;
   if (sorted_) SortSoon();
+  if (!pacer_.Changed()) Native()->setUpdatesEnabled(false);
   return item;
 }
 
@@ -719,18 +722,23 @@ void StatusBar::UpdateClockPanels() {
 
 // ------------------------------------------------------------------ ProgressBar
 
-ProgressBar::ProgressBar(Container& c) : Control(c, new QProgressBar, true) {
+ProgressBar::ProgressBar(Container& c)
+    : Control(c, new QProgressBar, true), pacer_(Widget(), [this] { Native()->setValue(Steps()); }) {
   Native()->setTextVisible(false);
-  Apply();
+  // Steps of a thousandth keep fractional values visible; Min and Max only scale them.
+  Native()->setRange(0, 1000);
+  Native()->setValue(0);
 }
 
 QProgressBar* ProgressBar::Native() const { return static_cast<QProgressBar*>(Widget()); }
 
-void ProgressBar::Apply() {
-  // Steps of a thousandth keep fractional values visible.
+int ProgressBar::Steps() const {
   double span = max_ - min_;
-  Native()->setRange(0, 1000);
-  Native()->setValue(span > 0 ? static_cast<int>((value_ - min_) / span * 1000 + 0.5) : 0);
+  return span > 0 ? static_cast<int>((value_ - min_) / span * 1000 + 0.5) : 0;
+}
+
+void ProgressBar::Apply() {
+  if (Steps() != Native()->value()) pacer_.Changed();
 }
 
 void ProgressBar::SetMin(double v) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/forms/control.h"
+#include "platform/forms/paint_pacer.h"
 
 class QAction;
 class QLabel;
@@ -190,6 +191,9 @@ class ListView : public Control {
   bool sortScheduled_ = false;
   bool programmatic_ = false;
   bool inMousePress_ = false;
+  // Rows added faster than the pacer's interval are painted together: the widget's
+  // updates are held until it runs out.
+  PaintPacer pacer_;
 };
 
 // ------------------------------------------------------------------ toolbar
@@ -330,6 +334,8 @@ class StatusBar : public Control {
 
 // ------------------------------------------------------------------ progress bar
 
+// Value, Min and Max read back at once; the bar on screen follows them paced (PaintPacer),
+// as Qt repaints a bar synchronously on every change.
 class ProgressBar : public Control {
  public:
   explicit ProgressBar(Container& c);
@@ -343,7 +349,9 @@ class ProgressBar : public Control {
 
  private:
   void Apply();
+  int Steps() const;
   double min_ = 0, max_ = 100, value_ = 0;
+  PaintPacer pacer_;
 };
 
 // ------------------------------------------------------------------ tab strip

@@ -53,7 +53,8 @@ class PasswordStyle final : public QProxyStyle {
 
 // ---------------------------------------------------------------- Label
 
-Label::Label(Container& c, const std::string& caption) : Control(c, new QLabel, false) {
+Label::Label(Container& c, const std::string& caption)
+    : Control(c, new QLabel, false), pacer_(Widget(), [this] { ShowCaption(); }) {
   Native()->setTextFormat(Qt::PlainText);
   Native()->setWordWrap(true);
   Native()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -67,9 +68,17 @@ QLabel* Label::Native() const { return static_cast<QLabel*>(Widget()); }
 
 void Label::SetCaption(const std::string& caption) {
   caption_ = caption;
-  Native()->setText(ToQString(caption, LineBreaks::Join));
-  Fit();
+  // A label that sizes itself to its text has its size read at once.
+  if (autoSize_)
+    pacer_.ShowNow();
+  else
+    pacer_.Changed();
   Change();
+}
+
+void Label::ShowCaption() {
+  Native()->setText(ToQString(caption_, LineBreaks::Join));
+  Fit();
 }
 
 void Label::Fit() {
@@ -85,6 +94,7 @@ void Label::Fit() {
 
 void Label::SetAutoSize(bool on) {
   autoSize_ = on;
+  if (on && pacer_.Pending()) pacer_.ShowNow();
   Fit();
 }
 void Label::SetWordWrap(bool on) {
@@ -123,7 +133,7 @@ void Label::CopyDesignFrom(const Control& other) {
   SetAlignment(o.alignment_);
   Native()->setFrameStyle(o.Native()->frameStyle());
   caption_ = o.caption_;
-  Native()->setText(ToQString(caption_, LineBreaks::Join));
+  pacer_.ShowNow();
 }
 
 // ---------------------------------------------------------------- TextBox

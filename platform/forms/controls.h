@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/forms/control.h"
+#include "platform/forms/paint_pacer.h"
 #include "platform/forms/qt_text.h"
 
 class QLabel;
@@ -43,7 +44,9 @@ class Label : public Control {
  public:
   explicit Label(Container& c, const std::string& caption = {});
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption);  // always fires Change
+  // Always fires Change. Caption reads back at once; a label without AutoSize shows it
+  // paced (PaintPacer), as a status line may change many times a second.
+  void SetCaption(const std::string& caption);
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool on);  // the label takes the size of its text
   bool WordWrap() const { return wordWrap_; }
@@ -64,9 +67,11 @@ class Label : public Control {
 
  private:
   void Fit();
+  void ShowCaption();
   std::string caption_;
   bool autoSize_ = false, wordWrap_ = false, opaque_ = false;
   int alignment_ = vbLeftJustify;
+  PaintPacer pacer_;
 };
 
 class TextBox : public Control {

@@ -119,8 +119,10 @@ std::vector<Menu*> Menu::Items() const { return children_; }
 
 void Menu::SetCaption(const std::string& caption) {
   caption_ = caption;
-  action_->setSeparator(caption == "-");
-  action_->setText(ToQString(caption));
+  // A separator is the line alone: styles draw a separator's text as a heading above it.
+  const bool separator = caption == "-";
+  action_->setSeparator(separator);
+  action_->setText(separator ? QString() : ToQString(caption));
   if (subMenu_) subMenu_->setTitle(action_->text());
 }
 

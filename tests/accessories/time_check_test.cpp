@@ -28,8 +28,10 @@ std::string ReplyAhead(int64_t ahead) {
 struct RecordingView final : TimeCheckView {
   std::vector<bool> checking;
   std::vector<TimeResult> results;
+  int cleared = 0;
   void SetChecking(bool running) override { checking.push_back(running); }
   void ShowResult(const TimeResult& r) override { results.push_back(r); }
+  void ClearResult() override { ++cleared; }
 };
 
 struct RecordingSetter final : ClockSetter {
@@ -161,9 +163,12 @@ TEST_F(TimeCheckTest, DaylightSavingZoneComparesTheSameInstant) {
   EXPECT_EQ(view.results[0].clockOffset, 0);
 }
 
-TEST_F(TimeCheckTest, ReplyThatIsNoTimeEndsWithABoxAndKeepsTheLastResult) {
+// A failed check leaves no verdict standing: the earlier one is cleared and Set Time has
+// nothing to apply.
+TEST_F(TimeCheckTest, ReplyThatIsNoTimeEndsWithABoxAndClearsTheLastResult) {
   Run(ReplyAhead(11));
   ASSERT_EQ(check.ClockOffset(), 10);
+  EXPECT_EQ(view.cleared, 0);
   struct Case { const char* name; std::string bytes; } cases[] = {
       {"five bytes", ReplyAhead(0) + "x"},
       {"three bytes", "abc"},
@@ -178,7 +183,10 @@ TEST_F(TimeCheckTest, ReplyThatIsNoTimeEndsWithABoxAndKeepsTheLastResult) {
     EXPECT_FALSE(view.checking.back());
   }
   EXPECT_EQ(view.results.size(), 1u);
-  EXPECT_EQ(check.ClockOffset(), 10);
+  EXPECT_EQ(view.cleared, 3);
+  EXPECT_EQ(check.ClockOffset(), 0);
+  check.SetTime();
+  EXPECT_TRUE(setter.set.empty());
 }
 
 TEST_F(TimeCheckTest, SocketErrorAndSilenceEndTheCheck) {
@@ -204,6 +212,7 @@ TEST_F(TimeCheckTest, SocketErrorAndSilenceEndTheCheck) {
   check.Tick();
   EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{TimeCheck::kSilence});
   EXPECT_FALSE(check.Running());
+  EXPECT_EQ(view.cleared, 2);
   EXPECT_EQ(socket.State(), Socket::kClosed);
   // A late close after the end shows nothing more.
   socket.ServerCloses();

@@ -76,9 +76,10 @@ TEST(UpdateReply, NothingBeforeTheEndLine) {
 
 struct RecordingView final : UpdateCheckView {
   std::vector<UpdateFindings> shown;
-  int ended = 0;
+  int ended = 0, cleared = 0;
   void ShowFindings(const UpdateFindings& f) override { shown.push_back(f); }
   void CheckEnded() override { ++ended; }
+  void ClearVerdict() override { ++cleared; }
 };
 
 class UpdateCheckTest : public ::testing::Test {
@@ -110,7 +111,8 @@ TEST_F(UpdateCheckTest, ReplyInPiecesIsCollectedAndEndsTheCheck) {
   EXPECT_TRUE(prompter.shown.empty());
 }
 
-TEST_F(UpdateCheckTest, FailuresShowABoxAndKeepTheLabels) {
+// Every failure clears the verdict of the check before it; the other labels stay.
+TEST_F(UpdateCheckTest, FailuresShowABoxAndClearTheVerdict) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -132,6 +134,7 @@ TEST_F(UpdateCheckTest, FailuresShowABoxAndKeepTheLabels) {
                                                                c.reason})
         << c.name;
     EXPECT_FALSE(check.Running()) << c.name;
+    EXPECT_EQ(view.cleared, &c - cases + 1) << c.name;
   }
   EXPECT_TRUE(view.shown.empty());
 
@@ -154,6 +157,7 @@ TEST_F(UpdateCheckTest, FailuresShowABoxAndKeepTheLabels) {
             std::vector<std::string>{std::string(UpdateCheck::kFailure) +
                                      "no answer within 15 seconds"});
   EXPECT_TRUE(view.shown.empty());
+  EXPECT_EQ(view.cleared, 5);
 }
 
 TEST_F(UpdateCheckTest, ReplyMissingAnItemShowsWhatWasFoundAtTheClose) {

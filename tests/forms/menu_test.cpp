@@ -57,7 +57,10 @@ TEST_F(MenuTest, ItemsCarryCaptionsShortcutsTicksAndClicks) {
   frmMenus& f = Single<frmMenus>();
   EXPECT_EQ(f.MenuBar()->actions().size(), 3);
   EXPECT_EQ(f.mnuQuit.Action()->shortcut(), QKeySequence("Ctrl+F4"));
+  // A separator carries no text of its own, which the style would draw above the line.
   EXPECT_TRUE(f.mnuSep.Action()->isSeparator());
+  EXPECT_EQ(f.mnuSep.Action()->text(), "");
+  EXPECT_EQ(f.mnuSep.Caption(), "-");
   f.mnuHide.SetChecked(true);
   EXPECT_TRUE(f.mnuHide.Action()->isChecked());
   f.mnuQuit.Action()->trigger();
@@ -84,6 +87,7 @@ TEST_F(MenuTest, AHiddenItemsShortcutStillWorks) {
 TEST_F(MenuTest, MenuArraysGrowAndShrinkInPlace) {
   frmMenus& f = Single<frmMenus>();
   f.mnuSep2[0].SetCaption("-");
+  EXPECT_EQ(f.mnuSep2[0].Action()->text(), "");
   f.RebuildAccounts({" Outbox", " MyEmails", " Work"});
   EXPECT_EQ(f.Shown(f.mnuMove), (std::vector<std::string>{"-", " Outbox", " MyEmails", " Work"}));
   f.mnuSep2[2].PerformClick();

@@ -87,9 +87,19 @@ if "$FETCH" --server "127.0.0.1:$DOVECOT_PORT" --user alice --pass "${PASSWORD}x
 fi
 grep -q 'box: Error: Server said  3 -ERR' "$T/err4"
 
+echo "== a relative data folder keeps the run's settings inside it"
+mkdir -p "$T/cwd" "$T/home"
+(cd "$T/cwd" && HOME="$T/home" XDG_CONFIG_HOME= "$FETCH" --server "127.0.0.1:$DOVECOT_PORT" \
+  --user alice --pass "$PASSWORD" --data rel >"$T/out5" 2>"$T/err5")
+[ -f "$T/cwd/rel/settings/kesrow/registry" ]
+if [ -e "$T/home/.config/kesrow" ]; then
+  echo "a relative data folder wrote the user's own settings" >&2
+  exit 1
+fi
+
 echo "== the password shows nowhere"
 if grep -rF -- "$PASSWORD" "$T"/out* "$T"/err* "$T"/left/kesrow.log "$T"/filtered/kesrow.log \
-   "$T"/wrong/kesrow.log 2>/dev/null; then
+   "$T"/wrong/kesrow.log "$T"/cwd/rel/kesrow.log 2>/dev/null; then
   echo "the password was shown" >&2
   exit 1
 fi

@@ -119,7 +119,8 @@ TEST_F(MessageDisplayTest, OutboxCopyShowsItsRichTextPartInResendMode) {
   EXPECT_EQ(d.forwardToolTip, "Resend Message");
   EXPECT_EQ(d.replyTo, "OUTBOX1991");
   EXPECT_EQ(d.partEntries,
-            (std::vector<std::string>{"text/plain;charset=us-ascii", "application/rtf",
+            (std::vector<std::string>{"text/plain;charset=us-ascii",
+                                      "application/rtf; name=\"EMail.rtf\"",
                                       "application/octet-stream; name=\"data.bin\""}));
   EXPECT_EQ(d.selectedPart, 1);  // the body mentions an RTF part
   EXPECT_TRUE(d.body.rtf);
@@ -248,6 +249,34 @@ TEST_F(MessageDisplayTest, EncodedHeadersAndNamesShowDecoded) {
   ASSERT_EQ(d.partEntries.size(), 2u);
   EXPECT_NE(view.ShowPart(1).text.find("Filename: \"/etc/r\xC3\xA9sum\xC3\xA9.txt\""), std::string::npos);
   EXPECT_EQ(view.ProposedFileName(1), "r\xC3\xA9sum\xC3\xA9.txt");
+}
+
+// The list shows the name a part carries as Extract proposes it, never the raw RFC 2231
+// or encoded-word parameter.
+TEST_F(MessageDisplayTest, PartListShowsAttachmentNamesDecoded) {
+  MsgRecord m;
+  m.Header = "Content-Type: multipart/mixed; boundary=\"b\"";
+  m.Body = "--b\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nhi\r\n"
+           "--b\r\nContent-Type: application/octet-stream; name*=utf-8''photo-%C3%A9.jpg\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\naGk=\r\n"
+           "--b\r\nContent-Type: text/plain; charset=utf-8; name=\"=?utf-8?Q?caf=C3=A9.txt?=\"\r\n\r\nx\r\n"
+           "--b\r\nContent-Type: application/zip; name=\"../up/evil.zip\"\r\n\r\nx\r\n"
+           "--b\r\nContent-Type: image/png\r\n"
+           "Content-Disposition: attachment; filename=\"dot.png\"\r\n\r\nx\r\n--b--\r\n";
+  EXPECT_EQ(Open(m).partEntries,
+            (std::vector<std::string>{"text/plain; charset=us-ascii",
+                                      "application/octet-stream; name=\"photo-\xC3\xA9.jpg\"",
+                                      "text/plain; name=\"caf\xC3\xA9.txt\"",
+                                      "application/zip; name=\"evil.zip\"",
+                                      "image/png; name=\"dot.png\""}));
+  EXPECT_EQ(view.ProposedFileName(1), "photo-\xC3\xA9.jpg");
+
+  MsgRecord single;
+  single.Header = "Content-Type: application/pdf; name*=iso-8859-1''r%E9sum%E9.pdf\r\n"
+                  "Content-Transfer-Encoding: base64";
+  single.Body = "aGk=";
+  EXPECT_EQ(Open(single).partEntries,
+            std::vector<std::string>{"application/pdf; name=\"r\xC3\xA9sum\xC3\xA9.pdf\""});
 }
 
 TEST_F(MessageDisplayTest, EmptyBodyAndNoDataFolder) {

@@ -85,6 +85,16 @@ TEST_F(FrmTimeTest, CheckTimeShowsTheResultAndFlashes) {
   EXPECT_TRUE(w.tmrFlash.TickNow());
   EXPECT_FALSE(w.Shape1.Visible());
   EXPECT_FALSE(w.tmrFlash.Enabled());
+
+  // A check that fails takes the earlier verdict off the window.
+  server.close();
+  w.Command1.PerformClick();
+  waited.restart();
+  while (prompter.shown.empty() && waited.elapsed() < 10'000) Pump();
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_EQ(w.lblInfo2.Caption(), "");
+  EXPECT_EQ(w.lblInfo.Caption(), "");
+  EXPECT_EQ(w.check().ClockOffset(), 0);
 }
 
 }  // namespace

@@ -73,6 +73,14 @@ TEST_F(FrmUpdateTest, CheckShowsTheLatestCopyAndTheLinkOpensOnlyTheDownloadPage)
   EXPECT_EQ(w.lblStat.Caption(), "UPDATE AVAILABLE");
   EXPECT_TRUE(prompter.shown.empty());
 
+  // A check that fails takes the earlier verdict off the window.
+  server.close();
+  w.Command1.PerformClick();
+  waited.restart();
+  while (prompter.shown.empty() && waited.elapsed() < 10'000) Pump();
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_EQ(w.lblStat.Caption(), "UNCHECKED");
+
   const std::string dir = test::MakeTempDir("opener");
   const std::string record = dir + "/record";
   ASSERT_TRUE(WriteFileAtomic(dir + "/opener.sh", "#!/bin/sh\necho \"$@\" >> \"" + record +

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QProgressBar>
 
 #include "platform/core/file_io.h"
@@ -84,7 +85,15 @@ TEST_F(MessageCommandsTest, DeleteRemovesTheSelectedRowsWithTheProgressOfEveryRo
   prompter_.msgAnswers = {MsgResult::Ok};
   m.tlbMain_ButtonClick(m.tlbMain.Button("Delete"));
   EXPECT_EQ(Subjects(1), (std::vector<std::string>{"a", "c", "e"}));
-  EXPECT_EQ(bar, (std::vector<int>{20, 40, 60, 80, 100, 0}));
+  // The bar shows the first row at once; the rows after it come faster than it paints, and
+  // it ends on the last value.
+  QElapsedTimer waited;
+  waited.start();
+  while (m.Bar.Native()->value() != 0 && waited.elapsed() < 10'000) Pump();
+  ASSERT_FALSE(bar.empty());
+  EXPECT_EQ(bar.front(), 20);
+  EXPECT_EQ(bar.back(), 0);
+  EXPECT_LT(bar.size(), 6u);
   EXPECT_EQ(m.lstEmails.Count(), 3);
   EXPECT_EQ(m.lstEmails.Item("MSG1").Text(), "c");
   EXPECT_EQ(m.Caption(), "You have 3 messages. You have 3 new messages.");

@@ -556,14 +556,16 @@ RichDoc RichTextBox::Document() const {
 void RichTextBox::SetDocument(const RichDoc& doc) {
   Programmatic p(this);
   std::string before = Bytes();
-  StepwiseLayout layout(*edit_->document());
-  filling_ = true;
-  FillQTextDocument(*edit_->document(), doc, DefaultFormat());
-  edit_->document()->setDefaultFont(edit_->font());
-  filling_ = false;
-  RebuildScreen();
-  shown_.Set(FromQString(screen_, LineBreaks::Join));
-  Select(0, 0);
+  {
+    StepwiseLayout layout(*edit_->document());
+    filling_ = true;
+    FillQTextDocument(*edit_->document(), doc, DefaultFormat());
+    edit_->document()->setDefaultFont(edit_->font());
+    filling_ = false;
+    RebuildScreen();
+    shown_.Set(FromQString(screen_, LineBreaks::Join));
+    Select(0, 0);
+  }
   textChanged_ = Bytes() != before;
   lastSel_ = {-1, -1};
   p.Finish();

@@ -1,5 +1,6 @@
 #include "accessories/sticky_note.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "accessories/window_geometry.h"
@@ -84,6 +85,18 @@ StickyPlacement ReadStickyPlacement(const TwipsRect& note, const std::vector<Twi
   p.top = StoredTwips("STop");
   p.height = StoredTwips("SHeight");
   p.width = StoredTwips("SWidth");
+  // A size the grip could not have left, or one no screen can hold, would give a note that
+  // cannot be seen or reached: the design size stands instead.
+  int64_t widest = 0, tallest = 0;
+  for (const TwipsRect& s : screens) {
+    widest = std::max(widest, s.width);
+    tallest = std::max(tallest, s.height);
+  }
+  auto fits = [&](int64_t v, int64_t screen) {
+    return v >= kStickyMinSize && (screens.empty() || v <= screen);
+  };
+  if (p.width && !fits(*p.width, widest)) p.width.reset();
+  if (p.height && !fits(*p.height, tallest)) p.height.reset();
   TwipsRect at{p.left.value_or(note.left), p.top.value_or(note.top), p.width.value_or(note.width),
                p.height.value_or(note.height)};
   bool seen = screens.empty();

@@ -59,8 +59,9 @@ struct StickyPlacement {
   std::optional<int64_t> left, top, height, width;  // each when stored as a number
 };
 // `note` is the new note's place and size before any stored value; `screens` the screens'
-// areas. A stored place that would put the note wholly off every screen is dropped (a
-// borderless note without a taskbar entry could not be reached); the size still applies.
+// areas. A stored width or height below 1500 or beyond every screen's is dropped, and so is a
+// stored place that would put the note wholly off every screen (a borderless note without a
+// taskbar entry could not be reached); what is dropped keeps the note's own value.
 StickyPlacement ReadStickyPlacement(const TwipsRect& note, const std::vector<TwipsRect>& screens);
 // SLeft, STop, SHeight, SWidth and SAOT ("True" when the note was not on top), in that order.
 void StoreStickyPlacement(const TwipsRect& note, bool onTop);

@@ -1,11 +1,15 @@
 // Opens a .stk file in a real sticky note (offscreen unless a display is set) through its
 // Open button and saves it through its Save button, as the user does:
 //   sticky_roundtrip IN OUT
-// Prints the title and the body the note shows, then the time Open took and the peak memory
-// on standard error. Exits 1 when the note could not open or save the file.
+// Prints the title and the body the note shows, then the time Open took, the time until the
+// body was laid out (its last paragraph has its lines, as the event loop lays it out in steps)
+// and the peak memory on standard error. Exits 1 when the note could not open or save the file.
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <chrono>
 #include <cstdio>
@@ -43,6 +47,10 @@ int Run(const std::string& in, const std::string& out) {
   auto t0 = std::chrono::steady_clock::now();
   note.tlbFormat.PerformClick(note.tlbFormat.Button("Open"));
   auto t1 = std::chrono::steady_clock::now();
+  const QTextDocument* doc = note.txtStick.NativeDocument();
+  while (doc->lastBlock().layout()->lineCount() == 0)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  auto t2 = std::chrono::steady_clock::now();
   int rc = boxes.boxes ? 1 : 0;
   if (!rc) {
     note.tlbFormat.PerformClick(note.tlbFormat.Button("Save"));
@@ -51,8 +59,9 @@ int Run(const std::string& in, const std::string& out) {
   std::printf("title: %s\n", note.lblTitle.Caption().c_str());
   std::string body = note.txtStick.Text();
   std::printf("body (%zu bytes):\n%s\n", body.size(), body.c_str());
-  std::fprintf(stderr, "open: %.1f ms\n",
-               std::chrono::duration<double, std::milli>(t1 - t0).count());
+  std::fprintf(stderr, "open: %.1f ms, laid out %.1f ms\n",
+               std::chrono::duration<double, std::milli>(t1 - t0).count(),
+               std::chrono::duration<double, std::milli>(t2 - t0).count());
   std::fprintf(stderr, "peak memory: %ld KiB (%ld KiB before the note)\n", PeakKiB(), beforeKiB);
   note.Unload();
   forms::CollectUnloadedForms();

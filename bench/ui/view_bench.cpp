@@ -4,7 +4,8 @@
 // FILE is stored as a fetched message is (header parsed, body kept) in a temporary data
 // folder; with --data, message M of mailbox N of that data folder (settings in DIR/settings,
 // as the other driver programs keep them) is read as the main window reads it. View opens
-// it K times (1 unless given). Prints the time of each opening, the part
+// it K times (1 unless given). Prints the time of each opening and of its layout (until the
+// shown body's last paragraph has its lines, as the event loop lays it out), the part
 // list entries, the shown text and the peak memory; with --extract, writes the decoded bytes
 // of list entry N (counted from 0) to PATH.
 #include <stdlib.h>
@@ -12,6 +13,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -114,7 +118,7 @@ int Run(int argc, char** argv) {
   }
 
   InstallViewerWindows([] { return int64_t{1}; });
-  std::vector<double> times;
+  std::vector<double> times, laidOut;
   frmDisp* shown = nullptr;
   for (int k = 0; k < repeat; ++k) {
     if (shown) {
@@ -131,9 +135,15 @@ int Run(int argc, char** argv) {
       if (!dir.empty()) std::filesystem::remove_all(dir);
       return 1;
     }
+    const QTextDocument* doc = shown->txtRecv.NativeDocument();
+    while (doc->lastBlock().layout()->lineCount() == 0)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    laidOut.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
 
-  for (size_t k = 0; k < times.size(); ++k) std::printf("open %zu: %.1f ms\n", k + 1, times[k]);
+  for (size_t k = 0; k < times.size(); ++k)
+    std::printf("open %zu: %.1f ms, laid out %.1f ms\n", k + 1, times[k], laidOut[k]);
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
   std::printf("open median: %.1f ms\n", sorted[sorted.size() / 2]);

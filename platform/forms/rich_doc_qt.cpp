@@ -20,7 +20,63 @@ QString QStringFromDocText(std::string_view bytes) {
   return QString::fromUcs4(cps.data(), static_cast<qsizetype>(cps.size()));
 }
 
+bool BreaksParagraph(QChar ch) {
+  return ch == u'\n' || ch == u'\r' || ch == QChar::ParagraphSeparator;
+}
+
+// Where a piece of a long line ends, at most at `cut` and after `from`: after a blank near the
+// limit when there is one, so that a word is not split, and never inside a character.
+qsizetype PieceEnd(const QString& text, qsizetype from, qsizetype cut) {
+  const qsizetype nearest = std::max(from + 1, cut - kShownLineMax / 8);
+  for (qsizetype k = cut; k > nearest; --k) {
+    if (text[k - 1] == u' ' || text[k - 1] == u'\t') return k;
+  }
+  qsizetype k = cut;
+  while (k > from + 1 && (text[k].isLowSurrogate() || text[k].isMark())) --k;
+  return k;
+}
+
 }  // namespace
+
+bool ContinuesLine(const QTextBlock& b) {
+  return b.isValid() && b.position() > 0 && b.charFormat().hasProperty(kContinuesLine);
+}
+
+QTextCharFormat WithoutContinuation(QTextCharFormat f) {
+  f.clearProperty(kContinuesLine);
+  return f;
+}
+
+void InsertShownText(QTextCursor& c, const QString& text, const QTextCharFormat& f,
+                     std::vector<int>* breaks) {
+  int run = c.positionInBlock();
+  QTextCharFormat mark = f;
+  mark.setProperty(kContinuesLine, true);
+  const qsizetype n = text.size();
+  qsizetype done = 0;  // text before this is in the document
+  for (qsizetype i = 0; i < n;) {
+    qsizetype end = i;
+    while (end < n && !BreaksParagraph(text[end])) ++end;
+    while (run + (end - i) > kShownLineMax) {
+      qsizetype cut = PieceEnd(text, i, i + std::max(0, kShownLineMax - run));
+      if (cut > done) c.insertText(text.mid(done, cut - done), f);
+      if (breaks) breaks->push_back(c.position());
+      c.insertBlock(c.blockFormat(), mark);
+      done = i = cut;
+      run = 0;
+    }
+    run += static_cast<int>(end - i);
+    if (end < n) {  // a paragraph break: the next line starts afresh
+      run = 0;
+      ++end;
+    }
+    i = end;
+  }
+  if (done == 0)
+    c.insertText(text, f);  // no copy of what is most often the whole text
+  else if (n > done)
+    c.insertText(text.mid(done), f);
+}
 
 QTextCharFormat QtCharFormat(const CharFormat& f, const CharFormat& defaults) {
   QTextCharFormat q;
@@ -90,7 +146,7 @@ void FillQTextDocument(QTextDocument& qdoc, const RichDoc& in, const CharFormat&
       c.insertBlock(bf, mark);
     }
     for (const TextRun& r : p.runs) {
-      c.insertText(QStringFromDocText(r.text), QtCharFormat(r.format, defaults));
+      InsertShownText(c, QStringFromDocText(r.text), QtCharFormat(r.format, defaults));
     }
   }
   c.endEditBlock();
@@ -100,16 +156,18 @@ void FillQTextDocument(QTextDocument& qdoc, const RichDoc& in, const CharFormat&
 RichDoc DocFromQTextDocument(const QTextDocument& qdoc, const CharFormat& defaults) {
   RichDoc doc;
   for (QTextBlock b = qdoc.begin(); b.isValid(); b = b.next()) {
-    Paragraph p;
-    p.align = ParaAlignOf(b.blockFormat().alignment());
-    p.mark = CharFormatOf(b.charFormat(), defaults);
+    if (!ContinuesLine(b) || doc.paragraphs.empty()) {
+      Paragraph p;
+      p.align = ParaAlignOf(b.blockFormat().alignment());
+      p.mark = CharFormatOf(b.charFormat(), defaults);
+      doc.paragraphs.push_back(std::move(p));
+    }
+    std::vector<TextRun>& runs = doc.paragraphs.back().runs;
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       QTextFragment frag = it.fragment();
       if (!frag.isValid() || frag.length() == 0) continue;
-      p.runs.push_back(
-          TextRun{FromQString(frag.text()), CharFormatOf(frag.charFormat(), defaults)});
+      runs.push_back(TextRun{FromQString(frag.text()), CharFormatOf(frag.charFormat(), defaults)});
     }
-    doc.paragraphs.push_back(std::move(p));
   }
   return Normalized(std::move(doc));
 }

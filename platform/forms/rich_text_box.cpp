@@ -106,7 +106,12 @@ class RichTextWidget final : public QTextEdit {
     if (internalDrop_ && dragFragment_) {
       c.insertFragment(*dragFragment_);
     } else if (source->hasText()) {
-      c.insertText(ToQString(FromQString(source->text(), LineBreaks::Join), LineBreaks::Join));
+      const QTextCharFormat format = WithoutContinuation(c.charFormat());
+      c.beginEditBlock();
+      c.removeSelectedText();
+      InsertShownText(c, ToQString(FromQString(source->text(), LineBreaks::Join), LineBreaks::Join),
+                      format);
+      c.endEditBlock();
     } else {
       return;
     }
@@ -115,9 +120,22 @@ class RichTextWidget final : public QTextEdit {
   }
 
   void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter) box_->DropContinuationFromTyping();
+    // A break between the pieces of a long line is not text: the key deletes the character
+    // on its far side.
+    QTextCursor c = textCursor();
+    if (!c.hasSelection() && e->key() == Qt::Key_Backspace && c.atBlockStart() &&
+        ContinuesLine(c.block())) {
+      c.setPosition(c.position() - 1);
+      setTextCursor(c);
+    } else if (!c.hasSelection() && e->key() == Qt::Key_Delete && c.atBlockEnd() &&
+               ContinuesLine(c.block().next())) {
+      c.setPosition(c.position() + 1);
+      setTextCursor(c);
+    }
     // A soft line break would be a character the document model has no place for.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-        (e->modifiers() & Qt::ShiftModifier)) {
+    if (enter && (e->modifiers() & Qt::ShiftModifier)) {
       QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
                       e->isAutoRepeat(), static_cast<ushort>(e->count()));
       QTextEdit::keyPressEvent(&plain);
@@ -218,8 +236,9 @@ class RichTextBox::Programmatic {
 
 namespace {
 
-// The shown text of document positions [from, to): paragraphs joined by '\n'.
-QString ReadScreen(const QTextDocument& doc, int from, int to) {
+// The shown text of document positions [from, to): paragraphs joined by '\n', except where a
+// paragraph continues the line before it; the positions of those breaks go to `soft`.
+QString ReadScreen(const QTextDocument& doc, int from, int to, std::vector<int>& soft) {
   QString out;
   if (to <= from) return out;
   out.reserve(to - from);
@@ -229,7 +248,12 @@ QString ReadScreen(const QTextDocument& doc, int from, int to) {
     int end = start + static_cast<int>(t.size());  // the paragraph break stands here
     int s = std::max(from, start), e = std::min(to, end);
     if (e > s) out += QStringView(t).mid(s - start, e - s);
-    if (end >= from && end < to && b.next().isValid()) out += QChar('\n');
+    if (end >= from && end < to && b.next().isValid()) {
+      if (ContinuesLine(b.next()))
+        soft.push_back(end);
+      else
+        out += QChar('\n');
+    }
   }
   return out;
 }
@@ -308,7 +332,7 @@ void RichTextBox::ContentsChanged(int pos, int removed, int added) {
   (void)added;
   if (filling_) return;  // a whole new content: the filler reads it once at the end
   const QTextDocument& doc = *edit_->document();
-  int oldLen = static_cast<int>(screen_.size());
+  int oldLen = static_cast<int>(screen_.size() + soft_.size());
   int newLen = doc.characterCount() - 1;
   int rem = std::clamp(removed, 0, std::max(0, oldLen - pos));
   int add = newLen - (oldLen - rem);
@@ -318,17 +342,48 @@ void RichTextBox::ContentsChanged(int pos, int removed, int added) {
     if (screen_ != before) textChanged_ = true;
     return;
   }
-  QString fresh = ReadScreen(doc, pos, pos + add);
-  if (rem == add && QStringView(screen_).mid(pos, rem) == fresh) return;  // formatting only
-  screen_.replace(pos, rem, fresh);
+  std::vector<int> freshSoft;
+  QString fresh = ReadScreen(doc, pos, pos + add, freshSoft);
+  // The shown-only breaks: those in the removed part go, those after it move, new ones come.
+  auto first = std::lower_bound(soft_.begin(), soft_.end(), pos);
+  auto last = std::lower_bound(first, soft_.end(), pos + rem);
+  const size_t at = pos - (first - soft_.begin());
+  const size_t gone = rem - (last - first);
+  for (auto it = last; it != soft_.end(); ++it) *it += add - rem;
+  soft_.insert(soft_.erase(first, last), freshSoft.begin(), freshSoft.end());
+  if (gone == static_cast<size_t>(fresh.size()) && QStringView(screen_).mid(at, gone) == fresh)
+    return;  // formatting only
+  screen_.replace(at, gone, fresh);
   bytesDirty_ = true;
   textChanged_ = true;
 }
 
 void RichTextBox::RebuildScreen() {
   const QTextDocument& doc = *edit_->document();
-  screen_ = ReadScreen(doc, 0, doc.characterCount() - 1);
+  soft_.clear();
+  screen_ = ReadScreen(doc, 0, doc.characterCount() - 1, soft_);
   bytesDirty_ = true;
+}
+
+size_t RichTextBox::ScreenFromDoc(int docPos) const {
+  docPos = std::max(docPos, 0);
+  return docPos - (std::lower_bound(soft_.begin(), soft_.end(), docPos) - soft_.begin());
+}
+
+// A screen position where a shown-only break stands is taken after it (a caret shows at the
+// start of the piece that follows), or before it for the end of a range, which so holds none
+// of the breaks around it.
+int RichTextBox::DocFromScreen(size_t screenPos, bool rangeEnd) const {
+  size_t k = 0, n = soft_.size();
+  while (k < n) {  // the breaks that stand before screenPos (soft_[i] - i grows with i)
+    size_t mid = k + (n - k) / 2;
+    const size_t at = static_cast<size_t>(soft_[mid]) - mid;
+    if (at < screenPos || (at == screenPos && !rangeEnd))
+      k = mid + 1;
+    else
+      n = mid;
+  }
+  return static_cast<int>(screenPos + k);
 }
 
 const std::string& RichTextBox::Bytes() const {
@@ -387,7 +442,15 @@ size_t RichTextBox::ByteFromScreen(size_t screenPos) const {
 
 // --- events
 
+void RichTextBox::DropContinuationFromTyping() {
+  QTextCursor c = edit_->textCursor();
+  if (c.hasSelection()) return;
+  QTextCharFormat f = c.charFormat();
+  if (f.hasProperty(kContinuesLine)) edit_->setCurrentCharFormat(WithoutContinuation(f));
+}
+
 void RichTextBox::CursorMoved() {
+  DropContinuationFromTyping();
   if (depth_ > 0) return;
   ReportChanges();
 }
@@ -407,8 +470,30 @@ void RichTextBox::ReportChanges() {
 
 // --- the whole content
 
+namespace {
+
+// A new content is laid out as Qt lays out a document handed over whole: in steps from the
+// event loop, what shows first. Filled into a box on the screen, it would be laid out all
+// at once instead (minutes for tens of megabytes), and so would a caret moved from its end.
+class StepwiseLayout {
+ public:
+  explicit StepwiseLayout(QTextDocument& doc) : doc_(doc), page_(doc.pageSize()) {
+    doc_.setPageSize(QSizeF(0, 0));  // a null page: the layout waits
+  }
+  ~StepwiseLayout() { doc_.setPageSize(page_); }
+  StepwiseLayout(const StepwiseLayout&) = delete;
+  StepwiseLayout& operator=(const StepwiseLayout&) = delete;
+
+ private:
+  QTextDocument& doc_;
+  QSizeF page_;
+};
+
+}  // namespace
+
 void RichTextBox::SetPlainContent(const std::string& bytes) {
   QTextDocument* doc = edit_->document();
+  StepwiseLayout layout(*doc);
   const QString& shown = shown_.Set(bytes);
   CharFormat d = DefaultFormat();
   QTextCharFormat format = QtCharFormat(d, d);
@@ -420,7 +505,8 @@ void RichTextBox::SetPlainContent(const std::string& bytes) {
   c.beginEditBlock();
   c.setBlockFormat(QTextBlockFormat());
   c.setBlockCharFormat(format);
-  c.insertText(shown, format);
+  std::vector<int> soft;
+  InsertShownText(c, shown, format, &soft);
   c.endEditBlock();
   doc->setUndoRedoEnabled(true);
   filling_ = false;
@@ -430,9 +516,10 @@ void RichTextBox::SetPlainContent(const std::string& bytes) {
     return ch == u'\r' || ch == QChar::ParagraphSeparator || ch == QChar(0xFDD0) ||
            ch == QChar(0xFDD1);
   };
-  if (shown.size() == doc->characterCount() - 1 &&
+  if (shown.size() + static_cast<qsizetype>(soft.size()) == doc->characterCount() - 1 &&
       std::none_of(shown.begin(), shown.end(), otherBreak)) {
     screen_ = shown;
+    soft_ = std::move(soft);
     bytesDirty_ = true;
   } else {
     RebuildScreen();
@@ -469,13 +556,16 @@ RichDoc RichTextBox::Document() const {
 void RichTextBox::SetDocument(const RichDoc& doc) {
   Programmatic p(this);
   std::string before = Bytes();
-  filling_ = true;
-  FillQTextDocument(*edit_->document(), doc, DefaultFormat());
-  edit_->document()->setDefaultFont(edit_->font());
-  filling_ = false;
-  RebuildScreen();
-  shown_.Set(FromQString(screen_, LineBreaks::Join));
-  Select(0, 0);
+  {
+    StepwiseLayout layout(*edit_->document());
+    filling_ = true;
+    FillQTextDocument(*edit_->document(), doc, DefaultFormat());
+    edit_->document()->setDefaultFont(edit_->font());
+    filling_ = false;
+    RebuildScreen();
+    shown_.Set(FromQString(screen_, LineBreaks::Join));
+    Select(0, 0);
+  }
   textChanged_ = Bytes() != before;
   lastSel_ = {-1, -1};
   p.Finish();
@@ -489,18 +579,20 @@ std::pair<int, int> RichTextBox::SelRange() const {
 }
 
 void RichTextBox::Select(size_t anchorUnits, size_t positionUnits) {
-  int end = edit_->document()->characterCount() - 1;
+  const size_t end = screen_.size();
+  anchorUnits = std::min(anchorUnits, end);
+  positionUnits = std::min(positionUnits, end);
   QTextCursor c = edit_->textCursor();
-  c.setPosition(static_cast<int>(std::min<size_t>(anchorUnits, end)));
-  c.setPosition(static_cast<int>(std::min<size_t>(positionUnits, end)), QTextCursor::KeepAnchor);
+  c.setPosition(DocFromScreen(anchorUnits, anchorUnits > positionUnits));
+  c.setPosition(DocFromScreen(positionUnits, positionUnits > anchorUnits), QTextCursor::KeepAnchor);
   edit_->setTextCursor(c);
 }
 
-size_t RichTextBox::SelStart() const { return ByteFromScreen(SelRange().first); }
+size_t RichTextBox::SelStart() const { return ByteFromScreen(ScreenFromDoc(SelRange().first)); }
 
 size_t RichTextBox::SelLength() const {
   auto [s, e] = SelRange();
-  return ByteFromScreen(e) - ByteFromScreen(s);
+  return ByteFromScreen(ScreenFromDoc(e)) - ByteFromScreen(ScreenFromDoc(s));
 }
 
 void RichTextBox::SetSelStart(size_t start) {
@@ -539,10 +631,11 @@ void RichTextBox::SetSelText(const std::string& text) {
   size_t start = SelStart(), length = SelLength();
   std::string spliced = Bytes();
   spliced.replace(start, length, text);
-  QTextCharFormat format = FormatAtSelStart();
+  const QTextCharFormat format = WithoutContinuation(FormatAtSelStart());
   QTextCursor c = edit_->textCursor();
   c.beginEditBlock();
-  c.insertText(ToQString(text, LineBreaks::Join), format);
+  c.removeSelectedText();
+  InsertShownText(c, ToQString(text, LineBreaks::Join), format);
   c.endEditBlock();
   edit_->setTextCursor(c);
   // The bytes stay exactly as given where the screen shows just that.
@@ -584,7 +677,7 @@ std::optional<T> RichTextBox::RangeValue(Get get, int s, int e) const {
   if (!anyText) {  // only paragraph breaks are selected: the marks they carry
     for (QTextBlock b = doc->findBlock(s).next(); b.isValid() && b.position() - 1 < e && !mixed;
          b = b.next()) {
-      take(b.charFormat());
+      if (!ContinuesLine(b)) take(b.charFormat());
     }
   }
   if (mixed) return std::nullopt;
@@ -643,8 +736,9 @@ void RichTextBox::SetSelColor(uint32_t color) {
 std::pair<int, int> RichTextBox::DocRange(size_t start, size_t length, CharPos& at) const {
   const size_t end = std::min(start + std::min(length, Bytes().size()), Bytes().size());
   start = std::min(start, Bytes().size());
-  const int s = static_cast<int>(ScreenFromByte(start, at));
-  return {s, static_cast<int>(ScreenFromByte(end, at))};
+  const size_t s = ScreenFromByte(start, at), e = ScreenFromByte(end, at);
+  const int from = DocFromScreen(s);
+  return {from, e > s ? DocFromScreen(e, true) : from};
 }
 
 std::optional<uint32_t> RichTextBox::RangeColor(size_t start, size_t length) const {
@@ -697,12 +791,23 @@ void RichTextBox::SetSelFontSize(double points) {
   MergeSel(f);
 }
 
+namespace {
+
+// The paragraphs of document positions [s, e), each line with all its pieces.
+std::pair<QTextBlock, QTextBlock> LinesOf(const QTextDocument& doc, int s, int e) {
+  QTextBlock first = doc.findBlock(s), last = doc.findBlock(e > s ? e - 1 : s);
+  while (ContinuesLine(first)) first = first.previous();
+  while (ContinuesLine(last.next())) last = last.next();
+  return {first, last};
+}
+
+}  // namespace
+
 std::optional<int> RichTextBox::SelAlignment() const {
-  QTextDocument* doc = edit_->document();
   auto [s, e] = SelRange();
-  QTextBlock last = doc->findBlock(e > s ? e - 1 : s);
+  auto [first, last] = LinesOf(*edit_->document(), s, e);
   std::optional<int> value;
-  for (QTextBlock b = doc->findBlock(s); b.isValid(); b = b.next()) {
+  for (QTextBlock b = first; b.isValid(); b = b.next()) {
     int a = static_cast<int>(ParaAlignOf(b.blockFormat().alignment()));
     if (!value) value = a;
     else if (*value != a) return std::nullopt;
@@ -716,12 +821,12 @@ void RichTextBox::SetSelAlignment(int alignment) {
   Programmatic p(this);
   QTextDocument* doc = edit_->document();
   auto [s, e] = SelRange();
-  QTextBlock last = doc->findBlock(e > s ? e - 1 : s);
+  auto [first, last] = LinesOf(*doc, s, e);
   QTextBlockFormat bf;
   bf.setAlignment(QtAlignment(static_cast<ParaAlign>(alignment)));
   QTextCursor c(doc);
   c.beginEditBlock();
-  for (QTextBlock b = doc->findBlock(s); b.isValid(); b = b.next()) {
+  for (QTextBlock b = first; b.isValid(); b = b.next()) {
     c.setPosition(b.position());
     c.mergeBlockFormat(bf);
     if (b == last) break;

@@ -11,6 +11,8 @@
 //   Change after every change of the text (not of its formatting).
 // - Locked: the content and selection show and can be selected and copied, but the user
 //   cannot type, paste or drop into it; code still sets anything.
+// - A line longer than a few thousand characters is shown in pieces (rich_doc_qt.h): the
+//   breaks between them are the screen's only; Text, positions and the document never see them.
 #pragma once
 
 #include <cstdint>
@@ -160,9 +162,14 @@ class RichTextBox : public Control {
   size_t ScreenFromByte(size_t bytePos, CharPos& at) const;
   CharPos WalkTo(CharPos from, size_t bytePos) const;
   size_t ByteFromScreen(size_t screenPos) const;
+  // Document positions count the shown-only breaks; screen positions (screen_) do not.
+  size_t ScreenFromDoc(int docPos) const;
+  int DocFromScreen(size_t screenPos, bool rangeEnd = false) const;
   void Select(size_t anchorUnits, size_t positionUnits);
   void SetPlainContent(const std::string& bytes);
   void ResetIfEmpty();
+  // Text typed next must not carry a continuation's mark into a paragraph the user breaks.
+  void DropContinuationFromTyping();
   // The selection in document positions.
   std::pair<int, int> SelRange() const;
   template <class T, class Get>
@@ -184,6 +191,7 @@ class RichTextBox : public Control {
   std::pair<int, int> lastSel_{-1, -1};  // anchor, position as last reported
   ShownText shown_{LineBreaks::Join};
   QString screen_;  // the shown text, '\n' between paragraphs; always current
+  std::vector<int> soft_;  // document positions of the shown-only breaks, in order
   mutable bool bytesDirty_ = true;
   mutable std::string bytes_;
   mutable std::unique_ptr<PosIndex> index_;

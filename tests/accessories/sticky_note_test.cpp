@@ -129,7 +129,7 @@ TEST_F(StickyCommandsTest, TheNoteClosedLastPlacesTheNextOne) {
       {"False", "1200", "900", "2000", "3000", {true, 1200, 900, 2000, 3000}},
       {"true", nullptr, nullptr, nullptr, nullptr, {false, O(), O(), O(), O()}},
       {"Yes", nullptr, nullptr, nullptr, nullptr, {true, O(), O(), O(), O()}},
-      {"", "", "wide", "2000.4", "1000", {true, O(), O(), 2000, 1000}},
+      {"", "", "wide", "2000.4", "1600", {true, O(), O(), 2000, 1600}},
       // Wholly off the screen: the place is not applied, the size is.
       {"True", "40000", "900", "2000", "3000", {false, O(), O(), 2000, 3000}},
       {nullptr, "-3000", "-2955", nullptr, nullptr, {true, O(), O(), O(), O()}},
@@ -167,6 +167,52 @@ TEST_F(StickyCommandsTest, TheNoteClosedLastPlacesTheNextOne) {
   EXPECT_EQ(p.height, 1800);
   StoreStickyPlacement({600, 450, 5000, 1800}, true);
   EXPECT_EQ(ReadSetting("SAOT"), "False");
+}
+
+// A note sized 0, negative or past every screen could not be seen or reached.
+TEST_F(StickyCommandsTest, ASizeNoScreenCanShowGivesTheDesignSize) {
+  const TwipsRect fresh{300, 300, kStickyDesignWidth, kStickyDesignHeight};
+  const std::vector<TwipsRect> one{{0, 0, 19200, 14400}};
+  // A second screen, wider and taller, to the right of the first.
+  const std::vector<TwipsRect> two{{0, 0, 19200, 14400}, {19200, 0, 28800, 21600}};
+  const std::vector<TwipsRect> none;
+  using O = std::optional<int64_t>;
+  struct Case {
+    const char *height, *width;
+    const std::vector<TwipsRect>* screens;
+    O wantHeight, wantWidth;
+  };
+  const Case cases[] = {
+      {"0", "0", &one, O(), O()},
+      {"-2955", "-4215", &one, O(), O()},
+      {"1499", "1500", &one, O(), 1500},  // the grip's least size is the least taken
+      {"14400", "19200", &one, 14400, 19200},  // a whole screen still fits
+      {"14401", "19201", &one, O(), O()},
+      {"3000", "99999999", &one, 3000, O()},  // each side on its own
+      {"20000", "25000", &two, 20000, 25000},  // the larger screen holds it
+      {"21601", "28801", &two, O(), O()},
+      {"3000", "25000", nullptr, 3000, 25000},  // no screen known: only the least size
+      {"3000", "0", nullptr, 3000, O()},
+  };
+  for (const Case& c : cases) {
+    WriteSetting("SHeight", c.height);
+    WriteSetting("SWidth", c.width);
+    WriteSetting("SLeft", "600");
+    WriteSetting("STop", "450");
+    StickyPlacement p = ReadStickyPlacement(fresh, c.screens ? *c.screens : none);
+    SCOPED_TRACE(std::string(c.height) + " x " + c.width);
+    EXPECT_EQ(p.height, c.wantHeight);
+    EXPECT_EQ(p.width, c.wantWidth);
+    EXPECT_EQ(p.left, 600);  // the place is judged with the size that applies
+    EXPECT_EQ(p.top, 450);
+  }
+  // A width that reached the screen from far off no longer keeps the place on it.
+  WriteSetting("SLeft", "-50000");
+  WriteSetting("SWidth", "99999999");
+  StickyPlacement p = ReadStickyPlacement(fresh, one);
+  EXPECT_EQ(p.width, O());
+  EXPECT_EQ(p.left, O());
+  EXPECT_EQ(p.top, O());
 }
 
 TEST(StickyResizeTest, NeitherSideGoesBelow1500) {

@@ -736,3 +736,221 @@ TEST_F(RichTextBoxTest, RangeColoursInALongTextLandOnTheirCharacters) {
 
 }  // namespace
 }  // namespace kesrow::test
+
+namespace kesrow::test {
+namespace {
+
+// ---------------------------------------------------------------- long lines
+
+// What the document shows, with the breaks between the pieces of a long line left out.
+struct Shown {
+  QString text;
+  int longest = 0;  // the longest paragraph of the document
+  std::vector<int> pieces;  // document positions where a piece after the first starts
+};
+
+Shown ReadShown(const QTextDocument& doc) {
+  Shown s;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    if (b != doc.begin()) {
+      if (ContinuesLine(b))
+        s.pieces.push_back(b.position());
+      else
+        s.text += u'\n';
+    }
+    s.text += b.text();
+    s.longest = std::max(s.longest, b.length() - 1);
+  }
+  return s;
+}
+
+// The byte position in `text` of document position `at` (the breaks before it are no text).
+size_t BytesAt(const std::string& text, const Shown& s, int at) {
+  const size_t breaks = std::upper_bound(s.pieces.begin(), s.pieces.end(), at) - s.pieces.begin();
+  return BytePosFromScreenPos(text, at - breaks, LineBreaks::Join);
+}
+
+// The start of the character that holds byte `at`.
+size_t CharStart(const std::string& text, size_t at) {
+  return BytePosFromScreenPos(text, ScreenPosFromBytePos(text, at, LineBreaks::Join),
+                              LineBreaks::Join);
+}
+
+// A line of words and one with no blank in it, of characters of one to four bytes, between
+// short lines; every stretch of it reads differently, so that a search finds one place.
+std::string LongLines() {
+  std::string words, solid;
+  for (int i = 0; words.size() < 12'000; ++i)
+    words += (i % 7 == 3 ? "caf\xC3\xA9" : "w") + std::to_string(i) + " ";
+  for (int i = 0; solid.size() < 24'000; ++i)
+    solid += std::to_string(i) + "\xF0\x9F\x98\x80\xE9\xE2\x82\xAC";
+  return "short\r\n" + words + "\r\n" + solid + "\r\nend";
+}
+
+// The pieces' breaks stand in no byte position: selections, searches and colours across them
+// read and land on the bytes as stored.
+TEST_F(RichTextBoxTest, ALongLineIsShownInPiecesAndReadBackExactly) {
+  const std::string text = LongLines();
+  box().SetText(text);
+  EXPECT_EQ(box().Text(), text);
+  const Shown s = ReadShown(*box().NativeDocument());
+  ASSERT_GT(s.pieces.size(), 10u);
+  EXPECT_LE(s.longest, kShownLineMax);
+  EXPECT_EQ(box().Document().paragraphs.size(), 4u);
+
+  const QTextDocument& doc = *box().NativeDocument();
+  for (int at : s.pieces) {
+    SCOPED_TRACE(at);
+    const size_t b = BytesAt(text, s, at);
+    // Set by code: from inside the character before the break to inside one after it.
+    box().SetSelStart(b - 1);
+    const size_t start = box().SelStart();
+    EXPECT_EQ(start, CharStart(text, b - 1));
+    box().SetSelLength(b - start + 4);
+    const size_t end = CharStart(text, b + 4);
+    EXPECT_EQ(box().SelLength(), end - start);
+    EXPECT_EQ(box().SelText(), text.substr(start, end - start));
+    // Selected by the user over the break itself.
+    int from = at - 3, to = at + 2;
+    while (doc.characterAt(from).isLowSurrogate()) --from;
+    while (doc.characterAt(to).isLowSurrogate()) ++to;
+    NativeSelect(from, to);
+    EXPECT_EQ(box().SelStart(), BytesAt(text, s, from));
+    EXPECT_EQ(box().SelText(),
+              text.substr(BytesAt(text, s, from), BytesAt(text, s, to) - BytesAt(text, s, from)));
+    // A search in Text and the selection of what it found.
+    const size_t ns = CharStart(text, b - 12), ne = CharStart(text, b + 12);
+    const std::string needle = text.substr(ns, ne - ns);
+    ASSERT_EQ(box().Text().find(needle), ns);
+    box().SetSelStart(ns);
+    box().SetSelLength(needle.size());
+    EXPECT_EQ(box().SelText(), needle);
+    // Colours over the break, and none beside them.
+    box().SetRangeColors({{start, end - start, 255}});
+    EXPECT_EQ(box().RangeColor(start, end - start), 255u);
+    EXPECT_EQ(box().RangeColor(end, 4), 0u);
+    EXPECT_EQ(box().RangeColor(start - 1, 1), 0u);
+  }
+  EXPECT_EQ(box().Text(), text);
+  EXPECT_EQ(ReadShown(*box().NativeDocument()).pieces, s.pieces);  // colouring kept them
+}
+
+TEST_F(RichTextBoxTest, ALongRtfParagraphIsShownInPiecesAndReadBackExactly) {
+  const CharFormat base = Fmt("DejaVu Sans", 20), bold = Fmt("DejaVu Serif", 24, 0xFF, true);
+  std::string plain, strong;
+  for (int i = 0; plain.size() < 3'000; ++i) plain += "p" + std::to_string(i) + " ";
+  for (int i = 0; strong.size() < 7'000; ++i) strong += std::to_string(i) + "\xE2\x82\xAC";
+  const RichDoc doc{{Para(ParaAlign::Left, {{"before", base}}, base),
+                     Para(ParaAlign::Right, {{plain, base}, {strong, bold}, {plain, base}}, bold),
+                     Para(ParaAlign::Center, {{"after", base}}, base)}};
+  box().SetTextRTF(WriteRtf(doc));
+  EXPECT_EQ(box().Document(), Normalized(doc));
+  EXPECT_EQ(box().TextRTF(), WriteRtf(doc));
+  const std::string text = "before\r\n" + plain + strong + plain + "\r\nafter";
+  EXPECT_EQ(box().Text(), text);
+  const Shown s = ReadShown(*box().NativeDocument());
+  ASSERT_GT(s.pieces.size(), 3u);
+  EXPECT_LE(s.longest, kShownLineMax);
+
+  // Across a break inside the bold run: the run's format and bytes.
+  const size_t in = CharStart(text, text.find(strong) + 2'000);
+  const size_t length = CharStart(text, in + 3'000) - in;
+  box().SetSelStart(in);
+  box().SetSelLength(length);
+  EXPECT_EQ(box().SelStart(), in);
+  EXPECT_EQ(box().SelText(), text.substr(in, length));
+  EXPECT_EQ(box().SelBold(), true);
+  EXPECT_EQ(box().RangeColor(in, length), 0xFFu);
+  EXPECT_EQ(box().RangeColor(text.find(strong) - 1, 2), std::nullopt);
+  // A paragraph's alignment is the whole line's, set from any piece of it.
+  EXPECT_EQ(box().SelAlignment(), 1);
+  box().SetSelStart(text.size() - 8);
+  box().SetSelAlignment(0);
+  box().SetSelStart(text.find(plain) + 100);
+  EXPECT_EQ(box().SelAlignment(), 0);
+  RichDoc want = Normalized(doc);
+  want.paragraphs[1].align = ParaAlign::Left;
+  EXPECT_EQ(box().Document(), want);
+  EXPECT_EQ(box().Text(), text);
+}
+
+// Typing, deleting, breaking the line and pasting near the pieces' breaks change the bytes
+// exactly as the same keys would in a short line; no break ever reaches Text or the document.
+TEST_F(RichTextBoxTest, EditsInALongLineKeepItsExactBytes) {
+  std::string text;
+  for (int i = 0; text.size() < 9'000; ++i) text += "w" + std::to_string(i) + " ";
+  box().SetText(text);
+  QTextDocument& doc = *box().NativeDocument();
+  auto check = [&](const char* step, const std::string& want) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(box().Text(), want);
+    const Shown s = ReadShown(doc);
+    EXPECT_EQ(box().Text(), FromQString(s.text, LineBreaks::Join));
+    EXPECT_EQ(box().Document().paragraphs.size(),
+              size_t(std::count(want.begin(), want.end(), '\n')) + 1);
+  };
+  const Shown s = ReadShown(doc);
+  ASSERT_GE(s.pieces.size(), 3u);
+  const int at = s.pieces[0];
+  const size_t b = BytesAt(text, s, at);  // every character is one byte here
+
+  box().SetSelStart(b);
+  Type("xy");
+  check("typed at the break", text.substr(0, b) + "xy" + text.substr(b));
+  Key(Qt::Key_Backspace);
+  Key(Qt::Key_Backspace);
+  check("typed and taken back", text);
+
+  NativeSelect(at, at);  // after the break: Backspace takes the character before it
+  Key(Qt::Key_Backspace);
+  std::string want = text.substr(0, b - 1) + text.substr(b);
+  check("backspace over the break", want);
+  box().SetText(text);
+  NativeSelect(at - 1, at - 1);  // before the break: Delete takes the character after it
+  Key(Qt::Key_Delete);
+  check("delete over the break", text.substr(0, b) + text.substr(b + 1));
+
+  box().SetText(text);
+  box().SetSelStart(b);
+  Key(Qt::Key_Return, Qt::NoModifier, "\r");
+  Type("z");
+  check("line broken at the break", text.substr(0, b) + "\r\nz" + text.substr(b));
+
+  box().SetText(text);
+  NativeSelect(at - 5, at + 5);
+  Key(Qt::Key_Delete);
+  check("selection over the break deleted", text.substr(0, b - 4) + text.substr(b + 5));
+  box().Native()->undo();
+  check("and undone", text);
+  box().Native()->redo();
+  box().Native()->undo();
+  check("redone and undone", text);
+
+  // A piece emptied by the user, typed into and broken: that break is the user's.
+  const Shown again = ReadShown(doc);
+  const int from = again.pieces[0], to = again.pieces[1] - 1;
+  const size_t pieceStart = BytesAt(text, again, from), pieceEnd = BytesAt(text, again, to);
+  NativeSelect(from, to);
+  Key(Qt::Key_Delete);
+  Type("ab");
+  Key(Qt::Key_Return, Qt::NoModifier, "\r");
+  Type("c");
+  check("emptied piece broken",
+        text.substr(0, pieceStart) + "ab\r\nc" + text.substr(pieceEnd));
+
+  // A long line pasted is shown in pieces too.
+  box().SetText("[]");
+  QApplication::clipboard()->setText(ToQString(text));
+  box().SetSelStart(1);
+  box().Native()->paste();
+  check("pasted", "[" + text + "]");
+  EXPECT_LE(ReadShown(doc).longest, kShownLineMax + 1);  // "]" joins the last piece
+  box().SetSelStart(1);
+  box().SetSelLength(text.size());
+  box().SetSelText(text + text);
+  check("set over the selection", "[" + text + text + "]");
+  EXPECT_LE(ReadShown(doc).longest, kShownLineMax + 1);
+}
+
+}  // namespace
+}  // namespace kesrow::test

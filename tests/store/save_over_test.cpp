@@ -91,5 +91,56 @@ TEST_F(SaveOverTest, AFailedIndexWriteLeavesBothFiles) {
   EXPECT_EQ(Idx(), idx);
 }
 
+// Several entries at once: all replaced in one go, or none, at every point a power loss can
+// come and when the index cannot be written.
+TEST_F(SaveOverTest, SeveralEntriesAreReplacedTogetherOrNotAtAll) {
+  auto five = [] {
+    DataFolder = test::MakeTempDir("over") + "/";
+    for (int m = 0; m < 5; ++m) ASSERT_TRUE(SaveMsg(1, m, Msg("s" + std::to_string(m), m % 2 ? "HM" : "kept")));
+  };
+  const MsgRecord a = Msg("a", "first page"), b = Msg("b", "second page");
+  const std::vector<std::pair<int64_t, const MsgRecord*>> both = {{3, &b}, {1, &a}};
+  const std::vector<std::string> before = {"kept", "HM", "kept", "HM", "kept"},
+                                 after = {"kept", "first page", "kept", "second page", "kept"};
+  five();
+  ASSERT_TRUE(SaveMsgsOver(1, both));
+  EXPECT_EQ(GetTocLength(1), 5);
+  EXPECT_EQ(Bodies(), after);
+  EXPECT_EQ(ReadToc("Msg3", "Subject", 1), "b");
+
+  five();
+  const std::string dat = Dat(), idx = Idx();
+  SetWriteFaultAfter(2 * (18 + 10 + 4) + 10 + 11);  // both records go out, the index fails
+  EXPECT_FALSE(SaveMsgsOver(1, both));
+  SetWriteFaultAfter(-1);
+  EXPECT_EQ(Dat(), dat);
+  EXPECT_EQ(Idx(), idx);
+  prompter_.shown.clear();
+
+  SetSyncsStubbed(true);
+  five();
+  StartPowerLossModel(-1);
+  ASSERT_TRUE(SaveMsgsOver(1, both));
+  const int64_t events = PowerLossEvents();
+  StopPowerLossModel();
+  for (int64_t cut = 0; cut <= events; ++cut) {
+    for (PowerLossKeeps keep : {PowerLossKeeps::Nothing, PowerLossKeeps::Everything, PowerLossKeeps::Random}) {
+      SCOPED_TRACE(testing::Message() << "cut at " << cut << ", keeping " << static_cast<int>(keep));
+      five();
+      StartPowerLossModel(cut);
+      bool ok = SaveMsgsOver(1, both);
+      ApplyPowerLoss(keep, static_cast<uint32_t>(cut));
+      ForgetAllProfiles();
+      ForgetMessageFile(1);
+      prompter_.shown.clear();
+      std::vector<std::string> bodies = Bodies();
+      if (ok) {
+        EXPECT_EQ(bodies, after);
+      }
+      EXPECT_TRUE(bodies == before || bodies == after) << bodies.size();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kesrow

@@ -13,7 +13,7 @@ source "$top/tests/peers/peers_lib.sh"
 T=$(mktemp -d)
 trap 'stop_peers; rm -rf "$T"' EXIT
 
-run() {  # count; prints the seconds the check took
+run() {  # count; writes "fetched seconds" to $T/result$count
   local n=$1 fix=$T/fix$1 state=$T/state$1
   mkdir -p "$fix" "$state"
   /usr/bin/python3 - "$fix" "$n" <<'PY'
@@ -26,15 +26,20 @@ for i in range(n):
 PY
   local port
   port=$(free_port)
-  /usr/bin/python3 "$top/tests/peers/webmail_fake.py" "$port" "$fix" "$state" user pass &
+  /usr/bin/python3 "$top/tests/peers/webmail_fake.py" "$port" "$fix" "$state" user pass >/dev/null 2>&1 &
   PEER_PIDS+=("$!")
   wait_for_port "$port"
   "$BUILD/bench/webmail_bench" --base "http://127.0.0.1:$port" --user user --pass pass \
-      --data "$T/data$n" $SYNC 2>/dev/null | sed -n 's/^fetched \([0-9]*\) messages in \([0-9.]*\) s.*/\1 \2/p'
+      --data "$T/data$n" $SYNC 2>/dev/null |
+    sed -n 's/^fetched \([0-9]*\) messages in \([0-9.]*\) s.*/\1 \2/p' > "$T/result$n" || true
+  stop_peers
 }
 
-read -r got_small small < <(run "$SMALL")
-read -r got_large large < <(run "$LARGE")
+got_small= small= got_large= large=
+run "$SMALL"
+run "$LARGE"
+read -r got_small small < "$T/result$SMALL" || true
+read -r got_large large < "$T/result$LARGE" || true
 [ "$got_small" = "$SMALL" ] && [ "$got_large" = "$LARGE" ] || {
   echo "fetched $got_small of $SMALL and $got_large of $LARGE" >&2
   exit 1

@@ -5,60 +5,11 @@
 #include "platform/core/ascii.h"
 #include "platform/core/clock.h"
 #include "platform/core/prompter.h"
+#include "store/app_error.h"
 #include "store/globals.h"
 
 namespace kesrow {
 namespace {
-
-// Whether a header block names the chunked transfer coding.
-bool IsChunked(std::string_view headers) {
-  size_t at = 0;
-  while ((at = FindNoCase(headers, "\r\ntransfer-encoding:", at)) != std::string_view::npos) {
-    at += 2;
-    size_t end = headers.find("\r\n", at);
-    if (FindNoCase(headers.substr(at, end - at), "chunked") != std::string_view::npos) return true;
-  }
-  return false;
-}
-
-// The data of the chunks that have arrived whole, joined.
-std::string JoinChunks(std::string_view body) {
-  std::string joined;
-  size_t at = 0;
-  for (;;) {
-    size_t lineEnd = body.find("\r\n", at);
-    if (lineEnd == std::string_view::npos) break;
-    uint64_t size = 0;
-    size_t digits = 0;
-    for (size_t i = at; i < lineEnd && HexDigitValue(body[i]) >= 0 && digits < 15; ++i, ++digits)
-      size = size * 16 + static_cast<uint64_t>(HexDigitValue(body[i]));
-    if (digits == 0 || size == 0) break;
-    size_t data = lineEnd + 2;
-    if (body.size() - data < size) break;
-    joined.append(body.substr(data, size));
-    at = data + size;
-    if (body.substr(at, 2) != "\r\n") break;
-    at += 2;
-  }
-  return joined;
-}
-
-// The body of a reply as far as it has arrived: behind a status line and its headers when
-// the reply has them, and with its chunks joined; nullopt while the headers are incomplete.
-std::optional<std::string> ReplyBody(const std::string& reply) {
-  constexpr std::string_view kStatus = "HTTP/";
-  if (reply.size() < kStatus.size()) {
-    if (kStatus.substr(0, reply.size()) == reply) return std::nullopt;
-    return reply;
-  }
-  if (reply.compare(0, kStatus.size(), kStatus) != 0) return reply;
-  size_t end = reply.find("\r\n\r\n");
-  if (end == std::string::npos) return std::nullopt;
-  std::string_view all(reply);
-  std::string_view body = all.substr(end + 4);
-  if (IsChunked(all.substr(0, end + 2))) return JoinChunks(body);
-  return std::string(body);
-}
 
 // The text of "WORD{...}": from the first "{" after the word to the next "}".
 std::optional<std::string> ItemText(const std::string& body, size_t word, size_t wordLength) {
@@ -111,33 +62,53 @@ std::string UpdateRequest(const std::string& host, int32_t port, const std::stri
          "\r\n\r\n";
 }
 
+void UpdateReply::Add(std::string_view bytes) {
+  raw_.append(bytes);
+  http_.Feed(bytes);
+}
+
+const std::string& UpdateReply::Text() const {
+  switch (http_.result()) {
+    case HttpReader::Result::Pending:
+    case HttpReader::Result::Whole: return http_.Body();
+    // Bad framing inside the body ends the body there.
+    case HttpReader::Result::Refused: return http_.BodyStarted() ? http_.Body() : raw_;
+    default: return raw_;
+  }
+}
+
 std::optional<UpdateFindings> EvaluateUpdateReply(const std::string& reply) {
-  std::optional<std::string> body = ReplyBody(reply);
-  if (!body || body->find("\r\nEND") == std::string::npos) return std::nullopt;
+  UpdateReply r;
+  r.Add(reply);
+  return EvaluateUpdateText(r.Text());
+}
+
+std::optional<UpdateFindings> EvaluateUpdateText(const std::string& text) {
+  if (text.find("\r\nEND") == std::string::npos) return std::nullopt;
   UpdateFindings f;
-  size_t word = FindNoCase(*body, "build{");
+  size_t word = FindNoCase(text, "build{");
   if (word == std::string::npos) return f;
-  std::optional<std::string> build = ItemText(*body, word, 5);
+  std::optional<std::string> build = ItemText(text, word, 5);
   if (!build) return f;
   f.build = build;
   f.verdict = NewerBuild(*build) ? "UPDATE AVAILABLE" : "NO UPDATE AVAILABLE";
 
-  word = FindNoCase(*body, "version{");
+  word = FindNoCase(text, "version{");
   if (word == std::string::npos) return f;
-  std::optional<std::string> version = ItemText(*body, word, 7);
+  std::optional<std::string> version = ItemText(text, word, 7);
   if (!version) return f;
   f.version = version;
   if (*version > std::string(kVersionText)) f.verdict = "UPDATE AVAILABLE";
 
   std::string own = "info" + std::to_string(kBuildNumber);
   size_t length = own.size();
-  word = FindNoCase(*body, own);
+  word = FindNoCase(text, own);
   if (word == std::string::npos) {
-    word = FindNoCase(*body, "info");
+    word = FindNoCase(text, "info");
     length = 4;
   }
   if (word == std::string::npos) return f;
-  std::optional<std::string> note = ItemText(*body, word, length);
+  std::optional<std::string> note = ItemText(text, word, length);
   if (!note) return f;
   if (note->size() > kUpdateNoteLimit) note->resize(kUpdateNoteLimit);
   f.note = note;
@@ -157,7 +128,7 @@ UpdateCheck::~UpdateCheck() {
 void UpdateCheck::Check(const std::string& host, int32_t port, const std::string& name,
                         const std::string& email) {
   socket_.Close();
-  reply_.clear();
+  reply_ = UpdateReply();
   request_ = UpdateRequest(host, port, name, email);
   running_ = true;
   lastArrivalMs_ = clock().MonotonicMs();
@@ -173,20 +144,27 @@ void UpdateCheck::Tick() {
 }
 
 void UpdateCheck::Winsock1_Connect() {
-  if (running_) socket_.SendData(request_);
+  if (!running_) return;
+  try {
+    socket_.SendData(request_);
+  } catch (const AppError& e) {
+    // The server can close before its connect event is handled (events wait while a box is
+    // open): the request cannot go, and the check fails here rather than in the event loop.
+    Fail(e.number == sck::kBadState ? "the server closed the connection" : e.description);
+  }
 }
 
 void UpdateCheck::Winsock1_DataArrival(int64_t) {
   if (!running_) return;
   lastArrivalMs_ = clock().MonotonicMs();
-  reply_ += socket_.GetData();
-  if (reply_.size() > kUpdateReplyLimit) return Fail("the reply is larger than 64 KiB");
+  reply_.Add(socket_.GetData());
+  if (reply_.Size() > kUpdateReplyLimit) return Fail("the reply is larger than 64 KiB");
   Evaluate();
 }
 
 void UpdateCheck::Winsock1_Close() {
   if (!running_) return;
-  std::optional<UpdateFindings> f = EvaluateUpdateReply(reply_);
+  std::optional<UpdateFindings> f = EvaluateUpdateText(reply_.Text());
   if (!f) return Fail("the reply was incomplete");
   // An item that is missing ends the evaluation: what was found before it stays on show.
   view_.ShowFindings(*f);
@@ -198,7 +176,7 @@ void UpdateCheck::Winsock1_Error(int32_t number, const std::string& description)
 }
 
 bool UpdateCheck::Evaluate() {
-  std::optional<UpdateFindings> f = EvaluateUpdateReply(reply_);
+  std::optional<UpdateFindings> f = EvaluateUpdateText(reply_.Text());
   if (!f) return false;
   view_.ShowFindings(*f);
   if (!f->complete) return false;

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/core/http_reader.h"
 #include "platform/core/socket.h"
 
 namespace kesrow {
@@ -28,8 +30,23 @@ struct UpdateFindings {
   std::optional<std::string> build, version, note, verdict;
   bool complete = false;  // every item up to the note was found
 };
-// The items of a reply as received so far (status line and headers, chunked or not);
-// nullopt while its end line has not arrived.
+// A reply as it arrives. A response the HTTP reader takes is searched in its body (chunks
+// joined, up to any bad framing), whatever its status line says; anything else, or a
+// response whose head or size the reader refuses, is searched as the whole text received.
+class UpdateReply {
+ public:
+  void Add(std::string_view bytes);
+  size_t Size() const { return raw_.size(); }
+  const std::string& Text() const;
+
+ private:
+  std::string raw_;  // every byte received (the check keeps it under kUpdateReplyLimit)
+  HttpReader http_;
+};
+
+// The items of a text to search; nullopt while its end line has not arrived.
+std::optional<UpdateFindings> EvaluateUpdateText(const std::string& text);
+// The items of a reply as received so far.
 std::optional<UpdateFindings> EvaluateUpdateReply(const std::string& reply);
 
 class UpdateCheckView {
@@ -70,7 +87,7 @@ class UpdateCheck final : private SocketEvents {
   UpdateCheckView& view_;
   bool running_ = false;
   std::string request_;
-  std::string reply_;
+  UpdateReply reply_;
   int64_t lastArrivalMs_ = 0;
 };
 

@@ -468,6 +468,52 @@ bool SaveMsgOver(int64_t n, int64_t m, const MsgRecord& msg) {
   return StoreMessage(n, m, msg, msg.Body, /*grow=*/false, "SaveMsgOver");
 }
 
+bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecord*>>& msgs) {
+  if (msgs.empty()) return true;
+  CommitDeferredSaves();
+  const std::string datPath = MessageFilePath(n);
+  bool created = false;
+  int64_t sizeBefore = -1;
+  // The message file as it was, when a step fails.
+  auto undo = [&] {
+    if (sizeBefore < 0) return;
+    if (created)
+      RemoveFile(datPath);
+    else
+      TruncateFile(datPath, sizeBefore);
+    fileStates.erase(datPath);
+  };
+  try {
+    int e = 0;
+    std::vector<std::pair<std::string, IndexKeys>> sections;
+    sections.reserve(msgs.size());
+    for (const auto& [m, msg] : msgs) {
+      AppendedRecord r;
+      if (!AppendRecord(n, *msg, msg->Body, /*sync=*/false, r, &e)) {
+        undo();
+        throw WriteError(e);
+      }
+      if (sizeBefore < 0) {
+        sizeBefore = r.sizeBefore;
+        created = r.created;
+      }
+      sections.emplace_back(SectionName(m), IndexEntryKeys(*msg, r));
+    }
+    if (!SyncFile(datPath, &e) || (created && !SyncFolderOf(datPath))) {
+      undo();
+      throw WriteError(e);
+    }
+    if (!AddIndexSections(IndexFilePath(n), sections, GetTocLength(n), &e)) {
+      undo();
+      throw WriteError(e);
+    }
+    return true;
+  } catch (...) {
+    LogCurrentError("mdlMail", "SaveMsgOver");
+  }
+  return false;
+}
+
 // ---- GetMsg ----------------------------------------------------------------------------------
 
 MessageFileState* UnlockedState(const std::string& path, bool* gaveUp) {

@@ -71,6 +71,10 @@ bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body,
 // index, all or nothing. The record the entry named before stays in the message file
 // without an entry. False (and the error logged) when a step failed: both files as they were.
 bool SaveMsgOver(int64_t n, int64_t m, const MsgRecord& msg);
+// SaveMsgOver for several entries at once ([Msg<first>] over by its second): the records
+// are appended and flushed together, then every entry is written in one rewrite of the
+// index, so a run of replacements costs one rewrite, not one each. All or nothing, as above.
+bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecord*>>& msgs);
 
 // Fills msg with message M of mailbox N (unlocking the mailbox and asking for the key of
 // an enciphered message) and marks it read; leaves it untouched when the message cannot be

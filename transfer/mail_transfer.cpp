@@ -28,6 +28,9 @@ namespace {
 
 constexpr int64_t kConnectTimeoutMs = 30'000;
 constexpr int64_t kInactivityTimeoutMs = 120'000;
+// A page that trickles in never falls silent: each one must be whole this long after its
+// request.
+constexpr int64_t kPageDeadlineMs = 120'000;
 
 MailTransfer* installed = nullptr;
 
@@ -52,6 +55,7 @@ void MailTransfer::SetBusy(bool busy) {
 
 void MailTransfer::Send(const std::string& text) {
   Touch();
+  if (WebMailSession) pageRequestMs_ = lastActivityMs_;
   try {
     socket_.SendData(text);
   } catch (const AppError& e) {
@@ -79,6 +83,7 @@ void MailTransfer::BeginConnection(bool smtp) {
   awaitingEnd_ = false;
   job_ = {};
   slicePending_ = 0;
+  pageRequestMs_ = -1;
   connectStartMs_ = clock().MonotonicMs();
   Touch();
 }
@@ -88,6 +93,7 @@ void MailTransfer::Reconnect() {
   socket_.Close();
   assembler_.Clear();
   connecting_ = true;
+  pageRequestMs_ = -1;
   connectStartMs_ = clock().MonotonicMs();
   Touch();
   socket_.SetLocalPort(0);
@@ -162,8 +168,10 @@ void MailTransfer::cmdCheckMail_Click() {
 }
 
 void MailTransfer::EndMailSession() {
+  if (webMail_) webMail_->OnSessionEnd();
   // Ended after its QUIT (a failure ends in another state).
   bool completed = active_ && TransferState == Idle;
+  pageRequestMs_ = -1;
   socket_.Close();
   assembler_.Clear();
   // What a check stored so far stays stored, however it ends.
@@ -223,6 +231,7 @@ void MailTransfer::CheckTimeouts() {
   if (!active_ || handlerDepth_ > 0) return;
   // A batch also reaches the disk and the list while a long message is still arriving.
   if (!smtp_) CommitIfDue();
+  if (WebMailSession && webMail_) webMail_->OnTick();
   int64_t now = clock().MonotonicMs();
   if (connecting_) {
     if (now - connectStartMs_ < kConnectTimeoutMs) return;
@@ -231,6 +240,9 @@ void MailTransfer::CheckTimeouts() {
   } else if (now - lastActivityMs_ >= kInactivityTimeoutMs) {
     socket_.Close();
     Winsock1_Error(sck::kTimedOut, txt::kServerSilent);
+  } else if (WebMailSession && pageRequestMs_ >= 0 && now - pageRequestMs_ >= kPageDeadlineMs) {
+    socket_.Close();
+    Winsock1_Error(sck::kTimedOut, txt::kPageTooSlow);
   }
 }
 

@@ -95,6 +95,8 @@ class WebMailSteps {
   virtual void OnConnect() = 0;                          // sends the HTTP request
   virtual void OnReply(const std::string& text) = 0;    // one arrival of page text
   virtual void OnClose() = 0;                            // the server ended a page
+  virtual void OnTick() {}        // now and then between events, while the check runs
+  virtual void OnSessionEnd() {}  // the session ends, however it ends
 };
 
 class MailTransfer final : public SocketEvents, private FilterActions {
@@ -260,6 +262,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int handlerDepth_ = 0;
   int64_t connectStartMs_ = 0;
   int64_t lastActivityMs_ = 0;
+  int64_t pageRequestMs_ = -1;  // when the web-mail page in work was asked for
 
   std::string checkUser_, checkPassword_;
   int64_t checkAccount_ = 0;

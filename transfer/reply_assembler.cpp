@@ -91,7 +91,10 @@ std::optional<std::string> ReplyAssembler::TakeHttp() {
   HttpReader::Result r = http_.result();
   if (r == HttpReader::Result::Pending) return std::nullopt;
   httpTaken_ = true;
-  if (r != HttpReader::Result::Whole) return HttpFailure(r);
+  if (r != HttpReader::Result::Whole) {
+    std::string().swap(http_.Body());  // what came of a refused page is not kept
+    return HttpFailure(r);
+  }
   // The body is moved, not copied: a page may be 16 MiB.
   std::string reply = std::move(http_.Body());
   reply.insert(0, http_.StatusLine() + "\r\n");

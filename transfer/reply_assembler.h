@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "transfer/http_reader.h"
+#include "platform/core/http_reader.h"
 
 namespace kesrow {
 

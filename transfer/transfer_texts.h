@@ -22,6 +22,7 @@ inline constexpr const char* kFilterMessage = "Filter Message: ";
 inline constexpr const char* kServerClosed = "Error: the server closed the connection";
 inline constexpr const char* kServerSilent = "The server stopped answering";
 inline constexpr const char* kServerSentMore = "Error: the server sent more than it announced";
+inline constexpr const char* kPageTooSlow = "The web-mail page did not arrive within 120 seconds";
 inline constexpr const char* kNotStoredSuffix =
     " message(s) could not be stored and stay on the server.";
 inline constexpr const char* kNoRecipient = "A message without a recipient address was not sent.";

@@ -1,8 +1,10 @@
 #include "transfer/webmail.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/ascii.h"
+#include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
@@ -308,27 +310,31 @@ std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
 
 std::vector<WaitingPage> WaitingPages(int64_t n) {
   std::vector<WaitingPage> out;
+  int64_t m = 0;
   for (const auto& v : ReadTocList(n, {"UIDL", "MsgLen", "MsgID", "From"})) {
     // A placeholder: an empty header and the body "HM", its page address as its UIDL.
     if (v[1] == "6" && v[3].empty() && !v[2].empty() && SafeMessageAddress(v[0]))
-      out.push_back({v[2], v[0]});
+      out.push_back({v[2], v[0], m});
+    ++m;
   }
   return out;
 }
 
 WebMailTarget WebMailCheck::Target() {
   Socket& s = t_.Winsock1();
-  return TargetFor(WebMailHost(), s.RemoteHost(), s.RemotePort(), WebMailCookieId());
+  return TargetFor(WebMailHost(), s.RemoteHost(), s.RemotePort(), cookie_);
 }
 
 void WebMailCheck::OnConnect() {
   SetProgress(50);
   if (t_.PageMode() == 0) {
     // A new check: nothing of an earlier one is carried over.
+    StoreHeld();
     mailbox_ = -1;
     pages_.clear();
     next_ = 0;
     failed_ = 0;
+    cookie_ = WebMailCookieId();
     t_.Send(LoginRequest(Target(), view_.UserText(), view_.PasswordText()));
   } else if (next_ < pages_.size()) {
     t_.Send(MessageRequest(Target(), pages_[next_].address));
@@ -396,28 +402,65 @@ void WebMailCheck::InboxPageArrived(int status, std::string_view statusLine, std
 
 void WebMailCheck::MessagePageArrived(int status, std::string_view body) {
   if (next_ >= pages_.size()) return EndCheck();
-  const WaitingPage& w = pages_[next_];
-  bool stored = false;
   std::optional<MsgRecord> msg;
   if (status >= 200 && status <= 299) msg = ParseMessagePage(body);
-  if (msg) {
-    // The placeholder is found by its MsgID wherever it stands now; a deleted one's
-    // message is added at the end.
-    int64_t m = 0, at = -1;
-    for (const auto& v : ReadTocList(mailbox_, {"MsgID"})) {
-      if (v[0] == w.msgId) {
-        at = m;
-        break;
-      }
-      ++m;
-    }
-    stored = at >= 0 ? SaveMsgOver(mailbox_, at, *msg)
-                     : SaveMsg(mailbox_, GetTocLength(mailbox_), *msg);
-  }
-  if (!stored) ++failed_;
-  view_.FillMsgList();
+  if (msg) Hold(next_, std::move(*msg));
+  else ++failed_;
   ++next_;
   FetchNext();
+}
+
+void WebMailCheck::Hold(size_t page, MsgRecord msg) {
+  if (held_.empty()) heldSinceMs_ = clock().MonotonicMs();
+  heldBytes_ += msg.Header.size() + msg.Body.size();
+  held_.push_back({page, std::move(msg)});
+  if (held_.size() >= kHeldPages || heldBytes_ >= kHeldBytes) StoreHeld();
+  else OnTick();
+}
+
+void WebMailCheck::OnTick() {
+  if (!held_.empty() && clock().MonotonicMs() - heldSinceMs_ >= kHeldMs) StoreHeld();
+}
+
+void WebMailCheck::LookUpPlaceholders() {
+  std::unordered_map<std::string, int64_t> where;
+  int64_t m = 0;
+  for (const auto& v : ReadTocList(mailbox_, {"MsgID"})) where.emplace(v[0], m++);
+  for (WaitingPage& w : pages_) {
+    auto it = where.find(w.msgId);
+    w.at = it == where.end() ? -1 : it->second;
+  }
+}
+
+void WebMailCheck::StoreHeld() {
+  if (held_.empty()) return;
+  std::vector<HeldPage> batch;
+  batch.swap(held_);
+  heldBytes_ = 0;
+  // The entries stand where the check last saw them unless the mailbox changed meanwhile
+  // (a message deleted, say): then every placeholder is looked up again, once.
+  for (const HeldPage& h : batch) {
+    const WaitingPage& w = pages_[h.page];
+    if (w.at < 0 || ReadToc(SectionName(w.at), "MsgID", mailbox_) != w.msgId) {
+      LookUpPlaceholders();
+      break;
+    }
+  }
+  // Taken before the first write: an error box lets other events run, a new check too.
+  const int64_t n = mailbox_;
+  std::vector<std::pair<int64_t, const MsgRecord*>> over;
+  std::vector<const MsgRecord*> appended;  // their placeholders were deleted meanwhile
+  for (const HeldPage& h : batch) {
+    const int64_t at = pages_[h.page].at;
+    if (at >= 0) over.emplace_back(at, &h.msg);
+    else appended.push_back(&h.msg);
+  }
+  int64_t failed = 0;
+  if (!SaveMsgsOver(n, over)) failed += static_cast<int64_t>(over.size());
+  for (const MsgRecord* msg : appended)
+    if (!SaveMsg(n, GetTocLength(n), *msg)) ++failed;
+  failed_ += failed;
+  view_.FillMsgList();
 }
 
 void WebMailCheck::FetchNext() {
@@ -426,6 +469,7 @@ void WebMailCheck::FetchNext() {
     t_.Reconnect();
     return;
   }
+  StoreHeld();
   if (failed_ > 0) {
     std::string text = std::to_string(failed_) + txt::kNotFetchedSuffix;
     SetStatus(text);

@@ -92,6 +92,7 @@ inline constexpr const char* kNotFetchedSuffix =
 struct WaitingPage {
   std::string msgId;
   std::string address;
+  int64_t at = -1;  // its entry [Msg<at>] when last looked up; -1 when it is gone
 };
 // The placeholders of mailbox N waiting for their page, in index order.
 std::vector<WaitingPage> WaitingPages(int64_t n);
@@ -102,21 +103,41 @@ class WebMailCheck final : public WebMailSteps {
   void OnConnect() override;
   void OnReply(const std::string& text) override;
   void OnClose() override {}
+  void OnTick() override;
+  void OnSessionEnd() override { StoreHeld(); }
+
+  // Fetched messages wait in memory to be stored together, at most this many, this many
+  // bytes or this long: each store rewrites the whole index once.
+  static constexpr size_t kHeldPages = 64;
+  static constexpr size_t kHeldBytes = 8 * 1024 * 1024;
+  static constexpr int64_t kHeldMs = 250;
 
  private:
+  struct HeldPage {
+    size_t page;  // in pages_
+    MsgRecord msg;
+  };
   void InboxPageArrived(int status, std::string_view statusLine, std::string_view body);
   void MessagePageArrived(int status, std::string_view body);
   void FetchNext();  // the next waiting page, or the end of the check
   void Fail(const std::string& text);
   void EndCheck();
   WebMailTarget Target();
+  void Hold(size_t page, MsgRecord msg);
+  // Stores what is held over its placeholders, wherever they stand now.
+  void StoreHeld();
+  void LookUpPlaceholders();
 
   MailTransfer& t_;
   TransferView& view_;
   int64_t mailbox_ = -1;
+  std::string cookie_;  // one for every request of a check, also when it cannot be stored
   std::vector<WaitingPage> pages_;
   size_t next_ = 0;     // pages_[next_] is fetched now
   int64_t failed_ = 0;  // pages that could not be fetched or stored
+  std::vector<HeldPage> held_;
+  size_t heldBytes_ = 0;
+  int64_t heldSinceMs_ = 0;
 };
 
 }  // namespace kesrow

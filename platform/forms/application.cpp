@@ -2,20 +2,37 @@
 
 #include <stdlib.h>
 
-#include <QApplication>
 #include <QSessionManager>
 #include <QStyleFactory>
+#include <new>
 
 #include "platform/core/prompter.h"
 #include "platform/forms/form.h"
 #include "platform/forms/qt_prompter.h"
+#include "store/app_error.h"
+#include "store/error_log.h"
 
 namespace kesrow::forms {
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  // The handler may delete its receiver: its class is named before it runs.
+  const char* where = receiver ? receiver->metaObject()->className() : "event";
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const AppError& e) {
+    LogError("Application", where, e);
+  } catch (const std::bad_alloc&) {
+    LogError("Application", where, err::kOutOfMemory, "Out of memory");
+  } catch (const std::exception& e) {
+    LogError("Application", where, err::kInvalidProcedureCall, e.what());
+  }
+  return false;
+}
 
 QApplication& CreateApplication(int& argc, char** argv) {
   if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = new Application(argc, argv);
   QApplication::setApplicationName("Kesrow Mail");
   QApplication::setOrganizationName("Wexbury");
   // The program ends when a window ends it (Quit, the main window's close box), never

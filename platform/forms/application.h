@@ -1,9 +1,18 @@
 // The Qt application object of the program, made once before any window.
 #pragma once
 
-class QApplication;
+#include <QApplication>
 
 namespace kesrow::forms {
+
+// The application of the program (and of the window tests). An AppError or other exception
+// that leaves an event handler goes no further than the event's delivery: it is logged and
+// shown in the error box, and the event loop goes on.
+class Application final : public QApplication {
+ public:
+  Application(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override;
+};
 
 // Creates the application (offscreen when no display is present and none was asked for)
 // and installs the Qt prompter.

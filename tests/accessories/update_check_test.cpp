@@ -45,9 +45,20 @@ TEST(UpdateReply, ItemsAndVerdict) {
       {"no version: stops there", "BUILD{24}INFO{n}\r\nEND", "24", {}, {}, "UPDATE AVAILABLE"},
       {"no closing brace", "BUILD{24\r\nEND", {}, {}, {}, {}},
       {"status line and an Info header",
-       "HTTP/1.1 200 OK\r\nInfo: INFO23{header}\r\nContent-Length: 30\r\n\r\n"
+       "HTTP/1.1 200 OK\r\nInfo: INFO23{header}\r\nContent-Length: 34\r\n\r\n"
        "BUILD{24}VERSION{1}INFO{body}\r\nEND",
        "24", "1", "body", "UPDATE AVAILABLE"},
+      {"an error status: the body is searched all the same",
+       "HTTP/1.1 404 Not Found\r\nContent-Length: 34\r\n\r\nBUILD{24}VERSION{1}INFO{body}\r\nEND", "24", "1",
+       "body", "UPDATE AVAILABLE"},
+      {"bare LF line ends", "HTTP/1.1 200 OK\nServer: x\n\nBUILD{24}VERSION{1}INFO{lf}\r\nEND", "24", "1", "lf",
+       "UPDATE AVAILABLE"},
+      {"a chunk still arriving", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                 "40\r\nBUILD{24}VERSION{1}INFO{x}\r\nEND", "24", "1", "x", "UPDATE AVAILABLE"},
+      {"a response the reader refuses is searched whole, headers too",
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nInfo: INFO23{header}\r\n\r\n"
+       "BUILD{24}VERSION{1}INFO{body}\r\nEND",
+       "24", "1", "header", "UPDATE AVAILABLE"},
       {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                   "7\r\nBUILD{2\r\n1a\r\n5}VERSION{0.80}INFO{joined\r\n8\r\n}\r\nEND\r\n0\r\n\r\n",
        "25", "0.80", "joined", "UPDATE AVAILABLE"},
@@ -69,8 +80,8 @@ TEST(UpdateReply, NothingBeforeTheEndLine) {
   for (std::string reply : {std::string("BUILD{24}VERSION{1}INFO{x}"),
                             std::string("BUILD{24}VERSION{1}INFO{x}\r\nend"),
                             std::string("HTTP/1.1 200 OK\r\nX: BUILD{24}\r\nEND"), std::string("HT"),
-                            std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                        "40\r\nBUILD{24}VERSION{1}INFO{x}\r\nEND")})
+                            std::string("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nBUILD{24}VERSION{1}INFO{x}"
+                                        "\r\nEND")})
     EXPECT_FALSE(EvaluateUpdateReply(reply)) << reply;
 }
 
@@ -98,17 +109,40 @@ class UpdateCheckTest : public ::testing::Test {
 };
 
 TEST_F(UpdateCheckTest, ReplyInPiecesIsCollectedAndEndsTheCheck) {
-  Start();
-  EXPECT_EQ(socket.sent, UpdateRequest("127.0.0.1", 8080, "N", "e"));
   socket.byteByByte = true;
-  socket.ServerSends("HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERSION{0.80}INFO23{x}\r\nEND\r\n");
-  socket.Pump();
-  ASSERT_FALSE(view.shown.empty());
-  EXPECT_EQ(view.shown.back().note, "x");
-  EXPECT_EQ(view.ended, 1);
+  for (std::string reply : {std::string("HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERSION{0.80}INFO23{x}\r\nEND\r\n"),
+                            std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                        "a\r\nBUILD{24}V\r\n1c\r\nERSION{0.80}INFO23{x}\r\nEND\r\n\r\n0\r\n\r\n")}) {
+    view = RecordingView();
+    Start();
+    EXPECT_EQ(socket.sent, UpdateRequest("127.0.0.1", 8080, "N", "e"));
+    socket.ServerSends(reply);
+    socket.Pump();
+    ASSERT_FALSE(view.shown.empty()) << reply;
+    EXPECT_EQ(view.shown.back().build, "24");
+    EXPECT_EQ(view.shown.back().note, "x");
+    EXPECT_EQ(view.ended, 1);
+    EXPECT_FALSE(check.Running());
+    EXPECT_EQ(socket.State(), Socket::kClosed);
+    EXPECT_TRUE(prompter.shown.empty());
+  }
+}
+
+TEST_F(UpdateCheckTest, AServerGoneBeforeTheRequestWentOutFailsTheCheck) {
+  // The close arrived while the connect event waited: the socket is no longer connected.
+  struct GoneAtOnce final : test::FakeSocket::Server {
+    void Connected(test::FakeSocket& s) override {
+      s.Close();
+      s.ServerCloses();
+    }
+    void Received(test::FakeSocket&, const std::string&) override {}
+  } gone;
+  socket.server = &gone;
+  EXPECT_NO_THROW(Start());
+  EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{std::string(UpdateCheck::kFailure) +
+                                                             "the server closed the connection"});
   EXPECT_FALSE(check.Running());
-  EXPECT_EQ(socket.State(), Socket::kClosed);
-  EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_EQ(view.ended, 1);
 }
 
 // Every failure clears the verdict of the check before it; the other labels stay.

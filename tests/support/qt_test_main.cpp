@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
+#include "platform/forms/application.h"
 
 int main(int argc, char** argv) {
   if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::testing::InitGoogleMock(&argc, argv);
-  QApplication app(argc, argv);
+  // The program's own application, so that the windows run under its event guard.
+  kesrow::forms::Application app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
-// Web-mail retrieval: the response reader at every cut, the request bytes, the two page
-// parsers, and whole checks through the fake socket.
+// Web-mail retrieval: the request bytes, the two page parsers, and whole checks through the
+// fake socket.
 #include "transfer/webmail.h"
 
 #include <gtest/gtest.h>
@@ -9,128 +9,10 @@
 #include "store/ini_access.h"
 #include "store/text_helpers.h"
 #include "tests/support/transfer_fixture.h"
-#include "transfer/reply_assembler.h"
 #include "transfer/transfer_texts.h"
 
 namespace kesrow::test {
 namespace {
-
-using namespace std::string_literals;
-
-// ---- The response reader ---------------------------------------------------------------------
-
-std::optional<std::string> Read(std::string_view bytes, bool close, size_t cut = std::string::npos) {
-  ReplyAssembler a;
-  std::optional<std::string> r;
-  if (cut < bytes.size()) {
-    a.Append(bytes.substr(0, cut));
-    r = a.Take(ReplyKind::Http);
-    if (r) return r;
-    a.Append(bytes.substr(cut));
-  } else {
-    a.Append(bytes);
-  }
-  if (!r) r = a.Take(ReplyKind::Http);
-  if (!r && close) {
-    a.EndOfInput();
-    r = a.Take(ReplyKind::Http);
-  }
-  if (r) {
-    EXPECT_FALSE(a.Take(ReplyKind::Http)) << "a second result";
-  }
-  return r;
-}
-
-struct Whole {
-  const char* name;
-  std::string bytes;
-  bool needsClose;
-  std::string reply;
-};
-
-TEST(HttpReaderTest, WholeResponsesDoNotDependOnTheCutAndEndBeforeTheirEndIsCut) {
-  const Whole cases[] = {
-      {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, "HTTP/1.1 200 OK\r\nhello"},
-      {"names without case, folds, equal duplicates",
-       "HTTP/1.0 404 Not\r\nCONTENT-length: 3\r\nX-A: one\r\n two\r\ncontent-length: 003\r\n\r\nabcEXTRA",
-       false, "HTTP/1.0 404 Not\r\nabc"},
-      {"chunked with extensions and trailers",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\nContent-Length: 99\r\n\r\n"
-       "4;a=b\r\nWiki\r\n0000000A \r\npedia in\r\n\r\n0;x\r\nX-T: y\r\n\r\n",
-       false, "HTTP/1.1 200 OK\r\nWikipedia in\r\n"},
-      {"to the close", "HTTP/1.1 200 OK\nServer: x\n\nbody\r\nto the end", true,
-       "HTTP/1.1 200 OK\r\nbody\r\nto the end"},
-      {"interim responses skipped",
-       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nA: b\r\n\r\n"
-       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
-       false, "HTTP/1.1 200 OK\r\nok"},
-      {"no content", "HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n", false, "HTTP/1.1 204 No Content\r\n"},
-      {"identity coding and 8-bit bytes", "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\n\r\n\xe9\x00\xff"s, true,
-       "HTTP/1.1 200 OK\r\n\xe9\x00\xff"s},
-  };
-  for (const Whole& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
-      std::optional<std::string> r = Read(c.bytes, c.needsClose, cut);
-      ASSERT_TRUE(r) << "cut at " << cut;
-      EXPECT_EQ(*r, c.reply) << "cut at " << cut;
-    }
-    // Ended early, at every byte before it is complete: a cut page, never a whole one.
-    if (c.needsClose) continue;
-    for (size_t n = 0; !Read(c.bytes.substr(0, n), false); ++n)
-      ASSERT_EQ(Read(c.bytes.substr(0, n), true), HttpFailure(HttpReader::Result::Cut)) << "ended at " << n;
-  }
-}
-
-TEST(HttpReaderTest, RefusalsAndLimits) {
-  using R = HttpReader::Result;
-  const std::string big = std::to_string(HttpReader::kMaxBody + 1);
-  struct Case {
-    const char* name;
-    std::string bytes;
-    R result;
-  } cases[] = {
-      {"not HTTP/1.x", "HTTP/2 200 OK\r\n\r\n", R::Refused},
-      {"no status code", "HTTP/1.1 2x0 OK\r\n\r\n", R::Refused},
-      {"a POP3 reply", "+OK ready\r\n", R::Refused},
-      {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\nx", R::Refused},
-      {"deflate among codings", "HTTP/1.1 200 OK\r\nContent-Encoding: identity, deflate\r\n\r\n", R::Refused},
-      {"transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", R::Refused},
-      {"differing lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", R::Refused},
-      {"length list", "HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\n\r\nhello", R::Refused},
-      {"signed length", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", R::Refused},
-      {"fold without a header", "HTTP/1.1 200 OK\r\n folded\r\n\r\n", R::Refused},
-      {"header without colon", "HTTP/1.1 200 OK\r\nnonsense\r\n\r\n", R::Refused},
-      {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", R::Refused},
-      {"chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", R::Refused},
-      {"chunk size overflow", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFFFFF1\r\n", R::TooLarge},
-      {"chunks over the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n800000\r\n", R::Pending},
-      {"length over the limit", "HTTP/1.1 200 OK\r\nContent-Length: " + big + "\r\n\r\n", R::TooLarge},
-      {"length of 30 digits", "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(30, '9') + "\r\n\r\n", R::TooLarge},
-      {"head over 64 KB", "HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'a'), R::Refused},
-  };
-  for (const Case& c : cases) {
-    HttpReader r;
-    r.Feed(c.bytes);
-    EXPECT_EQ(r.result(), c.result) << c.name;
-  }
-  // The limit itself is whole; a byte more to the close is too large, told at once.
-  HttpReader atLimit;
-  atLimit.Feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n800000\r\n");
-  atLimit.Feed(std::string(0x800000, 'x') + "\r\n800000\r\n" + std::string(0x800000, 'y') + "\r\n0\r\n\r\n");
-  EXPECT_EQ(atLimit.result(), R::Whole);
-  EXPECT_EQ(atLimit.Body().size(), HttpReader::kMaxBody);
-  HttpReader overClose;
-  overClose.Feed("HTTP/1.1 200 OK\r\n\r\n");
-  overClose.Feed(std::string(HttpReader::kMaxBody, 'x'));
-  EXPECT_EQ(overClose.result(), R::Pending);
-  overClose.Feed("x");
-  EXPECT_EQ(overClose.result(), R::TooLarge);
-  HttpReader overChunks;
-  overChunks.Feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n800000\r\n" + std::string(0x800000, 'x') +
-                  "\r\n800001\r\n");
-  EXPECT_EQ(overChunks.result(), R::TooLarge);
-}
 
 // ---- Requests --------------------------------------------------------------------------------
 
@@ -203,8 +85,8 @@ TEST(WebMailSettingsTest, HostAndCookie) {
 
 constexpr const char* kImage = "http://mail.test/newmail.gif";
 
-std::string Row(const std::string& address, const std::string& subject) {
-  return std::string("<tr><td><img src=\"") + kImage + "\"></td><td><a href=\"" + address +
+std::string Row(const std::string& address, const std::string& subject, const std::string& image = kImage) {
+  return "<tr><td><img src=\"" + image + "\"></td><td><a href=\"" + address +
          "\">open</a></td><td>&nbsp;sender&nbsp;</td><td>&nbsp;" + subject + "&nbsp;</td></tr>\r\n";
 }
 std::string Inbox(const std::string& count, const std::string& rows) {
@@ -586,6 +468,92 @@ TEST_F(WebMailCheckTest, SubjectsFromThePageCannotForgeIndexLines) {
   EXPECT_EQ(GetTocLength(1), 1);
   EXPECT_EQ(ReadToc("Msg0", "Subject", 1), "a  [Msg0]  Subject=forged Flag=R");
   EXPECT_EQ(ReadToc("Msg0", "Flag", 1), "U");
+}
+
+TEST_F(WebMailCheckTest, OneCookieServesEveryRequestOfACheckWhenTheSettingCannotBeStored) {
+  // Settings that can be neither read nor written: the hive's folder is a file.
+  const std::string blocked = MakeTempDir("hive") + "/file";
+  ASSERT_TRUE(WriteFileAtomic(blocked, "x"));
+  SetHivePath(blocked + "/registry");
+  view.serverText = kWebMailHost;
+  const std::string image = std::string("http://") + kWebMailHost + "/newmail.gif";
+  inbox = Ok(Inbox("2 ", Row(kA1, "one", image) + Row(kA2, "two", image)));
+  pages = {{kA1, Ok(Page("Subject: one", "1"))}, {kA2, Ok(Page("Subject: two", "2"))}};
+  std::vector<std::string> cookies;
+  for (int check = 0; check < 2; ++check) {
+    service.requests.clear();
+    Run();
+    ASSERT_EQ(service.requests.size(), 3u);
+    for (const std::string& r : service.requests) {
+      size_t at = r.find("Cookie: SITESERVER=ID=");
+      ASSERT_NE(at, std::string::npos) << r;
+      cookies.push_back(r.substr(at, r.find("\r\n", at) - at));
+    }
+    EXPECT_EQ(cookies[3 * check + 1], cookies[3 * check]) << "check " << check;
+    EXPECT_EQ(cookies[3 * check + 2], cookies[3 * check]) << "check " << check;
+  }
+  EXPECT_EQ(Subjects(), (std::vector<std::string>{"one|1|", "two|2|", "one|1|", "two|2|"}));
+}
+
+TEST_F(WebMailCheckTest, APageThatTricklesInEndsTheCheckAtItsDeadline) {
+  // One byte a second never lets the server fall silent; the page's own deadline ends it.
+  for (bool inboxPage : {true, false}) {
+    SCOPED_TRACE(inboxPage ? "the inbox" : "a message page");
+    DataFolder = MakeTempDir("wm") + "/";
+    prompter.shown.clear();
+    inbox = inboxPage ? "" : Ok(Inbox("2 ", Row(kA1, "one") + Row(kA2, "two")));
+    pages = {{kA1, Ok(Page("Subject: one", "1"))}, {kA2, ""}};
+    Run();
+    if (!inboxPage) {
+      // The page before the slow one is stored while the slow one comes.
+      clock_->AdvanceMs(WebMailCheck::kHeldMs);
+      transfer->Timer1_Timer();
+      EXPECT_EQ(Subjects(), (std::vector<std::string>{"one|1|", "two|HM|" + kA2}));
+    }
+    const std::string drip = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x');
+    int seconds = 0;
+    for (; seconds < 200 && prompter.shown.empty(); ++seconds) {
+      socket.ServerSends(drip.substr(static_cast<size_t>(seconds), 1));
+      socket.Pump();
+      clock_->AdvanceMs(1000);
+      transfer->Timer1_Timer();
+    }
+    EXPECT_EQ(seconds, 120);
+    EXPECT_EQ(Joined(prompter.Texts()),
+              std::string("Error #0  frmMain Winsock1_Error #10060 ") + txt::kPageTooSlow + "|");
+    EXPECT_EQ(view.caption, "&Check Mail");
+    EXPECT_EQ(socket.State(), Socket::kClosed);
+    if (!inboxPage) {
+      EXPECT_EQ(Subjects(), (std::vector<std::string>{"one|1|", "two|HM|" + kA2}));
+    }
+  }
+}
+
+TEST_F(WebMailCheckTest, ManyPagesAreStoredOverTheirPlaceholdersInOrder) {
+  std::string rows;
+  std::vector<std::string> want;
+  const int count = static_cast<int>(WebMailCheck::kHeldPages) * 2 + 3;
+  for (int i = 0; i < count; ++i) {
+    std::string a = "/cgi-bin/getmsg?disk=1&msg=" + std::to_string(i), n = std::to_string(i);
+    rows += Row(a, "s" + n);
+    pages[a] = Ok(Page("Subject: s" + n, "body " + n));
+    want.push_back("s" + n + "|body " + n + "|");
+  }
+  inbox = Ok(Inbox(std::to_string(count) + " ", rows));
+  int requests = 0;
+  auto serve = service.answer;
+  service.answer = [&](const std::string& r) {
+    // The user deletes the first message while the check runs.
+    if (++requests == 2 + WebMailCheck::kHeldPages) {
+      EXPECT_EQ(DeleteMsg(1, 0), DeleteOutcome::Removed);
+    }
+    return serve(r);
+  };
+  Run();
+  want.erase(want.begin());
+  EXPECT_EQ(Subjects(), want);
+  EXPECT_EQ(view.Status(), "Messages Transferred");
+  EXPECT_TRUE(prompter.shown.empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "transfer/http_reader.h"
+#include "platform/core/http_reader.h"
 
 #include <algorithm>
 
@@ -48,7 +48,7 @@ void HttpReader::Finish(Result r) {
   result_ = r;
   phase_ = Phase::Done;
   line_.clear();
-  if (r != Result::Whole) body_.clear();
+  if (r != Result::Whole && r != Result::Refused) body_.clear();
 }
 
 size_t HttpReader::Feed(std::string_view bytes) {
@@ -176,6 +176,7 @@ bool HttpReader::EndOfHead() {
       length.assign(v);
     }
   }
+  bodyStarted_ = true;
   if (status_ == 204 || status_ == 304) {
     Finish(Result::Whole);
     return true;

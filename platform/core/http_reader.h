@@ -33,9 +33,13 @@ class HttpReader {
 
   Result result() const { return result_; }
   int Status() const { return status_; }
-  // The status line without its line end, the body without its framing.
+  // The status line without its line end, the body without its framing (as far as it came;
+  // after a refusal inside the body, what came before it; after any other failure, nothing).
   const std::string& StatusLine() const { return statusLine_; }
   std::string& Body() { return body_; }
+  const std::string& Body() const { return body_; }
+  // The head of the final response was read whole: what follows is its body.
+  bool BodyStarted() const { return bodyStarted_; }
   // A header's value (name without case; folded lines joined); "" when absent.
   std::string Header(std::string_view lowerName) const;
 
@@ -53,6 +57,7 @@ class HttpReader {
   std::string line_;       // the line being collected
   size_t headBytes_ = 0;   // of every head and trailer so far
   bool sawStatus_ = false;
+  bool bodyStarted_ = false;
   int status_ = 0;
   std::string statusLine_;
   std::vector<std::pair<std::string, std::string>> headers_;  // lower-case name, value

@@ -12,6 +12,7 @@
 #include "platform/core/profile.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_index.h"
+#include "store/mailbox_records.h"
 #include "store/mailbox_store.h"
 #include "store/message_file_state.h"
 #include "store/text_helpers.h"
@@ -29,13 +30,17 @@ struct ListedRecord {
 };
 
 // The index without the sections of `gone` (message numbers, ascending, distinct), the
-// later sections renumbered down past them, and Length set to newLength. One pass over
+// later sections renumbered down past them, and Length set to newLength, raised where
+// needed to one past the last message section left below oldLength (the sections past
+// that count are a store cut short, which the next store writes over). One pass over
 // whole lines: text inside values never moves a cut. With `listing`, also what the first
 // section of each number below oldLength names, as a read of its keys finds it.
 std::string EditIndexForDelete(std::string_view text, const std::vector<int64_t>& gone,
-                               int64_t oldLength, int64_t newLength,
+                               int64_t oldLength, int64_t& newLength,
                                std::vector<ListedRecord>* listing) {
   const std::string lengthValue = IndexLengthLine(newLength).substr(std::strlen("Length="));
+  size_t lengthAt = std::string::npos;  // where lengthValue stands in the new text
+  int64_t sectionsEnd = 0;               // one past the last message section left
   std::string out;
   out.reserve(text.size());
   std::vector<bool> cut(gone.size());  // the first section of that number is cut
@@ -79,10 +84,14 @@ std::string EditIndexForDelete(std::string_view text, const std::vector<int64_t>
             cutting = true;
             continue;
           }
-        } else if (below > 0 && i < oldLength) {
-          out += "[Msg" + std::to_string(i - below) + "]";
-          out += end;
-          continue;
+          if (i < oldLength) sectionsEnd = std::max(sectionsEnd, i + 1);
+        } else if (i < oldLength) {
+          sectionsEnd = std::max(sectionsEnd, i - below + 1);
+          if (below > 0) {
+            out += "[Msg" + std::to_string(i - below) + "]";
+            out += end;
+            continue;
+          }
         }
       }
     } else {
@@ -114,6 +123,7 @@ std::string EditIndexForDelete(std::string_view text, const std::vector<int64_t>
         if (eq != std::string_view::npos && EqualNoCase(key, "Length")) {
           out += key;
           out += '=';
+          lengthAt = out.size();
           out += lengthValue;
           out += kCrLf;
           lengthSet = true;
@@ -123,6 +133,14 @@ std::string EditIndexForDelete(std::string_view text, const std::vector<int64_t>
     }
     out += line;
     out += end;
+  }
+  // A number past the last section removes no message: counted, it would put Length
+  // below sections still there, and the next store would write over the last of them.
+  if (sectionsEnd > newLength) {
+    newLength = sectionsEnd;
+    if (lengthSet)
+      out.replace(lengthAt, lengthValue.size(),
+                  IndexLengthLine(newLength).substr(std::strlen("Length=")));
   }
   // No Length to overwrite: the key is added as a write of it adds it.
   return lengthSet ? out : IndexTextWithLength(out, newLength);
@@ -451,6 +469,11 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
   gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
   if (n == -1 || gone.empty()) return {};
   CommitDeferredSaves();
+  // A damaged index is told of only once the delete is done or given up: the box lets
+  // other events run, which may store into this mailbox.
+  struct ReportAtEnd {
+    ~ReportAtEnd() { ReportIndexDamage(); }
+  } reportAtEnd;
   const std::string datPath = MessageFilePath(n);
   const std::string idxPath = IndexFilePath(n);
   auto failed = [](int64_t at = -1) { return DeleteResult{DeleteOutcome::Failed, 0, at}; };
@@ -461,6 +484,9 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
     MessageFileState* st = UnlockedState(datPath, &gaveUp);
     if (!st) return gaveUp ? DeleteResult{} : failed();
     const FileStamp stamp = st->stamp;
+    // Counting a damaged index writes its Length: done before the index is read, so the
+    // text written back holds that count.
+    const int64_t oldLength = CheckedTocLength(n);
 
     std::vector<RecordCut> cuts;
     if (auto at = FindCuts(datPath, idxPath, *st, stamp.size, gone, cuts)) return failed(*at);
@@ -470,9 +496,8 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
     std::string idx;
     int e = 0;
     if (!ReadWholeFile(idxPath, idx, &e) && e != ENOENT) return failed();
-    const int64_t oldLength = GetTocLength(n);
     const auto count = static_cast<int64_t>(gone.size());
-    const int64_t newLength = oldLength > count ? oldLength - count : 0;
+    int64_t newLength = oldLength > count ? oldLength - count : 0;
     const bool big = !cuts.empty() && stamp.size >= blankInPlaceFrom;
     std::vector<ListedRecord> listing;
     const std::string newIdx =
@@ -496,7 +521,7 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
         inPlace ? CommitInPlace(idxPath, newIdx, datPath, stamp, cuts, keep)
                 : CommitByRewrite(idxPath, newIdx, datPath, stamp, cuts, keep, dropped);
     if (!committed) return failed();
-    return {DeleteOutcome::Removed, count, -1};
+    return {DeleteOutcome::Removed, oldLength - newLength, -1};
   } catch (const std::bad_alloc&) {
     return failed();
   }

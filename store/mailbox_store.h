@@ -112,7 +112,9 @@ struct DeleteResult {
 // repeats do not matter, negative numbers are no selection) with one rewrite of the index,
 // leaving what DeleteMsg of each in turn would leave (each at its number after the earlier
 // removals moved it down), and raises MailboxChanged once. Length falls by the number of
-// messages given, also for one without a section. No message given: GaveUp.
+// messages given, also for one without a section, but never below one past the last
+// message section left under it (the next store would go over that section). No message
+// given: GaveUp.
 // The message file is rewritten once without the records; a big one (see
 // SetBlankInPlaceFrom) instead has them overwritten in place with line breaks, which
 // readers pass over, until those blanks would pass a quarter of the file and a rewrite

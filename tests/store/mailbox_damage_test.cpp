@@ -170,5 +170,42 @@ TEST_F(MailboxDamageTest, ADamageThatCannotBeMendedIsToldOnce) {
   EXPECT_EQ(LogLines(), 1);
 }
 
+TEST_F(MailboxDamageTest, ADeleteTellsOfTheDamageOnlyOnceItIsDone) {
+  // While the box is open a message is stored into the mailbox; the delete must not write
+  // back an index it read before that.
+  struct BlankFrom {  // put back even when an assertion ends the test
+    explicit BlankFrom(int64_t bytes) { SetBlankInPlaceFrom(bytes); }
+    ~BlankFrom() { SetBlankInPlaceFrom(int64_t{8} << 20); }
+  };
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "blanked in place" : "rewritten");
+    BlankFrom blankFrom(inPlace ? 0 : int64_t{8} << 20);
+    RemoveFile(MessageFilePath(1));
+    RemoveFile(IndexFilePath(1));
+    RemoveFile(LogPath);
+    prompter_.shown.clear();
+    SaveSix();
+    WriteIndex(Replaced(Idx(), "Length=", "Length "));
+    bool doneWhenTold = false;
+    prompter_.onShow = [&](const test::FakePrompter::Shown&) {
+      doneWhenTold = Idx().find("Subject=s1") == std::string::npos;
+      ASSERT_TRUE(SaveMsg(1, GetTocLength(1), Message("during")));
+    };
+    const int64_t one[] = {1};
+    DeleteResult r = DeleteMsgs(1, one);
+    prompter_.onShow = nullptr;
+    EXPECT_EQ(r.outcome, DeleteOutcome::Removed);
+    EXPECT_TRUE(doneWhenTold);
+    const char* const listed[] = {"s0", "s2", "s3", "s4", "s5", "during"};
+    EXPECT_EQ(GetTocLength(1), 6);
+    for (int64_t m = 0; m < 6; ++m) {
+      EXPECT_EQ(Listed(m), listed[m]);
+      EXPECT_TRUE(ReadsBack(m, listed[m])) << listed[m];
+    }
+    EXPECT_EQ(prompter_.MsgBoxTexts().size(), 1u);
+    EXPECT_EQ(LogLines(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace kesrow

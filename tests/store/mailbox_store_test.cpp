@@ -209,12 +209,74 @@ TEST_F(MailboxStoreTest, DeleteWithoutSelectionChangesNothing) {
   EXPECT_EQ(Idx(), idx);
 }
 
+// The index text without section [Msg<m>] (its keys included).
+std::string WithoutSection(std::string idx, int64_t m) {
+  const size_t at = idx.find("[Msg" + std::to_string(m) + "]");
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) idx.erase(at, idx.find("\r\n[", at) + 2 - at);
+  return idx;
+}
+
 TEST_F(MailboxStoreTest, DeleteOfAMissingSectionStillLowersLength) {
+  // The list's empty row between "one" and "three" goes, and "three" moves up into it.
   SaveAll({Message("one", "1"), Message("two", "2"), Message("three", "3")});
+  ASSERT_TRUE(WriteFileAtomic(IndexFilePath(1), WithoutSection(Idx(), 1)));
+  IndexFileReplaced(IndexFilePath(1));
   std::string dat = Dat();
-  EXPECT_EQ(DeleteMsg(1, 7), DeleteOutcome::Removed);
+  EXPECT_EQ(DeleteMsg(1, 1), DeleteOutcome::Removed);
   EXPECT_EQ(GetTocLength(1), 2);
+  EXPECT_EQ(ReadToc("Msg1", "Subject", 1), "three");
   EXPECT_EQ(Dat(), dat);
+}
+
+TEST_F(MailboxStoreTest, ADeleteNeverCountsBelowTheMessagesLeft) {
+  // A number past the last section removes no message, so Length stays past every
+  // section below the count; else the next store would be written over the last message.
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::vector<int64_t> deleted;
+    std::vector<std::string> listedAfterASave;
+  };
+  auto four = [] { SaveAll({Message("one", "1"), Message("two", "2"), Message("three", "3"),
+                            Message("four", "4")}); };
+  auto gap = [four] {
+    four();
+    ASSERT_TRUE(WriteFileAtomic(IndexFilePath(1), WithoutSection(Idx(), 1)));
+    IndexFileReplaced(IndexFilePath(1));
+  };
+  const Case cases[] = {
+      {"past the last of three", [] { SaveAll({Message("one", "1"), Message("two", "2"),
+                                                Message("three", "3")}); },
+       {7}, {"one", "two", "three", "new"}},
+      {"with the first", [] { SaveAll({Message("one", "1"), Message("two", "2"),
+                                       Message("three", "3")}); },
+       {0, 7}, {"two", "three", "new"}},
+      {"past the last, a section missing", gap, {7}, {"one", "", "three", "four", "new"}},
+      {"the missing one and one past the last", gap, {1, 7}, {"one", "three", "four", "new"}},
+      // [Msg3] lies past the count: a store cut short, which the next store writes over.
+      {"past the last, Length behind",
+       [four] {
+         four();
+         SetTocLength(1, 3);
+       },
+       {7}, {"one", "two", "three", "new"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveFile(MessageFilePath(1));
+    RemoveFile(IndexFilePath(1));
+    c.prepare();
+    ASSERT_EQ(DeleteMsgs(1, c.deleted).outcome, DeleteOutcome::Removed);
+    ASSERT_TRUE(SaveMsg(1, GetTocLength(1), Message("new", "5")));
+    std::vector<std::string> listed;
+    for (const auto& row : ReadTocList(1, {"Subject"})) listed.push_back(row[0]);
+    EXPECT_EQ(listed, c.listedAfterASave);
+    for (int64_t m = 0; m < GetTocLength(1); ++m) {
+      MsgRecord got;
+      EXPECT_EQ(GetMsg(1, m, got), !listed[static_cast<size_t>(m)].empty()) << m;
+    }
+  }
 }
 
 TEST_F(MailboxStoreTest, DeleteTakesOnlyTheSectionReadTocReaches) {

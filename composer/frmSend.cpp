@@ -15,7 +15,7 @@
 #include "composer/composer_window.h"
 #include "composer/draft_commands.h"
 #include "composer/send_command.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/clock.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"

@@ -11,7 +11,7 @@
 #include "mainwin/mailto.h"
 #include "mainwin/main_layout.h"
 #include "mainwin/message_list.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/pictures.h"

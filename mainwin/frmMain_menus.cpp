@@ -6,7 +6,7 @@
 #include "mainwin/frmMain.h"
 #include "mainwin/frmSearch.h"
 #include "mainwin/menu_commands.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/forms/qt_text.h"
 #include "startup/startup.h"  // LoaderView
 #include "store/frmPassChange.h"

@@ -7,7 +7,7 @@
 
 #include "composer/address_book.h"
 #include "composer/frmAddressBook.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"

@@ -20,6 +20,7 @@
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/toolbar_designs.h"
+#include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
@@ -33,9 +34,6 @@
 namespace kesrow {
 namespace {
 
-constexpr int kStrToLabel = 39, kStrSubjectLabel = 40, kStrColour = 41, kStrSaveToFile = 43,
-              kStrSend = 44, kStrSignature = 45, kStrFontLabel = 58, kStrSizeLabel = 59,
-              kStrPrintDocument = 118, kStrEnableRichText = 120, kStrOpenTextFile = 121;
 constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
 constexpr int64_t kMinWidth = 6500, kMinHeight = 3000;
 constexpr int kBackspace = 8;
@@ -184,15 +182,15 @@ void frmSend::Form_Load() {
   ApplyAppearance();
   FlushAttachments();
   ApplyPosition();
-  Label2.SetCaption(LoadResString(kStrToLabel));
-  Label3.SetCaption(LoadResString(kStrSubjectLabel));
+  Label2.SetCaption(LoadResString(kStrTo));
+  Label3.SetCaption(LoadResString(kStrSubject));
   Toolbar1.Button(14).SetToolTipText(LoadResString(kStrColour));
   Toolbar1.Button(1).SetToolTipText(LoadResString(kStrSaveToFile));
   Toolbar1.Button(3).SetToolTipText(LoadResString(kStrSend));
   Toolbar1.Button(4).SetToolTipText(LoadResString(kStrPrintDocument));
   Toolbar1.Button(2).SetToolTipText(LoadResString(kStrOpenTextFile));
-  lblSize.SetCaption(LoadResString(kStrSizeLabel));
-  lblFont.SetCaption(LoadResString(kStrFontLabel));
+  lblSize.SetCaption(LoadResString(kStrSizeCaption));
+  lblFont.SetCaption(LoadResString(kStrFontCaption));
   Toolbar1.Button(17).SetToolTipText(LoadResString(kStrSignature));
   Toolbar1.Button(16).SetToolTipText(LoadResString(kStrEnableRichText));
 

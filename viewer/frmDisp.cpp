@@ -14,6 +14,7 @@
 #include "platform/core/shell.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/toolbar_designs.h"
+#include "resources/string_ids.h"
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
@@ -28,7 +29,6 @@
 namespace kesrow {
 namespace {
 
-constexpr int kStrSaveToFile = 43, kStrReply = 48, kStrPrint = 118;
 constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
 constexpr int64_t kMinSize = 3000;
 
@@ -135,7 +135,7 @@ void frmDisp::Form_Load() {
   lblTime.SetCaption(LoadResString(kStrTime));
   Toolbar1.Button(1).SetToolTipText(LoadResString(kStrSaveToFile));
   Toolbar1.Button(2).SetToolTipText(LoadResString(kStrReply));
-  Toolbar1.Button(4).SetToolTipText(LoadResString(kStrPrint));
+  Toolbar1.Button(4).SetToolTipText(LoadResString(kStrPrintDocument));
   LoadUrlHistory();
   model_.SetProgressBar(&barView_);
 }

@@ -3,11 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QLayout>
-#include <QTextEdit>
-#include <QToolBar>
-#include <QWidget>
-
 #include "accessories/appearance.h"
 #include "accessories/ui/program_fonts.h"
 #include "accessories/window_geometry.h"
@@ -93,13 +88,7 @@ frmSend::frmSend()
 
   // The toolbar: buttons by position, commands by key.
   forms::FillToolbar(Toolbar1, imlToolbarIcons, forms::WindowToolbar::Composer);
-  // Tight buttons, so that all twenty stand left of the address book button.
-  Toolbar1.Native()->layout()->setSpacing(0);
-  for (int i = 1; i <= Toolbar1.ButtonCount(); ++i)
-    if (QWidget* b = Toolbar1.Native()->widgetForAction(Toolbar1.Button(i).Action());
-        b && Toolbar1.Button(i).Style() != forms::tbrSeparator &&
-        Toolbar1.Button(i).Style() != forms::tbrPlaceholder)
-      b->setFixedSize(19, 20);
+  forms::PackToolbar(Toolbar1, forms::WindowToolbar::Composer);
   Toolbar1.ButtonClick = [this](forms::ToolbarButton& b) { Toolbar1_ButtonClick(b); };
   cmdAddrBk.Move(6120, 35, 1215, 325);
   cmdAddrBk.SetTabIndex(1000);  // the window opens with the caret in the To box
@@ -351,8 +340,7 @@ void frmSend::txtCC_OLEDragDrop(const forms::DropData& data) {
 void frmSend::txtRecv_MouseUp(int button, int shift, double x, double y) {
   (void)shift;
   if (button != kRightButton) return;
-  const QPoint at(static_cast<int>(x / 15), static_cast<int>(y / 15));
-  PopupMenu(mnuSpell, txtRecv.Native()->viewport()->mapToGlobal(at));
+  PopupMenu(mnuSpell, txtRecv.ScreenPixels(x, y));
 }
 
 // ------------------------------------------------------------------ toolbar

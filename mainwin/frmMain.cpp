@@ -197,7 +197,7 @@ void frmMain::Tray_Click(int button) {
   }
   PixelPoint p = TrayMenuPosition(forms::ScreenWidthTwips(), forms::ScreenHeightTwips(),
                                   forms::kTwipsPerPixel, forms::kTwipsPerPixel);
-  PopupMenu(mnuAct, QPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
+  PopupMenu(mnuAct, static_cast<int>(p.x), static_cast<int>(p.y));
 }
 
 void frmMain::mnuRemove_Click() {

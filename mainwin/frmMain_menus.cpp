@@ -1,13 +1,11 @@
 // The main window's menu commands that open other windows, start a new message, ask about
 // Help, change the auto-start and default-client entries and prepare the feedback mails;
 // the mailbox password and find windows; and the question before the program ends.
-#include <QCoreApplication>
-
 #include "mainwin/frmMain.h"
 #include "mainwin/frmSearch.h"
 #include "mainwin/menu_commands.h"
 #include "mainwin/window_openers.h"
-#include "platform/forms/qt_text.h"
+#include "platform/forms/application.h"
 #include "startup/startup.h"  // LoaderView
 #include "store/frmPassChange.h"
 #include "transfer/mail_transfer.h"
@@ -16,7 +14,7 @@ namespace kesrow {
 namespace {
 
 // The program file, as the start-up compares the system's entries with it.
-std::string ProgramFile() { return forms::FromQString(QCoreApplication::applicationFilePath()); }
+std::string ProgramFile() { return forms::ProgramFilePath(); }
 
 }  // namespace
 

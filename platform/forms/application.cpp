@@ -9,6 +9,7 @@
 #include "platform/core/prompter.h"
 #include "platform/forms/form.h"
 #include "platform/forms/qt_prompter.h"
+#include "platform/forms/qt_text.h"
 
 namespace kesrow::forms {
 
@@ -37,6 +38,8 @@ int RunApplication(QApplication& app) {
   if (auto code = ProgramEndedWith()) return *code;
   return app.exec();
 }
+
+std::string ProgramFilePath() { return FromQString(QCoreApplication::applicationFilePath()); }
 
 namespace {
 int beeps = 0;

@@ -1,6 +1,8 @@
 // The Qt application object of the program, made once before any window.
 #pragma once
 
+#include <string>
+
 class QApplication;
 
 namespace kesrow::forms {
@@ -12,6 +14,9 @@ QApplication& CreateApplication(int& argc, char** argv);
 // Runs the event loop until the program ends; returns at once with its code when the
 // program was ended (EndProgram) before the loop started.
 int RunApplication(QApplication& app);
+
+// The program file's full path, as the system started it.
+std::string ProgramFilePath();
 
 // The desktop's warning sound. Every call is counted, so tests can see a beep that the
 // offscreen platform cannot sound.

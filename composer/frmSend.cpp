@@ -5,6 +5,7 @@
 
 #include "accessories/appearance.h"
 #include "accessories/ui/program_fonts.h"
+#include "accessories/ui/stored_look.h"
 #include "accessories/window_geometry.h"
 #include "composer/address_book.h"
 #include "composer/composer_window.h"
@@ -168,9 +169,10 @@ frmSend::~frmSend() = default;
 // ------------------------------------------------------------------ load, activate, size
 
 void frmSend::Form_Load() {
-  ApplyAppearance();
+  ApplyLabelLook(*this, {&lblFont, &lblSize, &Label1, &Label2, &Label3},
+                 ReadLabelLook(NumberReading::Decimal));
   FlushAttachments();
-  ApplyPosition();
+  ApplyStoredPlace(*this, ReadStoredPlace("SPos", false, NumberReading::Decimal));
   Label2.SetCaption(LoadResString(kStrTo));
   Label3.SetCaption(LoadResString(kStrSubject));
   Toolbar1.Button(14).SetToolTipText(LoadResString(kStrColour));
@@ -197,26 +199,6 @@ void frmSend::Form_Load() {
     mnuRTF.SetChecked(true);
     ShowFontControls(true);
   }
-}
-
-// Each stored value applies on its own; one that cannot be used keeps the design value.
-void frmSend::ApplyAppearance() {
-  forms::Label* labels[] = {&lblFont, &lblSize, &Label1, &Label2, &Label3};
-  if (std::string v = ReadSetting("FontColor"); IsSet(v))
-    if (auto c = ColorFromText(v))
-      for (forms::Label* l : labels) l->SetForeColor(*c);
-  if (std::string v = ReadSetting("BackColor"); IsSet(v))
-    if (auto c = ColorFromText(v)) SetBackColor(*c);
-  if (std::string v = ReadSetting("FontName"); IsSet(v))
-    for (forms::Label* l : labels) l->SetFontName(v);
-  if (std::string v = ReadSetting("FontSize"); IsSet(v))
-    if (auto size = FontSizeFromText(v))
-      for (forms::Label* l : labels) l->SetFontSize(*size);
-}
-
-void frmSend::ApplyPosition() {
-  if (auto left = StoredTwips("SPosL")) Step([&] { SetLeft(*left); });
-  if (auto top = StoredTwips("SPosT")) Step([&] { SetTop(*top); });
 }
 
 void frmSend::Form_Activate() {

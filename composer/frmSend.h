@@ -94,8 +94,6 @@ class frmSend : public forms::Form {
   void Form_Unload(int& cancel) override;
 
  private:
-  void ApplyAppearance();
-  void ApplyPosition();
   void UpdateCaption();
   void ShowFontControls(bool on);
   void txtRecv_SelChange();

@@ -64,6 +64,21 @@ Appearance ReadAppearance(const std::string& fontSize) {
   return a;
 }
 
+LabelLook ReadLabelLook(NumberReading reading) {
+  LabelLook look;
+  if (std::string v = ReadSetting("FontColor"); IsSet(v)) look.foreColor = ColorFromText(v);
+  if (std::string v = ReadSetting("BackColor"); IsSet(v)) look.backColor = ColorFromText(v);
+  if (std::string v = ReadSetting("FontName"); IsSet(v)) look.fontName = v;
+  if (std::string v = ReadSetting("FontSize"); IsSet(v)) {
+    if (reading == NumberReading::Decimal) {
+      look.fontSize = FontSizeFromText(v);
+    } else if (auto size = RealFromText(v); size && *size > 0 && *size <= 2048) {
+      look.fontSize = size;
+    }
+  }
+  return look;
+}
+
 void ResetAppearanceReports() { Reported().clear(); }
 
 }  // namespace kesrow

@@ -32,6 +32,21 @@ std::optional<uint32_t> ColorFromText(const std::string& text);
 // A font size in points: a number above 0 and at most 2048.
 std::optional<double> FontSizeFromText(const std::string& text);
 
+// How a window reads its other stored numbers: the composer as decimal numbers (places
+// rounded to whole twips), the viewer as the C library reads them (places whole numbers
+// only, a size also as "1e1").
+enum class NumberReading { Decimal, CLibrary };
+
+// The stored look of the composer's and the viewer's labels and ground: FontColor,
+// BackColor, FontName and FontSize, each when it is set and usable (colours by
+// ColorFromText); an absent value keeps the design.
+struct LabelLook {
+  std::optional<uint32_t> foreColor, backColor;
+  std::optional<std::string> fontName;
+  std::optional<double> fontSize;
+};
+LabelLook ReadLabelLook(NumberReading reading);
+
 // Test hook: forget which invalid values were already reported in this run.
 void ResetAppearanceReports();
 

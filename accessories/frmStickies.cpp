@@ -1,12 +1,5 @@
 #include "accessories/frmStickies.h"
 
-#include <QAbstractScrollArea>
-#include <QAction>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTextEdit>
-#include <QToolBar>
-
 #include "accessories/sticky_note.h"
 #include "platform/core/prompter.h"
 #include "platform/forms/pictures.h"
@@ -21,11 +14,8 @@ constexpr uint32_t kNoteYellow = 0x0080FFFF;
 
 std::vector<TwipsRect> ScreenAreas() {
   std::vector<TwipsRect> out;
-  for (QScreen* s : QGuiApplication::screens()) {
-    QRect g = s->geometry();
-    out.push_back({forms::TwipsFromPixels(g.x()), forms::TwipsFromPixels(g.y()),
-                   forms::TwipsFromPixels(g.width()), forms::TwipsFromPixels(g.height())});
-  }
+  for (const forms::ScreenArea& s : forms::ScreenAreas())
+    out.push_back({s.left, s.top, s.width, s.height});
   return out;
 }
 
@@ -73,15 +63,9 @@ frmStickies::frmStickies()
   lblTrap.Move(0, 2760, 4575, 375);
 
   forms::FillToolbar(tlbFormat, imlToolbarIcons, forms::WindowToolbar::Sticky);
-  for (int i = 1; i <= tlbFormat.ButtonCount(); ++i)
-    if (tlbFormat.Button(i).Style() == forms::tbrSeparator)
-      if (QWidget* w = tlbFormat.Native()->widgetForAction(tlbFormat.Button(i).Action()))
-        w->setFixedWidth(5);
-  tlbFormat.Button("Left").SetValue(1);
   // Ten buttons and four separators fit the design width only when packed close.
-  tlbFormat.Native()->setStyleSheet(
-      "QToolBar { spacing: 0px; padding: 0px; border: none; }"
-      "QToolButton { padding: 1px; margin: 0px; }");
+  forms::PackToolbar(tlbFormat, forms::WindowToolbar::Sticky);
+  tlbFormat.Button("Left").SetValue(1);
   tlbFormat.SetAlign(forms::vbAlignBottom);
   tlbFormat.SetVisible(false);
   lblNW.Move(0, 0, 255, 255);
@@ -90,9 +74,9 @@ frmStickies::frmStickies()
 
   // The strip, the title, the close box and the body follow the mouse without a button
   // held: they show and hide the toolbar.
-  for (QWidget* w : {lblTrap.Widget(), lblTitle.Widget(), Image1.Widget(),
-                     txtStick.Native()->viewport()})
-    w->setMouseTracking(true);
+  for (forms::Control* c :
+       std::initializer_list<forms::Control*>{&lblTrap, &lblTitle, &Image1, &txtStick})
+    c->SetMouseTracking(true);
 
   lblTitle.MouseDown = [this](int, int, double x, double y) { lblTitle_MouseDown(x, y); };
   lblTitle.MouseMove = [this](int, int, double x, double y) { lblTitle_MouseMove(x, y); };

@@ -11,6 +11,22 @@ std::optional<int64_t> StoredTwips(const std::string& name) {
   return TwipsFromText(v);
 }
 
+StoredPlace ReadStoredPlace(const std::string& prefix, bool withSize, NumberReading reading) {
+  auto read = [&](const char* suffix) -> std::optional<int64_t> {
+    if (reading == NumberReading::Decimal) return StoredTwips(prefix + suffix);
+    std::string v = ReadSetting(prefix + suffix);
+    if (!IsSet(v)) return std::nullopt;
+    return WholeNumberFromText(v);
+  };
+  StoredPlace p;
+  p.left = read("L");
+  p.top = read("T");
+  if (!withSize) return p;
+  if (auto h = read("H"); h && *h > 0) p.height = h;
+  if (auto w = read("W"); w && *w > 0) p.width = w;
+  return p;
+}
+
 MainWindowStored ReadMainWindowStored() {
   MainWindowStored s;
   s.height = StoredTwips("PosH");

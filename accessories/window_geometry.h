@@ -6,10 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "accessories/appearance.h"  // NumberReading
+
 namespace kesrow {
 
 // A stored length or place: nullopt when the value is missing, empty or no number.
 std::optional<int64_t> StoredTwips(const std::string& name);
+
+// A window's stored place: <prefix>L, <prefix>T and, `withSize`, <prefix>H and <prefix>W (a
+// size of 0 or less counts as none). A value not set or no number is nullopt.
+struct StoredPlace {
+  std::optional<int64_t> left, top, height, width;
+};
+StoredPlace ReadStoredPlace(const std::string& prefix, bool withSize, NumberReading reading);
 
 enum class WindowState { Normal = 0, Minimised = 1, Maximised = 2 };
 

@@ -68,6 +68,7 @@ bool StartProgram(const StartupEnvironment& env) {
   InstallFilterWindows(SelectedAccount);
   // A locked mailbox asks with "Enter Password".
   InstallPasswordWindow();
+  SetSplashMainWindow([]() -> forms::Form* { return forms::IfLoaded<frmMain>(); });
   // The word file the build writes beside the program; copied into the data folder when
   // the user has none.
   if (!env.program.empty()) SetShippedWordFile(JoinPath(DirName(env.program), "spell.dat"));

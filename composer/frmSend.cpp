@@ -3,23 +3,19 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QLayout>
-#include <QTextEdit>
-#include <QToolBar>
-#include <QWidget>
-
 #include "accessories/appearance.h"
 #include "accessories/ui/program_fonts.h"
+#include "accessories/ui/stored_look.h"
 #include "accessories/window_geometry.h"
 #include "composer/address_book.h"
 #include "composer/composer_window.h"
 #include "composer/draft_commands.h"
 #include "composer/send_command.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/clock.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
-#include "platform/forms/toolbar_designs.h"
+#include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 #include "store/globals.h"
@@ -33,10 +29,6 @@
 namespace kesrow {
 namespace {
 
-constexpr int kStrToLabel = 39, kStrSubjectLabel = 40, kStrColour = 41, kStrSaveToFile = 43,
-              kStrSend = 44, kStrSignature = 45, kStrFontLabel = 58, kStrSizeLabel = 59,
-              kStrPrintDocument = 118, kStrEnableRichText = 120, kStrOpenTextFile = 121;
-constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
 constexpr int64_t kMinWidth = 6500, kMinHeight = 3000;
 constexpr int kBackspace = 8;
 constexpr int kRightButton = 2;
@@ -66,135 +58,24 @@ std::string SizeText(double points) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ design
-
-frmSend::frmSend()
-    : mnuMessage(*this, "&Message"),
-      mnuSend(mnuMessage, "&Send Message", "Ctrl+S"),
-      mnuQueue(mnuMessage, "S&end Queued", "Ctrl+Q"),
-      mnuEncrypt(mnuMessage, "&Encrypt Message", "Ctrl+Ins"),
-      mnuAttach(mnuMessage, "&Attach File", "Ctrl+A"),
-      mnuSave(mnuMessage, "&Save to File", "Ctrl+F"),
-      mnuOpen(mnuMessage, "&Open from File", "Ctrl+O"),
-      mnuRTF(mnuMessage, "&Use Rich Text Format", "Ctrl+R"),
-      mnuSig(mnuMessage, "&Use Signature", "Ctrl+U"),
-      mnuAddr(mnuMessage, "&Open Address Book", "Ctrl+B"),
-      mnuPrint(mnuMessage, "&Print", "Ctrl+P"),
-      mnuSep(mnuMessage, "-"),
-      mnuClose(mnuMessage, "&Close", "Ctrl+F4"),
-      mnuSpell(*this, "&Spelling"),
-      mnuCheckSpell(mnuSpell, "&Check Spelling", "Ctrl+T"),
-      mnuAdd(mnuSpell, "&Add Selected Word", "Ctrl+Y"),
-      mnuRemove(mnuSpell, "&Remove Selected Word", "Ctrl+E"),
-      mnuReset(mnuSpell, "&Reset Colours", "Ctrl+D"),
-      mnuSuggest(mnuSpell, "&Suggestions for Selected Word"),
-      mnuSep2(mnuSuggest) {
-  SetBorderStyle(forms::vbSizable);
-  Move(1740, 1980, 7380, 6360);
-  SetBackColor(kGreen);
-
-  // The toolbar: buttons by position, commands by key.
-  forms::FillToolbar(Toolbar1, imlToolbarIcons, forms::WindowToolbar::Composer);
-  // Tight buttons, so that all twenty stand left of the address book button.
-  Toolbar1.Native()->layout()->setSpacing(0);
-  for (int i = 1; i <= Toolbar1.ButtonCount(); ++i)
-    if (QWidget* b = Toolbar1.Native()->widgetForAction(Toolbar1.Button(i).Action());
-        b && Toolbar1.Button(i).Style() != forms::tbrSeparator &&
-        Toolbar1.Button(i).Style() != forms::tbrPlaceholder)
-      b->setFixedSize(19, 20);
-  Toolbar1.ButtonClick = [this](forms::ToolbarButton& b) { Toolbar1_ButtonClick(b); };
-  cmdAddrBk.Move(6120, 35, 1215, 325);
-  cmdAddrBk.SetTabIndex(1000);  // the window opens with the caret in the To box
-  cmdAddrBk.Click = [this] { OpenAddressBookWindow(); };
-
-  Line1.SetPoints(0, 420, 7320, 420);
-  forms::Label* labels[] = {&Label2, &Label1, &Label3, &lblSize, &lblFont, &Label4};
-  for (forms::Label* l : labels) {
-    l->SetAutoSize(true);
-    l->SetBackStyle(0);
-    l->SetForeColor(kWhite);
-    l->SetFontName("Arial");
-    l->SetFontSize(9);
-  }
-  Label2.Move(490, 525);
-  txtTo.Move(840, 480, 4095, 315);
-  Label1.Move(490, 880);
-  txtCC.Move(840, 840, 4095, 285);
-  Label3.Move(120, 1230);
-  txtSubject.Move(840, 1200, 4095, 285);
-  lblSize.Move(390, 1600);
-  Text1.Move(840, 1560, 390, 315);
-  lblFont.Move(1440, 1605);
-  cboFonts.Move(1920, 1560, 3015, 315);
-  Label4.Move(5160, 480);
-  Label4.SetFontBold(true);
-  Label4.SetToolTipText("Drag and drop file attachments here");
-  lstAttach.Move(5160, 720, 1695, 645);
-  lstAttach.SetToolTipText(
-      "Attachments are listed here. To add one, drag and drop it here. To delete one, select "
-      "it and press Backspace.");
-  cboSig.Move(5160, 1440, 1695, 315);
-  cboSig.SetToolTipText("Select a Signature");
-  txtRecv.Move(0, 1920, 7335, 4455);
-  Bar.Move(0, 6120, 7320, 255);
-  Bar.SetVisible(false);
-  PrintBox.SetVisible(false);
-  lstSpell.SetSorted(true);
-  lstSpell.SetVisible(false);
-  mnuSep2[0].SetCaption("(No Suggestions)");
-  mnuSep2[0].SetEnabled(false);
-
-  // Events.
-  txtTo.Change = [this] { UpdateCaption(); };
-  txtTo.Click = [this] { UpdateCaption(); };  // a nickname chosen from the list
-  txtSubject.Change = [this] { UpdateCaption(); };
-  txtTo.SetOLEDropMode(forms::vbOLEDropManual);
-  txtTo.OLEDragDrop = [this](const forms::DropData& d) { txtTo_OLEDragDrop(d); };
-  txtCC.SetOLEDropMode(forms::vbOLEDropManual);
-  txtCC.OLEDragDrop = [this](const forms::DropData& d) { txtCC_OLEDragDrop(d); };
-  Label4Drop.OLEDragDrop = [this](const forms::DropData& d) { Attachments_OLEDragDrop(d); };
-  lstAttachDrop.OLEDragDrop = [this](const forms::DropData& d) { Attachments_OLEDragDrop(d); };
-  lstAttach.DblClick = [this] { lstAttach_DblClick(); };
-  lstAttach.KeyPress = [this](int& k) { lstAttach_KeyPress(k); };
-  txtRecv.SelChange = [this] { txtRecv_SelChange(); };
-  txtRecv.MouseUp = [this](int b, int s, double x, double y) { txtRecv_MouseUp(b, s, x, y); };
-  cboFonts.Click = [this] { cboFonts_Click(); };
-  cboFonts.Change = [this] { cboFonts_Click(); };
-  Text1.Change = [this] { Text1_Change(); };
-
-  mnuSend.Click = [this] { RunButton("Send"); };
-  mnuQueue.Click = [this] { SendMessage(true); };
-  mnuEncrypt.Click = [this] { mnuEncrypt_Click(); };
-  mnuAttach.Click = [this] { RunButton("Attach"); };
-  mnuSave.Click = [this] { RunButton("Save"); };
-  mnuOpen.Click = [this] { RunButton("Open"); };
-  mnuRTF.Click = [this] { mnuRTF_Click(); };
-  mnuSig.Click = [this] { mnuSig_Click(); };
-  mnuAddr.Click = [this] { OpenAddressBookWindow(); };
-  mnuPrint.Click = [this] { RunButton("Print"); };
-  mnuClose.Click = [this] {
-    if (MayDiscard()) Unload();
-  };
-  WireSpelling();
-}
-
 frmSend::~frmSend() = default;
 
 // ------------------------------------------------------------------ load, activate, size
 
 void frmSend::Form_Load() {
-  ApplyAppearance();
+  ApplyLabelLook(*this, {&lblFont, &lblSize, &Label1, &Label2, &Label3},
+                 ReadLabelLook(NumberReading::Decimal));
   FlushAttachments();
-  ApplyPosition();
-  Label2.SetCaption(LoadResString(kStrToLabel));
-  Label3.SetCaption(LoadResString(kStrSubjectLabel));
+  ApplyStoredPlace(*this, ReadStoredPlace("SPos", false, NumberReading::Decimal));
+  Label2.SetCaption(LoadResString(kStrTo));
+  Label3.SetCaption(LoadResString(kStrSubject));
   Toolbar1.Button(14).SetToolTipText(LoadResString(kStrColour));
   Toolbar1.Button(1).SetToolTipText(LoadResString(kStrSaveToFile));
   Toolbar1.Button(3).SetToolTipText(LoadResString(kStrSend));
   Toolbar1.Button(4).SetToolTipText(LoadResString(kStrPrintDocument));
   Toolbar1.Button(2).SetToolTipText(LoadResString(kStrOpenTextFile));
-  lblSize.SetCaption(LoadResString(kStrSizeLabel));
-  lblFont.SetCaption(LoadResString(kStrFontLabel));
+  lblSize.SetCaption(LoadResString(kStrSizeCaption));
+  lblFont.SetCaption(LoadResString(kStrFontCaption));
   Toolbar1.Button(17).SetToolTipText(LoadResString(kStrSignature));
   Toolbar1.Button(16).SetToolTipText(LoadResString(kStrEnableRichText));
 
@@ -212,26 +93,6 @@ void frmSend::Form_Load() {
     mnuRTF.SetChecked(true);
     ShowFontControls(true);
   }
-}
-
-// Each stored value applies on its own; one that cannot be used keeps the design value.
-void frmSend::ApplyAppearance() {
-  forms::Label* labels[] = {&lblFont, &lblSize, &Label1, &Label2, &Label3};
-  if (std::string v = ReadSetting("FontColor"); IsSet(v))
-    if (auto c = ColorFromText(v))
-      for (forms::Label* l : labels) l->SetForeColor(*c);
-  if (std::string v = ReadSetting("BackColor"); IsSet(v))
-    if (auto c = ColorFromText(v)) SetBackColor(*c);
-  if (std::string v = ReadSetting("FontName"); IsSet(v))
-    for (forms::Label* l : labels) l->SetFontName(v);
-  if (std::string v = ReadSetting("FontSize"); IsSet(v))
-    if (auto size = FontSizeFromText(v))
-      for (forms::Label* l : labels) l->SetFontSize(*size);
-}
-
-void frmSend::ApplyPosition() {
-  if (auto left = StoredTwips("SPosL")) Step([&] { SetLeft(*left); });
-  if (auto top = StoredTwips("SPosT")) Step([&] { SetTop(*top); });
 }
 
 void frmSend::Form_Activate() {
@@ -367,8 +228,7 @@ void frmSend::txtCC_OLEDragDrop(const forms::DropData& data) {
 void frmSend::txtRecv_MouseUp(int button, int shift, double x, double y) {
   (void)shift;
   if (button != kRightButton) return;
-  const QPoint at(static_cast<int>(x / 15), static_cast<int>(y / 15));
-  PopupMenu(mnuSpell, txtRecv.Native()->viewport()->mapToGlobal(at));
+  PopupMenu(mnuSpell, txtRecv.ScreenPixels(x, y));
 }
 
 // ------------------------------------------------------------------ toolbar

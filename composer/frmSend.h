@@ -1,6 +1,7 @@
 // The composer window: one outgoing message being written. Every draft gets a window of its
 // own (forms::New<frmSend>()); OpenComposer (composer/ui/composer_windows.h) fills and
-// shows it.
+// shows it. Its design (menus, controls, places, event hook-up) is frmSend_design.cpp; the
+// handlers are frmSend.cpp and frmSend_spelling.cpp.
 #pragma once
 
 #include <cstdint>
@@ -100,8 +101,6 @@ class frmSend : public forms::Form {
   void Form_Unload(int& cancel) override;
 
  private:
-  void ApplyAppearance();
-  void ApplyPosition();
   void UpdateCaption();
   void ShowFontControls(bool on);
   void txtRecv_SelChange();

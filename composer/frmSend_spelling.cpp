@@ -2,9 +2,6 @@
 // composer/spelling.h; these handlers read the body, call it and write back. Nothing here
 // yields to the event loop: each command runs through in milliseconds, so the text cannot
 // change under it.
-#include <QMenu>
-#include <QTextEdit>
-#include <QTimer>
 
 #include "composer/frmSend.h"
 #include "composer/spelling.h"
@@ -109,23 +106,9 @@ void frmSend::mnuSep2_Click(int index) {
   txtRecv.SetSelText(word);
 }
 
-// A box shown while the menu is opening would sit under it or close it: it waits until the
-// Spelling menu has closed. Run without an open menu, it comes at the next turn of the loop.
+// The box waits until the Spelling menu has closed.
 void frmSend::ShowBoxAfterMenu(std::string text) {
-  QWidget* body = txtRecv.Native();
-  QTimer::singleShot(0, body, [this, body, text] {
-    QMenu* menu = mnuSpell.SubMenu();
-    if (menu && menu->isVisible()) {
-      QObject::connect(
-          menu, &QMenu::aboutToHide, body,
-          [this, body, text] {
-            QTimer::singleShot(0, body, [this, text] { prompter().MsgBox(text); });
-          },
-          Qt::SingleShotConnection);
-      return;
-    }
-    prompter().MsgBox(text);
-  });
+  mnuSpell.RunWhenClosed(txtRecv, [text] { prompter().MsgBox(text); });
 }
 
 }  // namespace kesrow

@@ -74,7 +74,7 @@ frmSignature::frmSignature() {
 void frmSignature::Form_Load() {
   try {
     tlbSig.Button(13).SetToolTipText(LoadResString(kStrColour));
-    tlbSig.Button(1).SetToolTipText(LoadResString(kStrSaveToFileTip));
+    tlbSig.Button(1).SetToolTipText(LoadResString(kStrSaveToFile));
     tlbSig.Button(2).SetToolTipText(LoadResString(kStrOpenTextFile));
     tlbSig.Button(3).SetToolTipText(LoadResString(kStrPrintDocument));
     lblSize.SetCaption(LoadResString(kStrSizeCaption));

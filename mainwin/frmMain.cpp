@@ -11,7 +11,7 @@
 #include "mainwin/mailto.h"
 #include "mainwin/main_layout.h"
 #include "mainwin/message_list.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/pictures.h"
@@ -197,7 +197,7 @@ void frmMain::Tray_Click(int button) {
   }
   PixelPoint p = TrayMenuPosition(forms::ScreenWidthTwips(), forms::ScreenHeightTwips(),
                                   forms::kTwipsPerPixel, forms::kTwipsPerPixel);
-  PopupMenu(mnuAct, QPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
+  PopupMenu(mnuAct, static_cast<int>(p.x), static_cast<int>(p.y));
 }
 
 void frmMain::mnuRemove_Click() {

@@ -1,7 +1,5 @@
 // The main window's message commands: Delete, Copy and Move to another account, the header
 // and information boxes, the account submenus and the message pop-up.
-#include <QPoint>
-
 #include "mainwin/frmMain.h"
 #include "mainwin/accounts.h"
 #include "mainwin/message_commands.h"
@@ -54,7 +52,7 @@ void frmMain::lstEmails_MouseUp(int button, int shift, double x, double y) {
   mnuQueue.SetVisible(IsOutboxRow(List1.Text()));
   PixelPoint p = MessagePopupPosition(x, y, Left(), Top(), lstEmails.Left(), lstEmails.Top(),
                                       forms::kTwipsPerPixel, forms::kTwipsPerPixel);
-  PopupMenu(mnuMsgRght, QPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
+  PopupMenu(mnuMsgRght, static_cast<int>(p.x), static_cast<int>(p.y));
 }
 
 void frmMain::mnuAct_Click() { RebuildAccountMenus(mnuSep2, mnuSep3); }

@@ -1,20 +1,20 @@
 // The main window's menu commands that open other windows, start a new message, ask about
 // Help, change the auto-start and default-client entries and prepare the feedback mails;
-// and the question before the program ends.
-#include <QCoreApplication>
-
+// the mailbox password and find windows; and the question before the program ends.
 #include "mainwin/frmMain.h"
+#include "mainwin/frmSearch.h"
 #include "mainwin/menu_commands.h"
-#include "mainwin/pending_services.h"
-#include "platform/forms/qt_text.h"
+#include "mainwin/window_openers.h"
+#include "platform/forms/application.h"
 #include "startup/startup.h"  // LoaderView
+#include "store/frmPassChange.h"
 #include "transfer/mail_transfer.h"
 
 namespace kesrow {
 namespace {
 
 // The program file, as the start-up compares the system's entries with it.
-std::string ProgramFile() { return forms::FromQString(QCoreApplication::applicationFilePath()); }
+std::string ProgramFile() { return forms::ProgramFilePath(); }
 
 }  // namespace
 
@@ -46,6 +46,13 @@ void frmMain::mnuANo_Click() {
 void frmMain::mnuDEC_Click() {
   mnuDEC.SetChecked(ToggleDefaultClient(ProgramFile(), mnuDEC.Checked()));
 }
+
+void frmMain::mnuProtect_Click() {
+  // The window asks for the selected account when "&Okay" is pressed, not now.
+  frmPassChange::ShowModal([this] { return static_cast<int64_t>(List1.ListIndex()); }, this);
+}
+
+void frmMain::mnuSearch_Click() { forms::Single<frmSearch>().Show(); }
 
 void frmMain::mnuSendLog_Click() { SendErrorLog(); }
 void frmMain::mnuSendSuggestion_Click() { SendSuggestion(); }

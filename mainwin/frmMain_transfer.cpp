@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "mainwin/frmMain.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/forms/form.h"
 #include "platform/forms/units.h"
 #include "store/globals.h"

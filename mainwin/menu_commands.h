@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/desktop_integration.h"  // AutoStartMode
 
 namespace kesrow {

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/core/string_table.h"
 #include "platform/core/clock.h"
 #include "resources/string_ids.h"
 #include "store/encoded_words.h"
 #include "store/mailbox_store.h"
+#include "store/msg_record.h"
 
 namespace kesrow {
 
@@ -104,6 +106,25 @@ std::optional<std::string> MarkedFlag(MarkKind kind, const std::string& flag) {
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+bool ReadMessageForView(int64_t n, int64_t m, MsgRecord& record) {
+  return ReadMsg(n, m, record, /*markRead=*/true) == ReadOutcome::Read;
+}
+
+std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n, int64_t first) {
+  static const std::vector<std::string> keys(std::begin(kListIndexKeys), std::end(kListIndexKeys));
+  std::vector<std::array<std::string, 5>> out;
+  for (auto& values : ReadTocList(n, keys, first)) {
+    std::array<std::string, 5> v;
+    for (size_t k = 0; k < v.size() && k < values.size(); ++k) v[k] = std::move(values[k]);
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+void WriteIndexFlag(int64_t n, int64_t m, const std::string& flag) {
+  WriteToc(SectionName(m), "Flag", flag, n);
 }
 
 }  // namespace kesrow

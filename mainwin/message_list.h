@@ -1,10 +1,12 @@
-// The message list's rules that need no window: cell texts, the unread summary, sorting.
+// The message list's rules that need no window: cell texts, the unread summary, sorting;
+// and its reads and marks of the store.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kesrow {
 
@@ -63,5 +65,18 @@ ListRowCells MakeRowCells(int64_t msgIndex, const std::array<std::string, 5>& va
 // The mark commands: the letter a selected row gets, or nullopt when it stays as it is.
 enum class MarkKind { Read, Unread, Queued };
 std::optional<std::string> MarkedFlag(MarkKind kind, const std::string& flag);
+
+// The store as the list reads and marks it.
+struct MsgRecord;
+// Reads message m of mailbox n for viewing and marks it read in the index; false when it
+// could not be read (or the password was given up).
+bool ReadMessageForView(int64_t n, int64_t m, MsgRecord& record);
+
+// The values of the message list's index keys of every message of mailbox n from `first`
+// on, from one parse of its index.
+std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n, int64_t first = 0);
+
+// The Flag of message m in the index of mailbox n.
+void WriteIndexFlag(int64_t n, int64_t m, const std::string& flag);
 
 }  // namespace kesrow

@@ -100,9 +100,22 @@ inline constexpr int kStrEmailAddress = 72;            // "Email Address"
 inline constexpr int kStrComments = 73;                // "Commments"
 inline constexpr int kStrSaveCurrent = 75;             // "Save Current"
 
-// The signature editor (toolbar tool-tips and the font controls' captions).
+// The composer and the viewer: header labels, buttons and tool-tips.
+inline constexpr int kStrTo = 39;                      // "To:"
+inline constexpr int kStrSubject = 40;                 // "Subject:"
+inline constexpr int kStrSend = 44;                    // "S&end"
+inline constexpr int kStrSignature = 45;               // "S&ignature"
+inline constexpr int kStrTime = 46;                    // "Time:"
+inline constexpr int kStrForward = 47;                 // "&Forward"
+inline constexpr int kStrReply = 48;                   // "&Reply"
+inline constexpr int kStrFrom = 49;                    // "From:"
+inline constexpr int kStrEnableRichText = 120;         // "Enable Rich Text"
+inline constexpr int kStrResend = 122;                 // "Resend Message"
+
+// The signature editor, the composer and the viewer (toolbar tool-tips and the font
+// controls' captions).
 inline constexpr int kStrColour = 41;                  // "&Colour"
-inline constexpr int kStrSaveToFileTip = 43;           // "&Save to File"
+inline constexpr int kStrSaveToFile = 43;              // "&Save to File"
 inline constexpr int kStrFontCaption = 58;             // "Font:"
 inline constexpr int kStrSizeCaption = 59;             // "Size:"
 inline constexpr int kStrPrintDocument = 118;          // "Print the document"

@@ -2,6 +2,7 @@
 
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
+#include "resources/string_ids.h"
 #include "store/globals.h"
 #include "store/settings.h"
 
@@ -14,7 +15,7 @@ const std::vector<std::pair<std::string, std::string>>& FirstRunDefaults() {
   static const std::vector<std::pair<std::string, std::string>> defaults = {
       {"FontColor", "16777215"},
       {"BackColor", "4227072"},
-      {"E0", LoadResString(20).substr(1)},
+      {"E0", LoadResString(kStrOutboxRow).substr(1)},
       {"I0", ""},
       {"Splash", "8000"},
       {"A0", ""},

@@ -1,6 +1,8 @@
 #include "startup/frmSplash.h"
 
-#include "mainwin/frmMain.h"
+#include <algorithm>
+#include <utility>
+
 #include "platform/core/prompter.h"
 #include "platform/forms/pictures.h"
 #include "startup/frmTip.h"
@@ -11,6 +13,11 @@
 
 namespace kesrow {
 namespace {
+
+std::function<forms::Form*()>& MainWindow() {
+  static std::function<forms::Form*()> mainWindow;
+  return mainWindow;
+}
 
 void Place(forms::Label& l, int64_t left, int64_t top, const char* font, double size, bool bold) {
   l.Move(left, top);
@@ -29,6 +36,10 @@ void KeepInside(forms::Label& l, const forms::Frame& frame) {
 }
 
 }  // namespace
+
+void SetSplashMainWindow(std::function<forms::Form*()> mainWindow) {
+  MainWindow() = std::move(mainWindow);
+}
 
 frmSplash::frmSplash()
     : Frame1(*this),
@@ -117,7 +128,7 @@ void frmSplash::Form_Unload(int& cancel) {
     frmTip& tip = forms::Single<frmTip>();
     tip.Show();
     tip.SetFocus();
-    frmMain* main = forms::IfLoaded<frmMain>();
+    forms::Form* main = MainWindow() ? MainWindow()() : nullptr;
     if (main) tip.Move(main->Left() + 500, main->Top() + 1000);
   });
 }

@@ -2,10 +2,16 @@
 // closing, by its timer, a click or a key, brings the tip of the day.
 #pragma once
 
+#include <functional>
+
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 
 namespace kesrow {
+
+// The main window while it is loaded, else nullptr: the tip of the day opens beside it. The
+// program installs it, as start-up sits below the main window and may not reach it.
+void SetSplashMainWindow(std::function<forms::Form*()> mainWindow);
 
 class frmSplash : public forms::Form {
  public:

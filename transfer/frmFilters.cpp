@@ -1,8 +1,5 @@
 #include "transfer/frmFilters.h"
 
-#include <QApplication>
-#include <QStyle>
-
 #include "platform/core/prompter.h"
 #include "platform/forms/application.h"
 #include "platform/forms/pictures.h"
@@ -26,10 +23,6 @@ void Help(const char* text) {
 
 void Enable(const forms::CheckBox& box, std::initializer_list<forms::Control*> controls) {
   for (forms::Control* c : controls) c->SetEnabled(box.Value() == 1);
-}
-
-QPixmap StandardPicture(QStyle::StandardPixmap which) {
-  return QApplication::style()->standardIcon(which).pixmap(32, 32);
 }
 
 }  // namespace
@@ -96,8 +89,8 @@ frmFilters::frmFilters() {
     c->SetEnabled(false);
 
   Image1.Move(120, 4560, 480, 480);
-  Image1.SetPicture(StandardPicture(QStyle::SP_MessageBoxQuestion));
-  Image1.SetDragIcon(StandardPicture(QStyle::SP_DialogHelpButton));
+  Image1.SetPicture(QuestionPicture(32));
+  Image1.SetDragIcon(HelpPicture(32));
   Image1.SetDragMode(forms::vbAutomatic);
   cmdSave.Move(910, 4560, 1215, 255);
   cmdBack.Move(2115, 4560, 615, 255);

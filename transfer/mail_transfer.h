@@ -148,12 +148,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
 
   // The main window's transfer variables (read by tests and the web-mail steps).
   int64_t CheckAccount() const { return checkAccount_; }
-  int64_t KnownCount() const { return knownCount_; }
   int64_t ServerCount() const { return serverCount_; }
   int64_t MessageIndex() const { return messageIndex_; }
-  const std::string& CurrentUidl() const { return currentUidl_; }
-  int NewMailFlag() const { return newMailFlag_; }
-  int64_t SendAccount() const { return sendAccount_; }
   int PageMode() const { return pageMode_; }
   void SetPageMode(int mode) { pageMode_ = mode; }
   // How much of a check may wait for the disk together: at most `messages` messages, the

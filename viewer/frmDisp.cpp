@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <optional>
 
+#include "accessories/ui/stored_look.h"
 #include "composer/address_book.h"
 #include "composer/frmAddressBook.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
 #include "platform/core/shell.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/toolbar_designs.h"
+#include "resources/string_ids.h"
 #include "store/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
@@ -28,15 +30,8 @@
 namespace kesrow {
 namespace {
 
-constexpr int kStrSaveToFile = 43, kStrReply = 48, kStrPrint = 118;
 constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
 constexpr int64_t kMinSize = 3000;
-
-std::optional<uint32_t> Colour(const std::string& text) {
-  std::optional<int64_t> v = WholeNumberFromText(text);
-  if (!v || *v < 0 || *v > 0xFFFFFF) return std::nullopt;
-  return static_cast<uint32_t>(*v);
-}
 
 std::string HistoryPath() { return DataFolder + kUrlHistoryFile; }
 
@@ -127,48 +122,18 @@ frmDisp::frmDisp() {
 frmDisp::~frmDisp() { model_.Close(); }
 
 void frmDisp::Form_Load() {
-  ApplyAppearance();
-  ApplyPosition();
+  ApplyLabelLook(*this, {&lblFrom, &lblSubject, &lblTo, &lblTime},
+                 ReadLabelLook(NumberReading::CLibrary));
+  ApplyStoredPlace(*this, ReadStoredPlace("DPos", true, NumberReading::CLibrary));
   lblTo.SetCaption(LoadResString(kStrTo));
   lblFrom.SetCaption(LoadResString(kStrFrom));
   lblSubject.SetCaption(LoadResString(kStrSubject));
   lblTime.SetCaption(LoadResString(kStrTime));
   Toolbar1.Button(1).SetToolTipText(LoadResString(kStrSaveToFile));
   Toolbar1.Button(2).SetToolTipText(LoadResString(kStrReply));
-  Toolbar1.Button(4).SetToolTipText(LoadResString(kStrPrint));
+  Toolbar1.Button(4).SetToolTipText(LoadResString(kStrPrintDocument));
   LoadUrlHistory();
   model_.SetProgressBar(&barView_);
-}
-
-// Each stored value applies on its own; one that cannot be used keeps the design value.
-void frmDisp::ApplyAppearance() {
-  forms::Label* labels[] = {&lblFrom, &lblSubject, &lblTo, &lblTime};
-  if (std::string v = ReadSetting("FontColor"); IsSet(v))
-    if (auto c = Colour(v))
-      for (forms::Label* l : labels) l->SetForeColor(*c);
-  if (std::string v = ReadSetting("BackColor"); IsSet(v))
-    if (auto c = Colour(v)) SetBackColor(*c);
-  if (std::string v = ReadSetting("FontName"); IsSet(v))
-    for (forms::Label* l : labels) l->SetFontName(v);
-  if (std::string v = ReadSetting("FontSize"); IsSet(v))
-    if (auto size = RealFromText(v); size && *size > 0 && *size <= 2048)
-      for (forms::Label* l : labels) l->SetFontSize(*size);
-}
-
-void frmDisp::ApplyPosition() {
-  auto apply = [](const char* name, auto set) {
-    if (std::string v = ReadSetting(name); IsSet(v))
-      if (auto n = WholeNumberFromText(v)) {
-        try {
-          set(*n);
-        } catch (const AppError&) {
-        }
-      }
-  };
-  apply("DPosL", [this](int64_t n) { SetLeft(n); });
-  apply("DPosT", [this](int64_t n) { SetTop(n); });
-  apply("DPosH", [this](int64_t n) { if (n > 0) SetHeight(n); });
-  apply("DPosW", [this](int64_t n) { if (n > 0) SetWidth(n); });
 }
 
 void frmDisp::LoadUrlHistory() {

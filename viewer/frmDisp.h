@@ -66,8 +66,6 @@ class frmDisp : public forms::Form, public ViewerWindow {
     forms::ProgressBar& bar_;
   };
 
-  void ApplyAppearance();
-  void ApplyPosition();
   void LoadUrlHistory();
   void SaveUrlHistory();
   void ShowBody(const BodyDisplay& body);

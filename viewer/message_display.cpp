@@ -5,6 +5,7 @@
 
 #include "platform/core/file_io.h"
 #include "platform/core/string_table.h"
+#include "resources/string_ids.h"
 #include "store/app_error.h"
 #include "store/base64.h"
 #include "store/encoded_words.h"

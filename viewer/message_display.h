@@ -20,9 +20,6 @@
 
 namespace kesrow {
 
-// String table ids of the texts the viewer writes.
-inline constexpr int kStrTo = 39, kStrSubject = 40, kStrTime = 46, kStrForward = 47,
-                     kStrFrom = 49, kStrResend = 122;
 inline constexpr const char* kBase64BodyText = "Base64 MIME File Attachment";
 inline constexpr const char* kOutOfMemoryText =
     "There is not enough memory to display this message, it most likely contains an attached "

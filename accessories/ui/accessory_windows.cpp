@@ -5,7 +5,7 @@
 #include "accessories/frmStickies.h"
 #include "accessories/frmTime.h"
 #include "accessories/frmUpdate.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/clock.h"
 
 namespace kesrow {

@@ -3,7 +3,7 @@
 #include "accessories/ui/font_change.h"
 #include "composer/frmAddressBook.h"
 #include "composer/frmSignature.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 
 namespace kesrow {
 

@@ -1,7 +1,7 @@
 #include "composer/ui/composer_windows.h"
 
 #include "composer/frmSend.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 
 namespace kesrow {
 namespace {

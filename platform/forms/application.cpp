@@ -9,6 +9,7 @@
 #include "platform/core/prompter.h"
 #include "platform/forms/form.h"
 #include "platform/forms/qt_prompter.h"
+#include "platform/forms/qt_text.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
 
@@ -54,6 +55,8 @@ int RunApplication(QApplication& app) {
   if (auto code = ProgramEndedWith()) return *code;
   return app.exec();
 }
+
+std::string ProgramFilePath() { return FromQString(QCoreApplication::applicationFilePath()); }
 
 namespace {
 int beeps = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <string>
 
 namespace kesrow::forms {
 
@@ -21,6 +22,9 @@ QApplication& CreateApplication(int& argc, char** argv);
 // Runs the event loop until the program ends; returns at once with its code when the
 // program was ended (EndProgram) before the loop started.
 int RunApplication(QApplication& app);
+
+// The program file's full path, as the system started it.
+std::string ProgramFilePath();
 
 // The desktop's warning sound. Every call is counted, so tests can see a beep that the
 // offscreen platform cannot sound.

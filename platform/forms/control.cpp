@@ -1,5 +1,6 @@
 #include "platform/forms/control.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -250,6 +251,21 @@ void Control::SetMousePointer(int pointer) {
     widget_->setCursor(*c);
   else
     widget_->unsetCursor();
+}
+
+namespace {
+// Where the mouse events of a scrolling box happen: its text area.
+QWidget* MouseArea(QWidget* w) {
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area->viewport();
+  return w;
+}
+}  // namespace
+
+void Control::SetMouseTracking(bool on) { MouseArea(widget_)->setMouseTracking(on); }
+
+QPoint Control::ScreenPixels(double x, double y) const {
+  const QPoint at(static_cast<int>(x / kTwipsPerPixel), static_cast<int>(y / kTwipsPerPixel));
+  return MouseArea(widget_)->mapToGlobal(at);
 }
 
 void Control::CopyDesignFrom(const Control& other) {

@@ -81,6 +81,10 @@ class Control {
   void ZOrder(int position = 0);  // 0 to the front, 1 to the back
   int MousePointer() const { return mousePointer_; }
   void SetMousePointer(int pointer);
+  // MouseMove comes with no button held too (for a scrolling box, over its text area).
+  void SetMouseTracking(bool on);
+  // A place given in the twips of the mouse events as a point on the screen, in pixels.
+  QPoint ScreenPixels(double x, double y) const;
 
   Event<> Click;
   Event<> DblClick;

@@ -138,6 +138,7 @@ class Form : public Container {
   // Click runs before this returns.
   void PopupMenu(Menu& menu);
   void PopupMenu(Menu& menu, QPoint screenPixels);
+  void PopupMenu(Menu& menu, int screenX, int screenY) { PopupMenu(menu, QPoint(screenX, screenY)); }
 
   // --- the Qt side, for code that needs it
   QWidget* Window() const;

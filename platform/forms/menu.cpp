@@ -10,8 +10,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QTimer>
 #include <algorithm>
 
+#include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/qt_text.h"
 
@@ -113,6 +115,20 @@ QMenu* Menu::EnsureSubMenu() {
     action_->setMenu(subMenu_.data());
   }
   return subMenu_;
+}
+
+void Menu::RunWhenClosed(Control& context, std::function<void()> f) {
+  QWidget* w = context.Widget();
+  QTimer::singleShot(0, w, [this, w, f = std::move(f)] {
+    QMenu* menu = SubMenu();
+    if (menu && menu->isVisible()) {
+      QObject::connect(
+          menu, &QMenu::aboutToHide, w, [w, f] { QTimer::singleShot(0, w, f); },
+          Qt::SingleShotConnection);
+      return;
+    }
+    f();
+  });
 }
 
 std::vector<Menu*> Menu::Items() const { return children_; }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class QShortcut;
 
 namespace kesrow::forms {
 
+class Control;
 class Form;
 
 class Menu {
@@ -59,6 +61,10 @@ class Menu {
 
   QAction* Action() const { return action_; }
   QMenu* SubMenu() const { return subMenu_; }  // nullptr until an item is added
+  // Runs `f` at the next turn of the loop or, when this menu's list is open then, at the
+  // turn after it has closed; nothing once `context` is gone. A box shown while a menu is
+  // opening would sit under it or close it.
+  void RunWhenClosed(Control& context, std::function<void()> f);
 
   // For menu arrays.
   void CopyDesignFrom(const Menu& other);

@@ -293,6 +293,9 @@ QPixmap ToolbarPicture(const std::string& name, int size) {
   return DrawnToolbarPicture(name, size);
 }
 
+QPixmap QuestionPicture(int size) { return Standard(QStyle::SP_MessageBoxQuestion, size); }
+QPixmap HelpPicture(int size) { return Standard(QStyle::SP_DialogHelpButton, size); }
+
 QPixmap StickyCloseBox() {
   QPixmap p(9, 9);
   p.fill(QColor(255, 255, 128));

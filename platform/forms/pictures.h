@@ -20,6 +20,9 @@ QPixmap MessageRowIcon();
 QPixmap ToolbarPicture(const std::string& name, int size);
 // The picture drawn here for that name (or the style's own); null for a name without one.
 QPixmap DrawnToolbarPicture(const std::string& name, int size);
+// The style's question-mark and help pictures, `size` pixels square.
+QPixmap QuestionPicture(int size);
+QPixmap HelpPicture(int size);
 // A sticky note's close and on-top box.
 QPixmap StickyCloseBox();
 

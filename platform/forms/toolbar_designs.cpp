@@ -1,5 +1,8 @@
 #include "platform/forms/toolbar_designs.h"
 
+#include <QLayout>
+#include <QToolBar>
+
 #include "platform/forms/pictures.h"
 
 namespace kesrow::forms {
@@ -127,6 +130,25 @@ void FillToolbar(Toolbar& bar, ImageList& images, WindowToolbar window, int size
     if (e.tip) button.SetToolTipText(e.tip);
   }
   bar.SetImageList(&images);
+}
+
+void PackToolbar(Toolbar& bar, WindowToolbar window) {
+  QToolBar* native = bar.Native();
+  auto widgetOf = [&](int i) { return native->widgetForAction(bar.Button(i).Action()); };
+  if (window == WindowToolbar::Composer) {
+    native->layout()->setSpacing(0);
+    for (int i = 1; i <= bar.ButtonCount(); ++i)
+      if (QWidget* b = widgetOf(i);
+          b && bar.Button(i).Style() != tbrSeparator && bar.Button(i).Style() != tbrPlaceholder)
+        b->setFixedSize(19, 20);
+  } else if (window == WindowToolbar::Sticky) {
+    for (int i = 1; i <= bar.ButtonCount(); ++i)
+      if (bar.Button(i).Style() == tbrSeparator)
+        if (QWidget* w = widgetOf(i)) w->setFixedWidth(5);
+    native->setStyleSheet(
+        "QToolBar { spacing: 0px; padding: 0px; border: none; }"
+        "QToolButton { padding: 1px; margin: 0px; }");
+  }
 }
 
 }  // namespace kesrow::forms

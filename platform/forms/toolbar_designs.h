@@ -27,4 +27,9 @@ std::span<const ToolbarEntry> ToolbarEntries(WindowToolbar window);
 // `images` under the button's key, and shows `images` on the bar.
 void FillToolbar(Toolbar& bar, ImageList& images, WindowToolbar window, int size = 16);
 
+// Packs a filled bar close where its window's design needs the room: the composer's twenty
+// buttons stand left of its address book button, the sticky note's fit the note's width.
+// Other bars keep the style's spacing.
+void PackToolbar(Toolbar& bar, WindowToolbar window);
+
 }  // namespace kesrow::forms

@@ -19,6 +19,16 @@ int64_t ScreenHeightTwips() {
   return s ? TwipsFromPixels(s->geometry().height()) : 0;
 }
 
+std::vector<ScreenArea> ScreenAreas() {
+  std::vector<ScreenArea> out;
+  for (QScreen* s : QGuiApplication::screens()) {
+    QRect g = s->geometry();
+    out.push_back({TwipsFromPixels(g.x()), TwipsFromPixels(g.y()), TwipsFromPixels(g.width()),
+                   TwipsFromPixels(g.height())});
+  }
+  return out;
+}
+
 QColor ColorFromNumber(uint32_t number) {
   if (number & 0x80000000u) {
     QPalette p = QApplication::palette();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kesrow::forms {
 
@@ -21,6 +22,11 @@ inline int64_t TwipsFromPixels(int pixels) { return int64_t{pixels} * kTwipsPerP
 // The primary screen's size in twips.
 int64_t ScreenWidthTwips();
 int64_t ScreenHeightTwips();
+// Every screen's place and size on the desktop, in twips.
+struct ScreenArea {
+  int64_t left = 0, top = 0, width = 0, height = 0;
+};
+std::vector<ScreenArea> ScreenAreas();
 
 // Colour numbers are 0x00BBGGRR. A number with the top bit set names a system colour
 // (0x80000000 + index: 5 window, 8 window text, 15 button face, 18 button text, ...).

@@ -95,5 +95,35 @@ TEST_F(AppearanceTest, InvalidValuesAreSkippedAndReportedOncePerRun) {
   EXPECT_EQ(prompter_.shown.size(), 3u);
 }
 
+// The composer and the viewer read colours alike and keep their own rule for the size.
+TEST_F(AppearanceTest, LabelLookOfTheComposerAndTheViewer) {
+  struct Case {
+    const char* fontColor;
+    const char* fontSize;
+    std::optional<uint32_t> color;
+    std::optional<double> decimalSize, cLibrarySize;
+  } cases[] = {
+      {"255.0", "12", 255u, 12.0, 12.0},
+      {"255", "1e1", 255u, std::nullopt, 10.0},
+      {"white", "0", std::nullopt, std::nullopt, std::nullopt},
+      {"16777216", "2049", std::nullopt, std::nullopt, std::nullopt},
+      {"False", "", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    WriteSetting("FontColor", c.fontColor);
+    WriteSetting("BackColor", c.fontColor);
+    WriteSetting("FontSize", c.fontSize);
+    LabelLook decimal = ReadLabelLook(NumberReading::Decimal);
+    LabelLook cLibrary = ReadLabelLook(NumberReading::CLibrary);
+    EXPECT_EQ(decimal.foreColor, c.color) << c.fontColor;
+    EXPECT_EQ(cLibrary.foreColor, c.color) << c.fontColor;
+    EXPECT_EQ(cLibrary.backColor, c.color) << c.fontColor;
+    EXPECT_EQ(decimal.fontSize, c.decimalSize) << c.fontSize;
+    EXPECT_EQ(cLibrary.fontSize, c.cLibrarySize) << c.fontSize;
+    EXPECT_EQ(decimal.fontName, "Arial");
+  }
+  EXPECT_TRUE(prompter_.shown.empty());  // the windows skip a bad value without a word
+}
+
 }  // namespace
 }  // namespace kesrow

@@ -67,5 +67,24 @@ TEST_F(WindowGeometryTest, QuitWhileMaximisedKeepsTheNormalSize) {
   EXPECT_EQ(ReadSetting("LVS"), "False");
 }
 
+TEST_F(WindowGeometryTest, StoredPlaceByEachWindowsReading) {
+  WriteSetting("DPosL", "100.6");
+  WriteSetting("DPosT", " 450 ");
+  WriteSetting("DPosH", "0");
+  WriteSetting("DPosW", "7000");
+  StoredPlace decimal = ReadStoredPlace("DPos", true, NumberReading::Decimal);
+  EXPECT_EQ(decimal.left, 101);  // rounded to a whole twip
+  EXPECT_EQ(decimal.top, 450);
+  EXPECT_FALSE(decimal.height);  // no size of 0
+  EXPECT_EQ(decimal.width, 7000);
+  StoredPlace cLibrary = ReadStoredPlace("DPos", true, NumberReading::CLibrary);
+  EXPECT_FALSE(cLibrary.left);  // whole numbers only
+  EXPECT_EQ(cLibrary.top, 450);
+  EXPECT_FALSE(cLibrary.height);
+  EXPECT_EQ(cLibrary.width, 7000);
+  StoredPlace placeOnly = ReadStoredPlace("DPos", false, NumberReading::CLibrary);
+  EXPECT_FALSE(placeOnly.width);
+}
+
 }  // namespace
 }  // namespace kesrow

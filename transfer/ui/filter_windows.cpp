@@ -1,6 +1,6 @@
 #include "transfer/ui/filter_windows.h"
 
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "transfer/frmFilters.h"
 
 namespace kesrow {

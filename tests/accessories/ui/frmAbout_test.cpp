@@ -7,7 +7,7 @@
 #include "accessories/frmHidden.h"
 #include "accessories/ui/accessory_windows.h"
 #include "mainwin/frmMain.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/clock.h"
 #include "platform/core/shell.h"
 #include "platform/forms/tray.h"

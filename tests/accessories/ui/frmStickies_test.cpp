@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "accessories/ui/accessory_windows.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
 #include "platform/forms/units.h"

@@ -10,7 +10,7 @@
 
 #include "composer/frmSend.h"
 #include "composer/ui/composer_windows.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/file_io.h"
 #include "platform/core/rich_doc.h"
 #include "platform/core/rtf_reader.h"

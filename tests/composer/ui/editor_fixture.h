@@ -6,7 +6,7 @@
 
 #include "accessories/ui/font_change.h"
 #include "composer/ui/address_windows.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/file_io.h"
 #include "store/globals.h"
 #include "tests/forms/forms_fixture.h"

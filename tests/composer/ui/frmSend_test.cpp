@@ -13,7 +13,7 @@
 #include "accessories/ui/program_fonts.h"
 #include "composer/composer_window.h"
 #include "composer/ui/composer_windows.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "composer/send_command.h"
 #include "platform/core/file_io.h"
 #include "store/base64.h"

@@ -7,7 +7,7 @@
 #include "composer/frmSend.h"
 #include "composer/spelling.h"
 #include "composer/ui/composer_windows.h"
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/file_io.h"
 #include "platform/forms/application.h"
 #include "store/globals.h"

@@ -3,7 +3,7 @@
 // mailbox-changed signal and the message menu.
 #include <gtest/gtest.h>
 
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"

@@ -7,7 +7,7 @@
 
 #include <QMouseEvent>
 
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
 #include "platform/forms/application.h"

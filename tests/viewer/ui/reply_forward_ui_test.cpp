@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mainwin/pending_services.h"
+#include "mainwin/window_openers.h"
 #include "tests/support/fake_mail_servers.h"
 #include "tests/support/fake_socket.h"
 #include "tests/support/fake_transfer_view.h"

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "composer/frmSend.h"
 #include "platform/core/file_io.h"
 #include "platform/core/shell.h"
 #include "store/globals.h"
@@ -169,6 +170,18 @@ TEST_F(ViewerWindowTest, StoredAppearanceAndPositionApplyAndBadValuesKeepTheDesi
   EXPECT_EQ(b.lblFrom.ForeColor(), 0x00FFFFFFu);
   EXPECT_EQ(b.BackColor(), 0x00008000u);
   EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ViewerWindowTest, AColourWithAZeroFractionReadsAsInTheComposer) {
+  WriteSetting("FontColor", std::string("255.0"));
+  WriteSetting("BackColor", std::string("65280.0"));
+  frmDisp& v = Open("alternative_folded.eml");
+  frmSend& s = forms::New<frmSend>();
+  EXPECT_EQ(v.lblFrom.ForeColor(), 255u);
+  EXPECT_EQ(s.Label2.ForeColor(), 255u);
+  EXPECT_EQ(v.BackColor(), 0x00FF00u);
+  EXPECT_EQ(s.BackColor(), 0x00FF00u);
+  s.Unload();
 }
 
 TEST_F(ViewerWindowTest, ResizeKeepsTheMinimumAndFollowsTheWindow) {

@@ -1,10 +1,4 @@
-#include "mainwin/pending_services.h"
-
-#include <iterator>
-
-#include "mainwin/message_list.h"
-#include "store/mailbox_store.h"
-#include "store/msg_record.h"
+#include "mainwin/window_openers.h"
 
 namespace kesrow {
 
@@ -78,24 +72,5 @@ void SetStickyNoteOpener(StickyOpener opener) {
 
 void ShowAbout() { Run<AboutTag>(); }
 void SetAboutOpener(Action opener) { Installed<AboutTag, Action>() = std::move(opener); }
-
-bool ReadMessageForView(int64_t n, int64_t m, MsgRecord& record) {
-  return ReadMsg(n, m, record, /*markRead=*/true) == ReadOutcome::Read;
-}
-
-std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n, int64_t first) {
-  static const std::vector<std::string> keys(std::begin(kListIndexKeys), std::end(kListIndexKeys));
-  std::vector<std::array<std::string, 5>> out;
-  for (auto& values : ReadTocList(n, keys, first)) {
-    std::array<std::string, 5> v;
-    for (size_t k = 0; k < v.size() && k < values.size(); ++k) v[k] = std::move(values[k]);
-    out.push_back(std::move(v));
-  }
-  return out;
-}
-
-void WriteIndexFlag(int64_t n, int64_t m, const std::string& flag) {
-  WriteToc(SectionName(m), "Flag", flag, n);
-}
 
 }  // namespace kesrow

@@ -1,15 +1,12 @@
-// What the main window calls of other modules: the store's reads and writes it needs in
-// the shape it uses them, and the openers of other subsystems' windows, which their owners
+// The openers of other subsystems' windows that the main window calls, which their owners
 // install at start-up (the main window may not reach their code directly).
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace kesrow {
 
@@ -66,17 +63,5 @@ void SetStickyNoteOpener(std::function<void(const std::string&)> opener);
 // The about box: its one instance shown, not modal.
 void ShowAbout();
 void SetAboutOpener(std::function<void()> opener);
-
-struct MsgRecord;
-// Reads message m of mailbox n for viewing and marks it read in the index; false when it
-// could not be read (or the password was given up).
-bool ReadMessageForView(int64_t n, int64_t m, MsgRecord& record);
-
-// The values of the message list's index keys of every message of mailbox n from `first`
-// on, from one parse of its index.
-std::vector<std::array<std::string, 5>> ReadMessageListSource(int64_t n, int64_t first = 0);
-
-// The Flag of message m in the index of mailbox n.
-void WriteIndexFlag(int64_t n, int64_t m, const std::string& flag);
 
 }  // namespace kesrow

@@ -31,7 +31,7 @@ bool FilterExists(int64_t n) {
 }
 
 void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
-            FilterActions& actions) {
+            FilterActions& actions, std::vector<int64_t>* copyTickets) {
   std::string t = TrimBlanks(targetText);
   int64_t target = AllDigits(t, 9) ? LeadingNumber(t) : -1;
   if (target < 0 || target >= actions.AccountCount()) {
@@ -43,7 +43,8 @@ void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
     return;
   }
   // Listed with the check's next commit, before the message it was copied from.
-  SaveMsgDeferred(target, msg);
+  const int64_t ticket = SaveMsgDeferred(target, msg);
+  if (copyTickets) copyTickets->push_back(ticket);
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account) {
   return d;
 }
 
-bool RunFilters(const MsgRecord& msg, FilterActions& actions) {
+bool RunFilters(const MsgRecord& msg, FilterActions& actions, std::vector<int64_t>* copyTickets) {
   // Without a filter file every key reads empty: filter 0 ends the walk at once.
   if (!FileExists(FilterFile())) return false;
   bool dropIt = false;
@@ -117,8 +118,8 @@ bool RunFilters(const MsgRecord& msg, FilterActions& actions) {
     if (r != MatchHit) continue;
     if (On(n, "playen")) actions.PlayFilterSound(Key(n, "playfle"));
     if (On(n, "txtalen")) actions.ShowFilterAlert("Filter Message: " + Key(n, "txtaltxt"));
-    if (On(n, "copyen")) CopyTo(msg, n, Key(n, "copyto"), actions);
-    if (On(n, "moveen")) CopyTo(msg, n, Key(n, "moveto"), actions);
+    if (On(n, "copyen")) CopyTo(msg, n, Key(n, "copyto"), actions, copyTickets);
+    if (On(n, "moveen")) CopyTo(msg, n, Key(n, "moveto"), actions, copyTickets);
     // A later filter asking for a reply fills the same draft again: one draft per message.
     if (On(n, "areply") && !drafted) {
       actions.ShowReplyDraft(BuildReplyDraft(msg, actions.SelectedAccount()));

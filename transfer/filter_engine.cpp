@@ -32,7 +32,7 @@ bool FilterExists(int64_t n) {
 }
 
 void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
-            FilterActions& actions) {
+            FilterActions& actions, std::vector<int64_t>* copyTickets) {
   std::string t = TrimBlanks(targetText);
   int64_t target = AllDigits(t, 9) ? LeadingNumber(t) : -1;
   if (target < 0 || target >= actions.AccountCount()) {
@@ -44,7 +44,8 @@ void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
     return;
   }
   // Listed with the check's next commit, before the message it was copied from.
-  SaveMsgDeferred(target, msg);
+  const int64_t ticket = SaveMsgDeferred(target, msg);
+  if (copyTickets) copyTickets->push_back(ticket);
 }
 
 }  // namespace
@@ -108,7 +109,7 @@ ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account) {
   return d;
 }
 
-bool RunFilters(const MsgRecord& msg, FilterActions& actions) {
+bool RunFilters(const MsgRecord& msg, FilterActions& actions, std::vector<int64_t>* copyTickets) {
   // Without a filter file every key reads empty: filter 0 ends the walk at once.
   if (!FileExists(FilterFile())) return false;
   bool dropIt = false;
@@ -120,8 +121,8 @@ bool RunFilters(const MsgRecord& msg, FilterActions& actions) {
     using namespace filter_key;
     if (On(n, kSoundOn)) actions.PlayFilterSound(Key(n, kSoundFile));
     if (On(n, kAlertOn)) actions.ShowFilterAlert("Filter Message: " + Key(n, kAlertText));
-    if (On(n, kCopyOn)) CopyTo(msg, n, Key(n, kCopyTarget), actions);
-    if (On(n, kMoveOn)) CopyTo(msg, n, Key(n, kMoveTarget), actions);
+    if (On(n, kCopyOn)) CopyTo(msg, n, Key(n, kCopyTarget), actions, copyTickets);
+    if (On(n, kMoveOn)) CopyTo(msg, n, Key(n, kMoveTarget), actions, copyTickets);
     // A later filter asking for a reply fills the same draft again: one draft per message.
     if (On(n, kReply) && !drafted) {
       actions.ShowReplyDraft(BuildReplyDraft(msg, actions.SelectedAccount()));

@@ -48,8 +48,10 @@ class FilterActions {
 
 // Walks the filters in number order and carries out the actions of each one that matches:
 // sound, alert, copy, second copy, reply draft (one per message), drop. True when one of
-// them drops the message.
-bool RunFilters(const MsgRecord& msg, FilterActions& actions);
+// them drops the message. copyTickets, when given, receives the deferred-save ticket of each
+// copy (0 for one that could not be written): a dropped message lives on in those alone.
+bool RunFilters(const MsgRecord& msg, FilterActions& actions,
+                std::vector<int64_t>* copyTickets = nullptr);
 
 // The accounts' names of the settings (E0, E1, ... up to the first missing or empty one),
 // item k being account k, and their number.

@@ -209,6 +209,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void TellNotStored();
   void ReadKnownUidls();
   DispResult Disp(const std::string& text);
+  void Hold(int64_t ticket);  // the message in work waits for that ticket's commit
   bool LeaveOnServer() const;
   // Commits the held-back messages when the batch is full or old enough.
   void CommitIfDue();
@@ -286,6 +287,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   bool discardRetr_ = false;  // the RETR reply awaited is of a message stored already
   int64_t notStored_ = 0;
   std::unordered_map<int64_t, int64_t> heldNumbers_;  // commit ticket -> message number
+  std::unordered_map<int64_t, int64_t> heldTickets_;  // message number -> its tickets not committed yet
   size_t batchMessages_ = 256;
   int64_t batchMs_ = 250;
   int64_t batchStartMs_ = 0;  // when the oldest held-back message was stored

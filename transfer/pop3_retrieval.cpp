@@ -79,6 +79,8 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   serverCount_ = LeadingNumber(count);
   SetProgress(100);
   fate_.clear();
+  heldNumbers_.clear();  // numbers of an earlier listing
+  heldTickets_.clear();
   listed_.clear();
   uidlOf_.clear();
   revisit_.clear();
@@ -351,19 +353,24 @@ MailTransfer::DispResult MailTransfer::Disp(const std::string& text) {
     msg.Body = std::move(body);
     msg.UIDL = currentUidl_;
     msg.ServerNumber = std::to_string(currentMsgNumber_);
-    if (RunFilters(msg, *this)) {
+    std::vector<int64_t> copies;
+    if (RunFilters(msg, *this, &copies)) {
+      // Moved by a filter, the message lives on in its copies alone: it stays on the
+      // server unless every one of them reaches the disk.
+      if (std::find(copies.begin(), copies.end(), 0) != copies.end()) return DispResult::Failed;
       // Left on the server, a dropped message would be fetched and filtered again at
       // every check.
       if (!msg.UIDL.empty() && LeaveOnServer()) DeferDroppedUidl(checkAccount_, msg.UIDL);
-      return DispResult::Dropped;
+      if (copies.empty()) return DispResult::Dropped;
+      for (int64_t t : copies) Hold(t);
+      return DispResult::Held;
     }
     // Appended at the end of the mailbox; its number is given when the batch is committed.
     int64_t target = checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_;
     if (DeferredSaveCount() == 0) batchStartMs_ = clock().MonotonicMs();
     int64_t ticket = SaveMsgDeferred(target, msg);
     if (ticket == 0) return DispResult::Failed;
-    heldNumbers_[ticket] = messageIndex_ + 1;
-    SetFate(messageIndex_ + 1, Fate::Held);
+    Hold(ticket);
     return DispResult::Held;
   } catch (const AppError& e) {
     LogError("frmMain", "Disp", e);
@@ -392,20 +399,35 @@ void MailTransfer::CommitHeld() {
   TakeCommits();
 }
 
+void MailTransfer::Hold(int64_t ticket) {
+  const int64_t number = messageIndex_ + 1;
+  heldNumbers_[ticket] = number;
+  ++heldTickets_[number];
+  SetFate(number, Fate::Held);
+}
+
 void MailTransfer::TakeCommits() {
   CommitReport r = TakeCommitReport();
+  // A message held under several tickets (its filter copies) is stored once all of them
+  // are, and fails once any of them does.
   for (int64_t t : r.storedTickets) {
     auto it = heldNumbers_.find(t);
     if (it == heldNumbers_.end()) continue;
-    SetFate(it->second, Fate::Stored);
+    const int64_t number = it->second;
     heldNumbers_.erase(it);
+    if (--heldTickets_[number] > 0) continue;
+    heldTickets_.erase(number);
+    if (fate_.at(static_cast<size_t>(number)) == Fate::Held) SetFate(number, Fate::Stored);
   }
   for (int64_t t : r.failed) {
     auto it = heldNumbers_.find(t);
     if (it == heldNumbers_.end()) continue;
-    SetFate(it->second, Fate::Failed);
-    ++notStored_;
+    const int64_t number = it->second;
     heldNumbers_.erase(it);
+    if (--heldTickets_[number] <= 0) heldTickets_.erase(number);
+    if (fate_.at(static_cast<size_t>(number)) == Fate::Failed) continue;
+    SetFate(number, Fate::Failed);
+    ++notStored_;
   }
   for (const StoredRange& range : r.stored) view_.MessagesStored(range.mailbox, range.first, range.count);
 }

@@ -1,5 +1,6 @@
 // POP3 retrieval through the real engine against a scripted server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
@@ -595,6 +596,53 @@ TEST_F(Pop3Test, FiltersActOnIncomingMail) {
   Check();
   EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2}));
   EXPECT_EQ(GetTocLength(1), 1);
+}
+
+// A filter that moves a message (a copy elsewhere, then drop) leaves it in that copy alone:
+// the message leaves the server only once the copy is on disk.
+TEST_F(Pop3Test, AMovedMessageLeavesTheServerOnlyWithItsCopyStored) {
+  struct Case {
+    const char* name;
+    const char* blocked;  // a folder where a file of the target would be, "" for none
+    const char* kept;     // what mailbox 1 holds after the check
+    std::set<size_t> deleted;
+    int notStored;
+  };
+  const Case cases[] = {
+      {"copy stored", "", "kept/uid2 ", {1, 2}, 0},
+      {"copy cannot be written", "krmbx2.dat", "kept/uid2 ", {2}, 1},
+      // The commit fails for the whole batch.
+      {"copy fails at the commit", "krtoc2.ini", "", {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder = MakeTempDir("move") + "/";
+    WriteSetting("E2", "Moved");
+    const std::string f = DataFolder + "krfilt.ini";
+    WriteIni("filt0", "keysubj0", "one", f);
+    WriteIni("filt0", "moveen", "1", f);
+    WriteIni("filt0", "moveto", "2", f);
+    WriteIni("filt0", "delete", "1", f);
+    WriteIni("filt0", "boolean", "True", f);
+    WriteSetting("Opt", "00000000");
+    if (*c.blocked) {
+      ASSERT_EQ(mkdir((DataFolder + c.blocked).c_str(), 0700), 0);
+    }
+    pop = FakePop3();
+    pop.messages = {kPlain, "Subject: kept\r\n\r\nx\r\n"};
+    prompter.shown.clear();
+    Check();
+    EXPECT_EQ(Subjects(Stored(1)), c.kept);
+    EXPECT_EQ(pop.deletedAtQuit, c.deleted);
+    if (c.notStored == 0) {
+      EXPECT_EQ(Subjects(Stored(2)), "one/uid1 ");
+    } else {
+      std::string boxes = Joined(prompter.Texts());
+      EXPECT_NE(boxes.find(std::to_string(c.notStored) + " message(s) could not be stored and stay on the server."),
+                std::string::npos)
+          << boxes;
+    }
+  }
 }
 
 }  // namespace

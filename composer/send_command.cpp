@@ -28,14 +28,6 @@ namespace {
 constexpr std::string_view kEol = "\r\n";
 constexpr std::string_view kSeparator = ", ";
 
-bool IsControl(unsigned char c) { return c < 32 || c == 127; }
-
-bool HasControl(std::string_view s) {
-  for (unsigned char c : s)
-    if (IsControl(c)) return true;
-  return false;
-}
-
 SendBox InvalidAddress(std::string_view recipient) {
   return {kInvalidAddressText + HeaderFieldText(recipient)};
 }
@@ -110,7 +102,7 @@ bool UsableServer(const std::string& server) {
 std::string CleanSenderName(std::string_view name) {
   std::string out;
   for (char c : name)
-    if (c != '>' && !IsControl(static_cast<unsigned char>(c))) out += c;
+    if (c != '>' && !IsControl(c)) out += c;
   return out;
 }
 

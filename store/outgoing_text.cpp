@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/core/ascii.h"
 #include "store/value_text.h"
 
 namespace kesrow {
 namespace {
-
-bool IsControl(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u < 32 || u == 127;
-}
 
 std::string_view AddressPart(std::string_view r) {
   if (size_t lt = r.find('<'); lt != std::string_view::npos) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "platform/core/random.h"
 #include "store/app_error.h"
@@ -13,8 +14,6 @@ namespace kesrow {
 namespace {
 
 constexpr std::string_view kEol = "\r\n";
-
-bool IsControl(unsigned char c) { return c < 32 || c == 127; }
 
 // Calls `piece` with each piece of the rendered parts in order, until it returns false.
 template <typename F>
@@ -68,7 +67,7 @@ std::string AttachmentLeafName(std::string_view path) {
   size_t cut = path.find_last_of("/\\");
   std::string leaf(cut == std::string_view::npos ? path : path.substr(cut + 1));
   for (char& c : leaf)
-    if (IsControl(static_cast<unsigned char>(c))) c = '_';
+    if (IsControl(c)) c = '_';
   return leaf;
 }
 

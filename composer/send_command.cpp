@@ -28,14 +28,6 @@ namespace {
 constexpr std::string_view kEol = "\r\n";
 constexpr std::string_view kSeparator = ", ";
 
-bool IsControl(unsigned char c) { return c < 32 || c == 127; }
-
-bool HasControl(std::string_view s) {
-  for (unsigned char c : s)
-    if (IsControl(c)) return true;
-  return false;
-}
-
 SendBox InvalidAddress(std::string_view recipient) {
   return {kInvalidAddressText + HeaderFieldText(recipient)};
 }
@@ -76,7 +68,7 @@ std::optional<RepeatSuffix> FindRepeatSuffix(std::string_view list) {
   if (digits == 0 || p == 0 || list[p - 1] != 'x') return std::nullopt;
   std::string_view text = list.substr(p, digits);
   while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
-  int64_t count = text.size() > 3 ? kMaxRepeatCount + 1 : std::stoll(std::string(text));
+  int64_t count = text.size() > 3 ? kMaxRepeatCount + 1 : static_cast<int64_t>(*DigitsValue(text));
   return RepeatSuffix{p - 1, count};
 }
 
@@ -96,7 +88,7 @@ std::string ApplyRepeatSuffix(std::string list) {
 
 int64_t AccountOf(const Draft& draft) {
   if (draft.tag.empty()) return draft.selectedAccount < 0 ? 0 : draft.selectedAccount;
-  return AllDigits(draft.tag) ? std::stoll(draft.tag) : 0;
+  return static_cast<int64_t>(DigitsValue(draft.tag).value_or(0));
 }
 
 // A server text the session can connect to, and not the placeholder the options start with.
@@ -110,7 +102,7 @@ bool UsableServer(const std::string& server) {
 std::string CleanSenderName(std::string_view name) {
   std::string out;
   for (char c : name)
-    if (c != '>' && !IsControl(static_cast<unsigned char>(c))) out += c;
+    if (c != '>' && !IsControl(c)) out += c;
   return out;
 }
 

@@ -28,12 +28,6 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
-bool HasControl(const std::string& s) {
-  for (unsigned char c : s)
-    if (c < 0x20 || c == 0x7F) return true;
-  return false;
-}
-
 // Line breaks of any kind become CR LF; other control characters are refused.
 std::optional<std::string> BodyText(const std::string& s) {
   std::string out;

@@ -3,6 +3,7 @@
 #include "startup/first_run.h"
 #include "store/app_error.h"
 #include "store/error_log.h"
+#include "store/options.h"
 #include "store/password_scramble.h"
 #include "store/settings.h"
 
@@ -45,15 +46,17 @@ void SetupWizard::SavePage() {
     WriteSetting("R0", servers.email);
     WriteSetting("R1", servers.email);
   } else if (page_ == kPreferences) {
-    auto digit = [](bool b) { return b ? '1' : '0'; };
     WriteSetting("ShowTips", preferences.tips ? "1" : "0");
     WriteSetting("Splash", preferences.splash ? "8000" : "0");
-    std::string opt = "100000";
-    opt += digit(preferences.signature);
-    opt += digit(preferences.leave);
-    opt += digit(preferences.noProgress);
-    opt += digit(preferences.rtf);
-    WriteSetting("Opt", opt);
+    // Automatic retrieval on; the other flags the wizard does not ask about are off.
+    OptionBoxes boxes{};
+    auto set = [&boxes](Option o, bool on) { boxes[static_cast<size_t>(o) - 1] = on; };
+    set(Option::AutoRetrieve, true);
+    set(Option::Signature, preferences.signature);
+    set(Option::LeaveOnServer, preferences.leave);
+    set(Option::NoProgress, preferences.noProgress);
+    set(Option::Rtf, preferences.rtf);
+    WriteSetting("Opt", AssembleOptions(boxes));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "store/mailbox_records.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -147,21 +148,12 @@ bool ParseIntent(const std::string& text, Intent& in) {
   return ended;
 }
 
-int64_t StoredLength(const std::string& indexPath) {
-  std::string v = ReadIndexKey(indexPath, "Main", "Length");
-  size_t b = v.find_first_not_of(' ');
-  if (b == std::string::npos) return 0;
-  char* end = nullptr;
-  long long n = std::strtoll(v.c_str() + b, &end, 10);
-  return end && (*end == '\0' || *end == ' ') ? n : 0;
-}
-
 // Writes what the intent names that is not on disk yet. An index whose Length is neither
 // the old nor the new one was changed since, and is left alone.
 bool CarryOut(const Intent& in, int* err) {
   bool ok = true;
   for (const IndexIntent& x : in.indexes) {
-    const int64_t now = StoredLength(x.path);
+    const int64_t now = WholeNumberBeforeBlank(ReadIndexKey(x.path, "Main", "Length"));
     if (now == x.newLength || now != x.oldLength) continue;
     ok = AddIndexSections(x.path, x.sections, x.newLength, err) && ok;
   }

@@ -9,16 +9,9 @@ namespace {
 // Bare LF becomes CR LF; a CR LF followed by a blank or a TAB is a fold and goes, leaving
 // the white space; every TAB becomes a blank.
 std::string NormaliseLines(std::string_view in) {
-  std::string crlf;
-  crlf.reserve(in.size() + in.size() / 32 + 2);
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) crlf += '\r';
-    crlf += in[i];
-  }
+  const std::string crlf = BareLfToCrLf(in);
   // Empty lines at the start first, then at the end.
-  std::string_view s(crlf);
-  while (s.starts_with(kCrLf)) s.remove_prefix(2);
-  while (s.ends_with(kCrLf)) s.remove_suffix(2);
+  std::string_view s = TrimCrLfAtEnds(crlf);
 
   std::string out;
   out.reserve(s.size());

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/core/ascii.h"
 #include "store/value_text.h"
 
 namespace kesrow {
 namespace {
-
-bool IsControl(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u < 32 || u == 127;
-}
 
 std::string_view AddressPart(std::string_view r) {
   if (size_t lt = r.find('<'); lt != std::string_view::npos) {
@@ -68,7 +64,8 @@ bool UsableServerText(const std::string& server) {
   if (TrimBlanks(std::string_view(server).substr(0, colon)).empty()) return false;
   if (colon == std::string::npos) return true;
   std::string port = TrimBlanks(std::string_view(server).substr(colon + 1));
-  return AllDigits(port, 5) && std::stoll(port) >= 1 && std::stoll(port) <= 65535;
+  std::optional<uint64_t> n = DigitsValue(port, 5);
+  return n && *n >= 1 && *n <= 65535;
 }
 
 }  // namespace kesrow

@@ -12,15 +12,48 @@ std::string LowerCase(std::string_view text) {
   return out;
 }
 
-namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view lowerB) {
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerChar(a[i]) != lowerB[i]) return false;
-  return true;
+std::string BareLfToCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32 + 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
 }
 
-}  // namespace
+std::string_view TrimCrLfAtEnds(std::string_view text) {
+  while (text.starts_with(kCrLf)) text.remove_prefix(2);
+  while (text.ends_with(kCrLf)) text.remove_suffix(2);
+  return text;
+}
+
+std::string FormUrlEncode(std::string_view value, char extraSafe) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == extraSafe) {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      auto b = static_cast<unsigned char>(c);
+      out += '%';
+      out += UpperHexDigit(b >> 4);
+      out += UpperHexDigit(b);
+    }
+  }
+  return out;
+}
+
+std::string DecodeEntitiesPassByPass(std::string_view text) {
+  std::string out = ReplaceText(text, "&lt;", "<");
+  out = ReplaceText(out, "&gt;", ">");
+  out = ReplaceText(out, "&nbsp;", "   ");
+  out = ReplaceText(out, "&quot;", "\"");
+  return ReplaceText(out, "&amp;", "&");  // last, so an escaped entity stays an entity
+}
 
 std::string StripTags(std::string_view text) {
   std::string out;
@@ -61,7 +94,7 @@ std::string ReplaceText(std::string_view text, std::string_view find, std::strin
         size_t inTail = r - k;          // characters of find that lie in the replacement
         size_t fromText = m - inTail;   // the rest, taken from the text that follows
         if (i + fromText > text.size()) continue;
-        if (EqualsNoCase(replacement.substr(k), std::string_view(lowerFind).substr(0, inTail)) &&
+        if (EqualNoCase(replacement.substr(k), std::string_view(lowerFind).substr(0, inTail)) &&
             hay.substr(i, fromText) == std::string_view(lowerFind).substr(inTail)) {
           found = true;
           break;

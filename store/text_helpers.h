@@ -25,6 +25,22 @@ std::string LowerCase(std::string_view text);
 // always ends. An empty `find` leaves the text as it is.
 std::string ReplaceText(std::string_view text, std::string_view find, std::string_view replacement);
 
+// Every LF without a CR in front becomes CR LF; the rest stays.
+std::string BareLfToCrLf(std::string_view text);
+
+// CR LF pairs removed from the start, then from the end; a lone CR or LF stays.
+std::string_view TrimCrLfAtEnds(std::string_view text);
+
+// A value for a form or a query string: letters, digits, "-", ".", "_" and `extraSafe` stay
+// (the one byte where the peers that read our forms disagree); a blank becomes "+"; every
+// other byte is "%" and two upper-case hex digits.
+std::string FormUrlEncode(std::string_view value, char extraSafe);
+
+// &lt; &gt; &nbsp; (three blanks) &quot; and last &amp; decoded in any letter case, each by
+// its own pass over the whole text as ReplaceText replaces, so "&amp;lt;" gives "&lt;".
+// Other entities stay as written.
+std::string DecodeEntitiesPassByPass(std::string_view text);
+
 // Every "<" with a ">" after it, both and what stands between, removed: one pass, each tag
 // running from a "<" to the first ">" after it.
 std::string StripTags(std::string_view text);

@@ -97,6 +97,23 @@ bool AllDigits(std::string_view text, size_t maxDigits) {
          text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+std::optional<uint64_t> DigitsValue(std::string_view text, size_t maxDigits) {
+  if (!AllDigits(text, maxDigits)) return std::nullopt;
+  uint64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+int64_t WholeNumberBeforeBlank(std::string_view text) {
+  size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return 0;
+  std::string v(text.substr(b));
+  char* end = nullptr;
+  long long n = std::strtoll(v.c_str(), &end, 10);
+  return end && (*end == '\0' || *end == ' ') ? n : 0;
+}
+
 std::optional<int64_t> TwipsFromText(std::string_view text) {
   auto v = NumberFromText(text);
   if (!v || std::fabs(*v) > 1e15) return std::nullopt;

@@ -35,6 +35,13 @@ std::optional<double> RealFromText(std::string_view text);
 // AllDigits: nothing but digits, at least one and at most maxDigits (no sign, no blanks),
 // so that the value fits the caller's integer.
 bool AllDigits(std::string_view text, size_t maxDigits = 18);
+// DigitsValue: the value of a text AllDigits accepts under the same limit (npos for none);
+// nullopt for any other text or a value beyond uint64_t.
+std::optional<uint64_t> DigitsValue(std::string_view text, size_t maxDigits = 18);
+// WholeNumberBeforeBlank: a whole number as the C library reads it after leading blanks,
+// followed by the end or a blank ("12 x" gives 12); 0 for anything else. A value beyond
+// int64_t is the nearer end of its range. How a mailbox index's Length is compared.
+int64_t WholeNumberBeforeBlank(std::string_view text);
 
 // A whole number as a window length or place takes it: the number rounded to the nearest
 // whole twip; nullopt when the text is not a number or the value is out of range.

@@ -133,10 +133,11 @@ void MailTransfer::mnuQueue_Click() {
       size_t p = msg.From.find("> ");
       if (p == std::string::npos) continue;
       std::string a = TrimBlanks(msg.From.substr(p + 2));
-      if (!AllDigits(a) || std::stoll(a) >= accounts) continue;
+      std::optional<uint64_t> account = DigitsValue(a);
+      if (!account || static_cast<int64_t>(*account) >= accounts) continue;
       // The copy goes out with its content lines in front of its text, as it was composed.
       std::string body = ContentLines(msg.Header) + kEol + msg.Body;
-      if (sendAccount_ == -1) sendAccount_ = std::stoll(a);
+      if (sendAccount_ == -1) sendAccount_ = static_cast<int64_t>(*account);
       // The recipients the composer expanded; a copy stored without them goes to its To.
       std::string recipients = ReadTocWhole(section, kOutboxRecipientsKey, n);
       if (recipients.empty()) recipients = msg.To;
@@ -145,7 +146,7 @@ void MailTransfer::mnuQueue_Click() {
     // Jobs left by a send that failed or was cancelled go out with these.
     if (sendAccount_ == -1 && !SendQueue.empty()) {
       std::string a = TrimBlanks(SendQueue.front().job.account);
-      sendAccount_ = IsNumber(a) && a.size() < 18 ? std::stoll(a) : 0;
+      sendAccount_ = a.size() < 18 ? DecimalFromText(a).value_or(0) : 0;
     }
     if (sendAccount_ == -1) return;
     if (busy_) {

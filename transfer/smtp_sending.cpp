@@ -78,7 +78,7 @@ bool MailTransfer::TakeNextJob() {
     job_.serial = head.serial;
     jobRecipients_ = head.job.recipients;
     std::string account = TrimBlanks(head.job.account);
-    if (IsNumber(account) && account.size() < 18) sendAccount_ = std::stoll(account);
+    if (account.size() < 18) sendAccount_ = DecimalFromText(account).value_or(sendAccount_);
     headerLine_ = head.job.headerLine;
     const std::string& body = head.job.body;  // read before the job can leave the queue
 

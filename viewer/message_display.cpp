@@ -1,6 +1,5 @@
 #include "viewer/message_display.h"
 
-#include <charconv>
 #include <new>
 
 #include "platform/core/file_io.h"
@@ -13,16 +12,11 @@
 #include "store/globals.h"
 #include "store/quoted_printable.h"
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 #include "viewer/html_text.h"
 
 namespace kesrow {
 namespace {
-
-uint64_t DecimalOrZero(const std::string& text) {
-  uint64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return ec == std::errc() && end == text.data() + text.size() ? v : 0;
-}
 
 std::string LengthStatus(size_t length) {
   return "Message Length: " + std::to_string(length) + " bytes";
@@ -52,7 +46,8 @@ AppError OutOfMemory() { return AppError(err::kOutOfMemory, "Out of memory"); }
 
 std::optional<TextSelection> TakeSearchHit() {
   if (SearchHit == 0) return std::nullopt;
-  TextSelection hit{DecimalOrZero(SearchHitStart), DecimalOrZero(SearchHitLength)};
+  TextSelection hit{DigitsValue(SearchHitStart, std::string::npos).value_or(0),
+                    DigitsValue(SearchHitLength, std::string::npos).value_or(0)};
   SearchHit = 0;
   SearchHitStart.clear();
   SearchHitLength.clear();

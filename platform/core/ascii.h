@@ -24,6 +24,17 @@ constexpr bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 // A blank, a TAB, CR or LF: what may stand between the words of a folded header.
 constexpr bool IsBlankTabOrLineBreak(char c) { return IsBlankOrTab(c) || c == '\r' || c == '\n'; }
 
+// A byte below 32 or DEL; bytes from 128 up are text of some other encoding, not control.
+constexpr bool IsControl(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u < 32 || u == 127;
+}
+constexpr bool HasControl(std::string_view s) {
+  for (char c : s)
+    if (IsControl(c)) return true;
+  return false;
+}
+
 // A-Z become a-z; every other byte stays.
 constexpr char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

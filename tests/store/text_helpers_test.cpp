@@ -127,5 +127,44 @@ TEST(WordWrap, EveryLineOfTheResultFitsAndNothingButBreakBlanksIsLost) {
   EXPECT_EQ(strip(out), strip(text));
 }
 
+TEST(LineEnds, BareLfToCrLfAndTrimCrLfAtEnds) {
+  struct Case { std::string in, out; } crlf[] = {
+      {"a\nb", "a\r\nb"}, {"\n\n", "\r\n\r\n"}, {"a\r\nb\r", "a\r\nb\r"}, {"\r\r\n", "\r\r\n"}, {"", ""},
+  };
+  for (const Case& c : crlf) EXPECT_EQ(BareLfToCrLf(c.in), c.out) << c.in;
+  Case trim[] = {
+      {"\r\n\r\na\r\n\r\nb\r\n", "a\r\n\r\nb"},
+      {"\r\n", ""},
+      {"\r\n\r\n\r", "\r"},  // a lone CR is no pair
+      {"\n\r\n", "\n"},
+      {"\r\na\n", "a\n"},
+  };
+  for (const Case& c : trim) EXPECT_EQ(TrimCrLfAtEnds(c.in), c.out) << c.in;
+}
+
+// The two callers differ in one byte: the update check keeps "~", web-mail's login "*".
+TEST(FormUrlEncode, BothSafeByteVariants) {
+  struct Case { std::string in; char extraSafe; std::string out; } cases[] = {
+      {"az-._~09\xE9", '~', "az-._~09%E9"},
+      {"aZ09.-_*~/=%+", '~', "aZ09.-_%2A~%2F%3D%25%2B"},
+      {"pa&ss word", '*', "pa%26ss+word"},
+      {"aZ09.-_*~/=%+", '*', "aZ09.-_*%7E%2F%3D%25%2B"},
+      {"\xc3\xa9\r\n", '*', "%C3%A9%0D%0A"},
+      {"", '*', ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormUrlEncode(c.in, c.extraSafe), c.out) << c.in;
+}
+
+TEST(DecodeEntitiesPassByPass, Table) {
+  struct Case { std::string in, out; } cases[] = {
+      {"a&nbsp;b", "a   b"},
+      {"&QUOT;q&quot;", "\"q\""},
+      {"&amp;nbsp;", "&nbsp;"},  // &amp; is decoded last
+      {"&amp;amp;", "&amp;"},
+      {"&#39;", "&#39;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeEntitiesPassByPass(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace kesrow

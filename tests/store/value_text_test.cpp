@@ -81,5 +81,44 @@ TEST(NumberReadersTest, AllDigitsTakesTheCallersLimit) {
   EXPECT_FALSE(AllDigits("", 9));
 }
 
+TEST(NumberReadersTest, DigitsValueReadsWhatAllDigitsAccepts) {
+  struct Case {
+    const char* text;
+    size_t maxDigits;
+    std::optional<uint64_t> value;
+  } cases[] = {
+      {"0", 18, 0},
+      {"007", 18, 7},
+      {"65535", 5, 65535},
+      {"100000", 5, std::nullopt},  // over the caller's limit
+      {"+7", 18, std::nullopt},
+      {" 7", 18, std::nullopt},
+      {"", 18, std::nullopt},
+      {"18446744073709551615", std::string_view::npos, UINT64_MAX},
+      {"18446744073709551616", std::string_view::npos, std::nullopt},
+      {"0000000000000000000000001", std::string_view::npos, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DigitsValue(c.text, c.maxDigits), c.value) << c.text;
+}
+
+TEST(NumberReadersTest, WholeNumberBeforeBlankStopsAtABlankOnly) {
+  struct Case {
+    const char* text;
+    int64_t value;
+  } cases[] = {
+      {"1234", 1234},
+      {"  -15", -15},
+      {"12 trailing", 12},
+      {"12x", 0},
+      {"12\t", 0},
+      {"\t12", 12},  // the C library's own white space before the digits
+      {"", 0},
+      {"   ", 0},
+      {"99999999999999999999", INT64_MAX},
+      {"-99999999999999999999", INT64_MIN},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WholeNumberBeforeBlank(c.text), c.value) << c.text;
+}
+
 }  // namespace
 }  // namespace kesrow

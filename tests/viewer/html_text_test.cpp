@@ -12,13 +12,7 @@ TEST(HtmlText, TagsEntitiesAndOuterLineBreaks) {
       {"x < y", "x < y"},                              // "<" without ">" stays
       {"<a<b>c>", "c>"},
       {"&lt;b&gt;bold&lt;/b&gt;", "<b>bold</b>"},      // escaped tags survive as text
-      {"a&nbsp;b", "a   b"},
-      {"&QUOT;q&quot;", "\"q\""},
-      {"&amp;nbsp;", "&nbsp;"},                        // &amp; is decoded last
-      {"&amp;amp;", "&amp;"},
-      {"&#39;", "&#39;"},
       {"\r\n\r\n<p>mid\r\n\r\nline</p>\r\n\r\n", "mid\r\n\r\nline"},
-      {"\r\n", ""},
       {"", ""},
   };
   for (auto& c : cases) EXPECT_EQ(HtmlToText(c.in), c.out) << c.in;

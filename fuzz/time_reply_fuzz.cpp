@@ -26,6 +26,7 @@ struct View final : kesrow::TimeCheckView {
     FUZZ_CHECK(r.info == kesrow::InfoText(r.clockOffset, r.lagMs));
     FUZZ_CHECK(r.info.ends_with(std::to_string(r.lagMs) + "ms Net Lag"));
   }
+  void ClearResult() override {}
 };
 
 }  // namespace

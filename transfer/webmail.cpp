@@ -31,7 +31,8 @@ constexpr const char* kUserAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 4.
 // In the place of the original "gzip, deflate": no coding is ever undone here.
 constexpr const char* kAcceptEncoding = "Accept-Encoding: identity\r\n";
 
-std::string SettingOr(const std::string& name, const std::string& fallback) {
+// The setting, or `fallback` where it is not set.
+std::string ReadSettingDefaulted(const std::string& name, const std::string& fallback) {
   std::string v = ReadSetting(name);
   return IsSet(v) ? v : fallback;
 }
@@ -89,7 +90,7 @@ std::string WithoutEmptyLines(std::string_view h) {
 
 // ---- Settings -------------------------------------------------------------------------------
 
-std::string WebMailHost() { return SettingOr("WebMailHost", kWebMailHost); }
+std::string WebMailHost() { return ReadSettingDefaulted("WebMailHost", kWebMailHost); }
 
 bool WebMailHostValid(std::string_view host) {
   if (host.empty()) return false;
@@ -99,7 +100,7 @@ bool WebMailHostValid(std::string_view host) {
 }
 
 std::string NewMailImageUrl() {
-  return SettingOr("NewMailImageUrl", "http://" + WebMailHost() + "/newmail.gif");
+  return ReadSettingDefaulted("NewMailImageUrl", "http://" + WebMailHost() + "/newmail.gif");
 }
 
 std::string WebMailCookieId() {

@@ -37,16 +37,6 @@ std::string ReadSettingDefaulted(const std::string& name, const std::string& fal
   return IsSet(v) ? v : fallback;
 }
 
-bool IsLowerHex(std::string_view s) {
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
-bool IsAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 size_t Find(std::string_view text, std::string_view what, size_t from) {
   return from > text.size() ? std::string_view::npos : text.find(what, from);
 }

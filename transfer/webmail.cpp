@@ -41,23 +41,6 @@ size_t Find(std::string_view text, std::string_view what, size_t from) {
   return from > text.size() ? std::string_view::npos : text.find(what, from);
 }
 
-// Every LF without a CR in front becomes CR LF.
-std::string CrLfLines(std::string_view in) {
-  std::string out;
-  out.reserve(in.size() + in.size() / 32);
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) out += '\r';
-    out += in[i];
-  }
-  return out;
-}
-
-std::string_view TrimCrLfPairs(std::string_view s) {
-  while (s.starts_with("\r\n")) s.remove_prefix(2);
-  while (s.ends_with("\r\n")) s.remove_suffix(2);
-  return s;
-}
-
 // The header block without empty lines: one inside would end the header in the record.
 std::string WithoutEmptyLines(std::string_view h) {
   std::string out;
@@ -283,8 +266,8 @@ std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
     body = DecodeEntities(body, true);
   }
   for (;;) {
-    body = CrLfLines(body);
-    std::string_view kept = TrimCrLfPairs(body);
+    body = BareLfToCrLf(body);
+    std::string_view kept = TrimCrLfAtEnds(body);
     body.erase(static_cast<size_t>(kept.data() + kept.size() - body.data()));
     body.erase(0, static_cast<size_t>(kept.data() - body.data()));
     if (!body.starts_with("Download Attachment: ")) break;

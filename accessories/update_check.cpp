@@ -7,6 +7,7 @@
 #include "platform/core/prompter.h"
 #include "store/app_error.h"
 #include "store/globals.h"
+#include "store/text_helpers.h"
 
 namespace kesrow {
 namespace {
@@ -33,32 +34,14 @@ bool NewerBuild(const std::string& build) {
 
 }  // namespace
 
-std::string FormUrlEncode(const std::string& value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : value) {
-    auto b = static_cast<unsigned char>(c);
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
-        b == '.' || b == '_' || b == '~') {
-      out += c;
-    } else if (b == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-  return out;
-}
-
 std::string UpdateRequest(const std::string& host, int32_t port, const std::string& name,
                           const std::string& email) {
+  constexpr char kSafe = '~';  // "~" stays, "*" is escaped: the bytes this request has always sent
   std::string hostHeader = host;
   if (port != kUpdatePort) hostHeader += ":" + std::to_string(port);
   return "GET /krupd.asp?build=" + std::to_string(kBuildNumber) +
-         "&version=" + FormUrlEncode(kVersionText) + "&name=" + FormUrlEncode(name) +
-         "&ie4=False&email=" + FormUrlEncode(email) + " HTTP/1.1\r\nHost: " + hostHeader +
+         "&version=" + FormUrlEncode(kVersionText, kSafe) + "&name=" + FormUrlEncode(name, kSafe) +
+         "&ie4=False&email=" + FormUrlEncode(email, kSafe) + " HTTP/1.1\r\nHost: " + hostHeader +
          "\r\n\r\n";
 }
 

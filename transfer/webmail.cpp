@@ -86,25 +86,6 @@ std::string WebMailCookieId() {
 
 // ---- Requests -------------------------------------------------------------------------------
 
-std::string FormEncode(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size() * 3);
-  for (char c : value) {
-    if (IsAlnum(c) || c == '.' || c == '-' || c == '_' || c == '*') {
-      out += c;
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      unsigned char b = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-  return out;
-}
-
 WebMailTarget TargetFor(const std::string& host, const std::string& remoteHost, int32_t remotePort,
                         const std::string& cookie) {
   WebMailTarget t;
@@ -118,7 +99,9 @@ WebMailTarget TargetFor(const std::string& host, const std::string& remoteHost, 
 }
 
 std::string LoginRequest(const WebMailTarget& t, std::string_view user, std::string_view password) {
-  std::string body = "login=" + FormEncode(user) + "&curmbox=ACTIVE&passwd=" + FormEncode(password) +
+  // "*" stays and "~" is escaped: the bytes this login has always sent.
+  std::string body = "login=" + FormUrlEncode(user, '*') + "&curmbox=ACTIVE&passwd=" +
+                     FormUrlEncode(password, '*') +
                      "&frames=no&curmbox=ACTIVE&js=yes&Enter.x=30&Enter.y=29";
   std::string r = "POST " + t.prefix + "/cgi-bin/start HTTP/1.1\r\n";
   r += kAccept;

@@ -35,10 +35,6 @@ std::string WebMailCookieId();
 
 // ---- Requests -------------------------------------------------------------------------------
 
-// A value of the application/x-www-form-urlencoded format: letters, digits and ".-_*" stay,
-// a blank becomes "+", every other byte "%" and two upper-case hex digits.
-std::string FormEncode(std::string_view value);
-
 struct WebMailTarget {
   std::string host;    // WebMailHost
   std::string prefix;  // "" straight to the host, "http://" host through a proxy

@@ -190,35 +190,6 @@ InboxPage ParseInboxPage(std::string_view page, std::string_view imageUrl) {
   return out;
 }
 
-std::string DecodeEntities(std::string_view text, bool nbsp) {
-  struct Entity {
-    std::string_view name, value;
-  };
-  static constexpr Entity kEntities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&nbsp;", "   "}};
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t amp = text.find('&', i);
-    if (amp == std::string_view::npos) break;
-    out.append(text.substr(i, amp - i));
-    i = amp + 1;
-    out += '&';
-    for (const Entity& e : kEntities) {
-      if (!nbsp && e.name == "&nbsp;") continue;
-      if (EqualNoCase(text.substr(amp, e.name.size()), e.name)) {
-        out.back() = e.value[0];
-        out.append(e.value.substr(1));
-        i = amp + e.name.size();
-        break;
-      }
-    }
-  }
-  out.append(text.substr(std::min(i, text.size())));
-  return out;
-}
-
 std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
   const size_t npos = std::string_view::npos;
   size_t p = page.find("<pre>");
@@ -233,7 +204,7 @@ std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
 
   // Header: the text before the line end in front of "</pre>", without tags and entities,
   // and without the "  Save Address" link text and the 13 characters after it.
-  std::string header = DecodeEntities(StripTags(text.substr(0, q == 0 ? 0 : q - 1)), false);
+  std::string header = DecodeEntitiesLeftToRight(StripTags(text.substr(0, q == 0 ? 0 : q - 1)), false);
   size_t save = header.find("  Save Address");
   if (save != npos) header.erase(save, 27);
   MsgRecord msg = ParseHeaders(header);
@@ -246,7 +217,7 @@ std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
   // One step at a time, so that a large page is held at most twice more.
   if (!ContainsNoCase(header, "content-type: text/html")) {
     body = StripTags(body);
-    body = DecodeEntities(body, true);
+    body = DecodeEntitiesLeftToRight(body, true);
   }
   for (;;) {
     body = BareLfToCrLf(body);

@@ -69,10 +69,6 @@ InboxPage ParseInboxPage(std::string_view page, std::string_view imageUrl);
 // missing or out of order.
 std::optional<MsgRecord> ParseMessagePage(std::string_view page);
 
-// "&lt;", "&gt;", "&amp;", "&quot;" (and "&nbsp;" as three blanks when nbsp), any case, in
-// one pass: a decoded "&" never begins another entity.
-std::string DecodeEntities(std::string_view text, bool nbsp);
-
 // ---- The check ------------------------------------------------------------------------------
 
 namespace txt {

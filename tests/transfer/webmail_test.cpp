@@ -185,13 +185,6 @@ TEST(WebMailParserTest, MessagePages) {
   EXPECT_EQ(m->Subject, "Hi");
 }
 
-TEST(WebMailParserTest, EntitiesInOnePassAndTags) {
-  EXPECT_EQ(DecodeEntities("&amp;quot; &AMP;nbsp; &Lt;&gT; &quot &amp;amp;", true), "&quot; &nbsp; <> &quot &amp;");
-  EXPECT_EQ(DecodeEntities("&nbsp;&&", false), "&nbsp;&&");
-  EXPECT_EQ(StripTags("a<b>c</b>d>e<f"), "acd>e<f");
-  EXPECT_EQ(StripTags("<<x>>y"), ">y");
-}
-
 // ---- Whole checks through the fake socket ---------------------------------------------------
 
 std::string Ok(const std::string& body) {

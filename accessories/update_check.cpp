@@ -8,6 +8,7 @@
 #include "store/app_error.h"
 #include "store/globals.h"
 #include "store/text_helpers.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -23,13 +24,8 @@ std::optional<std::string> ItemText(const std::string& body, size_t word, size_t
 
 // A build of 1 to 18 digits is a number; anything else is never newer.
 bool NewerBuild(const std::string& build) {
-  if (build.empty() || build.size() > 18) return false;
-  int64_t n = 0;
-  for (char c : build) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  return n > kBuildNumber;
+  std::optional<uint64_t> n = DigitsValue(build, 18);
+  return n && *n > static_cast<uint64_t>(kBuildNumber);
 }
 
 }  // namespace

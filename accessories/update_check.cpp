@@ -7,6 +7,8 @@
 #include "platform/core/prompter.h"
 #include "store/app_error.h"
 #include "store/globals.h"
+#include "store/text_helpers.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -22,43 +24,20 @@ std::optional<std::string> ItemText(const std::string& body, size_t word, size_t
 
 // A build of 1 to 18 digits is a number; anything else is never newer.
 bool NewerBuild(const std::string& build) {
-  if (build.empty() || build.size() > 18) return false;
-  int64_t n = 0;
-  for (char c : build) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  return n > kBuildNumber;
+  std::optional<uint64_t> n = DigitsValue(build, 18);
+  return n && *n > static_cast<uint64_t>(kBuildNumber);
 }
 
 }  // namespace
 
-std::string FormUrlEncode(const std::string& value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : value) {
-    auto b = static_cast<unsigned char>(c);
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
-        b == '.' || b == '_' || b == '~') {
-      out += c;
-    } else if (b == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-  return out;
-}
-
 std::string UpdateRequest(const std::string& host, int32_t port, const std::string& name,
                           const std::string& email) {
+  constexpr char kSafe = '~';  // "~" stays, "*" is escaped: the bytes this request has always sent
   std::string hostHeader = host;
   if (port != kUpdatePort) hostHeader += ":" + std::to_string(port);
   return "GET /krupd.asp?build=" + std::to_string(kBuildNumber) +
-         "&version=" + FormUrlEncode(kVersionText) + "&name=" + FormUrlEncode(name) +
-         "&ie4=False&email=" + FormUrlEncode(email) + " HTTP/1.1\r\nHost: " + hostHeader +
+         "&version=" + FormUrlEncode(kVersionText, kSafe) + "&name=" + FormUrlEncode(name, kSafe) +
+         "&ie4=False&email=" + FormUrlEncode(email, kSafe) + " HTTP/1.1\r\nHost: " + hostHeader +
          "\r\n\r\n";
 }
 

@@ -19,8 +19,6 @@ inline constexpr size_t kUpdateReplyLimit = 64 * 1024;
 inline constexpr size_t kUpdateNoteLimit = 2000;
 inline constexpr int64_t kUpdateSilenceMs = 15'000;
 
-// Form-URL encoding: A-Z a-z 0-9 - . _ ~ stay, a blank becomes "+", every other byte %XX.
-std::string FormUrlEncode(const std::string& value);
 // The whole request; the Host header carries ":port" for a port other than 80.
 std::string UpdateRequest(const std::string& host, int32_t port, const std::string& name,
                           const std::string& email);

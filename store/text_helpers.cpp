@@ -55,6 +55,35 @@ std::string DecodeEntitiesPassByPass(std::string_view text) {
   return ReplaceText(out, "&amp;", "&");  // last, so an escaped entity stays an entity
 }
 
+std::string DecodeEntitiesLeftToRight(std::string_view text, bool nbsp) {
+  struct Entity {
+    std::string_view name, value;
+  };
+  static constexpr Entity kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&nbsp;", "   "}};
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t amp = text.find('&', i);
+    if (amp == std::string_view::npos) break;
+    out.append(text.substr(i, amp - i));
+    i = amp + 1;
+    out += '&';
+    for (const Entity& e : kEntities) {
+      if (!nbsp && e.name == "&nbsp;") continue;
+      if (EqualNoCase(text.substr(amp, e.name.size()), e.name)) {
+        out.back() = e.value[0];
+        out.append(e.value.substr(1));
+        i = amp + e.name.size();
+        break;
+      }
+    }
+  }
+  out.append(text.substr(std::min(i, text.size())));
+  return out;
+}
+
 std::string StripTags(std::string_view text) {
   std::string out;
   out.reserve(text.size());

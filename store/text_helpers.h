@@ -40,6 +40,10 @@ std::string FormUrlEncode(std::string_view value, char extraSafe);
 // its own pass over the whole text as ReplaceText replaces, so "&amp;lt;" gives "&lt;".
 // Other entities stay as written.
 std::string DecodeEntitiesPassByPass(std::string_view text);
+// &lt; &gt; &amp; &quot; (and &nbsp; as three blanks only when `nbsp`) decoded in any
+// letter case in one pass from the left: each "&" is looked at once and what a decoding
+// gives is never read again, so a decoded "&" never begins another entity.
+std::string DecodeEntitiesLeftToRight(std::string_view text, bool nbsp);
 
 // Every "<" with a ">" after it, both and what stands between, removed: one pass, each tag
 // running from a "<" to the first ">" after it.

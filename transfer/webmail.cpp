@@ -31,40 +31,14 @@ constexpr const char* kUserAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 4.
 // In the place of the original "gzip, deflate": no coding is ever undone here.
 constexpr const char* kAcceptEncoding = "Accept-Encoding: identity\r\n";
 
-std::string SettingOr(const std::string& name, const std::string& fallback) {
+// The setting, or `fallback` where it is not set.
+std::string ReadSettingDefaulted(const std::string& name, const std::string& fallback) {
   std::string v = ReadSetting(name);
   return IsSet(v) ? v : fallback;
 }
 
-bool IsLowerHex(std::string_view s) {
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
-bool IsAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 size_t Find(std::string_view text, std::string_view what, size_t from) {
   return from > text.size() ? std::string_view::npos : text.find(what, from);
-}
-
-// Every LF without a CR in front becomes CR LF.
-std::string CrLfLines(std::string_view in) {
-  std::string out;
-  out.reserve(in.size() + in.size() / 32);
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) out += '\r';
-    out += in[i];
-  }
-  return out;
-}
-
-std::string_view TrimCrLfPairs(std::string_view s) {
-  while (s.starts_with("\r\n")) s.remove_prefix(2);
-  while (s.ends_with("\r\n")) s.remove_suffix(2);
-  return s;
 }
 
 // The header block without empty lines: one inside would end the header in the record.
@@ -89,7 +63,7 @@ std::string WithoutEmptyLines(std::string_view h) {
 
 // ---- Settings -------------------------------------------------------------------------------
 
-std::string WebMailHost() { return SettingOr("WebMailHost", kWebMailHost); }
+std::string WebMailHost() { return ReadSettingDefaulted("WebMailHost", kWebMailHost); }
 
 bool WebMailHostValid(std::string_view host) {
   if (host.empty()) return false;
@@ -99,7 +73,7 @@ bool WebMailHostValid(std::string_view host) {
 }
 
 std::string NewMailImageUrl() {
-  return SettingOr("NewMailImageUrl", "http://" + WebMailHost() + "/newmail.gif");
+  return ReadSettingDefaulted("NewMailImageUrl", "http://" + WebMailHost() + "/newmail.gif");
 }
 
 std::string WebMailCookieId() {
@@ -111,25 +85,6 @@ std::string WebMailCookieId() {
 }
 
 // ---- Requests -------------------------------------------------------------------------------
-
-std::string FormEncode(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size() * 3);
-  for (char c : value) {
-    if (IsAlnum(c) || c == '.' || c == '-' || c == '_' || c == '*') {
-      out += c;
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      unsigned char b = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-  return out;
-}
 
 WebMailTarget TargetFor(const std::string& host, const std::string& remoteHost, int32_t remotePort,
                         const std::string& cookie) {
@@ -144,7 +99,9 @@ WebMailTarget TargetFor(const std::string& host, const std::string& remoteHost, 
 }
 
 std::string LoginRequest(const WebMailTarget& t, std::string_view user, std::string_view password) {
-  std::string body = "login=" + FormEncode(user) + "&curmbox=ACTIVE&passwd=" + FormEncode(password) +
+  // "*" stays and "~" is escaped: the bytes this login has always sent.
+  std::string body = "login=" + FormUrlEncode(user, '*') + "&curmbox=ACTIVE&passwd=" +
+                     FormUrlEncode(password, '*') +
                      "&frames=no&curmbox=ACTIVE&js=yes&Enter.x=30&Enter.y=29";
   std::string r = "POST " + t.prefix + "/cgi-bin/start HTTP/1.1\r\n";
   r += kAccept;
@@ -233,35 +190,6 @@ InboxPage ParseInboxPage(std::string_view page, std::string_view imageUrl) {
   return out;
 }
 
-std::string DecodeEntities(std::string_view text, bool nbsp) {
-  struct Entity {
-    std::string_view name, value;
-  };
-  static constexpr Entity kEntities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&nbsp;", "   "}};
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t amp = text.find('&', i);
-    if (amp == std::string_view::npos) break;
-    out.append(text.substr(i, amp - i));
-    i = amp + 1;
-    out += '&';
-    for (const Entity& e : kEntities) {
-      if (!nbsp && e.name == "&nbsp;") continue;
-      if (EqualNoCase(text.substr(amp, e.name.size()), e.name)) {
-        out.back() = e.value[0];
-        out.append(e.value.substr(1));
-        i = amp + e.name.size();
-        break;
-      }
-    }
-  }
-  out.append(text.substr(std::min(i, text.size())));
-  return out;
-}
-
 std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
   const size_t npos = std::string_view::npos;
   size_t p = page.find("<pre>");
@@ -276,7 +204,7 @@ std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
 
   // Header: the text before the line end in front of "</pre>", without tags and entities,
   // and without the "  Save Address" link text and the 13 characters after it.
-  std::string header = DecodeEntities(StripTags(text.substr(0, q == 0 ? 0 : q - 1)), false);
+  std::string header = DecodeEntitiesLeftToRight(StripTags(text.substr(0, q == 0 ? 0 : q - 1)), false);
   size_t save = header.find("  Save Address");
   if (save != npos) header.erase(save, 27);
   MsgRecord msg = ParseHeaders(header);
@@ -289,11 +217,11 @@ std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
   // One step at a time, so that a large page is held at most twice more.
   if (!ContainsNoCase(header, "content-type: text/html")) {
     body = StripTags(body);
-    body = DecodeEntities(body, true);
+    body = DecodeEntitiesLeftToRight(body, true);
   }
   for (;;) {
-    body = CrLfLines(body);
-    std::string_view kept = TrimCrLfPairs(body);
+    body = BareLfToCrLf(body);
+    std::string_view kept = TrimCrLfAtEnds(body);
     body.erase(static_cast<size_t>(kept.data() + kept.size() - body.data()));
     body.erase(0, static_cast<size_t>(kept.data() - body.data()));
     if (!body.starts_with("Download Attachment: ")) break;

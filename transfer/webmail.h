@@ -35,10 +35,6 @@ std::string WebMailCookieId();
 
 // ---- Requests -------------------------------------------------------------------------------
 
-// A value of the application/x-www-form-urlencoded format: letters, digits and ".-_*" stay,
-// a blank becomes "+", every other byte "%" and two upper-case hex digits.
-std::string FormEncode(std::string_view value);
-
 struct WebMailTarget {
   std::string host;    // WebMailHost
   std::string prefix;  // "" straight to the host, "http://" host through a proxy
@@ -72,10 +68,6 @@ InboxPage ParseInboxPage(std::string_view page, std::string_view imageUrl);
 // The message of a message page (Header and fields, Body), or nothing when its markers are
 // missing or out of order.
 std::optional<MsgRecord> ParseMessagePage(std::string_view page);
-
-// "&lt;", "&gt;", "&amp;", "&quot;" (and "&nbsp;" as three blanks when nbsp), any case, in
-// one pass: a decoded "&" never begins another entity.
-std::string DecodeEntities(std::string_view text, bool nbsp);
 
 // ---- The check ------------------------------------------------------------------------------
 

@@ -19,6 +19,17 @@ constexpr int HexDigitValue(char c) {
 // The upper-case hex digit of the low four bits of `v`.
 constexpr char UpperHexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 
+// A-Z, a-z or 0-9; bytes from 128 up are never letters here.
+constexpr bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+// Nothing but 0-9 and a-f (true for the empty text): hex as this program writes it.
+constexpr bool IsLowerHex(std::string_view s) {
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 // A blank or a TAB.
 constexpr bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 // A blank, a TAB, CR or LF: what may stand between the words of a folded header.

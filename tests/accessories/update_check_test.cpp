@@ -18,7 +18,9 @@ TEST(UpdateRequest, CarriesTheBuildVersionAndEncodedSettings) {
   EXPECT_EQ(r,
             "GET /krupd.asp?build=23&version=0.80&name=A%26B%3DC+%23%25%2B%0D%0AX%3A+y&ie4=False"
             "&email=a%40b.example%3Fx%3D1 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n");
-  EXPECT_EQ(FormUrlEncode("az-._~09\xE9"), "az-._~09%E9");
+  // The encoding is the shared FormUrlEncode's; here only the request's choice of "~".
+  EXPECT_NE(UpdateRequest("h", 80, "az-._~*09\xE9", "").find("&name=az-._~%2A09%E9&"),
+            std::string::npos);
 }
 
 TEST(UpdateReply, ItemsAndVerdict) {

@@ -166,5 +166,12 @@ TEST(DecodeEntitiesPassByPass, Table) {
   for (const Case& c : cases) EXPECT_EQ(DecodeEntitiesPassByPass(c.in), c.out) << c.in;
 }
 
+TEST(DecodeEntitiesLeftToRight, OnePassAndTags) {
+  EXPECT_EQ(DecodeEntitiesLeftToRight("&amp;quot; &AMP;nbsp; &Lt;&gT; &quot &amp;amp;", true), "&quot; &nbsp; <> &quot &amp;");
+  EXPECT_EQ(DecodeEntitiesLeftToRight("&nbsp;&&", false), "&nbsp;&&");
+  EXPECT_EQ(StripTags("a<b>c</b>d>e<f"), "acd>e<f");
+  EXPECT_EQ(StripTags("<<x>>y"), ">y");
+}
+
 }  // namespace
 }  // namespace kesrow

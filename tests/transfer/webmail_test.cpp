@@ -20,10 +20,12 @@ constexpr const char* kAcceptLine =
     "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, "
     "application/msword, */*\r\n";
 
+// The encoding itself is the shared FormUrlEncode's; here only the login's choice of "*".
 TEST(WebMailRequestTest, FormEncoding) {
-  EXPECT_EQ(FormEncode("pa&ss word"), "pa%26ss+word");
-  EXPECT_EQ(FormEncode("aZ09.-_*~/=%+"), "aZ09.-_*%7E%2F%3D%25%2B");
-  EXPECT_EQ(FormEncode("\xc3\xa9\r\n"), "%C3%A9%0D%0A");
+  std::string r = LoginRequest(TargetFor("mail.test", "mail.test", 80, std::string(32, 'a')),
+                               "aZ09.-_*~/=%+", "\xc3\xa9\r\n");
+  EXPECT_NE(r.find("login=aZ09.-_*%7E%2F%3D%25%2B&curmbox=ACTIVE&passwd=%C3%A9%0D%0A&"),
+            std::string::npos);
 }
 
 TEST(WebMailRequestTest, LoginAndMessageRequestsByteForByte) {
@@ -181,13 +183,6 @@ TEST(WebMailParserTest, MessagePages) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->From, "Ann <ann@x.test>");
   EXPECT_EQ(m->Subject, "Hi");
-}
-
-TEST(WebMailParserTest, EntitiesInOnePassAndTags) {
-  EXPECT_EQ(DecodeEntities("&amp;quot; &AMP;nbsp; &Lt;&gT; &quot &amp;amp;", true), "&quot; &nbsp; <> &quot &amp;");
-  EXPECT_EQ(DecodeEntities("&nbsp;&&", false), "&nbsp;&&");
-  EXPECT_EQ(StripTags("a<b>c</b>d>e<f"), "acd>e<f");
-  EXPECT_EQ(StripTags("<<x>>y"), ">y");
 }
 
 // ---- Whole checks through the fake socket ---------------------------------------------------

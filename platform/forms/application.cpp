@@ -15,9 +15,35 @@
 
 namespace kesrow::forms {
 
+namespace {
+int deliveries = 0;  // events Qt is delivering now, nested ones counted too
+}  // namespace
+
+namespace detail {
+
+bool StopsEscapes() { return deliveries > 0 && !HandlerRunning(); }
+
+void ReportEscaped(std::exception_ptr escaped) {
+  try {
+    std::rethrow_exception(escaped);
+  } catch (const AppError& e) {
+    LogError("Application", "EventHandler", e);
+  } catch (const std::bad_alloc&) {
+    LogError("Application", "EventHandler", err::kOutOfMemory, "Out of memory");
+  } catch (const std::exception& e) {
+    LogError("Application", "EventHandler", err::kInvalidProcedureCall, e.what());
+  }
+}
+
+}  // namespace detail
+
 bool Application::notify(QObject* receiver, QEvent* event) {
   // The handler may delete its receiver: its class is named before it runs.
   const char* where = receiver ? receiver->metaObject()->className() : "event";
+  struct Delivery {
+    Delivery() { ++deliveries; }
+    ~Delivery() { --deliveries; }
+  } delivery;
   try {
     return QApplication::notify(receiver, event);
   } catch (const AppError& e) {

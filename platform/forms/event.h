@@ -2,6 +2,7 @@
 // Firing with no handler does nothing.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -15,6 +16,13 @@ struct DispatchScope {
   DispatchScope(const DispatchScope&) = delete;
   DispatchScope& operator=(const DispatchScope&) = delete;
 };
+bool HandlerRunning();  // some handler is running now
+// True for the outermost handler of an event that Qt delivers. An exception leaving that
+// handler is stopped there, before it unwinds through Qt's own frames, which are not built
+// to clean up after one (the event's data would leak).
+bool StopsEscapes();
+// Logs and shows an AppError or other standard exception; any other kind goes on.
+void ReportEscaped(std::exception_ptr escaped);
 }  // namespace detail
 
 template <class... Args>
@@ -34,8 +42,14 @@ class Event {
   void operator()(Args... args) const {
     if (!handler_) return;
     auto h = handler_;
+    const bool stops = detail::StopsEscapes();
     detail::DispatchScope scope;
-    h(std::forward<Args>(args)...);
+    if (!stops) return h(std::forward<Args>(args)...);
+    try {
+      h(std::forward<Args>(args)...);
+    } catch (...) {
+      detail::ReportEscaped(std::current_exception());
+    }
   }
 
  private:

@@ -155,6 +155,7 @@ bool retyping = false;
 namespace detail {
 
 DispatchScope::DispatchScope() { ++dispatchDepth; }
+bool HandlerRunning() { return dispatchDepth > 0; }
 DispatchScope::~DispatchScope() {
   if (--dispatchDepth == 0 && (!PendingForms().empty() || !PendingDeleters().empty()))
     ScheduleCollect();

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/options.h"
 #include "store/settings.h"
 #include "store/value_text.h"

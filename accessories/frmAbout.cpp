@@ -6,7 +6,7 @@
 #include "platform/core/string_table.h"
 #include "platform/forms/pictures.h"
 #include "resources/string_ids.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/text_helpers.h"
 
 namespace kesrow {

@@ -11,8 +11,8 @@
 #include "platform/forms/units.h"
 #include "resources/string_ids.h"
 #include "startup/first_run.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/settings.h"
 #include "store/value_text.h"
 

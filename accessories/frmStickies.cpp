@@ -5,7 +5,7 @@
 #include "platform/forms/pictures.h"
 #include "platform/forms/toolbar_designs.h"
 #include "platform/forms/units.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow {
 namespace {

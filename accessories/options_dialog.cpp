@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "accessories/appearance.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/settings.h"
 #include "store/value_text.h"
 

@@ -7,7 +7,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/settings.h"
 
 namespace kesrow {

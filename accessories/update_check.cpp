@@ -5,7 +5,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/clock.h"
 #include "platform/core/prompter.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/globals.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"

@@ -6,7 +6,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "platform/core/random.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/base64.h"
 #include "store/mime_parameters.h"
 

@@ -1,7 +1,7 @@
 #include "composer/draft_commands.h"
 
 #include "platform/core/file_io.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow {
 

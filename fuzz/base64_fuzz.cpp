@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/core/random.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/cipher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

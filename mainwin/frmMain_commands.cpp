@@ -7,8 +7,8 @@
 #include "platform/core/string_table.h"
 #include "platform/forms/units.h"
 #include "resources/string_ids.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 

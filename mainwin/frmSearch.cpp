@@ -6,8 +6,8 @@
 #include "mainwin/accounts.h"
 #include "mainwin/frmMain.h"
 #include "platform/forms/pictures.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/mailbox_store.h"
 
 namespace kesrow {

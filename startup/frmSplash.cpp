@@ -6,7 +6,7 @@
 #include "platform/core/prompter.h"
 #include "platform/forms/pictures.h"
 #include "startup/frmTip.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/globals.h"
 #include "store/settings.h"
 #include "store/value_text.h"

@@ -1,8 +1,8 @@
 #include "startup/setup_wizard.h"
 
 #include "startup/first_run.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/options.h"
 #include "store/password_scramble.h"
 #include "store/settings.h"

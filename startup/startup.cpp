@@ -5,8 +5,8 @@
 
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/globals.h"
 #include "store/options.h"
 #include "store/settings.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow {
 namespace {

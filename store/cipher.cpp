@@ -4,7 +4,7 @@
 
 #include "platform/core/prompter.h"
 #include "platform/core/random.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/base64.h"
 #include "store/text_helpers.h"
 

@@ -4,8 +4,8 @@
 
 #include "platform/forms/pictures.h"
 #include "platform/forms/units.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/mailbox_lock.h"
 
 namespace kesrow {

@@ -5,7 +5,6 @@ namespace kesrow {
 std::string NewLine;
 std::string DataFolder;
 std::string HelpFolder;
-std::string LogPath;
 std::string MailboxPassword;
 std::string NewMailSound;
 uint8_t SecondTick = 0;

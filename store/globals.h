@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/error_log.h"  // LogPath
+
 namespace kesrow {
 
 inline constexpr int kVersionMajor = 0;
@@ -24,7 +26,6 @@ std::string VersionPanelText(bool simplified);
 extern std::string NewLine;          // CR LF once the loader ran
 extern std::string DataFolder;       // with a trailing "/"
 extern std::string HelpFolder;       // with a trailing "/"
-extern std::string LogPath;          // DataFolder + "kesrow.log"
 extern std::string MailboxPassword;  // typed since start; cleared when the main window hides
 extern std::string NewMailSound;
 extern uint8_t SecondTick;

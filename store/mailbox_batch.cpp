@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "platform/core/file_io.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_records.h"

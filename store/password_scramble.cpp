@@ -4,8 +4,8 @@
 
 #include "platform/core/data_protection.h"
 #include "platform/core/prompter.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 
 namespace kesrow {
 namespace {

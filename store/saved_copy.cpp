@@ -1,7 +1,7 @@
 #include "store/saved_copy.h"
 
 #include "platform/core/file_io.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/text_helpers.h"
 
 namespace kesrow {

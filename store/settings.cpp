@@ -1,8 +1,8 @@
 #include "store/settings.h"
 
 #include "platform/core/prompter.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/globals.h"
 
 namespace kesrow {

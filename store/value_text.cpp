@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow {
 

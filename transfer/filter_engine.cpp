@@ -1,8 +1,8 @@
 #include "transfer/filter_engine.h"
 
 #include "platform/core/file_io.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/filter_keys.h"
 #include "store/ini_access.h"
 #include "store/mailbox_batch.h"

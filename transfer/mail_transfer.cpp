@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"

@@ -7,8 +7,8 @@
 #include "platform/core/clock.h"
 
 #include "platform/core/file_io.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "store/account_settings.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"

@@ -4,8 +4,8 @@
 
 #include "platform/core/random.h"
 #include "store/account_settings.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "store/value_text.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"

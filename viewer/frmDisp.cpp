@@ -16,7 +16,7 @@
 #include "platform/core/string_table.h"
 #include "platform/forms/toolbar_designs.h"
 #include "resources/string_ids.h"
-#include "store/error_log.h"
+#include "platform/core/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/settings.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/core/prompter.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "viewer/mime.h"
 #include "viewer/part_files.h"
 #include "store/msg_record.h"

@@ -5,7 +5,7 @@
 
 #include "platform/core/file_io.h"
 #include "platform/core/random.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow {
 namespace {

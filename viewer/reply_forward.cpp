@@ -1,7 +1,7 @@
 #include "viewer/reply_forward.h"
 
 #include "store/account_settings.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/mime_charset.h"
 #include "store/outgoing_text.h"
 #include "store/text_helpers.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow {
 namespace {

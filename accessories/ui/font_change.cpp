@@ -5,8 +5,8 @@
 
 #include "accessories/appearance.h"
 #include "mainwin/frmMain.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 
 namespace kesrow {
 namespace {

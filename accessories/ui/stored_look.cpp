@@ -1,6 +1,6 @@
 #include "accessories/ui/stored_look.h"
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow {
 

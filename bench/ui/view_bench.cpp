@@ -28,7 +28,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
 #include "platform/core/registry.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"

@@ -10,8 +10,8 @@
 #include "platform/forms/form.h"
 #include "platform/forms/qt_prompter.h"
 #include "platform/forms/qt_text.h"
-#include "store/app_error.h"
-#include "store/error_log.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 
 namespace kesrow::forms {
 

@@ -12,7 +12,7 @@
 #include "platform/forms/form_internal.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/units.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow::forms {
 

@@ -16,7 +16,7 @@
 
 #include "platform/forms/form.h"
 #include "platform/forms/form_internal.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow::forms {
 

@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "platform/forms/form_internal.h"
 #include "platform/forms/units.h"
 

@@ -26,7 +26,7 @@
 #include "platform/forms/qt_text.h"
 #include "platform/forms/rich_doc_qt.h"
 #include "platform/forms/units.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow::forms {
 

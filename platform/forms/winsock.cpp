@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow::forms {
 namespace {

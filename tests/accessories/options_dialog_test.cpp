@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/settings.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/fresh_settings.h"

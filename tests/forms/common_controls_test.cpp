@@ -5,7 +5,7 @@
 
 #include "platform/forms/common_controls.h"
 #include "platform/forms/controls.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "tests/forms/forms_fixture.h"
 
 namespace kesrow::test {

@@ -10,7 +10,7 @@
 #include "platform/forms/control_array.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form_internal.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "tests/forms/forms_fixture.h"
 
 namespace kesrow::test {

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 
 #include "platform/forms/controls.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "tests/forms/forms_fixture.h"
 
 namespace kesrow::test {

@@ -6,7 +6,7 @@
 
 #include "platform/core/file_io.h"
 #include "platform/forms/controls.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/globals.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/fake_prompter.h"

@@ -3,7 +3,7 @@
 #include <QTreeWidget>
 
 #include "platform/forms/common_controls.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "tests/forms/forms_fixture.h"
 
 namespace kesrow::test {

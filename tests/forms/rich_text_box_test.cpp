@@ -20,7 +20,7 @@
 #include "platform/forms/rich_doc_qt.h"
 #include "platform/forms/rich_text_box.h"
 #include "platform/forms/units.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/test_env.h"
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow::forms {
 namespace {

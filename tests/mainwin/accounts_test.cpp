@@ -9,7 +9,7 @@
 
 #include "platform/core/data_protection.h"
 #include "platform/core/file_io.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
 #include "store/settings.h"

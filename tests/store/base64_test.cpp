@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/random.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "tests/support/test_base64.h"
 
 namespace kesrow {

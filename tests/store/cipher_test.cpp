@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/core/random.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/test_base64.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/core/random.h"
 #include "platform/core/socket.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow::test {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/forms/rich_text_box.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow::test {
 

@@ -11,7 +11,7 @@
 
 #include "platform/core/file_io.h"
 #include "platform/core/random.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/fixture_message.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/settings.h"
 #include "tests/support/fresh_settings.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/file_io.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "store/globals.h"
 #include "tests/support/test_env.h"
 #include "viewer/message_display.h"

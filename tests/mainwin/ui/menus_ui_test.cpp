@@ -9,7 +9,7 @@
 #include "platform/core/desktop_integration.h"
 #include "platform/core/file_io.h"
 #include "platform/forms/qt_text.h"
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 #include "tests/mainwin/ui/main_window_fixture.h"
 #include "transfer/mail_transfer.h"
 

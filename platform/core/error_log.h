@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 namespace kesrow {
+
+// Where LogError writes: DataFolder + "kesrow.log" once the loader ran, empty before.
+extern std::string LogPath;
 
 // Appends the line to LogPath (skipped when that cannot be done) and shows the error box.
 // Never throws; always true.

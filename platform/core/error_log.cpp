@@ -1,11 +1,12 @@
-#include "store/error_log.h"
+#include "platform/core/error_log.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
-#include "store/globals.h"
 
 namespace kesrow {
+
+std::string LogPath;
 
 std::string ErrorFields(const std::string& module, const std::string& subroutine, int64_t number,
                         const std::string& description) {

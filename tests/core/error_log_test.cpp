@@ -1,10 +1,9 @@
-#include "store/error_log.h"
+#include "platform/core/error_log.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
-#include "store/globals.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/test_env.h"
 

@@ -1,4 +1,4 @@
-#include "store/app_error.h"
+#include "platform/core/app_error.h"
 
 #include <cerrno>
 #include <cstring>

@@ -23,15 +23,18 @@ namespace detail {
 
 bool StopsEscapes() { return deliveries > 0 && !HandlerRunning(); }
 
-void ReportEscaped(std::exception_ptr escaped) {
+void ReportEscaped(std::exception_ptr escaped, const char* where) {
   try {
     std::rethrow_exception(escaped);
   } catch (const AppError& e) {
-    LogError("Application", "EventHandler", e);
+    LogError("Application", where, e);
   } catch (const std::bad_alloc&) {
-    LogError("Application", "EventHandler", err::kOutOfMemory, "Out of memory");
+    LogError("Application", where, err::kOutOfMemory, "Out of memory");
   } catch (const std::exception& e) {
-    LogError("Application", "EventHandler", err::kInvalidProcedureCall, e.what());
+    LogError("Application", where, err::kInvalidProcedureCall, e.what());
+  } catch (...) {
+    // Nothing may unwind through Qt's frames, whatever was thrown.
+    LogError("Application", where, err::kInvalidProcedureCall, "Unknown error");
   }
 }
 
@@ -46,12 +49,8 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   } delivery;
   try {
     return QApplication::notify(receiver, event);
-  } catch (const AppError& e) {
-    LogError("Application", where, e);
-  } catch (const std::bad_alloc&) {
-    LogError("Application", where, err::kOutOfMemory, "Out of memory");
-  } catch (const std::exception& e) {
-    LogError("Application", where, err::kInvalidProcedureCall, e.what());
+  } catch (...) {
+    detail::ReportEscaped(std::current_exception(), where);
   }
   return false;
 }

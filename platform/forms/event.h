@@ -21,8 +21,9 @@ bool HandlerRunning();  // some handler is running now
 // handler is stopped there, before it unwinds through Qt's own frames, which are not built
 // to clean up after one (the event's data would leak).
 bool StopsEscapes();
-// Logs and shows an AppError or other standard exception; any other kind goes on.
-void ReportEscaped(std::exception_ptr escaped);
+// The one last-resort catch list: logs and shows whatever was thrown (an AppError with its
+// number, any other kind as error 5), labelled "Application" and `where`. Never throws.
+void ReportEscaped(std::exception_ptr escaped, const char* where = "EventHandler");
 }  // namespace detail
 
 template <class... Args>

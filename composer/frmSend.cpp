@@ -37,15 +37,6 @@ const char* const kEncryptPrompt =
     "The text and all attachments of your message will be encrypted with the key you enter "
     "here before being sent.";
 
-// Runs one step; a value the control refuses skips that step only.
-template <class F>
-void Step(F f) {
-  try {
-    f();
-  } catch (const AppError&) {
-  }
-}
-
 // A font size as the size box shows it: "10", "10.5".
 std::string SizeText(double points) {
   char buf[32];
@@ -110,14 +101,14 @@ void frmSend::UpdateCaption() { SetCaption(ComposerCaption(txtSubject.Text(), tx
 
 void frmSend::Form_Resize() {
   if (WindowState() == forms::vbMinimized) return;
-  Step([this] { Bar.SetTop(Height() - Bar.Height() - 930); });
-  Step([this] { if (Width() < kMinWidth) SetWidth(kMinWidth); });
-  Step([this] { if (Height() < kMinHeight) SetHeight(kMinHeight); });
-  Step([this] { txtRecv.SetWidth(std::max<int64_t>(0, Width() - 105)); });
-  Step([this] { txtRecv.SetHeight(std::max<int64_t>(0, Height() - 2595)); });
-  Step([this] { Line1.SetX2(Width()); });
-  Step([this] { Bar.SetWidth(txtRecv.Width()); });
-  Step([this] { lstAttach.SetWidth(std::max<int64_t>(0, Width() - 5745)); });
+  SkipIfFails([this] { Bar.SetTop(Height() - Bar.Height() - 930); });
+  SkipIfFails([this] { if (Width() < kMinWidth) SetWidth(kMinWidth); });
+  SkipIfFails([this] { if (Height() < kMinHeight) SetHeight(kMinHeight); });
+  SkipIfFails([this] { txtRecv.SetWidth(std::max<int64_t>(0, Width() - 105)); });
+  SkipIfFails([this] { txtRecv.SetHeight(std::max<int64_t>(0, Height() - 2595)); });
+  SkipIfFails([this] { Line1.SetX2(Width()); });
+  SkipIfFails([this] { Bar.SetWidth(txtRecv.Width()); });
+  SkipIfFails([this] { lstAttach.SetWidth(std::max<int64_t>(0, Width() - 5745)); });
 }
 
 // Only the close box asks here: Close asked already, Send has sent, Quit asks for every
@@ -180,8 +171,8 @@ void frmSend::cboFonts_Click() {
   const int i = cboFonts.ListIndex();
   if (i < 0) return;
   const std::string font = cboFonts.List(i);
-  Step([&] { txtRecv.SetSelFontName(font); });
-  Step([&] {
+  SkipIfFails([&] { txtRecv.SetSelFontName(font); });
+  SkipIfFails([&] {
     cboFonts.SetFontName(font);
     cboFonts.SetFontBold(false);
     cboFonts.SetFontItalic(false);
@@ -192,12 +183,12 @@ void frmSend::Text1_Change() {
   if (followingSelection_) return;
   const std::string text = Text1.Text();
   if (text.empty()) return;
-  if (auto size = NumberFromText(text)) Step([&] { txtRecv.SetSelFontSize(*size); });
+  if (auto size = NumberFromText(text)) SkipIfFails([&] { txtRecv.SetSelFontSize(*size); });
 }
 
 void frmSend::txtRecv_SelChange() {
   auto press = [this](const char* key, std::optional<bool> on) {
-    Step([&] { Toolbar1.Button(key).SetValue(on.value_or(false) ? 1 : 0); });
+    SkipIfFails([&] { Toolbar1.Button(key).SetValue(on.value_or(false) ? 1 : 0); });
   };
   press("Underline", txtRecv.SelUnderline());
   press("Bold", txtRecv.SelBold());
@@ -206,11 +197,11 @@ void frmSend::txtRecv_SelChange() {
     const char* key = *a == forms::vbRightJustify ? "Right"
                       : *a == forms::vbCenter     ? "Center"
                                                   : "Left";
-    Step([&] { Toolbar1.Button(key).SetValue(1); });
+    SkipIfFails([&] { Toolbar1.Button(key).SetValue(1); });
   }
   followingSelection_ = true;
-  if (auto size = txtRecv.SelFontSize()) Step([&] { Text1.SetText(SizeText(*size)); });
-  if (auto name = txtRecv.SelFontName()) Step([&] { cboFonts.SetText(*name); });
+  if (auto size = txtRecv.SelFontSize()) SkipIfFails([&] { Text1.SetText(SizeText(*size)); });
+  if (auto name = txtRecv.SelFontName()) SkipIfFails([&] { cboFonts.SetText(*name); });
   followingSelection_ = false;
 }
 
@@ -253,17 +244,17 @@ void frmSend::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
   } else if (key == "Print") {
     PrintDraft();
   } else if (key == "Bold") {
-    Step([&] { txtRecv.SetSelBold(pressed); });
+    SkipIfFails([&] { txtRecv.SetSelBold(pressed); });
   } else if (key == "Italic") {
-    Step([&] { txtRecv.SetSelItalic(pressed); });
+    SkipIfFails([&] { txtRecv.SetSelItalic(pressed); });
   } else if (key == "Underline") {
-    Step([&] { txtRecv.SetSelUnderline(pressed); });
+    SkipIfFails([&] { txtRecv.SetSelUnderline(pressed); });
   } else if (key == "Left") {
-    Step([&] { txtRecv.SetSelAlignment(forms::vbLeftJustify); });
+    SkipIfFails([&] { txtRecv.SetSelAlignment(forms::vbLeftJustify); });
   } else if (key == "Center") {
-    Step([&] { txtRecv.SetSelAlignment(forms::vbCenter); });
+    SkipIfFails([&] { txtRecv.SetSelAlignment(forms::vbCenter); });
   } else if (key == "Right") {
-    Step([&] { txtRecv.SetSelAlignment(forms::vbRightJustify); });
+    SkipIfFails([&] { txtRecv.SetSelAlignment(forms::vbRightJustify); });
   } else if (key == "RTF") {
     ShowFontControls(pressed);
     mnuRTF.SetChecked(pressed);
@@ -291,7 +282,7 @@ void frmSend::OpenDraft() {
     prompter().MsgBox(e.description, MsgButtons::Ok, MsgIcon::Critical);
     return;
   }
-  Step([&] { txtRecv.SetTextRTF(text); });
+  SkipIfFails([&] { txtRecv.SetTextRTF(text); });
 }
 
 void frmSend::ChooseColour() {
@@ -299,7 +290,7 @@ void frmSend::ChooseColour() {
   std::optional<uint32_t> chosen = prompter().ColorDialog(dialogColour_);
   if (!chosen) return;
   dialogColour_ = *chosen;
-  Step([&] { txtRecv.SetSelColor(*chosen); });
+  SkipIfFails([&] { txtRecv.SetSelColor(*chosen); });
 }
 
 void frmSend::FillPrintBox(const std::string& banner) {
@@ -324,15 +315,15 @@ void frmSend::SaveDraft() {
 
 void frmSend::PrintDraft() {
   std::string banner = DraftPrintBanner(txtSubject.Text(), txtTo.Text(), clock().Now());
-  Step([&] { FillPrintBox(banner); });
+  SkipIfFails([&] { FillPrintBox(banner); });
   // The banner at 14 points, then bold; then no selection, so that the whole box prints.
-  Step([&] {
+  SkipIfFails([&] {
     PrintBox.SetSelStart(0);
     PrintBox.SetSelLength(banner.size());
     PrintBox.SetSelFontSize(kPrintBannerPoints);
     PrintBox.SetSelBold(true);
   });
-  Step([&] { PrintBox.SetSelStart(0); });
+  SkipIfFails([&] { PrintBox.SetSelStart(0); });
   try {
     PrintBox.SelPrint(forms::CurrentPrintSink());
   } catch (const AppError& e) {
@@ -349,7 +340,7 @@ void frmSend::Attachments_OLEDragDrop(const forms::DropData& data) {
 void frmSend::AddAttachment(const std::string& path) {
   Bar.SetVisible(true);
   AttachOutcome outcome = attachments_.Add(path, [this](int percent) {
-    Step([&] { Bar.SetValue(percent); });
+    SkipIfFails([&] { Bar.SetValue(percent); });
   });
   Bar.SetVisible(false);
   if (!outcome.attached) {

@@ -17,11 +17,7 @@ void ApplyLabelLook(forms::Form& window, std::initializer_list<forms::Label*> la
 
 void ApplyStoredPlace(forms::Form& window, const StoredPlace& place) {
   auto step = [](const std::optional<int64_t>& value, auto set) {
-    if (!value) return;
-    try {
-      set(*value);
-    } catch (const AppError&) {
-    }
+    if (value) SkipIfFails([&] { set(*value); });
   };
   step(place.left, [&](int64_t n) { window.SetLeft(n); });
   step(place.top, [&](int64_t n) { window.SetTop(n); });

@@ -32,8 +32,7 @@ std::string FormUrlEncode(std::string_view value, char extraSafe) {
   std::string out;
   out.reserve(value.size());
   for (char c : value) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == extraSafe) {
+    if (IsAlnum(c) || c == '-' || c == '.' || c == '_' || c == extraSafe) {
       out += c;
     } else if (c == ' ') {
       out += '+';
@@ -165,12 +164,8 @@ int HexToInt(std::string_view hex) {
   int64_t place = 1;
   constexpr int64_t kMax = 32767;
   for (size_t n = hex.size(); n-- > 0;) {
-    char c = hex[n];
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else continue;
+    const int d = HexDigitValue(hex[n]);
+    if (d < 0) continue;
     if (d != 0 && place <= kMax && value + d * place <= kMax) value += static_cast<int>(d * place);
     // Past 32767 every non-zero digit is left out, so the place value may stop growing.
     if (place <= kMax) place *= 16;

@@ -1,4 +1,5 @@
-// Small routines shared by the whole program: replace, extract, hex digits, rewrap, open.
+// Small text routines shared by the whole program: case, replace, line ends, form encoding,
+// HTML entities and tags, extract, hex numbers, rewrap, and opening a file or address.
 // Texts are 8-bit; letter case is folded for A-Z only, so bytes of other encodings never
 // match one another by accident.
 #pragma once
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/ascii.h"  // LowerChar
+#include "platform/core/ascii.h"  // LowerChar, IsAlnum, HexDigitValue
 
 namespace kesrow {
 

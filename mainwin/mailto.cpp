@@ -1,18 +1,10 @@
 #include "mainwin/mailto.h"
 
-#include <cctype>
-
 #include "platform/core/ascii.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
-
-std::string TrimBlanks(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 // "%hh" gives that byte; a "%" without two hex digits stays as it is.
 std::string PercentDecode(const std::string& s) {
@@ -50,19 +42,16 @@ std::optional<std::string> BodyText(const std::string& s) {
 }  // namespace
 
 bool IsMailtoCommandLine(const std::string& commandLine) {
-  std::string t = TrimBlanks(commandLine);
-  if (t.size() < 7) return false;
-  for (size_t i = 0; i < 7; ++i)
-    if (std::tolower(static_cast<unsigned char>(t[i])) != "mailto:"[i]) return false;
-  return true;
+  std::string t = TrimWhiteSpace(commandLine);
+  return t.size() >= 7 && EqualNoCase(std::string_view(t).substr(0, 7), "mailto:");
 }
 
 std::optional<MailtoRequest> ParseMailto(const std::string& commandLine) {
   if (!IsMailtoCommandLine(commandLine)) return std::nullopt;
-  std::string rest = TrimBlanks(commandLine).substr(7);
+  std::string rest = TrimWhiteSpace(commandLine).substr(7);
   MailtoRequest r;
   size_t q = rest.find('?');
-  r.to = TrimBlanks(PercentDecode(rest.substr(0, q)));
+  r.to = TrimWhiteSpace(PercentDecode(rest.substr(0, q)));
   if (HasControl(r.to)) return std::nullopt;
   if (q == std::string::npos) return r;
   std::string query = rest.substr(q + 1);
@@ -73,7 +62,7 @@ std::optional<MailtoRequest> ParseMailto(const std::string& commandLine) {
     std::string field = query.substr(pos, amp - pos);
     size_t eq = field.find('=');
     std::string name = field.substr(0, eq);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name) c = LowerChar(c);
     std::string value = eq == std::string::npos ? std::string() : PercentDecode(field.substr(eq + 1));
     if (name == "subject") {
       if (HasControl(value)) return std::nullopt;

@@ -16,6 +16,13 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(b, e - b + 1));
 }
 
+std::string TrimWhiteSpace(std::string_view text) {
+  size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  size_t e = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(b, e - b + 1));
+}
+
 std::optional<double> NumberFromText(std::string_view text) {
   std::string t = TrimBlanks(text);
   size_t i = 0;

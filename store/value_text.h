@@ -1,4 +1,24 @@
-// Reading the program's stored texts as values: "set", numbers, twips.
+// Reading the program's stored texts as values: "set", numbers, twips, trimming.
+//
+// Which number reader to call. The readers differ because the values were always read so,
+// and files written by earlier builds must keep reading the same:
+//   reader                   what it serves                                   why its rule
+//   NumberFromText           account numbers, font sizes typed in a box,      decimal with a
+//                            the default account, splash times                fraction, no exponent
+//   LeadingNumber            a port or count typed as text, filter fields,    "110 mail" is 110,
+//                            server reply numbers                             never an error
+//   IsNumber/DecimalFromText the mailbox index's numbers (Length, MsgID,      whole and signed;
+//                            MsgLen), the send queue's account, a port        anything else is
+//                                                                             damage or refused
+//   WholeNumberFromText      window tags, stored places and intervals,        as the C library
+//                            the signature count                              reads it
+//   RealFromText             stored colours and sizes of the viewer's look    "1e1" is 10
+//   AllDigits/DigitsValue    texts that are only digits: message sizes,       no sign, no blanks,
+//                            search hits, build numbers, repeat counts        bounded length
+//   WholeNumberBeforeBlank   the index Length as the group commit compares it "12 x" is 12
+//   TwipsFromText/OrThrow    window lengths and places                        rounded to a twip
+// When a new value fits none of these, add a reader named for its rule here, not a private
+// one beside the caller.
 #pragma once
 
 #include <cstdint>
@@ -53,5 +73,8 @@ int64_t TwipsOrThrow(std::string_view text);
 
 // Blanks removed at both ends (blanks only, as the command line is trimmed).
 std::string TrimBlanks(std::string_view text);
+// Blanks, TABs, CR and LF removed at both ends: a text a desktop or a person handed over,
+// such as a mailto: argument, whose line breaks are no part of its value.
+std::string TrimWhiteSpace(std::string_view text);
 
 }  // namespace kesrow

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/fuzz_folder.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
 #include "store/globals.h"
@@ -25,24 +26,6 @@
 namespace {
 
 using namespace kesrow;
-
-struct Setup {
-  Setup() {
-    char tmpl[] = "/tmp/kesrow-fuzz-mailbox-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) std::abort();
-    folder = dir;
-    setenv("XDG_CONFIG_HOME", dir, 1);
-    DataFolder = folder + "/";
-    LogPath.clear();  // the boxes go to the silent prompter; no log grows run after run
-    SetSyncsStubbed(true);
-  }
-  ~Setup() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder;
-};
 
 // The most messages read one by one: the list itself is read whole.
 constexpr int64_t kReadAtMost = 40;
@@ -96,7 +79,7 @@ void CheckUnchanged(const std::vector<Seen>& before) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
+  static kesrow::fuzz::FuzzFolder folder("mailbox", /*asDataFolder=*/true);
   std::string_view in(reinterpret_cast<const char*>(data), size);
   const size_t cut = in.find("\x1e\x1e");
   const std::string idx = IndexFilePath(1), dat = MessageFilePath(1);

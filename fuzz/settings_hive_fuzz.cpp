@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/fuzz_folder.h"
 #include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "platform/core/registry.h"
@@ -23,20 +24,8 @@ namespace {
 using namespace kesrow;
 
 struct Setup {
-  Setup() {
-    char tmpl[] = "/tmp/kesrow-fuzz-hive-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) std::abort();
-    folder = dir;
-    path = folder + "/registry";
-    LogPath.clear();
-    SetSyncsStubbed(true);
-  }
-  ~Setup() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder, path;
+  kesrow::fuzz::FuzzFolder folder{"hive", /*asDataFolder=*/false};
+  std::string path = folder.path() + "/registry";
 };
 
 struct Probe {
@@ -99,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(setup.folder, ec))
+  for (const auto& e : std::filesystem::directory_iterator(setup.folder.path(), ec))
     std::filesystem::remove(e.path(), ec);
   if (!WriteFileAtomic(setup.path, text)) std::abort();
   SetHivePath(setup.path);

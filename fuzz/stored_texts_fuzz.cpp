@@ -15,6 +15,7 @@
 #include "composer/address_book.h"
 #include "composer/spelling.h"
 #include "fuzz/check.h"
+#include "fuzz/fuzz_folder.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
 #include "store/globals.h"
@@ -23,24 +24,6 @@
 namespace {
 
 using namespace kesrow;
-
-struct Setup {
-  Setup() {
-    char tmpl[] = "/tmp/kesrow-fuzz-texts-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) std::abort();
-    folder = dir;
-    setenv("XDG_CONFIG_HOME", dir, 1);
-    DataFolder = folder + "/";
-    LogPath.clear();
-    SetSyncsStubbed(true);
-  }
-  ~Setup() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder;
-};
 
 void AddressBook(std::string_view text) {
   const std::string path = AddressBookPath();
@@ -130,7 +113,7 @@ void WordFileText(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
+  static kesrow::fuzz::FuzzFolder folder("texts", /*asDataFolder=*/true);
   std::string_view text(reinterpret_cast<const char*>(data), size);
   AddressBook(text);
   Signature(text);

@@ -2,7 +2,7 @@
 
 #include "accessories/about_box.h"
 #include "accessories/frmHidden.h"
-#include "mainwin/frmMain.h"
+#include "accessories/ui/font_change.h"  // LoadedMainWindow
 #include "platform/core/string_table.h"
 #include "platform/forms/pictures.h"
 #include "resources/string_ids.h"
@@ -74,7 +74,8 @@ void frmAbout::Form_Load() {
 // Focus goes back only to a main window the user can see: a hidden or minimised one stays so.
 void frmAbout::cmdOK_Click() {
   Unload();
-  frmMain* main = forms::IfLoaded<frmMain>();
+  const MainWindowParts* parts = LoadedMainWindow();
+  forms::Form* main = parts ? parts->window : nullptr;
   if (main && main->Visible() && main->WindowState() != forms::vbMinimized) main->SetFocus();
 }
 

@@ -3,7 +3,6 @@
 #include "accessories/appearance.h"
 #include "accessories/font_list.h"
 #include "accessories/ui/font_change.h"
-#include "mainwin/frmMain.h"
 #include "platform/core/ascii.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
@@ -25,13 +24,6 @@ constexpr const char* kPictureFilter =
     "JPEG Images (*.jpg)|*.jpg|Metafiles (*.wmf, *.emf)|*.wmf;*.emf|Icon Images (*.ico)|*.ico";
 constexpr int32_t kInvalidPicture = 481;
 
-// The main window when it is loaded; the dialog never loads it (its load is the start).
-frmMain* LoadedMain() {
-  for (forms::Form* f : forms::Forms())
-    if (auto* m = dynamic_cast<frmMain*>(f); m && m->IsLoaded()) return m;
-  return nullptr;
-}
-
 // What Apply and OK do to the main window and the styled windows.
 class MainWindowEffects final : public OptionsEffects {
  public:
@@ -42,16 +34,16 @@ class MainWindowEffects final : public OptionsEffects {
       if (!loaded) throw AppError(kInvalidPicture, "Invalid picture");
       picture = *loaded;
     }
-    if (frmMain* m = LoadedMain()) m->Image1[0].SetPicture(picture);
+    if (const MainWindowParts* m = LoadedMainWindow()) m->background->SetPicture(picture);
   }
   void SetPasswordMask(const std::string& mask) override {
-    if (frmMain* m = LoadedMain()) m->txtPass.SetPasswordChar(mask);
+    if (const MainWindowParts* m = LoadedMainWindow()) m->password->SetPasswordChar(mask);
   }
   void ShowBackgroundPicture(bool shown) override {
-    if (frmMain* m = LoadedMain()) m->Image1[0].SetVisible(shown);
+    if (const MainWindowParts* m = LoadedMainWindow()) m->background->SetVisible(shown);
   }
   void FontChange(const std::string& fontName, const std::string& fontSize) override {
-    if (!LoadedMain()) return;
+    if (!LoadedMainWindow()) return;
     std::string name = fontName;
     kesrow::FontChange(name, fontSize);
   }
@@ -296,7 +288,7 @@ void frmOptions::ShowOptions() {
 
 void frmOptions::Form_Unload(int&) {
   std::string fontName = ReadSetting("FontName");
-  if (fontName != "False" && LoadedMain()) FontChange(fontName, ReadSetting("FontSize"));
+  if (fontName != "False" && LoadedMainWindow()) FontChange(fontName, ReadSetting("FontSize"));
 }
 
 void frmOptions::Form_KeyDown(int& keyCode, int shift) {

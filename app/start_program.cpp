@@ -66,6 +66,7 @@ bool StartProgram(const StartupEnvironment& env) {
   });
   InstallAddressAndSignatureWindows();
   InstallFilterWindows(SelectedAccount);
+  InstallProgressWindow();
   // A locked mailbox asks with "Enter Password".
   InstallPasswordWindow();
   SetSplashMainWindow([]() -> forms::Form* { return forms::IfLoaded<frmMain>(); });

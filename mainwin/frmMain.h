@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "accessories/ui/font_change.h"  // MainWindowParts
 #include "mainwin/message_list.h"
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
@@ -187,6 +188,7 @@ class frmMain : public forms::Form {
   class Loader;
   class FirstStart;
   class TransferWiring;
+  MainWindowParts styledParts_;
   void SetCaptionsAndToolTips();
   // Before the program ends: asks when mail is being moved, waits to be sent or is being
   // written; false when the user keeps the program running.

@@ -292,9 +292,25 @@ frmMain::frmMain()
   mnuSep3.SetUp([this](Menu& m) { m.Click = [this, &m] { mnuSep3_Click(m.Index()); }; });
   // These keys act on the message list; typed in a text box they edit its text.
   for (Menu* m : mnuMsgRght.Items()) m->SetShortcutOutsideText(true);
+
+  // What the options, the about box and FontChange change here, in the order they do it.
+  styledParts_.window = this;
+  styledParts_.captions = {&Label1, &Label2, &Label3, &Label5, &Label6, &Label7, &lblReplyTo};
+  styledParts_.buttons = {&cmdSend,   &cmdSave,  &cmdRemove,   &cmdRename, &cmdAdd,   &cmdCheckMail,
+                          &cmdHide,   &cmdAbout, &cmdMMBrowse, &cmdMMNone, &cmdMMPlay};
+  styledParts_.replyToNameCaption = &Label8;
+  styledParts_.fontOnly = {&Text2, &txtUser, &txtPass, &txtReplyTo, &List1, &lstEmails};
+  styledParts_.accountList = &List1;
+  styledParts_.messageList = &lstEmails;
+  styledParts_.password = &txtPass;
+  styledParts_.background = &Image1[0];
+  SetMainWindowParts(&styledParts_);
 }
 
-frmMain::~frmMain() { SetMailboxChangedHandler(nullptr); }
+frmMain::~frmMain() {
+  ForgetMainWindowParts(&styledParts_);
+  SetMailboxChangedHandler(nullptr);
+}
 
 LoaderView& frmMain::loaderView() { return *loader_; }
 

@@ -9,7 +9,7 @@
 #include "platform/forms/units.h"
 #include "store/globals.h"
 #include "store/progress.h"
-#include "transfer/frmProgress.h"
+#include "transfer/feedback.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/webmail.h"
 
@@ -20,12 +20,12 @@ class frmMain::TransferWiring final : public TransferView, public ProgressView {
   explicit TransferWiring(frmMain& f) : f_(f), transfer(*this, f.Winsock1), webMail_(transfer, *this) {
     transfer.SetWebMailSteps(&webMail_);
     InstallTransfer(&transfer);
-    SetFeedbackTargets(this, &progress_);
+    SetStatusView(this);
     SetMainBar(this);
   }
   ~TransferWiring() override {
     SetMainBar(nullptr);
-    SetFeedbackTargets(nullptr, nullptr);
+    SetStatusView(nullptr);
     InstallTransfer(nullptr);
     transfer.SetWebMailSteps(nullptr);
   }
@@ -66,7 +66,6 @@ class frmMain::TransferWiring final : public TransferView, public ProgressView {
 
  private:
   frmMain& f_;
-  ProgressWindowForm progress_;
 
  public:
   MailTransfer transfer;

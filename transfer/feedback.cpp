@@ -13,10 +13,8 @@ ProgressWindow* progressWindow = nullptr;
 
 }  // namespace
 
-void SetFeedbackTargets(StatusView* view, ProgressWindow* progress) {
-  statusView = view;
-  progressWindow = progress;
-}
+void SetStatusView(StatusView* view) { statusView = view; }
+void SetProgressWindow(ProgressWindow* progress) { progressWindow = progress; }
 
 void SetStatus(const std::string& text) {
   if (statusView) statusView->SetStatusCaption(text);

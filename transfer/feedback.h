@@ -26,8 +26,14 @@ class ProgressWindow {
   virtual void Unload() = 0;                              // stores the position; idempotent
 };
 
-// Where SetStatus and SetProgress write besides mainBar(); either may be null.
-void SetFeedbackTargets(StatusView* view, ProgressWindow* progress);
+// Where SetStatus and SetProgress write besides mainBar(); either may be null. The main
+// window gives the status line, the transfer's own windows the floating progress window.
+void SetStatusView(StatusView* view);
+void SetProgressWindow(ProgressWindow* progress);
+inline void SetFeedbackTargets(StatusView* view, ProgressWindow* progress) {
+  SetStatusView(view);
+  SetProgressWindow(progress);
+}
 
 void SetStatus(const std::string& text);
 void SetProgress(int percent);

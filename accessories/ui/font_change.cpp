@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "accessories/appearance.h"
-#include "mainwin/frmMain.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
 
@@ -26,28 +25,28 @@ void Each(std::initializer_list<StyledKind> order, const std::function<void(Styl
 
 using K = StyledKind;
 
+const MainWindowParts* mainParts = nullptr;
+
 void Apply(const Appearance& a) {
-  frmMain& m = forms::Single<frmMain>();
-  std::vector<forms::Label*> captions = {&m.Label1, &m.Label2, &m.Label3, &m.Label5,
-                                         &m.Label6, &m.Label7, &m.lblReplyTo};
-  std::vector<forms::CommandButton*> buttons = {
-      &m.cmdSend, &m.cmdSave,   &m.cmdRemove, &m.cmdRename,   &m.cmdAdd,   &m.cmdCheckMail,
-      &m.cmdHide, &m.cmdAbout, &m.cmdMMBrowse, &m.cmdMMNone, &m.cmdMMPlay};
+  // The main window calls this from its load on: styled as soon as it exists.
+  if (!mainParts) return;
+  const MainWindowParts& m = *mainParts;
+  m.window->Load();  // a use of a window loads it, also one during its creation
+  const std::vector<forms::Label*>& captions = m.captions;
   // The main window's controls that take the font styles: the captions and the buttons.
   std::vector<forms::Control*> styled;
   for (auto* c : captions) styled.push_back(c);
-  for (auto* b : buttons) styled.push_back(b);
-  // Those that take the font, after Label8: the styled ones and the text boxes and lists.
+  for (auto* b : m.buttons) styled.push_back(b);
+  // Those that take the font, after the reply-to name's caption: the styled ones and the
+  // text boxes and lists.
   std::vector<forms::Control*> fonted = styled;
-  for (forms::Control* c : std::initializer_list<forms::Control*>{
-           &m.Text2, &m.txtUser, &m.txtPass, &m.txtReplyTo, &m.List1, &m.lstEmails})
-    fonted.push_back(c);
+  for (forms::Control* c : m.fontOnly) fonted.push_back(c);
 
   if (a.foreColor) {
     uint32_t c = *a.foreColor;
     for (auto* l : captions) l->SetForeColor(c);
-    m.List1.SetForeColor(c);
-    m.lstEmails.SetForeColor(c);
+    m.accountList->SetForeColor(c);
+    m.messageList->SetForeColor(c);
     Each({K::AddressBook, K::Composer, K::Progress, K::Signature, K::Viewer},
          [c](StyledWindow& w) { w.StyleLabelColor(c); });
   }
@@ -55,27 +54,27 @@ void Apply(const Appearance& a) {
     uint32_t c = *a.backColor;
     Each({K::Signature, K::Progress, K::AddressBook, K::Viewer, K::Composer},
          [c](StyledWindow& w) { w.StyleBackColor(c); });
-    m.SetBackColor(c);
+    m.window->SetBackColor(c);
     for (auto* l : captions) l->SetBackColor(c);
-    m.List1.SetBackColor(c);
-    m.lstEmails.SetBackColor(c);
+    m.accountList->SetBackColor(c);
+    m.messageList->SetBackColor(c);
   }
   if (a.styles) {
     for (auto* c : styled) c->SetFontBold(a.styles->bold);
     for (auto* c : styled) c->SetFontItalic(a.styles->italic);
     for (auto* c : styled) c->SetFontUnderline(a.styles->underline);
   }
-  if (a.passwordChar) m.txtPass.SetPasswordChar(*a.passwordChar);
+  if (a.passwordChar) m.password->SetPasswordChar(*a.passwordChar);
   if (!a.storedFontName.empty()) {
     const std::string& name = a.storedFontName;
-    m.Label8.SetFontName(name);
+    m.replyToNameCaption->SetFontName(name);
     Each({K::Viewer, K::Composer, K::Signature, K::AddressBook},
          [&](StyledWindow& w) { w.StyleFontName(name); });
     for (auto* c : fonted) c->SetFontName(name);
   }
   if (a.fontSize) {
     double size = *a.fontSize;
-    m.Label8.SetFontSize(size);
+    m.replyToNameCaption->SetFontSize(size);
     Each({K::Viewer, K::Composer, K::Signature, K::AddressBook},
          [&](StyledWindow& w) { w.StyleFontSize(size); });
     for (auto* c : fonted) c->SetFontSize(size);
@@ -83,6 +82,16 @@ void Apply(const Appearance& a) {
 }
 
 }  // namespace
+
+void SetMainWindowParts(const MainWindowParts* parts) { mainParts = parts; }
+
+void ForgetMainWindowParts(const MainWindowParts* parts) {
+  if (mainParts == parts) mainParts = nullptr;
+}
+
+const MainWindowParts* LoadedMainWindow() {
+  return mainParts && mainParts->window && mainParts->window->IsLoaded() ? mainParts : nullptr;
+}
 
 void RegisterStyledWindow(StyledKind kind, std::function<StyledWindow&()> sharedInstance) {
   if (sharedInstance)

@@ -1,4 +1,5 @@
-// Plugs the filter editor into the main window's Filters command.
+// Plugs the transfer's windows in: the filter editor into the main window's Filters command,
+// the floating progress window under SetStatus and SetProgress.
 #pragma once
 
 #include <cstdint>
@@ -8,5 +9,6 @@ namespace kesrow {
 
 // `currentAccount` gives the account selected in the main window's account list (-1: none).
 void InstallFilterWindows(std::function<int64_t()> currentAccount);
+void InstallProgressWindow();
 
 }  // namespace kesrow

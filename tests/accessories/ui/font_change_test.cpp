@@ -66,9 +66,9 @@ TEST_F(FontChangeTest, SettingsReachTheMainWindowsControls) {
   WriteSetting("BackColor", "65280");
   WriteSetting("Opt", "0011100000");
   WriteSetting("PMask", "#");
+  frmMain& m = forms::Single<frmMain>();  // FontChange styles the main window that exists
   std::string name;
   FontChange(name, "12");
-  frmMain& m = forms::Single<frmMain>();
   EXPECT_EQ(m.Label1.ForeColor(), 255u);
   EXPECT_EQ(m.List1.ForeColor(), 255u);
   EXPECT_EQ(m.BackColor(), 65280u);

@@ -57,7 +57,7 @@ StartupEnvironment EnvironmentFromArguments(int argc, char** argv) {
 }
 
 bool StartProgram(const StartupEnvironment& env) {
-  // Viewers and the filter editor take the account selected in the main window's list.
+  // Viewers take the account selected in the main window's list.
   InstallViewerWindows(SelectedAccount);
   InstallAccessoryWindows();
   InstallComposerWindows([] {
@@ -65,7 +65,7 @@ bool StartProgram(const StartupEnvironment& env) {
     return main ? static_cast<int64_t>(main->List1.ListIndex()) : int64_t{-1};
   });
   InstallAddressAndSignatureWindows();
-  InstallFilterWindows(SelectedAccount);
+  InstallFilterWindows();
   InstallProgressWindow();
   // A locked mailbox asks with "Enter Password".
   InstallPasswordWindow();

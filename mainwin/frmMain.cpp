@@ -216,6 +216,11 @@ void frmMain::mnuRemove_Click() {
 
 void frmMain::mnuQuit_Click() {
   if (!MayEnd()) return;
+  StoreGeometry();
+  forms::EndProgram(0);
+}
+
+void frmMain::StoreGeometry() {
   MainWindowGeometry g;
   g.left = Left();
   g.top = Top();
@@ -227,7 +232,6 @@ void frmMain::mnuQuit_Click() {
   g.sortKey = lstEmails.SortKey();
   g.sorted = lstEmails.Sorted();
   StoreMainWindowGeometry(g);
-  forms::EndProgram(0);
 }
 
 void frmMain::Form_QueryUnload(int& cancel, int unloadMode) {
@@ -237,7 +241,9 @@ void frmMain::Form_QueryUnload(int& cancel, int unloadMode) {
     cancel = 1;
     return;
   }
-  // Closing the main window ends the program; only Quit stores the geometry.
+  // The close box ends the program as Quit does, so it keeps the window's place and layout
+  // too; at the session's end nothing is stored.
+  if (unloadMode == forms::vbFormControlMenu) StoreGeometry();
   forms::EndProgram(0);
 }
 
@@ -324,7 +330,8 @@ void frmMain::cmdRename_Click() {
     if (n < 0) return;
     if (!RenameAccount(n, List1.List(n))) return;
     ShowAccountRows(ReadAccountRows());
-    if (List1.ListCount() > 0) List1.SetListIndex(List1.ListCount() - 1);
+    // The renamed account stays selected and shown as it was, unsaved edits included.
+    if (List1.ListCount() > 0) List1.SetListIndex(std::min(n, List1.ListCount() - 1));
   } catch (const AppError& e) {
     LogError("frmMain", "cmdRename", e);
   }

@@ -193,6 +193,8 @@ class frmMain : public forms::Form {
   // Before the program ends: asks when mail is being moved, waits to be sent or is being
   // written; false when the user keeps the program running.
   bool MayEnd();
+  // The window's place, size, layout and the list's sort order, as the next start applies them.
+  void StoreGeometry();
   void ShowAccountRows(const std::vector<std::string>& rows);
   void ShowUnreadSummary();
   // Adds the row of message i from the values of kListIndexKeys; nullptr when it failed.

@@ -99,14 +99,7 @@ void frmMain::CopySelected(int target) {
   if (n < 0 || target < 0) return;
   try {
     Bar.SetValue(0);
-    // The stored record as it stands: an enciphered message stays enciphered, and the
-    // source keeps its flag.
-    for (int64_t i : SelectedMessages()) {
-      MsgRecord record;
-      if (ReadStoredMsg(n, i, record) != ReadOutcome::Read) continue;
-      record.UIDL.clear();
-      SaveMsg(target, GetTocLength(target), record);
-    }
+    for (int64_t i : SelectedMessages()) CopyStoredMessage(n, i, target);
     Bar.SetValue(0);
   } catch (const AppError& e) {
     LogError("frmMain", "mnuCopy", e);
@@ -125,11 +118,8 @@ void frmMain::MoveSelected(int target) {
     WalkSelectedRows(
         selection, [this](int v) { Bar.SetValue(v); },
         [&](int64_t, int64_t index) {
-          MsgRecord record;
           // A record not read (a password given up) or not stored elsewhere stays.
-          if (ReadStoredMsg(n, index, record) != ReadOutcome::Read) return RowStep::Kept;
-          record.UIDL.clear();
-          if (SaveMsg(target, GetTocLength(target), record)) copied.push_back(index);
+          if (CopyStoredMessage(n, index, target) == CopyOutcome::Copied) copied.push_back(index);
           return RowStep::Kept;
         });
     bool notRemoved = false;

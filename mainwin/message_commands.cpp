@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "store/globals.h"
+#include "store/mailbox_store.h"
 #include "store/msg_record.h"
 
 namespace kesrow {
@@ -24,6 +25,17 @@ RowWalk WalkSelectedRows(const RowSelection& selection, const std::function<void
     }
   }
   return walk;
+}
+
+CopyOutcome CopyStoredMessage(int64_t n, int64_t index, int64_t target) {
+  MsgRecord record;
+  if (ReadStoredMsg(n, index, record) != ReadOutcome::Read) return CopyOutcome::NotRead;
+  std::string flag = ReadToc(SectionName(index), "Flag", n);
+  // An entry without a flag the list knows is stored as new, as any new message is.
+  if (flag != "R" && flag != "Q") flag = "U";
+  record.UIDL.clear();
+  return SaveMsgFlagged(target, GetTocLength(target), record, flag) ? CopyOutcome::Copied
+                                                                    : CopyOutcome::NotStored;
 }
 
 std::string MessageInfoText(const MsgRecord& msg) {

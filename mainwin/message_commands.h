@@ -37,6 +37,16 @@ struct RowWalk {
 RowWalk WalkSelectedRows(const RowSelection& selection, const std::function<void(int)>& progress,
                          const std::function<RowStep(int64_t row, int64_t index)>& step);
 
+// Copy and Move: message `index` of mailbox n, as it is stored (an enciphered one stays
+// enciphered, the source's flag unchanged), appended to mailbox `target` without its UIDL
+// and with the flag it had, so read mail does not turn up as new there.
+enum class CopyOutcome {
+  Copied,
+  NotRead,    // not read (a password given up, a record that cannot be read): nothing stored
+  NotStored,  // read, but the copy could not be written (logged): the target is as it was
+};
+CopyOutcome CopyStoredMessage(int64_t n, int64_t index, int64_t target);
+
 // The seven lines of the message information box, joined by NewLine.
 std::string MessageInfoText(const MsgRecord& msg);
 

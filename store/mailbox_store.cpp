@@ -422,7 +422,8 @@ namespace {
 
 // The record appended, then section [Msg<M>] and Length (grown by one, or kept) written.
 bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body, bool grow,
-                  const char* procedure, const IndexKeys& moreKeys = {}) {
+                  const char* procedure, const IndexKeys& moreKeys = {},
+                  const std::string* flag = nullptr) {
   CommitDeferredSaves();
   struct ReportAtEnd {
     ~ReportAtEnd() { ReportIndexDamage(); }
@@ -433,6 +434,9 @@ bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view b
     if (!AppendRecord(n, msg, body, /*sync=*/true, r, &e)) throw WriteError(e);
     const int64_t length = CheckedTocLength(n);
     IndexKeys keys = IndexEntryKeys(msg, r);
+    if (flag)
+      for (auto& [key, value] : keys)
+        if (key == "Flag") value = *flag;
     // Quoted: the reader trims blanks and one pair of quotes around a value.
     for (const auto& [key, value] : moreKeys) keys.emplace_back(key, '"' + value + '"');
     if (!AddIndexSection(IndexFilePath(n), SectionName(m), keys,
@@ -462,6 +466,10 @@ bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg) {
 bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body,
              const IndexKeys& moreKeys) {
   return StoreMessage(n, m, msg, body, /*grow=*/true, "SaveMsg", moreKeys);
+}
+
+bool SaveMsgFlagged(int64_t n, int64_t m, const MsgRecord& msg, const std::string& flag) {
+  return StoreMessage(n, m, msg, msg.Body, /*grow=*/true, "SaveMsg", {}, &flag);
 }
 
 bool SaveMsgOver(int64_t n, int64_t m, const MsgRecord& msg) {

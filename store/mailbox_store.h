@@ -66,6 +66,9 @@ bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg);
 // NUL as blanks).
 bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body,
              const std::vector<std::pair<std::string, std::string>>& moreKeys = {});
+// SaveMsg with the Flag given in place of "U": a message copied from another mailbox keeps
+// its own.
+bool SaveMsgFlagged(int64_t n, int64_t m, const MsgRecord& msg, const std::string& flag);
 // Stores msg over index entry [Msg<M>] of mailbox N (Flag "U"), Length unchanged: the
 // record is appended and flushed, then the entry's keys are written in one rewrite of the
 // index, all or nothing. The record the entry named before stays in the message file

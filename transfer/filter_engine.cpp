@@ -31,24 +31,32 @@ bool FilterExists(int64_t n) {
   return false;
 }
 
-void CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
+// False when the copy was not made: the target is no account, or the record could not be
+// written.
+bool CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
             FilterActions& actions, std::vector<int64_t>* copyTickets) {
-  std::string t = TrimBlanks(targetText);
-  int64_t target = AllDigits(t, 9) ? LeadingNumber(t) : -1;
-  if (target < 0 || target >= actions.AccountCount()) {
+  const int64_t target = CopyTargetAccount(targetText, actions.AccountCount());
+  if (target < 0) {
     // Only the log line, no box: a filter that is set up wrongly should not stop every
     // check with a message.
     WriteErrorLine("frmMain", "RunFilters", err::kSubscriptOutOfRange,
                    "Filter " + std::to_string(filter) + ": the copy target \"" + targetText +
                        "\" is not an account; the copy was skipped");
-    return;
+    return false;
   }
   // Listed with the check's next commit, before the message it was copied from.
   const int64_t ticket = SaveMsgDeferred(target, msg);
   if (copyTickets) copyTickets->push_back(ticket);
+  return ticket != 0;
 }
 
 }  // namespace
+
+int64_t CopyTargetAccount(const std::string& targetText, int64_t accountCount) {
+  const std::string t = TrimBlanks(targetText);
+  const int64_t target = AllDigits(t, 9) ? LeadingNumber(t) : -1;
+  return target >= 0 && target < accountCount ? target : -1;
+}
 
 MatchResult MatchFilter(const MsgRecord& msg, int64_t n) {
   std::string mode = LowerCase(Key(n, filter_key::kAndMode));
@@ -121,14 +129,23 @@ bool RunFilters(const MsgRecord& msg, FilterActions& actions, std::vector<int64_
     using namespace filter_key;
     if (On(n, kSoundOn)) actions.PlayFilterSound(Key(n, kSoundFile));
     if (On(n, kAlertOn)) actions.ShowFilterAlert("Filter Message: " + Key(n, kAlertText));
-    if (On(n, kCopyOn)) CopyTo(msg, n, Key(n, kCopyTarget), actions, copyTickets);
-    if (On(n, kMoveOn)) CopyTo(msg, n, Key(n, kMoveTarget), actions, copyTickets);
+    bool copied = true;
+    if (On(n, kCopyOn)) copied = CopyTo(msg, n, Key(n, kCopyTarget), actions, copyTickets);
+    if (On(n, kMoveOn)) copied = CopyTo(msg, n, Key(n, kMoveTarget), actions, copyTickets) && copied;
     // A later filter asking for a reply fills the same draft again: one draft per message.
     if (On(n, kReply) && !drafted) {
       actions.ShowReplyDraft(BuildReplyDraft(msg, actions.SelectedAccount()));
       drafted = true;
     }
-    if (On(n, kDelete)) dropIt = true;
+    if (!On(n, kDelete)) continue;
+    // A filter that moves the message (copies, then deletes) and could not make its copy
+    // would lose it: it stays in the checked mailbox.
+    if (copied)
+      dropIt = true;
+    else
+      WriteErrorLine("frmMain", "RunFilters", err::kDeviceIo,
+                     "Filter " + std::to_string(n) +
+                         ": a copy was not made, so the message was not deleted");
   }
 }
 

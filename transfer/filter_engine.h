@@ -25,6 +25,10 @@ enum MatchResult : uint8_t {
 // in the lower-cased fields, case-sensitively.
 MatchResult MatchFilter(const MsgRecord& msg, int64_t n);
 
+// The account a copy target ("copyto", "moveto") names among accounts 0 .. accountCount - 1;
+// -1 when it names none (empty, not a number, no such account).
+int64_t CopyTargetAccount(const std::string& targetText, int64_t accountCount);
+
 // A reply draft for a composer window.
 struct ReplyDraft {
   std::string to, subject, body;
@@ -48,8 +52,10 @@ class FilterActions {
 
 // Walks the filters in number order and carries out the actions of each one that matches:
 // sound, alert, copy, second copy, reply draft (one per message), drop. True when one of
-// them drops the message. copyTickets, when given, receives the deferred-save ticket of each
-// copy (0 for one that could not be written): a dropped message lives on in those alone.
+// them drops the message; a filter one of whose copies was not made (its target is no
+// account, or the record could not be written) does not drop it. copyTickets, when given,
+// receives the deferred-save ticket of each copy written (0 for one that could not be
+// written): a dropped message lives on in those alone.
 bool RunFilters(const MsgRecord& msg, FilterActions& actions,
                 std::vector<int64_t>* copyTickets = nullptr);
 

@@ -6,14 +6,10 @@
 #include "store/text_helpers.h"
 #include "transfer/feedback.h"
 #include "transfer/filter_engine.h"
+#include "transfer/transfer_texts.h"
 
 namespace kesrow {
 namespace {
-
-std::function<int64_t()>& CurrentAccount() {
-  static std::function<int64_t()> getter;
-  return getter;
-}
 
 constexpr const char* kHelpTitle = "Kesrow Mail Help";
 
@@ -26,10 +22,6 @@ void Enable(const forms::CheckBox& box, std::initializer_list<forms::Control*> c
 }
 
 }  // namespace
-
-void SetFilterEditorAccount(std::function<int64_t()> currentAccount) {
-  CurrentAccount() = std::move(currentAccount);
-}
 
 frmFilters::frmFilters() {
   SetCaption("Filtering");
@@ -140,12 +132,6 @@ void frmFilters::Form_Load() {
     Combo5.AddItem(name);
     Combo7.AddItem(name);
   }
-  // Choosing the account writes it into the copy boxes' tags; the stored filter replaces them.
-  const int64_t account = CurrentAccount() ? CurrentAccount()() : -1;
-  if (account >= 0 && account < Combo5.ListCount()) {
-    Combo5.SetListIndex(static_cast<int>(account));
-    Combo7.SetListIndex(static_cast<int>(account));
-  }
   FilterNumber = 0;
   LoadItem(0);
 }
@@ -235,7 +221,15 @@ FilterDef frmFilters::Shown() const {
 }
 
 void frmFilters::SaveItem(int64_t n) {
-  if (!SaveFilter(n, Shown()))
+  const FilterDef f = Shown();
+  // Saved so, the filter would copy nowhere, and with Delete ticked drop the message.
+  const int64_t accounts = Combo5.ListCount();
+  if ((f.copyen && CopyTargetAccount(f.copyto, accounts) < 0) ||
+      (f.moveen && CopyTargetAccount(f.moveto, accounts) < 0)) {
+    prompter().MsgBox(txt::kCopyWithoutMailbox, MsgButtons::Ok, MsgIcon::Exclamation);
+    return;
+  }
+  if (!SaveFilter(n, f))
     prompter().MsgBox("The filter could not be saved: the filter file " + FilterFile() +
                           " could not be written. It is unchanged.",
                       MsgButtons::Ok, MsgIcon::Exclamation);
@@ -255,6 +249,11 @@ void frmFilters::LoadItem(int64_t n) {
   chkCopy.SetValue(f.copyen ? 1 : 0);
   chkAReply.SetValue(f.areply ? 1 : 0);
   (f.andMode ? optAnd : optOr).SetValue(true);
+  // The target lists show the stored targets, nothing for one that names no account, so
+  // that what the editor shows is what it saves. Choosing an item sets its box's tag, so
+  // the stored tags are set after.
+  for (auto [list, target] : {std::pair{&Combo5, &f.copyto}, std::pair{&Combo7, &f.moveto}})
+    list->SetListIndex(static_cast<int>(CopyTargetAccount(*target, list->ListCount())));
   chkSound.SetTag(f.playfle);
   chkAlert.SetTag(f.txtaltxt);
   chkMove.SetTag(f.moveto);

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/forms/controls.h"
@@ -94,8 +93,5 @@ class frmFilters final : public forms::Form {
   const std::array<forms::ComboBox*, kFilterLists> lists_{&Combo1, &Combo2, &Combo3, &Combo4,
                                                            &Combo6};
 };
-
-// Where the editor reads the account selected in the main window (none until it is set).
-void SetFilterEditorAccount(std::function<int64_t()> currentAccount);
 
 }  // namespace kesrow

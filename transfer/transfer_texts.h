@@ -33,6 +33,9 @@ inline constexpr const char* kUnsafeCharacter =
 inline constexpr const char* kSendWaits =
     "The message waits in the queue until the running transfer ends.";
 inline constexpr const char* kWebMailUnavailable = "Web-mail retrieval is not available.";
+// The filter editor's refusal to save a copy action without a target.
+inline constexpr const char* kCopyWithoutMailbox =
+    "No mailbox chosen to copy the message to, unable to save filter";
 // The box at the end of a send in which the server refused messages for good: the head,
 // one line per message (its subject, ": ", the server's reply), and the tail when any of
 // them has an Outbox copy.

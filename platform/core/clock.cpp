@@ -67,6 +67,8 @@ std::string ClockPanelText(const LocalTime& t) {
   int h = t.hour;
   if (h > 12) return std::to_string(h - 12) + time.substr(2) + " PM";
   if (h == 12) return time + " PM";
+  // The hour after midnight is 12 on a 12-hour clock, never 00.
+  if (h == 0) return "12" + time.substr(2) + " AM";
   return time + " AM";
 }
 

@@ -41,7 +41,7 @@ LocalTime LocalTimeFromEpoch(int64_t epochSeconds);  // in the process's time zo
 std::string TimeText(const LocalTime& t);            // "hh:mm:ss", 24-hour
 std::string DateText(const LocalTime& t);            // "mm-dd-yyyy"
 // The status-bar clock: 13:05:09 gives "1:05:09 PM", 12:30:00 "12:30:00 PM", 09:05:09
-// "09:05:09 AM".
+// "09:05:09 AM", 00:15:00 "12:15:00 AM".
 std::string ClockPanelText(const LocalTime& t);
 // The clock panel as the running program keeps it: the language marker "[ic]" (the string
 // table's) keeps the 24-hour clock, every other the 12-hour one.

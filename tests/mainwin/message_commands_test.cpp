@@ -1,9 +1,12 @@
 #include "mainwin/message_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "store/globals.h"
+#include "store/mailbox_store.h"
 #include "store/msg_record.h"
+#include "tests/support/test_env.h"
 
 namespace kesrow {
 namespace {
@@ -71,6 +74,40 @@ TEST(MessageCommands, InformationLinesAndLiteralCaptions) {
 
   EXPECT_EQ(LiteralMenuCaption(" Outbox"), " Outbox");
   EXPECT_EQ(LiteralMenuCaption(" Tom & Jerry&&"), " Tom && Jerry&&&&");
+}
+
+// Read mail copied or moved elsewhere must not turn up there as new.
+TEST(MessageCommands, ACopyKeepsTheFlagOfItsMessage) {
+  DataFolder = test::MakeTempDir("copy") + "/";
+  const char* flags[] = {"U", "R", "Q", "X"};
+  for (const char* f : flags) {
+    MsgRecord m;
+    m.Subject = f;
+    m.Header = std::string("Subject: ") + f;
+    m.Body = "body";
+    m.UIDL = std::string("uid-") + f;
+    ASSERT_TRUE(SaveMsg(1, GetTocLength(1), m));
+    WriteToc(SectionName(GetTocLength(1) - 1), "Flag", f, 1);
+  }
+  for (int64_t i = 0; i < 4; ++i) EXPECT_EQ(CopyStoredMessage(1, i, 2), CopyOutcome::Copied);
+  const char* copied[] = {"U", "R", "Q", "U"};  // a flag the list does not know: new
+  ASSERT_EQ(GetTocLength(2), 4);
+  for (int64_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(flags[i]);
+    EXPECT_EQ(ReadToc(SectionName(i), "Flag", 2), copied[i]);
+    EXPECT_EQ(ReadToc(SectionName(i), "Flag", 1), flags[i]);  // the source as it was
+    EXPECT_EQ(ReadToc(SectionName(i), "UIDL", 2), "");
+    MsgRecord r;
+    ASSERT_EQ(ReadStoredMsg(2, i, r), ReadOutcome::Read);
+    EXPECT_EQ(r.Subject, flags[i]);
+    EXPECT_EQ(r.Body, "body");
+  }
+
+  EXPECT_EQ(CopyStoredMessage(1, 9, 2), CopyOutcome::NotRead);
+  ASSERT_EQ(mkdir((DataFolder + "krmbx3.dat").c_str(), 0700), 0);  // cannot be written
+  EXPECT_EQ(CopyStoredMessage(1, 1, 3), CopyOutcome::NotStored);
+  EXPECT_EQ(GetTocLength(3), 0);
+  EXPECT_EQ(GetTocLength(2), 4);
 }
 
 TEST(MessageCommands, PopupPositionRoundsTheSumsAndDropsTheRemainder) {

@@ -1,12 +1,14 @@
 #include "transfer/filter_engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 
 #include "platform/core/file_io.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
+#include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/settings.h"
@@ -74,7 +76,8 @@ TEST_F(FilterEngineTest, ActionsOfEveryMatchingFilterInOrder) {
             {"txtaltxt", "Look!"}, {"copyen", "1"}, {"copyto", "2"}, {"areply", "1"}});
   Write(2, {{"keybody0", "a"}, {"delete", "1"}, {"moveen", "1"}, {"moveto", "9"}, {"areply", "1"}});
   Write(4, {{"keybody0", "a"}, {"playen", "1"}, {"playfle", "never.wav"}});  // after the gap
-  EXPECT_TRUE(RunFilters(msg, actions));
+  // Filter 2 would move the message to an account that does not exist: it keeps it.
+  EXPECT_FALSE(RunFilters(msg, actions));
   EXPECT_EQ(actions.log, (std::vector<std::string>{"sound a.wav", "alert Filter Message: Look!"}));
   EXPECT_EQ(GetTocLength(2), 1);
   ASSERT_EQ(actions.drafts.size(), 1u);  // one draft per message
@@ -82,6 +85,51 @@ TEST_F(FilterEngineTest, ActionsOfEveryMatchingFilterInOrder) {
   ReadWholeFile(LogPath, log);
   EXPECT_NE(log.find("In Subroutine: RunFilters"), std::string::npos);
   EXPECT_NE(log.find("\"9\" is not an account"), std::string::npos);
+}
+
+// Copy and Delete ticked together move the message: without the copy there is nothing to
+// delete it for.
+TEST_F(FilterEngineTest, AFilterWhoseCopyIsNotMadeDoesNotDropTheMessage) {
+  struct Case {
+    const char* name;
+    std::vector<Filter> filters;
+    bool dropped;
+    std::vector<bool> tickets;  // per copy written: whether its record was written
+  };
+  const Filter hit = {{"keybody0", "a"}, {"boolean", "True"}};
+  auto with = [&](Filter more) {
+    more.insert(hit.begin(), hit.end());
+    return more;
+  };
+  const Case cases[] = {
+      {"copy made", {with({{"copyen", "1"}, {"copyto", "2"}, {"delete", "1"}})}, true, {true}},
+      {"no target", {with({{"copyen", "1"}, {"copyto", ""}, {"delete", "1"}})}, false, {}},
+      {"target not written",
+       {with({{"copyen", "1"}, {"copyto", "1"}, {"delete", "1"}})}, false, {false}},
+      {"second copy not made",
+       {with({{"copyen", "1"}, {"copyto", "2"}, {"moveen", "1"}, {"moveto", "x"}, {"delete", "1"}})},
+       false, {true}},
+      {"another filter drops it",
+       {with({{"copyen", "1"}, {"copyto", "9"}}), with({{"delete", "1"}})}, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder = test::MakeTempDir("drop") + "/";
+    ASSERT_EQ(mkdir((DataFolder + "krmbx1.dat").c_str(), 0700), 0);  // mailbox 1 cannot be written
+    for (size_t n = 0; n < c.filters.size(); ++n) Write(static_cast<int>(n), c.filters[n]);
+    std::vector<int64_t> tickets;
+    EXPECT_EQ(RunFilters(msg, actions, &tickets), c.dropped);
+    std::vector<bool> written;
+    for (int64_t t : tickets) written.push_back(t != 0);
+    EXPECT_EQ(written, c.tickets);
+    CommitDeferredSaves();
+  }
+}
+
+TEST_F(FilterEngineTest, CopyTargetsNameExistingAccountsOnly) {
+  const std::pair<const char*, int64_t> targets[] = {
+      {"0", 0}, {"2", 2}, {" 2 ", 2}, {"3", -1}, {"", -1}, {"-1", -1}, {"1x", -1}, {"02", 2}};
+  for (auto [text, account] : targets) EXPECT_EQ(CopyTargetAccount(text, 3), account) << text;
 }
 
 TEST_F(FilterEngineTest, NoFilterFileStoresEverything) {

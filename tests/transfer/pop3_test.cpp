@@ -599,7 +599,8 @@ TEST_F(Pop3Test, FiltersActOnIncomingMail) {
 }
 
 // A filter that moves a message (a copy elsewhere, then drop) leaves it in that copy alone:
-// the message leaves the server only once the copy is on disk.
+// the message leaves the server only once the copy is on disk. A copy that cannot be written
+// keeps the message in the checked mailbox.
 TEST_F(Pop3Test, AMovedMessageLeavesTheServerOnlyWithItsCopyStored) {
   struct Case {
     const char* name;
@@ -610,7 +611,7 @@ TEST_F(Pop3Test, AMovedMessageLeavesTheServerOnlyWithItsCopyStored) {
   };
   const Case cases[] = {
       {"copy stored", "", "kept/uid2 ", {1, 2}, 0},
-      {"copy cannot be written", "krmbx2.dat", "kept/uid2 ", {2}, 1},
+      {"copy cannot be written", "krmbx2.dat", "one/uid1 kept/uid2 ", {1, 2}, 0},
       // The commit fails for the whole batch.
       {"copy fails at the commit", "krtoc2.ini", "", {}, 2},
   };
@@ -635,7 +636,7 @@ TEST_F(Pop3Test, AMovedMessageLeavesTheServerOnlyWithItsCopyStored) {
     EXPECT_EQ(Subjects(Stored(1)), c.kept);
     EXPECT_EQ(pop.deletedAtQuit, c.deleted);
     if (c.notStored == 0) {
-      EXPECT_EQ(Subjects(Stored(2)), "one/uid1 ");
+      EXPECT_EQ(Subjects(Stored(2)), *c.blocked ? "" : "one/uid1 ");
     } else {
       std::string boxes = Joined(prompter.Texts());
       EXPECT_NE(boxes.find(std::to_string(c.notStored) + " message(s) could not be stored and stay on the server."),

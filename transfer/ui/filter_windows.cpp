@@ -7,8 +7,7 @@
 
 namespace kesrow {
 
-void InstallFilterWindows(std::function<int64_t()> currentAccount) {
-  SetFilterEditorAccount(std::move(currentAccount));
+void InstallFilterWindows() {
   SetFilterEditorOpener([] { forms::Single<frmFilters>().Show(); });
 }
 

@@ -2,13 +2,9 @@
 // the floating progress window under SetStatus and SetProgress.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-
 namespace kesrow {
 
-// `currentAccount` gives the account selected in the main window's account list (-1: none).
-void InstallFilterWindows(std::function<int64_t()> currentAccount);
+void InstallFilterWindows();
 void InstallProgressWindow();
 
 }  // namespace kesrow

@@ -78,11 +78,17 @@ TEST_F(AccountListTest, AddRenameAndRemoveKeepTheRowsInStepWithTheStore) {
   EXPECT_EQ(m.List1.ListIndex(), 3);
   EXPECT_EQ(m.Text2.Text(), "");
 
+  // The renamed row stays selected, its own settings shown, a typed edit kept.
   m.List1.SetListIndex(1);
+  m.txtName.SetText("typed");
   prompter_.inputAnswers = {std::string("house")};
   m.cmdRename_Click();
   EXPECT_EQ(m.List1.List(1), " house");
-  EXPECT_EQ(m.List1.ListIndex(), 3);  // the last row, not the renamed one
+  EXPECT_EQ(m.List1.ListIndex(), 1);
+  EXPECT_EQ(m.ShownAccount, 1);
+  EXPECT_EQ(m.Text2.Text(), "pop.example.org");
+  EXPECT_EQ(m.txtUser.Text(), "ann");
+  EXPECT_EQ(m.txtName.Text(), "typed");
 
   // Removing row 2 of 0..3 shows the account that moved into the last row.
   m.List1.SetListIndex(2);

@@ -188,10 +188,24 @@ TEST_F(MainFrameTest, QuitWhileMaximisedKeepsTheNormalSize) {
   EXPECT_EQ(ReadSetting("Ex"), std::to_string(m.Width()));
 }
 
-TEST_F(MainFrameTest, CloseBoxEndsWithoutStoring) {
+TEST_F(MainFrameTest, CloseBoxStoresWhatQuitStores) {
   frmMain& m = Shown();
   m.Move(300, 450, 8000, 7000);
+  m.lstEmails.SetSortKey(2);
+  m.lstEmails.SetSortOrder(1);
+  m.lstEmails.SetSorted(true);
   m.Window()->close();
+  EXPECT_EQ(forms::ProgramEndedWith(), 0);
+  for (auto [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"PosL", "300"}, {"PosT", "450"}, {"PosW", "8000"}, {"PosH", "7000"}, {"Ex", "8000"},
+           {"WND", "0"}, {"LVSO", "1"}, {"LVSK", "2"}, {"LVS", "True"}})
+    EXPECT_EQ(ReadSetting(name), value) << name;
+}
+
+TEST_F(MainFrameTest, SessionEndStoresNothing) {
+  frmMain& m = Shown();
+  m.Move(300, 450, 8000, 7000);
+  forms::EndSession();
   EXPECT_EQ(forms::ProgramEndedWith(), 0);
   EXPECT_EQ(ReadSetting("PosL"), "False");
   EXPECT_EQ(ReadSetting("PosW"), "False");

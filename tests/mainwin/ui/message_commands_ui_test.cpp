@@ -175,7 +175,7 @@ TEST_F(MessageCommandsTest, CopyAndMoveTakeTheRecordAsStored) {
   EXPECT_EQ(GetTocLength(2), 4);
 }
 
-TEST_F(MessageCommandsTest, MovingIntoItselfKeepsTheMessagesAsNewOnes) {
+TEST_F(MessageCommandsTest, MovingIntoItselfStoresTheMessagesAnewWithTheirFlags) {
   StoreAll(1, {"a", "b", "c"});
   WriteToc("Msg1", "Flag", "R", 1);
   clock_->Set(LocalTime{2027, 1, 2, 3, 4, 5});
@@ -183,11 +183,13 @@ TEST_F(MessageCommandsTest, MovingIntoItselfKeepsTheMessagesAsNewOnes) {
   Select(m, {0, 1, 2});
   m.mnuSep3_Click(2);
   EXPECT_EQ(Subjects(1), (std::vector<std::string>{"a", "b", "c"}));
+  const char* flags[] = {"U", "R", "U"};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(ReadToc("Msg" + std::to_string(i), "Flag", 1), "U");
+    EXPECT_EQ(ReadToc("Msg" + std::to_string(i), "Flag", 1), flags[i]);
     EXPECT_EQ(ReadToc("Msg" + std::to_string(i), "Date", 1), "01-02-2027 03:04:05");
   }
-  EXPECT_EQ(m.Caption(), "You have 3 messages. You have 3 new messages.");
+  // The read message is not counted as new again.
+  EXPECT_EQ(m.Caption(), "You have 3 messages. You have 2 new messages.");
 }
 
 TEST_F(MessageCommandsTest, AGivenUpPasswordPassesTheRowOverInCopyAndMove) {

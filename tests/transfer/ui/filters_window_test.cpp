@@ -19,6 +19,7 @@
 #include "tests/support/fake_prompter.h"
 #include "tests/support/temp_hive.h"
 #include "transfer/filter_engine.h"
+#include "transfer/transfer_texts.h"
 #include "transfer/ui/filter_windows.h"
 
 namespace kesrow {
@@ -41,12 +42,11 @@ class FiltersWindowTest : public test::FormsTest {
     for (const char* e : {"E0", "E1", "E2", "E3"}) WriteSetting(e, std::string("Box ") + e);
     saved_ = DataFolder;
     DataFolder = test::MakeTempDir("filters-ui") + "/";
-    InstallFilterWindows([this] { return selected; });
+    InstallFilterWindows();
   }
   void TearDown() override {
     test::FormsTest::TearDown();
     SetFilterEditorOpener(nullptr);
-    SetFilterEditorAccount(nullptr);
     ForgetAllProfiles();
     DataFolder = saved_;
   }
@@ -64,43 +64,84 @@ class FiltersWindowTest : public test::FormsTest {
 
   test::TempHive hive;
   test::FakePrompter prompter;
-  int64_t selected = 2;
   std::string saved_;
 };
 
-TEST_F(FiltersWindowTest, OpensOnFilterZeroWithTheSelectedAccountInBothTargetLists) {
+TEST_F(FiltersWindowTest, TheTargetListsShowTheStoredTargets) {
+  WriteIni("filt0", "keysubj0", "s", FilterFile());
+  WriteIni("filt0", "copyen", "1", FilterFile());
+  WriteIni("filt0", "copyto", "3", FilterFile());
+  WriteIni("filt0", "moveto", "9", FilterFile());  // no such account
   frmFilters& w = Open();
   EXPECT_EQ(w.Caption(), "Filtering");
   EXPECT_EQ(w.lblFilterNumber.Caption(), "Filter #0");
   EXPECT_EQ(Items(w.Combo5), (std::vector<std::string>{"Box E0", "Box E1", "Box E2", "Box E3"}));
-  EXPECT_EQ(w.Combo5.ListIndex(), 2);
-  EXPECT_EQ(w.Combo7.ListIndex(), 2);
-  EXPECT_TRUE(w.optAnd.Value());
-  EXPECT_FALSE(w.Combo5.Enabled());
-  // The stored (here missing) target replaces the one the list shows: saved empty.
-  EXPECT_EQ(w.chkCopy.Tag(), "");
-  EXPECT_EQ(w.chkCopy.ToolTipText(), "Current Mailbox: ");
-  w.chkCopy.SetValue(1);
+  EXPECT_EQ(Items(w.Combo7), Items(w.Combo5));
+  // Not the account selected in the main window (2): the filter's own.
+  EXPECT_EQ(w.Combo5.ListIndex(), 3);
   EXPECT_TRUE(w.Combo5.Enabled());
-  Add(w, w.cmdBAdd, "x");
-  w.cmdSave.PerformClick();
-  EXPECT_EQ(Key(0, "copyen"), "1");
-  EXPECT_EQ(Key(0, "copyto"), "");
-
-  // A target picked changes what is saved, not the tool tip until the filter is loaded.
-  w.Combo5.SetListIndex(3);
-  w.cmdSave.PerformClick();
-  EXPECT_EQ(Key(0, "copyto"), "3");
-  EXPECT_EQ(w.chkCopy.ToolTipText(), "Current Mailbox: ");
-  w.cmdForward.PerformClick();
-  w.cmdBack.PerformClick();
+  EXPECT_EQ(w.Combo7.ListIndex(), -1);
+  EXPECT_FALSE(w.Combo7.Enabled());
+  EXPECT_EQ(w.chkCopy.Tag(), "3");
+  EXPECT_EQ(w.chkMove.Tag(), "9");  // kept as stored while the box is clear
   EXPECT_EQ(w.chkCopy.ToolTipText(), "Current Mailbox: 3");
 
-  w.Unload();
-  selected = -1;  // no account row selected: nothing chosen in the lists
-  frmFilters& again = Open();
-  EXPECT_EQ(again.Combo5.ListIndex(), -1);
-  EXPECT_EQ(again.chkCopy.Tag(), "3");
+  // A target picked changes what is saved, not the tool tip until the filter is loaded.
+  w.Combo5.SetListIndex(1);
+  w.cmdSave.PerformClick();
+  EXPECT_EQ(Key(0, "copyto"), "1");
+  EXPECT_EQ(Key(0, "moveto"), "9");
+  EXPECT_EQ(w.chkCopy.ToolTipText(), "Current Mailbox: 3");
+  // A filter without targets shows none, also after one that had them.
+  w.cmdForward.PerformClick();
+  EXPECT_EQ(w.Combo5.ListIndex(), -1);
+  EXPECT_EQ(w.chkCopy.Tag(), "");
+  w.cmdBack.PerformClick();
+  EXPECT_EQ(w.Combo5.ListIndex(), 1);
+  EXPECT_EQ(w.chkCopy.ToolTipText(), "Current Mailbox: 1");
+}
+
+// Saved without a target, a copy would go nowhere and Delete would drop the message.
+TEST_F(FiltersWindowTest, ACopyToNoMailboxIsNotSaved) {
+  frmFilters& w = Open();
+  EXPECT_EQ(w.Combo5.ListIndex(), -1);
+  Add(w, w.cmdBAdd, "x");
+  w.cmdSave.PerformClick();  // nothing ticked: no target needed
+  EXPECT_EQ(Key(0, "keybody0"), "x");
+  EXPECT_TRUE(prompter.shown.empty());
+
+  w.chkCopy.SetValue(1);
+  w.chkDelete.SetValue(1);
+  Add(w, w.cmdBAdd, "y");
+  w.cmdSave.PerformClick();
+  ASSERT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{txt::kCopyWithoutMailbox});
+  EXPECT_EQ(Key(0, "copyen"), "0");  // the file as it was
+  EXPECT_EQ(Key(0, "keybody1"), "");
+  EXPECT_EQ(w.chkCopy.Value(), 1);  // the window as it was, to be put right
+  EXPECT_EQ(Items(w.Combo1), (std::vector<std::string>{"x", "y"}));
+
+  w.Combo5.SetListIndex(0);  // the Outbox is a mailbox too
+  w.chkMove.SetValue(1);  // the second copy needs one as well
+  w.cmdSave.PerformClick();
+  EXPECT_EQ(prompter.MsgBoxTexts().size(), 2u);
+  EXPECT_EQ(Key(0, "copyen"), "0");
+  w.Combo7.SetListIndex(2);
+  w.cmdSave.PerformClick();
+  EXPECT_EQ(prompter.MsgBoxTexts().size(), 2u);
+  EXPECT_EQ(Key(0, "copyen"), "1");
+  EXPECT_EQ(Key(0, "copyto"), "0");
+  EXPECT_EQ(Key(0, "moveto"), "2");
+  EXPECT_EQ(Key(0, "delete"), "1");
+
+  // A stored target of an account that is gone shows nothing and is not saved again.
+  WriteIni("filt1", "keysubj0", "s", FilterFile());
+  WriteIni("filt1", "moveen", "1", FilterFile());
+  WriteIni("filt1", "moveto", "4", FilterFile());
+  w.cmdForward.PerformClick();
+  EXPECT_EQ(w.Combo7.ListIndex(), -1);
+  w.cmdSave.PerformClick();
+  EXPECT_EQ(prompter.MsgBoxTexts().size(), 3u);
+  EXPECT_EQ(Key(1, "boolean"), "");  // not written
 }
 
 TEST_F(FiltersWindowTest, KeywordListsAddLowerCasedAndBeepWhenThereIsNothingToDo) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwin/accounts.h"
 #include "mainwin/message_list.h"
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
@@ -192,6 +193,8 @@ class frmMain : public forms::Form {
   // written; false when the user keeps the program running.
   bool MayEnd();
   void ShowAccountRows(const std::vector<std::string>& rows);
+  // The account boxes as they stand (and the sound chosen).
+  AccountBoxes BoxesNow() const;
   void ShowUnreadSummary();
   // Adds the row of message i from the values of kListIndexKeys; nullptr when it failed.
   forms::ListItem* AddMessageRow(int64_t i, const std::array<std::string, 5>& values);
@@ -213,6 +216,8 @@ class frmMain : public forms::Form {
   std::unique_ptr<TransferWiring, void (*)(TransferWiring*)> transfer_{nullptr, nullptr};
   bool endRequested_ = false;
   int loadCount_ = 0;
+  // The boxes as the shown account was shown or saved last: what an edit is measured from.
+  AccountBoxes shownBoxes_;
 };
 
 }  // namespace kesrow

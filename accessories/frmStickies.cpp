@@ -1,6 +1,5 @@
 #include "accessories/frmStickies.h"
 
-#include "accessories/sticky_note.h"
 #include "platform/core/prompter.h"
 #include "platform/forms/pictures.h"
 #include "platform/forms/toolbar_designs.h"
@@ -113,6 +112,21 @@ void frmStickies::Form_Load() {
 
 void frmStickies::Form_Resize() { LayOut(); }
 
+// The close box asks; Quit and the session's end close every note as before.
+void frmStickies::Form_QueryUnload(int& cancel, int unloadMode) {
+  if (unloadMode == forms::vbFormControlMenu && !MayDiscard()) cancel = 1;
+}
+
+StickyFile frmStickies::Kept() const {
+  return {keptTitle_.value_or(lblTitle.Caption()), keptBody_};
+}
+
+bool frmStickies::MayDiscard() {
+  if (!ClosingLosesWork(Kept(), {lblTitle.Caption(), txtStick.Text()})) return true;
+  return prompter().MsgBox(kDiscardStickyText, MsgButtons::YesNo, MsgIcon::Question, kAppTitle) ==
+         MsgResult::Yes;
+}
+
 void frmStickies::Form_Unload(int&) {
   StoreStickyPlacement({Left(), Top(), Width(), Height()}, OnTop);
 }
@@ -157,6 +171,7 @@ void frmStickies::lblTitle_DblClick() {
 }
 
 void frmStickies::EndTitleEdit() {
+  if (!keptTitle_) keptTitle_ = lblTitle.Caption();
   lblTitle.SetCaption(txtTitle.Text());
   txtTitle.SetVisible(false);
 }
@@ -170,22 +185,28 @@ void frmStickies::lblNW_MouseMove(int button, double x, double y) {
 }
 
 void frmStickies::Image1_MouseUp(int button) {
-  if (button == forms::vbLeftButton)
-    Unload();
-  else if (button == forms::vbRightButton)
+  if (button == forms::vbLeftButton) {
+    if (MayDiscard()) Unload();
+  } else if (button == forms::vbRightButton) {
     ToggleOnTop();
+  }
 }
 
 void frmStickies::tlbFormat_ButtonClick(forms::ToolbarButton& button) {
   const std::string& key = button.Key();
   const bool pressed = button.Value() == 1;
   if (key == "Save") {
-    AskAndSaveSticky(lblTitle.Caption(), txtStick.Text());
+    if (AskAndSaveSticky(lblTitle.Caption(), txtStick.Text())) {
+      keptTitle_ = lblTitle.Caption();
+      keptBody_ = txtStick.Text();
+    }
   } else if (key == "Open") {
     if (std::optional<StickyFile> file = AskAndOpenSticky()) {
       lblTitle.SetCaption(file->title);
       txtStick.SetText("");
       txtStick.SetTextRTF(file->body);
+      keptTitle_ = file->title;
+      keptBody_ = txtStick.Text();  // as the box reads what it was given
     }
   } else if (key == "Print") {
     try {

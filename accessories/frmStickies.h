@@ -3,6 +3,10 @@
 // (forms::New); the .stk file and the remembered place are accessories/sticky_note.h.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "accessories/sticky_note.h"
 #include "platform/forms/common_controls.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
@@ -34,9 +38,14 @@ class frmStickies : public forms::Form {
  protected:
   void Form_Load() override;
   void Form_Resize() override;
+  void Form_QueryUnload(int& cancel, int unloadMode) override;
   void Form_Unload(int& cancel) override;
 
  private:
+  // The note as it last came from or went to a file (empty when made), and whether its text
+  // may go: true when nothing changed since, or when the user lets it go.
+  StickyFile Kept() const;
+  bool MayDiscard();
   void LayOut();
   void ToggleOnTop();
   void ShowToolbar(bool shown);
@@ -48,6 +57,11 @@ class frmStickies : public forms::Form {
   void Image1_MouseUp(int button);
   void tlbFormat_ButtonClick(forms::ToolbarButton& button);
   void txtStick_SelChange();
+
+  // The title before the user's first edit since the last file step: the caption its creator
+  // gave it stands until then.
+  std::optional<std::string> keptTitle_;
+  std::string keptBody_;
 };
 
 }  // namespace kesrow

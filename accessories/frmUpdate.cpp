@@ -98,7 +98,10 @@ void frmUpdate::ShowFindings(const UpdateFindings& found) {
 
 void frmUpdate::CheckEnded() { tmrSilence.SetEnabled(false); }
 
-// What the window shows before any check: no verdict stands.
-void frmUpdate::ClearVerdict() { lblStat.SetCaption("UNCHECKED"); }
+// What the window shows before any check: nothing of an earlier one stands.
+void frmUpdate::ClearResult() {
+  lblStat.SetCaption("UNCHECKED");
+  for (forms::Label* l : {&lblLVersion, &lblLBuild, &lblCon}) l->SetCaption("");
+}
 
 }  // namespace kesrow

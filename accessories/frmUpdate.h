@@ -43,7 +43,7 @@ class frmUpdate : public forms::Form, private UpdateCheckView {
   void Label2_Click();
   void ShowFindings(const UpdateFindings& findings) override;
   void CheckEnded() override;
-  void ClearVerdict() override;
+  void ClearResult() override;
 
   UpdateCheck check_;
 };

@@ -46,8 +46,10 @@ int64_t ClockOffsetFor(int64_t serverSeconds, int64_t lagMs, int64_t localEpochS
   return serverSeconds + lagSeconds - (localEpochSeconds + kSecondsFrom1900To1970) - 1;
 }
 
+// The verdict is about the local clock: a server ahead of it (Set Time would move the clock
+// forward) means the local clock is slow.
 std::string VerdictText(int64_t clockOffset) {
-  if (clockOffset < 0) return "Clock Slow";
+  if (clockOffset > 0) return "Clock Slow";
   if (clockOffset == 0) return "Clocks Match";
   return "Clock Fast";
 }

@@ -33,7 +33,7 @@ struct TimeResult {
   int64_t serverSeconds = 0;  // V, seconds since 1900 GMT
   int64_t lagMs = 0;          // from Check Time to the complete reply
   int64_t clockOffset = 0;    // seconds Set Time adds to the clock
-  std::string verdict;        // "Clock Slow", "Clocks Match", "Clock Fast"
+  std::string verdict;        // "Clock Slow" (offset > 0), "Clocks Match", "Clock Fast"
   std::string info;           // the five lines of lblInfo
 };
 

@@ -64,6 +64,10 @@ std::optional<UpdateFindings> EvaluateUpdateReply(const std::string& reply) {
 
 std::optional<UpdateFindings> EvaluateUpdateText(const std::string& text) {
   if (text.find("\r\nEND") == std::string::npos) return std::nullopt;
+  return FindUpdateItems(text);
+}
+
+UpdateFindings FindUpdateItems(const std::string& text) {
   UpdateFindings f;
   size_t word = FindNoCase(text, "build{");
   if (word == std::string::npos) return f;
@@ -110,7 +114,7 @@ void UpdateCheck::Check(const std::string& host, int32_t port, const std::string
   reply_ = UpdateReply();
   request_ = UpdateRequest(host, port, name, email);
   running_ = true;
-  lastArrivalMs_ = clock().MonotonicMs();
+  startMs_ = lastArrivalMs_ = clock().MonotonicMs();
   socket_.SetLocalPort(0);
   socket_.SetRemoteHost(host);
   socket_.SetRemotePort(port);
@@ -118,8 +122,12 @@ void UpdateCheck::Check(const std::string& host, int32_t port, const std::string
 }
 
 void UpdateCheck::Tick() {
-  if (running_ && clock().MonotonicMs() - lastArrivalMs_ >= kUpdateSilenceMs)
-    Fail("no answer within 15 seconds");
+  if (!running_) return;
+  const int64_t now = clock().MonotonicMs();
+  if (now - startMs_ >= kUpdateDeadlineMs) {
+    if (!ShowWhatStands()) Fail("no complete answer within 60 seconds");
+  } else if (now - lastArrivalMs_ >= kUpdateSilenceMs)
+    Finish("no answer within 15 seconds");
 }
 
 void UpdateCheck::Winsock1_Connect() {
@@ -142,12 +150,27 @@ void UpdateCheck::Winsock1_DataArrival(int64_t) {
 }
 
 void UpdateCheck::Winsock1_Close() {
-  if (!running_) return;
+  if (running_) Finish("the server closed the connection without answering");
+}
+
+// A reply with its end line and the build stands as far as its items go: an item that is
+// missing ends the evaluation, and what was found before it stays on show.
+bool UpdateCheck::ShowWhatStands() {
   std::optional<UpdateFindings> f = EvaluateUpdateText(reply_.Text());
-  if (!f) return Fail("the reply was incomplete");
-  // An item that is missing ends the evaluation: what was found before it stays on show.
+  if (!f || !f->build) return false;
   view_.ShowFindings(*f);
   End();
+  return true;
+}
+
+// Anything else that arrived is told for what it is; only a server that sent nothing gets
+// `noReply`.
+void UpdateCheck::Finish(const char* noReply) {
+  if (ShowWhatStands()) return;
+  if (reply_.Size() == 0) return Fail(noReply);
+  // The whole text received, as a response still open may not have shown its body yet.
+  if (!FindUpdateItems(reply_.Raw()).build) return Fail("the reply could not be read");
+  Fail("the reply was incomplete");
 }
 
 void UpdateCheck::Winsock1_Error(int32_t number, const std::string& description) {
@@ -156,7 +179,7 @@ void UpdateCheck::Winsock1_Error(int32_t number, const std::string& description)
 
 bool UpdateCheck::Evaluate() {
   std::optional<UpdateFindings> f = EvaluateUpdateText(reply_.Text());
-  if (!f) return false;
+  if (!f || !f->build) return false;  // nothing to show yet
   view_.ShowFindings(*f);
   if (!f->complete) return false;
   End();
@@ -171,7 +194,7 @@ void UpdateCheck::End() {
 
 void UpdateCheck::Fail(const std::string& reason) {
   End();
-  view_.ClearVerdict();
+  view_.ClearResult();
   prompter().MsgBox(kFailure + reason, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 

@@ -18,6 +18,7 @@ inline constexpr const char* kDownloadPageAddress = "https://kesrow.example/down
 inline constexpr size_t kUpdateReplyLimit = 64 * 1024;
 inline constexpr size_t kUpdateNoteLimit = 2000;
 inline constexpr int64_t kUpdateSilenceMs = 15'000;
+inline constexpr int64_t kUpdateDeadlineMs = 60'000;  // the whole check, from Check for Update
 
 // The whole request; the Host header carries ":port" for a port other than 80.
 std::string UpdateRequest(const std::string& host, int32_t port, const std::string& name,
@@ -36,6 +37,7 @@ class UpdateReply {
   void Add(std::string_view bytes);
   size_t Size() const { return raw_.size(); }
   const std::string& Text() const;
+  const std::string& Raw() const { return raw_; }
 
  private:
   std::string raw_;  // every byte received (the check keeps it under kUpdateReplyLimit)
@@ -44,6 +46,8 @@ class UpdateReply {
 
 // The items of a text to search; nullopt while its end line has not arrived.
 std::optional<UpdateFindings> EvaluateUpdateText(const std::string& text);
+// The items as far as they are found, whether or not the end line has arrived.
+UpdateFindings FindUpdateItems(const std::string& text);
 // The items of a reply as received so far.
 std::optional<UpdateFindings> EvaluateUpdateReply(const std::string& reply);
 
@@ -52,8 +56,8 @@ class UpdateCheckView {
   virtual ~UpdateCheckView() = default;
   virtual void ShowFindings(const UpdateFindings& findings) = 0;
   virtual void CheckEnded() {}
-  // A failed check: the verdict of an earlier one no longer stands.
-  virtual void ClearVerdict() = 0;
+  // A failed check: nothing an earlier one showed (verdict, latest copy, note) still stands.
+  virtual void ClearResult() = 0;
 };
 
 class UpdateCheck final : private SocketEvents {
@@ -65,7 +69,8 @@ class UpdateCheck final : private SocketEvents {
   // settings as read ("False" when missing).
   void Check(const std::string& host, int32_t port, const std::string& name,
              const std::string& email);
-  // Called now and then: a check without an arrival for 15 s fails.
+  // Called now and then: a check ends after 15 s without an arrival, and 60 s after it began
+  // however the server trickles.
   void Tick();
   bool Running() const { return running_; }
 
@@ -78,6 +83,8 @@ class UpdateCheck final : private SocketEvents {
   void Winsock1_Close() override;
   void Winsock1_Error(int32_t number, const std::string& description) override;
   bool Evaluate();  // true when the reply was complete and the check ended
+  bool ShowWhatStands();             // true when the reply stood and the check ended
+  void Finish(const char* noReply);  // the reply is over, complete or not
   void End();
   void Fail(const std::string& reason);
 
@@ -86,6 +93,7 @@ class UpdateCheck final : private SocketEvents {
   bool running_ = false;
   std::string request_;
   UpdateReply reply_;
+  int64_t startMs_ = 0;
   int64_t lastArrivalMs_ = 0;
 };
 

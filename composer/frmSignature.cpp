@@ -90,6 +90,16 @@ void frmSignature::Form_Load() {
   }
 }
 
+// Only the close box asks: Quit and the session's end close the editor as they always have.
+void frmSignature::Form_QueryUnload(int& cancel, int unloadMode) {
+  if (unloadMode != forms::vbFormControlMenu || Text1.TextRTF() == kept_) return;
+  if (prompter().MsgBox(kDiscardSignatureText, MsgButtons::YesNo, MsgIcon::Question,
+                        kAppTitle) != MsgResult::Yes)
+    cancel = 1;
+}
+
+void frmSignature::KeepShown() { kept_ = Text1.TextRTF(); }
+
 void frmSignature::FillSignatureList() {
   cboSig.Clear();
   for (const std::string& name : SignatureNames()) cboSig.AddItem(name);
@@ -101,6 +111,7 @@ void frmSignature::ShowFirstSignature(const std::string& richText) {
   // another one.
   if (cboSig.ListCount() > 0) cboSig.SetListIndex(0);
   Text1.SetTextRTF(richText);
+  KeepShown();
 }
 
 void frmSignature::cboSig_Click() {
@@ -114,6 +125,7 @@ void frmSignature::cboSig_Click() {
     else
       Text1.SetText("");
   });
+  KeepShown();
 }
 
 void frmSignature::cmdAdd_Click() {
@@ -200,9 +212,13 @@ void frmSignature::SaveSignature() {
   const int k = cboSig.ListIndex();
   if (k < 0) return;
   int e = 0;
+  const std::string rich = Text1.TextRTF();
   if (!WriteSignature(k, SignatureForm::Plain, Text1.Text(), &e) ||
-      !WriteSignature(k, SignatureForm::Rich, Text1.TextRTF(), &e))
+      !WriteSignature(k, SignatureForm::Rich, rich, &e)) {
     LogError("frmSignature", "cmdSave", ErrorFromErrno(e));
+    return;
+  }
+  kept_ = rich;
 }
 
 void frmSignature::OpenFile() {

@@ -13,6 +13,9 @@
 
 namespace kesrow {
 
+// The question the editor asks before it closes with changes not saved; Yes closes it.
+inline constexpr const char* kDiscardSignatureText = "Discard the changes to this signature?";
+
 class frmSignature : public forms::Form, public StyledWindow {
  public:
   frmSignature();
@@ -40,8 +43,11 @@ class frmSignature : public forms::Form, public StyledWindow {
 
  protected:
   void Form_Load() override;
+  void Form_QueryUnload(int& cancel, int unloadMode) override;
 
  private:
+  // What the editor shows now counts as what is stored.
+  void KeepShown();
   void FillSignatureList();
   void cboSig_Click();
   void cmdAdd_Click();
@@ -55,6 +61,7 @@ class frmSignature : public forms::Form, public StyledWindow {
   void OpenFile();
 
   forms::ImageList toolbarImages_;
+  std::string kept_;       // the rich text as loaded or saved last
   uint32_t colour_ = 0;    // what the colour dialog held last (black at first)
   bool following_ = false;  // the formatting controls are being set from the selection
 };

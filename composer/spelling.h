@@ -34,7 +34,9 @@ class WordFile {
   WordFile& operator=(const WordFile& o);
   WordFile& operator=(WordFile&& o) noexcept;
 
-  // The file's bytes with every CR LF removed. The line is split at single blanks: field i
+  // The file's bytes with every CR LF removed, also a pair that a removal brings together
+  // (CR CR LF LF leaves nothing), so that the line holds none and the file written from it
+  // reads back as the same line; a CR or LF alone stays. The line is split at single blanks: field i
   // is the section of words of 19 - i characters; what follows the 19th blank is kept as it
   // stands. A line of fewer than 18 blanks lacks the sections behind its last one.
   static WordFile FromLine(std::string line);

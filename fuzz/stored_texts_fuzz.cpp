@@ -61,15 +61,13 @@ void Signature(std::string_view text) {
   }
 }
 
+// Every CR LF removed, again until none is left: a removal can make a new pair only with the
+// character before it.
 std::string WithoutCrLf(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
-      ++i;
-      continue;
-    }
-    out += s[i];
-  }
+  std::string out(s);
+  for (size_t at = out.find("\r\n"); at != std::string::npos;
+       at = out.find("\r\n", at > 0 ? at - 1 : 0))
+    out.erase(at, 2);
   return out;
 }
 
@@ -77,6 +75,8 @@ void WordFileText(std::string_view text) {
   const WordFile file = WordFile::FromFileBytes(text);
   FUZZ_CHECK(file.Line() == WithoutCrLf(text));
   FUZZ_CHECK(WordFile::FromLine(file.Line()).FileBytes() == file.FileBytes());
+  // What a command writes reads back as the line it wrote.
+  FUZZ_CHECK(WordFile::FromFileBytes(file.FileBytes()).Line() == file.Line());
 
   // The input's own text checked against itself.
   const std::string_view sample = text.substr(0, std::min<size_t>(text.size(), 2048));

@@ -23,7 +23,7 @@ struct View final : kesrow::UpdateCheckView {
     if (f.verdict) FUZZ_CHECK(*f.verdict == "UPDATE AVAILABLE" || *f.verdict == "NO UPDATE AVAILABLE");
   }
   void CheckEnded() override { ++ended; }
-  void ClearVerdict() override {}
+  void ClearResult() override {}
 };
 
 bool Same(const std::optional<kesrow::UpdateFindings>& a, const std::optional<kesrow::UpdateFindings>& b) {

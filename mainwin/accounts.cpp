@@ -133,6 +133,12 @@ AccountBoxes ReadAccountBoxes(int n) {
   return b;
 }
 
+bool SwitchingLosesWork(const AccountBoxes& shown, const AccountBoxes& now) {
+  return now.name != shown.name || now.replyTo != shown.replyTo || now.server != shown.server ||
+         now.user != shown.user || now.password != shown.password || now.sound != shown.sound ||
+         now.interval != shown.interval;
+}
+
 void SaveAccountBoxes(int n, const AccountBoxes& b) {
   WriteSetting(Key('U', n), b.user);
   try {

@@ -28,6 +28,14 @@ struct AccountBoxes {
 // Decrypt, whose failure box is shown.
 AccountBoxes ReadAccountBoxes(int n);
 
+// The question the account list asks before it shows another account while the boxes hold
+// edits not saved; Yes drops them, No keeps the account shown with its edits.
+inline constexpr const char* kDiscardAccountText =
+    "Discard the changes to this account's settings?";
+// Showing another account loses work when a box (or the sound chosen) differs from what was
+// shown or saved last. The default mark is written at once, so it does not count.
+bool SwitchingLosesWork(const AccountBoxes& shown, const AccountBoxes& now);
+
 // Save Settings for account n. A password that cannot be protected is not
 // stored at all (the failure is logged) rather than stored readable; the other
 // values are written.

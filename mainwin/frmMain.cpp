@@ -271,6 +271,12 @@ void frmMain::tlbMain_ButtonClick(forms::ToolbarButton& button) {
 void frmMain::List1_Click() {
   const int n = List1.ListIndex();
   if (n < 0 || ShownAccount == n) return;
+  if (ShownAccount && SwitchingLosesWork(shownBoxes_, BoxesNow()) &&
+      prompter().MsgBox(kDiscardAccountText, MsgButtons::YesNo, MsgIcon::Question, kAppTitle) !=
+          MsgResult::Yes) {
+    List1.SetListIndex(*ShownAccount);  // back to the row of the edited account
+    return;
+  }
   ShownAccount = n;
   // Each step stands alone: a value a control cannot take skips only that step.
   SkipIfFails([&] {
@@ -300,6 +306,7 @@ void frmMain::List1_Click() {
     }
     mnuCheckMail.SetEnabled(account);
   });
+  shownBoxes_ = BoxesNow();
   SkipIfFails([&] { FillMsgList(); });
 }
 
@@ -362,6 +369,12 @@ void frmMain::cmdRemove_Click() {
 void frmMain::mnuSave_Click() {
   const int n = List1.ListIndex();
   if (n < 0) return;
+  const AccountBoxes b = BoxesNow();
+  SaveAccountBoxes(n, b);
+  if (ShownAccount == n) shownBoxes_ = b;
+}
+
+AccountBoxes frmMain::BoxesNow() const {
   AccountBoxes b;
   b.user = txtUser.Text();
   b.password = txtPass.Text();
@@ -370,7 +383,7 @@ void frmMain::mnuSave_Click() {
   b.sound = NewMailSound;
   b.replyTo = txtReplyTo.Text();
   b.name = txtName.Text();
-  SaveAccountBoxes(n, b);
+  return b;
 }
 
 void frmMain::mnuSet_Click() {

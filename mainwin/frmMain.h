@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accessories/ui/font_change.h"  // MainWindowParts
+#include "mainwin/accounts.h"
 #include "mainwin/message_list.h"
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
@@ -196,6 +197,8 @@ class frmMain : public forms::Form {
   // The window's place, size, layout and the list's sort order, as the next start applies them.
   void StoreGeometry();
   void ShowAccountRows(const std::vector<std::string>& rows);
+  // The account boxes as they stand (and the sound chosen).
+  AccountBoxes BoxesNow() const;
   void ShowUnreadSummary();
   // Adds the row of message i from the values of kListIndexKeys; nullptr when it failed.
   forms::ListItem* AddMessageRow(int64_t i, const std::array<std::string, 5>& values);
@@ -217,6 +220,8 @@ class frmMain : public forms::Form {
   std::unique_ptr<TransferWiring, void (*)(TransferWiring*)> transfer_{nullptr, nullptr};
   bool endRequested_ = false;
   int loadCount_ = 0;
+  // The boxes as the shown account was shown or saved last: what an edit is measured from.
+  AccountBoxes shownBoxes_;
 };
 
 }  // namespace kesrow

@@ -25,7 +25,7 @@ class QuitView final : public UpdateCheckView {
     if (f.note) shown.note = f.note;
   }
   void CheckEnded() override { QTimer::singleShot(0, [] { QCoreApplication::quit(); }); }
-  void ClearVerdict() override { shown.verdict.reset(); }
+  void ClearResult() override { shown = {}; }
 };
 
 }  // namespace

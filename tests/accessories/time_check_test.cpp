@@ -128,10 +128,10 @@ TEST_F(TimeCheckTest, VerdictAndTheFiveLines) {
 
   int64_t day = 86400 + 3600 + 60 + 1;
   Run(ReplyAhead(1 - day));
-  EXPECT_EQ(view.results[1].verdict, "Clock Slow");
+  EXPECT_EQ(view.results[1].verdict, "Clock Fast");  // the server is behind
   EXPECT_EQ(view.results[1].info, "1 days\r\n1 hours\r\n1 minutes\r\n1 seconds\r\n0ms Net Lag");
   Run(ReplyAhead(1 + 3 * 86400 + 59));
-  EXPECT_EQ(view.results[2].verdict, "Clock Fast");
+  EXPECT_EQ(view.results[2].verdict, "Clock Slow");  // the server is ahead
   EXPECT_EQ(view.results[2].info, "3 days\r\n0 hours\r\n0 minutes\r\n59 seconds\r\n0ms Net Lag");
 }
 

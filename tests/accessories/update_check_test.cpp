@@ -92,7 +92,7 @@ struct RecordingView final : UpdateCheckView {
   int ended = 0, cleared = 0;
   void ShowFindings(const UpdateFindings& f) override { shown.push_back(f); }
   void CheckEnded() override { ++ended; }
-  void ClearVerdict() override { ++cleared; }
+  void ClearResult() override { ++cleared; }
 };
 
 class UpdateCheckTest : public ::testing::Test {
@@ -147,25 +147,41 @@ TEST_F(UpdateCheckTest, AServerGoneBeforeTheRequestWentOutFailsTheCheck) {
   EXPECT_EQ(view.ended, 1);
 }
 
-// Every failure clears the verdict of the check before it; the other labels stay.
-TEST_F(UpdateCheckTest, FailuresShowABoxAndClearTheVerdict) {
+// Every failure shows a box saying what went wrong and clears what an earlier check showed.
+TEST_F(UpdateCheckTest, FailuresShowABoxAndClearTheResult) {
+  enum class Then { Closes, FallsSilent, Nothing };
   struct Case {
     const char* name;
     std::string bytes;
-    bool closes;
+    Then then;
     const char* reason;
   } cases[] = {
-      {"without END", "BUILD{24}VERSION{1}INFO{x}", true, "the reply was incomplete"},
-      {"cut mid-item", "HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERS", true, "the reply was incomplete"},
-      {"too long", std::string(kUpdateReplyLimit + 1, 'x'), false,
+      {"without END", "BUILD{24}VERSION{1}INFO{x}", Then::Closes, "the reply was incomplete"},
+      {"cut mid-item", "HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERS", Then::Closes,
+       "the reply was incomplete"},
+      {"END without items", "HTTP/1.1 200 OK\r\n\r\nhello\r\nEND\r\n", Then::Closes,
+       "the reply could not be read"},
+      {"no items, then silence", "HTTP/1.1 200 OK\r\n\r\nhello", Then::FallsSilent,
+       "the reply could not be read"},
+      {"nothing, then silence", "", Then::FallsSilent, "no answer within 15 seconds"},
+      {"nothing, then closed", "", Then::Closes,
+       "the server closed the connection without answering"},
+      {"too long", std::string(kUpdateReplyLimit + 1, 'x'), Then::Nothing,
        "the reply is larger than 64 KiB"},
   };
   for (const Case& c : cases) {
     prompter.shown.clear();
     Start();
-    socket.ServerSends(c.bytes);
-    if (c.closes) socket.ServerCloses();
+    if (!c.bytes.empty()) socket.ServerSends(c.bytes);
+    if (c.then == Then::Closes) socket.ServerCloses();
     socket.Pump();
+    if (c.then == Then::FallsSilent) {
+      fixed.AdvanceMs(14'999);
+      check.Tick();
+      EXPECT_TRUE(check.Running()) << c.name;
+      fixed.AdvanceMs(1);
+      check.Tick();
+    }
     EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{std::string(UpdateCheck::kFailure) +
                                                                c.reason})
         << c.name;
@@ -180,20 +196,26 @@ TEST_F(UpdateCheckTest, FailuresShowABoxAndClearTheVerdict) {
   EXPECT_EQ(prompter.MsgBoxTexts(),
             std::vector<std::string>{std::string(UpdateCheck::kFailure) +
                                      sck::ErrorText(sck::kConnectionRefused)});
+  EXPECT_EQ(view.cleared, static_cast<int>(std::size(cases)) + 1);
+}
 
-  prompter.shown.clear();
-  socket.refuseConnect = false;
+// A server that keeps sending a byte now and then never falls silent; the check still ends a
+// minute after it began.
+TEST_F(UpdateCheckTest, ATricklingReplyEndsAtTheDeadline) {
   Start();
-  fixed.AdvanceMs(14'999);
+  for (int second = 1; second < 60; ++second) {
+    socket.ServerSends("x");
+    socket.Pump();
+    fixed.AdvanceMs(1000);
+    check.Tick();
+    ASSERT_TRUE(check.Running()) << second;
+  }
+  fixed.AdvanceMs(1000);
   check.Tick();
-  EXPECT_TRUE(check.Running());
-  fixed.AdvanceMs(1);
-  check.Tick();
-  EXPECT_EQ(prompter.MsgBoxTexts(),
-            std::vector<std::string>{std::string(UpdateCheck::kFailure) +
-                                     "no answer within 15 seconds"});
-  EXPECT_TRUE(view.shown.empty());
-  EXPECT_EQ(view.cleared, 5);
+  EXPECT_FALSE(check.Running());
+  EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{std::string(UpdateCheck::kFailure) +
+                                                             "no complete answer within 60 seconds"});
+  EXPECT_EQ(view.cleared, 1);
 }
 
 TEST_F(UpdateCheckTest, ReplyMissingAnItemShowsWhatWasFoundAtTheClose) {

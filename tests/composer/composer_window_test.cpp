@@ -23,21 +23,21 @@ TEST(ComposerWindowTest, ClosingLosesWorkWhenAnythingDiffersFromTheOpening) {
   const ComposerContent reply{"bob@example.org", "", "Re: Hi", "> quoted", {}};
   EXPECT_FALSE(ClosingLosesWork(reply, reply));
   EXPECT_FALSE(ClosingLosesWork({}, {}));  // a blank window left blank
-  ComposerContent c = reply;
-  c.to += ", al";
-  EXPECT_TRUE(ClosingLosesWork(reply, c));
-  c = reply;
-  c.cc = "cy@example.org";
-  EXPECT_TRUE(ClosingLosesWork(reply, c));
-  c = reply;
-  c.subject = "Re: Hi!";
-  EXPECT_TRUE(ClosingLosesWork(reply, c));
-  c = reply;
-  c.body = "";  // a quote deleted is a change too
-  EXPECT_TRUE(ClosingLosesWork(reply, c));
-  c = reply;
-  c.attachments = {"a.txt"};
-  EXPECT_TRUE(ClosingLosesWork(reply, c));
+  struct Case {
+    const char* field;
+    void (*edit)(ComposerContent&);
+  } cases[] = {
+      {"to", [](ComposerContent& c) { c.to += ", al"; }},
+      {"cc", [](ComposerContent& c) { c.cc = "cy@example.org"; }},
+      {"subject", [](ComposerContent& c) { c.subject = "Re: Hi!"; }},
+      {"body", [](ComposerContent& c) { c.body = ""; }},  // a quote deleted is a change too
+      {"attachments", [](ComposerContent& c) { c.attachments = {"a.txt"}; }},
+  };
+  for (const Case& k : cases) {
+    ComposerContent c = reply;
+    k.edit(c);
+    EXPECT_TRUE(ClosingLosesWork(reply, c)) << k.field;
+  }
 }
 
 }  // namespace

@@ -86,8 +86,19 @@ TEST_F(SpellingTest, SectionsSplitAtBlanksAgreeWithTheLiteralLookUpAndToleratePa
   const std::string longer = std::string(18, ' ') + "ab cd";
   EXPECT_EQ(*WordFile::FromLine(longer).Section(1), "ab");
   EXPECT_EQ(WordFile::FromLine(longer).Line(), longer);
-  // Every CR LF goes, wherever it stands.
-  EXPECT_EQ(WordFile::FromFileBytes("ab\r\ncd\r\n").Line(), "abcd");
+  // Every CR LF goes, wherever it stands, also one that a removal brings together; a CR or
+  // LF alone stays. So the line never holds a CR LF, and what is written reads back as it was.
+  struct Case {
+    std::string bytes, line;
+  } cases[] = {
+      {"ab\r\ncd\r\n", "abcd"}, {"\r\r\n\n", ""},   {"a\r\r\r\n\n\nb", "ab"},
+      {"a\r\r\n", "a\r"},       {"\n\ra\n\r", "\n\ra\n\r"},
+  };
+  for (const Case& c : cases) {
+    const WordFile file = WordFile::FromFileBytes(c.bytes);
+    EXPECT_EQ(file.Line(), c.line) << c.bytes.size();
+    EXPECT_EQ(WordFile::FromFileBytes(file.FileBytes()).Line(), c.line) << c.bytes.size();
+  }
 }
 
 TEST_F(SpellingTest, AddAndRemoveOnTheEdgesOfTheSelection) {

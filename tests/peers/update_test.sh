@@ -32,6 +32,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(30); return
         if mode == "raw-cut":  # no HTTP at all, cut in the middle of an item
             self.wfile.write(b"BUILD{24}\r\nVERS"); self.close_connection = True; return
+        if mode == "trickle":  # a byte a second, never falling silent, never done
+            self.send_response(200); self.end_headers()
+            for _ in range(90):
+                self.wfile.write(b"x"); self.wfile.flush(); time.sleep(1)
+            return
         self.send_response(200)
         if mode == "chunked":
             self.send_header("Transfer-Encoding", "chunked"); self.end_headers()
@@ -50,6 +55,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "infoheader": items, "big": b"x" * (1 << 20) + items,  # complete only past 64 KiB
             "kib64": b"x" * (64 * 1024 - 400) + items,
             "cut": b"BUILD{24}\r\nVERSION{0.8",
+            "noitems": b"<html>Not here</html>\r\nEND\r\n",
         }[mode]
         if mode == "infoheader":
             self.send_header("Info", "INFO23{from the header}")
@@ -61,7 +67,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body[12:])
         else:
             self.wfile.write(body)
-        if mode in ("cut", "noend"): self.close_connection = True
+        if mode in ("cut", "noend", "noitems"): self.close_connection = True
 
 http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler).serve_forever()
 PY
@@ -106,6 +112,9 @@ echo "64 KiB answer: exit $RC in ${ELAPSED_MS} ms"
 expect cut "Could not check for updates: the reply was incomplete"
 expect raw-cut "Could not check for updates: the reply was incomplete"
 expect silent "Could not check for updates: no answer within 15 seconds"
+expect noitems "Could not check for updates: the reply could not be read"
+expect trickle "Could not check for updates: no complete answer within 60 seconds"
+echo "trickling answer: ended after ${ELAPSED_MS} ms"
 CLOSED=$(free_port)
 if "$CHECK" --url "http://127.0.0.1:$CLOSED/" > "$T/out" 2>&1; then fail "refused gave a result"; fi
 grep -qF "Could not check for updates: " "$T/out" || fail "refused: $(cat "$T/out")"

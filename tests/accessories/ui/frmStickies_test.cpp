@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "accessories/ui/accessory_windows.h"
 #include "mainwin/window_openers.h"
 #include "platform/core/clock.h"
@@ -212,6 +214,75 @@ TEST_F(FrmStickiesTest, OpenShowsSafeRichTextOrPlainTextAndSavesStably) {
   EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{"Invalid sticky file"});
   EXPECT_EQ(note->lblTitle.Caption(), "T");
   EXPECT_EQ(note->txtStick.Text(), "line 1\r\n{\\b not rtf}\r\n");
+}
+
+// Closing asks only when the title or the body changed since the note was made, opened or
+// saved: No keeps the note with its text, Yes closes it.
+TEST_F(FrmStickiesTest, ClosingAChangedNoteAsksFirst) {
+  const auto closeBox = [](frmStickies& n) { n.Image1.MouseUp(forms::vbLeftButton, 0, 0, 0); };
+  const auto closeKey = [](frmStickies& n) { n.Window()->close(); };
+  const auto retitle = [](frmStickies& n) {
+    n.lblTitle.DblClick();
+    n.txtTitle.SetText("Errands");
+    int enter = 13;
+    n.txtTitle.KeyPress(enter);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(frmStickies&)> change, close;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"untouched", [](frmStickies&) {}, closeBox, false},
+      {"typed and taken back", [](frmStickies& n) { n.txtStick.SetText("x"); n.txtStick.SetText(""); },
+       closeBox, false},
+      {"body typed", [](frmStickies& n) { n.txtStick.SetText("milk"); }, closeBox, true},
+      {"body typed, close key", [](frmStickies& n) { n.txtStick.SetText("milk"); }, closeKey, true},
+      {"retitled", retitle, closeBox, true},
+      {"typed, then saved",
+       [&](frmStickies& n) {
+         retitle(n);
+         n.txtStick.SetText("milk");
+         Saved(n, "kept.stk");
+       },
+       closeBox, false},
+      {"opened", [&](frmStickies& n) { Open(n, "in.stk", "T\x05" "eggs\r\n"); }, closeBox, false},
+      {"opened, then typed",
+       [&](frmStickies& n) {
+         Open(n, "in.stk", "T\x05" "eggs\r\n");
+         n.txtStick.SetText("eggs, milk");
+       },
+       closeBox, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenStickyNote("New Sticky");
+    frmStickies* note = Newest();
+    ASSERT_NE(note, nullptr);
+    c.change(*note);
+    prompter.shown.clear();
+    if (c.asks) {
+      const std::string text = note->txtStick.Text();
+      prompter.msgAnswers = {MsgResult::No};
+      c.close(*note);
+      ASSERT_TRUE(note->IsLoaded());
+      EXPECT_EQ(note->txtStick.Text(), text);
+      EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{kDiscardStickyText});
+      EXPECT_EQ(prompter.shown[0].buttons, MsgButtons::YesNo);
+      prompter.msgAnswers = {MsgResult::Yes};
+    }
+    c.close(*note);
+    EXPECT_FALSE(note->IsLoaded());
+    EXPECT_EQ(prompter.MsgBoxTexts().size(), c.asks ? 2u : 0u);
+    forms::CollectUnloadedForms();
+  }
+
+  // Quit closes every note as it always has, without a question.
+  prompter.shown.clear();
+  OpenStickyNote("New Sticky");
+  Newest()->txtStick.SetText("milk");
+  forms::EndProgram(0);
+  EXPECT_TRUE(prompter.shown.empty());
 }
 
 }  // namespace

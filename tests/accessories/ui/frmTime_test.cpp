@@ -4,29 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include "platform/core/clock.h"
-#include "store/settings.h"
-#include "tests/forms/forms_fixture.h"
-#include "tests/support/fake_prompter.h"
-#include "tests/support/temp_hive.h"
+#include "tests/accessories/ui/check_window_fixture.h"
 
 namespace kesrow {
 namespace {
 
-class FrmTimeTest : public test::FormsTest {
- protected:
-  void SetUp() override {
-    // The settings key exists once the program has run; without it nothing is stored.
-    if (auto h = CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey)) CloseKey(*h);
-  }
-  test::TempHive hive;
-  test::FakePrompter prompter;
-};
+using FrmTimeTest = test::CheckWindowTest;
 
 TEST_F(FrmTimeTest, ZoneBoxesShowTheStoredChoiceAndStoreItOnUnload) {
   frmTime& w = forms::Single<frmTime>();
@@ -57,8 +43,6 @@ TEST_F(FrmTimeTest, CheckTimeShowsTheResultAndFlashes) {
   FixedClock fixed(LocalTimeFromEpoch(now));
   SetClock(&fixed);
   uint32_t v = static_cast<uint32_t>(now + kSecondsFrom1900To1970 + 3 * 86400 + 4 * 60 + 7);
-  QTcpServer server;
-  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
   QObject::connect(&server, &QTcpServer::newConnection, [&] {
     QTcpSocket* c = server.nextPendingConnection();
     char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
@@ -72,13 +56,11 @@ TEST_F(FrmTimeTest, CheckTimeShowsTheResultAndFlashes) {
   w.Show();
   w.Command1.PerformClick();
   EXPECT_FALSE(w.Command1.Enabled());
-  QElapsedTimer waited;
-  waited.start();
-  while (!w.Command1.Enabled() && waited.elapsed() < 10'000) Pump();
+  WaitFor([&] { return w.Command1.Enabled(); });
   SetClock(nullptr);
 
   EXPECT_TRUE(prompter.shown.empty());
-  EXPECT_EQ(w.lblInfo2.Caption(), "Clock Fast");
+  EXPECT_EQ(w.lblInfo2.Caption(), "Clock Slow");
   EXPECT_EQ(w.lblInfo.Caption(), "3 days\r\n0 hours\r\n4 minutes\r\n6 seconds\r\n0ms Net Lag");
   EXPECT_EQ(w.check().ClockOffset(), 3 * 86400 + 4 * 60 + 6);
   EXPECT_TRUE(w.Shape1.Visible());
@@ -86,14 +68,7 @@ TEST_F(FrmTimeTest, CheckTimeShowsTheResultAndFlashes) {
   EXPECT_FALSE(w.Shape1.Visible());
   EXPECT_FALSE(w.tmrFlash.Enabled());
 
-  // A check that fails takes the earlier verdict off the window.
-  server.close();
-  w.Command1.PerformClick();
-  waited.restart();
-  while (prompter.shown.empty() && waited.elapsed() < 10'000) Pump();
-  ASSERT_EQ(prompter.shown.size(), 1u);
-  EXPECT_EQ(w.lblInfo2.Caption(), "");
-  EXPECT_EQ(w.lblInfo.Caption(), "");
+  ExpectFailedCheckClears(w.Command1, {{&w.lblInfo2, ""}, {&w.lblInfo, ""}});
   EXPECT_EQ(w.check().ClockOffset(), 0);
 }
 

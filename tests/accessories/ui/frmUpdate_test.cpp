@@ -6,38 +6,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include "platform/core/file_io.h"
 #include "platform/core/shell.h"
-#include "store/settings.h"
-#include "tests/forms/forms_fixture.h"
-#include "tests/support/fake_prompter.h"
-#include "tests/support/temp_hive.h"
+#include "tests/accessories/ui/check_window_fixture.h"
 
 namespace kesrow {
 namespace {
 
-class FrmUpdateTest : public test::FormsTest {
+class FrmUpdateTest : public test::CheckWindowTest {
  protected:
-  void SetUp() override {
-    if (auto h = CreateKey(HKEY_LOCAL_MACHINE, kSettingsKey)) CloseKey(*h);
-  }
   void TearDown() override {
-    FormsTest::TearDown();
+    CheckWindowTest::TearDown();
     SetShellOpener("");
   }
-  test::TempHive hive;
-  test::FakePrompter prompter;
 };
 
 TEST_F(FrmUpdateTest, CheckShowsTheLatestCopyAndTheLinkOpensOnlyTheDownloadPage) {
   WriteSetting("Name", "Ann Lee");
-  QTcpServer server;
-  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
   std::string request;
   QObject::connect(&server, &QTcpServer::newConnection, [&] {
     QTcpSocket* c = server.nextPendingConnection();
@@ -61,9 +48,7 @@ TEST_F(FrmUpdateTest, CheckShowsTheLatestCopyAndTheLinkOpensOnlyTheDownloadPage)
   w.serverPort = server.serverPort();
   w.Show();
   w.Command1.PerformClick();
-  QElapsedTimer waited;
-  waited.start();
-  while (w.lblCon.Caption().empty() && waited.elapsed() < 10'000) Pump();
+  WaitFor([&] { return !w.lblCon.Caption().empty(); });
 
   EXPECT_EQ(request.substr(0, request.find(" HTTP/1.1")),
             "GET /krupd.asp?build=23&version=0.80&name=Ann+Lee&ie4=False&email=False");
@@ -73,13 +58,10 @@ TEST_F(FrmUpdateTest, CheckShowsTheLatestCopyAndTheLinkOpensOnlyTheDownloadPage)
   EXPECT_EQ(w.lblStat.Caption(), "UPDATE AVAILABLE");
   EXPECT_TRUE(prompter.shown.empty());
 
-  // A check that fails takes the earlier verdict off the window.
-  server.close();
-  w.Command1.PerformClick();
-  waited.restart();
-  while (prompter.shown.empty() && waited.elapsed() < 10'000) Pump();
-  ASSERT_EQ(prompter.shown.size(), 1u);
-  EXPECT_EQ(w.lblStat.Caption(), "UNCHECKED");
+  ExpectFailedCheckClears(w.Command1, {{&w.lblStat, "UNCHECKED"},
+                                       {&w.lblLBuild, ""},
+                                       {&w.lblLVersion, ""},
+                                       {&w.lblCon, ""}});
 
   const std::string dir = test::MakeTempDir("opener");
   const std::string record = dir + "/record";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/forms/application.h"
 #include "store/settings.h"
@@ -152,6 +153,61 @@ TEST_F(SignatureWindowTest, EditSignaturesShowsSignatureZeroWithItsName) {
   Press(*w, "Save");
   EXPECT_EQ(ReadSignature(0, SignatureForm::Plain), "Regards");
   EXPECT_EQ(ReadSignature(2, SignatureForm::Plain), "C");
+}
+
+// The close box asks before changes not saved go: No keeps them, Yes closes. What was loaded
+// or saved last closes without a question, and so does everything at Quit.
+TEST_F(SignatureWindowTest, ClosingWithChangesNotSavedAsksFirst) {
+  FourSaved();
+  struct Case {
+    const char* what;
+    std::function<void(frmSignature&)> change;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"untouched", [](frmSignature&) {}, false},
+      {"another chosen", [](frmSignature& w) { w.cboSig.SetListIndex(2); }, false},
+      {"typed", [](frmSignature& w) { w.Text1.SetText("Regards"); }, true},
+      {"made bold",
+       [](frmSignature& w) {
+         w.Text1.SetSelStart(0);
+         w.Text1.SetSelLength(3);
+         w.Text1.SetSelBold(true);
+       },
+       true},
+      {"typed, then saved",
+       [](frmSignature& w) {
+         w.Text1.SetText("Regards");
+         Press(w, "Save");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frmSignature& w = forms::Single<frmSignature>();
+    w.Show();
+    c.change(w);
+    prompter_.shown.clear();
+    if (c.asks) {
+      const std::string text = w.Text1.TextRTF();
+      prompter_.msgAnswers = {MsgResult::No};
+      w.Window()->close();
+      ASSERT_TRUE(w.IsLoaded());
+      EXPECT_EQ(w.Text1.TextRTF(), text);
+      EXPECT_EQ(prompter_.MsgBoxTexts(), std::vector<std::string>{kDiscardSignatureText});
+      EXPECT_EQ(prompter_.shown[0].buttons, MsgButtons::YesNo);
+      prompter_.msgAnswers = {MsgResult::Yes};
+    }
+    w.Window()->close();
+    EXPECT_FALSE(w.IsLoaded());
+    EXPECT_EQ(prompter_.MsgBoxTexts().size(), c.asks ? 2u : 0u);
+  }
+  EXPECT_EQ(ReadSignature(0, SignatureForm::Plain), "Regards");
+
+  prompter_.shown.clear();
+  forms::Single<frmSignature>().Text1.SetText("unsaved");
+  forms::EndProgram(0);
+  EXPECT_TRUE(prompter_.shown.empty());
 }
 
 TEST_F(SignatureWindowTest, AFailedSaveIsLogged) {

@@ -2,6 +2,9 @@
 // the Outbox disables its server boxes, Add, Rename, Remove and Save act on the rows.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "tests/mainwin/ui/main_window_fixture.h"
 
 namespace kesrow {
@@ -32,10 +35,12 @@ TEST_F(AccountListTest, SelectingARowShowsItsAccountAndTheOutboxDisablesServerBo
   EXPECT_TRUE(m.txtUser.Enabled());
   EXPECT_TRUE(m.mnuCheckMail.Enabled());
 
-  // An unsaved edit survives a click on the row already shown, not a change of row.
+  // An unsaved edit survives a click on the row already shown; a change of row asks first,
+  // and Yes drops it.
   m.txtUser.SetText("typed");
   m.List1_Click();
   EXPECT_EQ(m.txtUser.Text(), "typed");
+  prompter_.msgAnswers = {MsgResult::Yes};
   m.List1.SetListIndex(0);
   EXPECT_FALSE(m.Text2.Enabled());
   EXPECT_FALSE(m.txtPass.Enabled());
@@ -111,7 +116,9 @@ TEST_F(AccountListTest, AddRenameAndRemoveKeepTheRowsInStepWithTheStore) {
 TEST_F(AccountListTest, RemoveWaitsForTheRunningCheckToEnd) {
   frmMain& m = Loaded();
   StartSilentCheck(m);
+  prompter_.msgAnswers = {MsgResult::Yes};  // the loopback server typed for the check goes
   m.List1.SetListIndex(2);
+  prompter_.shown.clear();
   m.cmdRemove_Click();
   EXPECT_EQ(prompter_.Texts(), std::vector<std::string>{kRemoveWhileTransferText});
   EXPECT_EQ(m.List1.ListCount(), 3);
@@ -142,8 +149,61 @@ TEST_F(AccountListTest, ThePasswordBoxSelectsItsWholeTextOnFocusAndPlayNeedsASou
   prompter_.fileAnswers = {std::nullopt};
   m.cmdMMBrowse_Click();  // cancelled: the choice stays
   EXPECT_EQ(NewMailSound, "/tmp/ding.wav");
+  prompter_.msgAnswers = {MsgResult::Yes};
   m.List1.SetListIndex(2);  // another account: the unsaved choice is gone
   EXPECT_EQ(NewMailSound, "");
+}
+
+// Showing another account asks before edits not saved go: No keeps the edited account with
+// its boxes, Yes shows the other one. Boxes as shown or saved last go without a question.
+TEST_F(AccountListTest, ShowingAnotherAccountAsksBeforeEditsNotSavedGo) {
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(1);
+  const auto boxes = [&m] {
+    return AccountBoxes{m.txtName.Text(), m.txtReplyTo.Text(), m.Text2.Text(),   m.txtUser.Text(),
+                        m.txtPass.Text(), NewMailSound,        m.HScroll1.Value()};
+  };
+  const std::pair<const char*, std::function<void(frmMain&)>> edits[] = {
+      {"server", [](frmMain& w) { w.Text2.SetText("pop.example.net"); }},
+      {"user", [](frmMain& w) { w.txtUser.SetText("bob"); }},
+      {"password", [](frmMain& w) { w.txtPass.SetText("pw"); }},
+      {"name", [](frmMain& w) { w.txtName.SetText("Ann Lee"); }},
+      {"reply-to", [](frmMain& w) { w.txtReplyTo.SetText("ann@example.org"); }},
+      {"interval", [](frmMain& w) { w.HScroll1.SetValue(30); }},
+      {"sound", [](frmMain&) { NewMailSound = "/tmp/ding.wav"; }},
+  };
+  for (const auto& [what, change] : edits) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(m.ShownAccount, 1);
+    change(m);
+    const AccountBoxes edited = boxes();
+    prompter_.shown.clear();
+    prompter_.msgAnswers = {MsgResult::No};
+    m.List1.SetListIndex(2);
+    EXPECT_EQ(m.List1.ListIndex(), 1);
+    EXPECT_EQ(m.ShownAccount, 1);
+    EXPECT_FALSE(SwitchingLosesWork(edited, boxes()));  // the edit is still there
+    EXPECT_EQ(prompter_.MsgBoxTexts(), std::vector<std::string>{kDiscardAccountText});
+    EXPECT_EQ(prompter_.shown[0].buttons, MsgButtons::YesNo);
+    prompter_.msgAnswers = {MsgResult::Yes};
+    m.List1.SetListIndex(2);
+    EXPECT_EQ(m.ShownAccount, 2);
+    EXPECT_EQ(m.Text2.Text(), "mail.example.com");
+    m.List1.SetListIndex(1);  // nothing typed into account 2
+    EXPECT_EQ(m.Text2.Text(), "pop.example.org");
+    EXPECT_EQ(prompter_.shown.size(), 2u);
+  }
+
+  prompter_.shown.clear();
+  m.txtUser.SetText("bob");
+  m.txtUser.SetText("ann");  // typed and taken back
+  m.mnuSet_Click();          // written at once
+  m.List1.SetListIndex(2);
+  m.txtUser.SetText("carl");
+  m.cmdSave_Click();
+  m.List1.SetListIndex(1);
+  EXPECT_TRUE(prompter_.shown.empty());
+  EXPECT_EQ(ReadSetting("U2"), "carl");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "composer/frmSend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -91,10 +92,29 @@ void frmSend::Form_Activate() {
   UpdateCaption();
   txtTo.Clear();
   for (const std::string& nick : ReadNicknames()) txtTo.AddItem(nick);
-  cboSig.Clear();
-  for (const std::string& name : SignatureNames()) cboSig.AddItem(name);
-  if (cboSig.ListCount() > 0) cboSig.SetListIndex(0);
+  RefillSignatures();
   txtTo.SetText(typed);
+}
+
+// The list is refilled only when the signatures changed, so that coming back from another
+// window keeps the user's choice; the chosen one stays chosen while it exists.
+void frmSend::RefillSignatures() {
+  std::vector<std::string> names = SignatureNames();
+  std::vector<std::string> listed;
+  for (int i = 0; i < cboSig.ListCount(); ++i) listed.push_back(cboSig.List(i));
+  if (names == listed && cboSig.ListIndex() >= 0) return;
+  const int was = cboSig.ListIndex();
+  const std::string chosen = was >= 0 ? cboSig.List(was) : std::string();
+  int keep = 0;
+  if (was >= 0 && was < static_cast<int>(names.size()) && names[was] == chosen) {
+    keep = was;
+  } else if (was >= 0) {
+    auto it = std::find(names.begin(), names.end(), chosen);
+    if (it != names.end()) keep = static_cast<int>(it - names.begin());
+  }
+  cboSig.Clear();
+  for (const std::string& name : names) cboSig.AddItem(name);
+  if (cboSig.ListCount() > 0) cboSig.SetListIndex(keep);
 }
 
 void frmSend::UpdateCaption() { SetCaption(ComposerCaption(txtSubject.Text(), txtTo.Text())); }

@@ -102,6 +102,7 @@ class frmSend : public forms::Form {
 
  private:
   void UpdateCaption();
+  void RefillSignatures();
   void ShowFontControls(bool on);
   void txtRecv_SelChange();
   void cboFonts_Click();

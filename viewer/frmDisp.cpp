@@ -22,8 +22,10 @@
 #include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
+#include "transfer/filter_engine.h"
 #include "transfer/mail_transfer.h"
 #include "viewer/frmHeader.h"
+#include "viewer/mime.h"
 #include "viewer/reply_forward.h"
 #include "viewer/viewer_commands.h"
 
@@ -325,12 +327,12 @@ void frmDisp::PrintMessage() {
 void frmDisp::AddSender() {
   int64_t slot = 0;
   SkipIfFails([&] { slot = static_cast<int64_t>(ReadNicknames().size()); });
-  std::string addr;
-  SkipIfFails([&] { addr = AddSenderAddress(lblReply, FromField()); });
+  MailAddress sender;
+  SkipIfFails([&] { sender = AddSenderEntry(lblReply, FromField()); });
   std::optional<std::string> nick;
-  SkipIfFails([&] { nick = prompter().InputBox(AddSenderPrompt(addr), kAddSenderTitle); });
+  SkipIfFails([&] { nick = prompter().InputBox(AddSenderPrompt(sender.address), kAddSenderTitle); });
   if (!nick || nick->empty()) return;
-  SkipIfFails([&] { SaveEntry(slot, AddressEntry{*nick, "", addr, "", ""}); });
+  SkipIfFails([&] { SaveEntry(slot, AddressEntry{*nick, sender.name, sender.address, "", ""}); });
   // A loaded address book lists it at once; one not loaded reads it from the file when it
   // next loads, so loading it here would only list it twice.
   SkipIfFails([&] {
@@ -344,6 +346,11 @@ void frmDisp::OpenNeighbour(int64_t number, bool withSize) {
   if (!account) return;
   MsgRecord msg;
   SkipIfFails([&] { GetMsg(*account, number, msg); });
+  // View opens nothing for it: closing this viewer would leave none.
+  if (IsWebMailPlaceholder(msg.Body)) {
+    StatusBar1.Panels(1).SetText(withSize ? kPrevNotDownloadedText : kNextNotDownloadedText);
+    return;
+  }
   SkipIfFails([&] {
     WriteSetting("DPosL", std::to_string(Left()));
     WriteSetting("DPosT", std::to_string(Top()));
@@ -365,9 +372,13 @@ void frmDisp::Reply() {
 
 void frmDisp::Resend() {
   bool rich = OutboxCopyIsRich(lblReply);
+  // The account the copy was sent from, as Send Queued takes it; one that no longer exists
+  // gives the viewer's own (the Outbox: the program-wide sender).
+  std::string account = Tag();
+  std::optional<int64_t> recorded = OutboxCopyAccount(FromField());
+  if (recorded && *recorded < AccountCount()) account = std::to_string(*recorded);
   ComposeRequest request(LabelField(lblTo, kStrTo), LabelField(lblSubject, kStrSubject),
-                         rich ? txtRecv.TextRTF() : txtRecv.Text(),
-                         std::to_string(CurrentAccount()));
+                         rich ? txtRecv.TextRTF() : txtRecv.Text(), account);
   request.bodyIsRtf = rich;
   OpenComposer(request);
   Unload();
@@ -376,7 +387,8 @@ void frmDisp::Resend() {
 // Everything is checked and asked before the job is queued: a box or a cancel leaves the
 // viewer, the queue and the transfer as they were.
 void frmDisp::Forward() {
-  int64_t n = CurrentAccount();
+  // The viewer's own account, as Reply takes it, whichever row the main window shows now.
+  int64_t n = WholeNumberFromText(Tag()).value_or(CurrentAccount());
   if (std::optional<std::string> box = ForwardSettingsProblem(n)) {
     prompter().MsgBox(*box);
     return;

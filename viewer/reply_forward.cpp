@@ -1,7 +1,6 @@
 #include "viewer/reply_forward.h"
 
 #include "store/account_settings.h"
-#include "platform/core/app_error.h"
 #include "store/mime_charset.h"
 #include "store/outgoing_text.h"
 #include "store/text_helpers.h"
@@ -9,37 +8,32 @@
 
 namespace kesrow {
 
-std::optional<std::string> ReplyAddress(std::string_view replyTo, std::string_view from) {
-  if (!replyTo.empty()) {
-    std::string_view r = replyTo;
-    if (r.back() == '>') r.remove_suffix(1);
-    if (!r.empty() && r.front() == '<') r.remove_prefix(1);
-    return std::string(r);
-  }
-  if (from.empty() || (from.back() != '>' && from.back() != ')')) return std::string(from);
-  char open = from.back() == '>' ? '<' : '(';
-  std::string_view s = from.substr(0, from.size() - 1);
-  size_t bracket = s.find(open);
-  // The text behind the bracket is the address when it holds an "@" after its first
-  // character; else the address stands in front of the bracket.
-  std::string_view behind = bracket == std::string_view::npos ? s : s.substr(bracket + 1);
-  size_t at = behind.find('@', 1);
-  if (at != std::string_view::npos) return TrimBlanks(behind);
-  if (bracket == std::string_view::npos) return std::nullopt;
-  return TrimBlanks(s.substr(0, bracket));
+std::vector<MailAddress> ReplyAddresses(std::string_view replyTo, std::string_view from) {
+  std::vector<MailAddress> list = ParseAddressList(replyTo);
+  return list.empty() ? ParseAddressList(from) : list;
+}
+
+std::string ReplyAddress(std::string_view replyTo, std::string_view from) {
+  return JoinAddresses(ReplyAddresses(replyTo, from));
 }
 
 ReplyText BuildReply(std::string_view replyTo, std::string_view from,
                      std::string_view subject, std::string_view text) {
-  std::optional<std::string> to = ReplyAddress(replyTo, from);
-  if (!to) throw AppError(err::kInvalidProcedureCall, "Invalid procedure call or argument");
   ReplyText d;
-  d.to = std::move(*to);
+  d.to = ReplyAddress(replyTo, from);
   d.subject = "Re: " + std::string(subject);
   d.body = std::string(from) + " writes:\r\n\r\n> " + ReplaceText(text, "\r\n", "\r\n> ") +
            "\r\n\r\n";
-  d.caret = text.size() + 127;
+  d.caret = d.body.size();
   return d;
+}
+
+std::optional<int64_t> OutboxCopyAccount(std::string_view from) {
+  size_t p = from.rfind("> ");  // the tail: a name may hold "> " too
+  if (p == std::string_view::npos) return std::nullopt;
+  std::optional<uint64_t> n = DigitsValue(TrimBlanks(from.substr(p + 2)), 9);
+  if (!n) return std::nullopt;
+  return static_cast<int64_t>(*n);
 }
 
 bool OutboxCopyIsRich(std::string_view replyTo) {

@@ -8,27 +8,32 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "store/address_parser.h"
 #include "store/send_job.h"
 
 namespace kesrow {
 
-// The sender's address: the reply-to address without its enclosing "<" and ">"; without
-// one, the address in a From field of the forms "Name <address>", "address <Name>",
-// "Name (address)" or "address (Name)", else the From field as it stands. nullopt when a
-// From field ends with ">" (or ")") without its opening bracket and holds no "@" from its
-// second character on.
-std::optional<std::string> ReplyAddress(std::string_view replyTo, std::string_view from);
+// The addresses a reply goes to: the mailboxes of the Reply-To field, else (none there)
+// those of the From field, read as ParseAddressList reads them.
+std::vector<MailAddress> ReplyAddresses(std::string_view replyTo, std::string_view from);
+// Their addresses as the composer's To box takes them: joined by ", ", no names.
+std::string ReplyAddress(std::string_view replyTo, std::string_view from);
 
 // What a viewer's Reply puts into a new composer.
 struct ReplyText {
   std::string to, subject, body;
-  size_t caret = 0;  // past the end of a short quote: the composer puts it at the end
+  size_t caret = 0;  // the end of the body, behind the quote
 };
 // "Re: " and the subject; the From field, " writes:", an empty line, every line of the
-// text behind "> ", an empty line. Throws AppError 5 when ReplyAddress has no result.
+// text behind "> ", an empty line. A sender without an address leaves To empty.
 ReplyText BuildReply(std::string_view replyTo, std::string_view from,
                      std::string_view subject, std::string_view text);
+
+// The account an Outbox copy was sent from: the number after "> " in its From field
+// ("Name <address> 3"); nullopt when the field records none.
+std::optional<int64_t> OutboxCopyAccount(std::string_view from);
 
 // Resend: an Outbox copy whose marker ends in "1" was written in rich text.
 bool OutboxCopyIsRich(std::string_view replyTo);

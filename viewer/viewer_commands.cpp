@@ -37,9 +37,12 @@ std::string AddSenderPrompt(std::string_view address) {
   return "Nickname for address book entry with the email address " + std::string(address) + "?";
 }
 
-std::string AddSenderAddress(std::string_view replyTo, std::string_view from) {
-  if (std::optional<std::string> a = ReplyAddress(replyTo, from)) return *a;
-  return std::string(from.substr(0, from.empty() ? 0 : from.size() - 1));
+MailAddress AddSenderEntry(std::string_view replyTo, std::string_view from) {
+  std::vector<MailAddress> list = ReplyAddresses(replyTo, from);
+  MailAddress entry{JoinAddresses(list), {}};
+  for (const MailAddress& m : list)
+    if (entry.name.empty()) entry.name = m.name;
+  return entry;
 }
 
 }  // namespace kesrow

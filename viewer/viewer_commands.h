@@ -8,11 +8,17 @@
 #include <string_view>
 
 #include "platform/core/clock.h"
+#include "store/address_parser.h"
 #include "store/saved_copy.h"
 
 namespace kesrow {
 
 inline constexpr const char* kAddSenderTitle = "Add to Address Book";
+// Prev or Next onto a web-mail message whose text has not been fetched.
+inline constexpr const char* kPrevNotDownloadedText =
+    "The previous message's text has not been downloaded yet.";
+inline constexpr const char* kNextNotDownloadedText =
+    "The next message's text has not been downloaded yet.";
 
 // "Saved from Kesrow Mail at " and the date, then the Subject and From lines and an empty
 // line, each line ending CR LF.
@@ -28,8 +34,7 @@ std::optional<int64_t> NextMessageNumber(std::string_view msgNumb, int64_t tocLe
 
 // Add: the prompt for the nickname of `address`.
 std::string AddSenderPrompt(std::string_view address);
-// The address Add stores: the sender's address, or, for a From field whose brackets give
-// none, that field without its last character.
-std::string AddSenderAddress(std::string_view replyTo, std::string_view from);
+// What Add stores: the addresses a reply goes to, and the first of their display names.
+MailAddress AddSenderEntry(std::string_view replyTo, std::string_view from);
 
 }  // namespace kesrow

@@ -95,11 +95,20 @@ TEST(ViewerCommandsTest, PrevAndNextNeverLeaveTheMailbox) {
   }
 }
 
-TEST(ViewerCommandsTest, AddStoresTheSendersAddress) {
-  EXPECT_EQ(AddSenderAddress("", "Ann <ann@x.test>"), "ann@x.test");
-  EXPECT_EQ(AddSenderAddress("<r@x.test>", "Ann <ann@x.test>"), "r@x.test");
-  // Brackets that give no address: the field without its last character.
-  EXPECT_EQ(AddSenderAddress("", "Ann>"), "Ann");
+TEST(ViewerCommandsTest, AddStoresTheSendersAddressAndName) {
+  struct Case {
+    const char *replyTo, *from, *address, *name;
+  } cases[] = {
+      {"", "Ann <ann@x.test>", "ann@x.test", "Ann"},
+      {"<r@x.test>", "Ann <ann@x.test>", "r@x.test", ""},
+      {"Doe, John <jdoe@corp.example>", "", "jdoe@corp.example", "Doe, John"},
+      {"a@x.test, Bee <b@y.test>", "", "a@x.test, b@y.test", "Bee"},
+  };
+  for (const Case& c : cases) {
+    MailAddress e = AddSenderEntry(c.replyTo, c.from);
+    EXPECT_EQ(e.address, c.address) << c.replyTo << c.from;
+    EXPECT_EQ(e.name, c.name) << c.replyTo << c.from;
+  }
   EXPECT_EQ(AddSenderPrompt("a@x.test"),
             "Nickname for address book entry with the email address a@x.test?");
 }

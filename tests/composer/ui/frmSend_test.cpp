@@ -161,7 +161,7 @@ TEST_F(FrmSendTest, LoadAppliesTheOptionsTextsAndFonts) {
   EXPECT_FALSE(off.lblSize.Visible());
 }
 
-TEST_F(FrmSendTest, ActivationRefillsNicknamesAndSignaturesKeepingTheTypedText) {
+TEST_F(FrmSendTest, ActivationRefillsNicknamesAndKeepsTheTypedTextAndTheChosenSignature) {
   const std::string book = DataFolder + "kradd.ini";
   for (int i = 0; i < 3; ++i)
     WriteIni("Index", "Nick" + std::to_string(i), "nick" + std::to_string(i), book);
@@ -184,9 +184,24 @@ TEST_F(FrmSendTest, ActivationRefillsNicknamesAndSignaturesKeepingTheTypedText) 
   w.cboSig.SetListIndex(1);
   other.SetFocus();
   w.SetFocus();
-  EXPECT_EQ(w.cboSig.ListIndex(), 0);  // the choice resets to the first signature
+  EXPECT_EQ(w.cboSig.ListIndex(), 1);  // the user's choice stays
   EXPECT_EQ(w.txtTo.ListCount(), 4);
   EXPECT_EQ(w.txtTo.Text(), "typed, text");
+
+  // The signatures changed meanwhile: the list follows, the chosen one stays chosen
+  // where it now stands, and a removed one gives way to the first.
+  WriteSetting("NSig", std::string("3"));
+  WriteSetting("Sig1", std::string("Home"));
+  WriteSetting("Sig2", std::string("Work"));
+  other.SetFocus();
+  w.SetFocus();
+  ASSERT_EQ(w.cboSig.ListCount(), 3);
+  EXPECT_EQ(w.cboSig.Text(), "Work");
+  WriteSetting("NSig", std::string("2"));
+  other.SetFocus();
+  w.SetFocus();
+  ASSERT_EQ(w.cboSig.ListCount(), 2);
+  EXPECT_EQ(w.cboSig.ListIndex(), 0);
 }
 
 TEST_F(FrmSendTest, ResizeKeepsTheMinimumAndLaysOutTheBody) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "composer/send_command.h"
 #include "mainwin/window_openers.h"
 #include "tests/support/fake_mail_servers.h"
 #include "tests/support/fake_socket.h"
@@ -25,8 +26,11 @@ class ReplyForwardUiTest : public test::ViewerTest {
     InstallTransfer(&transfer);
     TransferState = Idle;
     SendQueue.clear();
-    WriteSetting("A1", std::string("pop.x.test, smtp.x.test:2525"));
-    WriteSetting("R1", std::string("me@x.test"));
+    // The viewer's account 3 and the main window's account 1 send differently.
+    WriteSetting("A3", std::string("pop.x.test, smtp.x.test:2525"));
+    WriteSetting("R3", std::string("me@x.test"));
+    WriteSetting("A1", std::string("pop.one.test, smtp.one.test:2626"));
+    WriteSetting("R1", std::string("one@one.test"));
   }
   void TearDown() override {
     test::ViewerTest::TearDown();
@@ -67,21 +71,29 @@ TEST_F(ReplyForwardUiTest, ReplyOpensAQuotingComposerForTheViewersAccountAndClos
   EXPECT_EQ(r.body, "Ann <ann@x.test> writes:\r\n\r\n> a\r\n> \r\n> b\r\n\r\n");
   EXPECT_FALSE(r.bodyIsRtf);
   EXPECT_EQ(r.tag, "3");
-  EXPECT_EQ(r.caret, 6u + 127u);
+  EXPECT_EQ(r.caret, r.body.size());
   EXPECT_TRUE(Viewers().empty());
 }
 
-TEST_F(ReplyForwardUiTest, ReplyWithoutAnAddressIsLoggedAndOpensNothing) {
-  frmDisp& v = Open(Message("Ann>", "text"));
-  Press(v, "Redo");
-  EXPECT_TRUE(composers.empty());
-  ASSERT_EQ(prompter.MsgBoxTexts().size(), 1u);
-  EXPECT_NE(prompter.MsgBoxTexts()[0].find("tlbClick"), std::string::npos);
-  EXPECT_EQ(Viewers().size(), 1u);
+// A named Reply-To: the composer gets the bare address, which its Send takes as it is.
+TEST_F(ReplyForwardUiTest, ReplyToANamedAddressGoesToTheAddress) {
+  for (const char* replyTo :
+       {"Discussion list <list@lists.example.org>", "Doe, John <list@lists.example.org>"}) {
+    MsgRecord m = Message("Ann <ann@x.test>", "text");
+    m.ReplyTo = replyTo;
+    Press(Open(m), "Redo");
+    ASSERT_FALSE(composers.empty());
+    EXPECT_EQ(composers.back().to, "list@lists.example.org") << replyTo;
+    Recipients sent = ExpandRecipients(composers.back().to, "");
+    EXPECT_FALSE(sent.box) << replyTo;
+    EXPECT_EQ(sent.list, "list@lists.example.org");
+  }
+  EXPECT_TRUE(prompter.shown.empty());
 }
 
-TEST_F(ReplyForwardUiTest, ResendFillsAComposerFromTheCopyForTheCurrentAccount) {
-  frmDisp& rich = Open(test::LoadFixture("outbox_copy.eml"));
+TEST_F(ReplyForwardUiTest, ResendFillsAComposerFromTheCopyForTheAccountItRecords) {
+  for (int i = 0; i < 3; ++i) WriteSetting("E" + std::to_string(i), "Account " + std::to_string(i));
+  frmDisp& rich = Open(test::LoadFixture("outbox_copy.eml"));  // sent from account 2
   Press(rich, "Redo");  // disabled for a copy
   EXPECT_TRUE(composers.empty());
   Press(rich, "Forward");
@@ -91,24 +103,27 @@ TEST_F(ReplyForwardUiTest, ResendFillsAComposerFromTheCopyForTheCurrentAccount) 
   EXPECT_TRUE(composers[0].bodyIsRtf);
   EXPECT_EQ(composers[0].body.rfind("{\\rtf", 0), 0u);
   EXPECT_NE(composers[0].body.find("\\b rich"), std::string::npos);
-  EXPECT_EQ(composers[0].tag, "1");
+  EXPECT_EQ(composers[0].tag, "2");
   EXPECT_FALSE(composers[0].caret);
   EXPECT_TRUE(Viewers().empty());
 
-  MsgRecord plain = Message("me@x.test> 1", "Plain words");
+  // Its account was removed since: the Outbox's own sender.
+  MsgRecord plain = Message("me@x.test> 7", "Plain words");
   plain.ReplyTo = "OUTBOX1990";
-  frmDisp& v = Open(plain);
+  View(plain, 0, 0);
+  frmDisp& v = *Viewers().back();
   v.txtRecv.SetText("Plain words, edited");  // a copy's body can be changed before it goes
   Press(v, "Forward");
   ASSERT_EQ(composers.size(), 2u);
   EXPECT_FALSE(composers[1].bodyIsRtf);
   EXPECT_EQ(composers[1].body, "Plain words, edited");
   EXPECT_EQ(composers[1].to, "me@x.test");
+  EXPECT_EQ(composers[1].tag, "0");
   EXPECT_TRUE(prompter.shown.empty());
   EXPECT_EQ(socket.connects, 0);
 }
 
-TEST_F(ReplyForwardUiTest, ForwardAsksThenQueuesTheTextAndSendsItThroughTheAccountsServer) {
+TEST_F(ReplyForwardUiTest, ForwardAsksThenQueuesTheTextAndSendsItThroughTheViewersAccount) {
   frmDisp& v = Open(Message("Ann <ann@x.test>", "Shown text\r\nline two"));
   prompter.inputAnswers.push_back("bob@y.test, cy@z.test");
   Press(v, "Forward");
@@ -118,7 +133,7 @@ TEST_F(ReplyForwardUiTest, ForwardAsksThenQueuesTheTextAndSendsItThroughTheAccou
   ASSERT_EQ(SendQueue.size(), 1u);
   const QueuedSendJob& queued = SendQueue.front();
   EXPECT_EQ(queued.job.recipients, "bob@y.test, cy@z.test");
-  EXPECT_EQ(queued.job.account, "1");
+  EXPECT_EQ(queued.job.account, "3");
   EXPECT_EQ(queued.job.headerLine, "Subject: (Fwd) Lunch");
   EXPECT_EQ(socket.connects, 1);
   EXPECT_EQ(socket.RemoteHost(), "smtp.x.test");
@@ -142,7 +157,7 @@ TEST_F(ReplyForwardUiTest, AForwardThatStopsChangesNothing) {
   struct Case {
     const char* name;
     std::optional<std::string> answer;
-    const char* smtpSetting;  // A1 without an outgoing server, and this as smtp
+    const char* smtpSetting;  // A3 without an outgoing server, and this as smtp
     std::vector<std::string> boxes;
   } cases[] = {
       {"cancel", std::nullopt, nullptr, {}},
@@ -155,7 +170,7 @@ TEST_F(ReplyForwardUiTest, AForwardThatStopsChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.smtpSetting) {
-      WriteSetting("A1", std::string("pop.x.test"));
+      WriteSetting("A3", std::string("pop.x.test"));
       WriteSetting("smtp", std::string(c.smtpSetting));
     }
     prompter.shown.clear();

@@ -286,10 +286,21 @@ TEST_F(ViewerPagingTest, AViewerOfASearchHitPagesInItsOwnMailbox) {
   EXPECT_EQ(Viewers().size(), 1u);
 }
 
-TEST_F(ViewerPagingTest, APlaceholderNeighbourClosesTheViewer) {
+// A web-mail message whose text is not fetched opens no viewer: this one stays and says so.
+TEST_F(ViewerPagingTest, APlaceholderNeighbourKeepsTheViewerAndSaysWhy) {
   ASSERT_TRUE(SaveMsg(3, 3, Message("Web", " HM\r\n")));
-  Press(OpenStored(2), "Next");
-  EXPECT_TRUE(Viewers().empty());
+  ASSERT_TRUE(SaveMsg(3, 4, Message("S4", "body 4")));
+  frmDisp& before = OpenStored(2);
+  Press(before, "Next");
+  ASSERT_EQ(Viewers().size(), 1u);
+  EXPECT_EQ(Viewers().back(), &before);
+  EXPECT_EQ(before.StatusBar1.Panels(1).Text(), kNextNotDownloadedText);
+  before.Unload();
+  frmDisp& after = OpenStored(4);
+  Press(after, "Prev");
+  ASSERT_EQ(Viewers().size(), 1u);
+  EXPECT_EQ(Viewers().back(), &after);
+  EXPECT_EQ(after.StatusBar1.Panels(1).Text(), kPrevNotDownloadedText);
 }
 
 // Add, with the address book file as the slots leave it.
@@ -313,7 +324,7 @@ TEST_F(ViewerCommandsUiTest, AddWritesTheFirstFreeSlot) {
     EXPECT_EQ(prompter.shown.back().text,
               "Nickname for address book entry with the email address bob@x.test?");
     EXPECT_EQ(prompter.shown.back().title, "Add to Address Book");
-    EXPECT_EQ(ReadEntry(c.slot), (AddressEntry{"bobby", "", "bob@x.test", "", ""})) << c.slot;
+    EXPECT_EQ(ReadEntry(c.slot), (AddressEntry{"bobby", "Bob", "bob@x.test", "", ""})) << c.slot;
     v.Unload();
   }
   // An empty answer or a cancel writes nothing.

@@ -17,6 +17,7 @@
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
 #include "store/mime_charset.h"
+#include "store/outbox_copy.h"
 #include "store/outgoing_text.h"
 #include "store/quoted_printable.h"
 #include "store/text_helpers.h"
@@ -266,8 +267,8 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
   copy.Header += "\r\nDate: " + copy.Date;
 
   plan.job.recipients = std::move(recipients.list);
-  plan.job.account = account;
-  plan.job.headerLine = "Subject: " + subject;
+  plan.job.account = n;
+  plan.job.subject = subject;
   plan.job.body = std::move(entity);
   plan.outboxBodyAt = blank + 4;
   return plan;

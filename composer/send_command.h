@@ -71,7 +71,7 @@ struct SendPlan {
   int64_t account = 0;         // the sending account (0 when the window had none)
   std::string server;          // its outgoing server text, "host" or "host:port"
   bool queueMode = false;
-  SendJob job;                 // recipients expanded, "Subject: ...", the outgoing body
+  SendJob job;                 // recipients expanded, the subject, the outgoing body
   MsgRecord outboxCopy;        // To, ReplyTo, Subject, Date and Header set; Body stays empty:
                                // the copy's body is the tail of job.body (OutboxBody)
   size_t outboxBodyAt = 0;     // where in job.body the copy's body begins

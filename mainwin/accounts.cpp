@@ -13,6 +13,7 @@
 #include "store/ini_access.h"
 #include "store/mailbox_lock.h"
 #include "store/mailbox_store.h"
+#include "store/outbox_copy.h"
 #include "store/password_scramble.h"
 #include "store/settings.h"
 #include "store/value_text.h"
@@ -29,14 +30,12 @@ void ClearAccountValues(int n) {
   for (char letter : kAccountLetters) DeleteSetting(Key(letter, n));
 }
 
-// The stored number without its fraction; nullopt when it is no number or
-// beyond what an int holds.
-std::optional<int> WholeNumber(const std::string& text) {
-  auto v = NumberFromText(text);
-  if (!v || *v <= static_cast<double>(std::numeric_limits<int>::min()) - 1.0 ||
-      *v >= static_cast<double>(std::numeric_limits<int>::max()) + 1.0) {
+// A stored account number, interval or count, read as the index's numbers are; nullopt
+// also for a value beyond an int, which cut to an int would name another account.
+std::optional<int> StoredInt(const std::string& text) {
+  std::optional<int64_t> v = DecimalFromText(text);
+  if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
     return std::nullopt;
-  }
   return static_cast<int>(*v);
 }
 
@@ -70,7 +69,7 @@ void RenumberFilterTargets(int k) {
     if (!FilterHasKeyword(section, file)) break;
     for (auto [target, enable] : {std::pair{filter_key::kCopyTarget, filter_key::kCopyOn},
                                   std::pair{filter_key::kMoveTarget, filter_key::kMoveOn}}) {
-      auto t = WholeNumber(ReadIni(section, target, file));
+      auto t = StoredInt(ReadIni(section, target, file));
       if (!t) continue;
       if (*t == k) {
         WriteIni(section, enable, std::string("0"), file);
@@ -83,7 +82,7 @@ void RenumberFilterTargets(int k) {
 
 void RenumberDefault(int k) {
   const std::string stored = ReadSetting("Def");
-  auto def = WholeNumber(stored);
+  auto def = StoredInt(stored);
   if (!IsSet(stored) || !def) return;
   if (*def == k)
     DeleteSetting("Def");
@@ -121,14 +120,14 @@ AccountBoxes ReadAccountBoxes(int n) {
   if (set(v = ReadSetting(Key('U', n)))) b.user = v;
   if (set(v = ReadSetting(Key('P', n)))) b.password = Decrypt(v, /*silent=*/false);
   if (set(v = ReadSetting(Key('I', n)))) {
-    auto i = WholeNumber(v);
+    auto i = StoredInt(v);
     // A value the scroll bar cannot take leaves it at 0.
     if (i && *i >= 0 && *i <= 60) b.interval = *i;
   }
   if (set(v = ReadSetting(Key('A', n)))) b.server = v;
   if (set(v = ReadSetting(Key('S', n)))) b.sound = v;
   v = ReadSetting("Def");
-  auto def = WholeNumber(v);
+  auto def = StoredInt(v);
   b.isDefault = set(v) && def && *def == n;
   return b;
 }
@@ -198,15 +197,12 @@ bool RenameAccount(int n, const std::string& rowText) {
 bool OutboxQueuesAccountsFrom(int k) {
   const std::string file = IndexFilePath(0);
   if (!FileExists(file)) return false;
-  auto length = WholeNumber(ReadIni("Main", "Length", file));
+  auto length = StoredInt(ReadIni("Main", "Length", file));
   if (!length) return false;
   for (int m = 0; m < *length; ++m) {
     std::string section = "Msg" + std::to_string(m);
     if (ReadIni(section, "Flag", file) != "Q") continue;
-    std::string from = ReadIni(section, "From", file);
-    size_t at = from.find("> ");
-    if (at == std::string::npos) continue;
-    auto account = WholeNumber(from.substr(at + 2));
+    auto account = OutboxCopyAccount(ReadIni(section, "From", file));
     if (account && *account >= k) return true;
   }
   return false;

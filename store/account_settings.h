@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace kesrow {
 
@@ -17,9 +16,5 @@ std::string OutgoingServer(int64_t account);
 std::string ReturnAddress(int64_t account);
 // N<n> when it is set, else Name when that is; "" when neither is.
 std::string SenderName(int64_t account);
-
-// The Reply-To of the composer's copy in the Outbox begins with this, followed by "1" for
-// a rich-text message, else "0". Every Outbox copy stored so far carries it.
-inline constexpr std::string_view kOutboxMarker = "OUTBOX199";
 
 }  // namespace kesrow

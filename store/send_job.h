@@ -3,19 +3,19 @@
 // or read it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kesrow {
 
 struct SendJob {
   std::string recipients;  // addresses separated by ","
-  std::string account;     // AccountIndex of the sending account, decimal
-  std::string headerLine;  // one header line, e.g. "Subject: ..."
+  int64_t account = 0;     // AccountIndex of the sending account
+  std::string subject;     // goes out as the header line "Subject: " and this
   std::string body;        // further header lines, an empty line, the text
+  // The Message-Id ("<...>") of an earlier delivery of this message, which a second one
+  // keeps; empty: the session makes one.
+  std::string messageId = {};
 };
-
-// The index key of an Outbox copy that holds its job's recipients, as the composer expanded
-// them (the copy's To keeps what was typed). Send Queued Messages sends to these.
-inline constexpr const char* kOutboxRecipientsKey = "Rcpt";
 
 }  // namespace kesrow

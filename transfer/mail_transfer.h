@@ -293,7 +293,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int64_t batchStartMs_ = 0;  // when the oldest held-back message was stored
 
   int64_t sendAccount_ = -1;
-  std::string jobRecipients_, headerLine_, bodyText_;
+  std::string jobRecipients_, jobSubject_, bodyText_;
   size_t bodySent_ = 0;  // bytes of bodyText_ already sent
   size_t rcptIndex_ = 0;
   int slicePending_ = 0;

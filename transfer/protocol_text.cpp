@@ -108,14 +108,19 @@ std::string Two(int v) {
 
 }  // namespace
 
-std::string MessageIdLine(const LocalTime& t, std::string_view host, uint64_t counter,
-                          uint32_t randomPart) {
+std::string MessageId(const LocalTime& t, std::string_view host, uint64_t counter,
+                      uint32_t randomPart) {
   char rnd[16];
   std::snprintf(rnd, sizeof rnd, "%08x", static_cast<unsigned>(randomPart));
-  return "Message-Id: <" + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
+  return "<" + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
          "." + std::to_string(kVersionRevision) + ".32." + Two(t.month) + Two(t.day) +
          std::to_string(t.year) + Two(t.hour) + Two(t.minute) + Two(t.second) + "." +
          std::to_string(counter) + "." + rnd + "@" + std::string(host) + ">";
+}
+
+std::string MessageIdLine(const LocalTime& t, std::string_view host, uint64_t counter,
+                          uint32_t randomPart) {
+  return "Message-Id: " + MessageId(t, host, counter, randomPart);
 }
 
 std::string XMailerLine() {

@@ -48,6 +48,9 @@ std::string HostWithoutPort(std::string_view server);
 // Header lines of an outgoing message, each without its line end.
 // "<0.8.0.32.MMDDYYYYhhmmss.<counter>.<random>@host>": the visible form with a per-run
 // counter and a random part, so that two messages of the same second differ.
+std::string MessageId(const LocalTime& t, std::string_view host, uint64_t counter,
+                      uint32_t randomPart);
+// "Message-Id: " and that.
 std::string MessageIdLine(const LocalTime& t, std::string_view host, uint64_t counter,
                           uint32_t randomPart);
 std::string XMailerLine();

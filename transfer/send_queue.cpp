@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/core/ascii.h"
 #include "store/account_settings.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
+#include "store/outbox_copy.h"
 #include "store/text_helpers.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/transfer_internal.h"
@@ -37,7 +39,30 @@ std::string ContentLines(const std::string& header) {
   return out;
 }
 
+// Where the copy a queued job stands for is now: at its hint, else below it, as messages
+// before it may have been removed from the mailbox meanwhile; -1 when it is gone.
+int64_t OutboxCopyRow(const OutboxTag& tag) {
+  if (tag.msgId.empty()) return -1;
+  if (tag.hint >= 0 && ReadToc(SectionName(tag.hint), "MsgID", tag.mailbox) == tag.msgId) return tag.hint;
+  int64_t last = GetTocLength(tag.mailbox) - 1;
+  for (int64_t i = tag.hint >= 0 ? std::min(tag.hint, last) : last; i >= 0; --i)
+    if (ReadToc(SectionName(i), "MsgID", tag.mailbox) == tag.msgId) return i;
+  return -1;
+}
+
+// A Message-Id as the session makes them: "<", no blank or control, ">". Anything else kept
+// beside a copy (edited by hand) is not sent; the copy gets a new one.
+bool IsKeptMessageId(std::string_view id) {
+  if (id.size() < 3 || id.front() != '<' || id.back() != '>') return false;
+  return std::none_of(id.begin(), id.end(), [](char c) { return c == ' ' || IsControl(c); });
+}
+
 }  // namespace
+
+void KeepOutboxMessageId(const OutboxTag& tag, const std::string& messageId) {
+  int64_t m = OutboxCopyRow(tag);
+  if (m >= 0) WriteToc(SectionName(m), kOutboxMessageIdKey, messageId, tag.mailbox);
+}
 
 // ---------------------------------------------------------------------------------------
 // The queue and the Outbox copies of its jobs
@@ -69,18 +94,7 @@ void MailTransfer::QueueSendJob(SendJob job, const std::string& outboxMsgId,
 }
 
 void MailTransfer::SetOutboxFlag(const OutboxTag& tag, const std::string& flag) {
-  int64_t m = -1;
-  if (tag.hint >= 0 && ReadToc(SectionName(tag.hint), "MsgID", tag.mailbox) == tag.msgId) {
-    m = tag.hint;
-  } else {
-    // Messages may have been removed from the mailbox meanwhile: the copy moved down.
-    int64_t last = GetTocLength(tag.mailbox) - 1;
-    for (int64_t i = tag.hint >= 0 ? std::min(tag.hint, last) : last; i >= 0; --i)
-      if (ReadToc(SectionName(i), "MsgID", tag.mailbox) == tag.msgId) {
-        m = i;
-        break;
-      }
-  }
+  int64_t m = OutboxCopyRow(tag);
   if (m < 0) return;
   WriteToc(SectionName(m), "Flag", flag, tag.mailbox);
   if (view_.SelectedAccount() == tag.mailbox) RaiseMailboxChanged();
@@ -129,25 +143,22 @@ void MailTransfer::mnuQueue_Click() {
       MsgRecord msg;
       if (ReadMsg(n, i, msg, /*markRead=*/false, /*decipher=*/false) != ReadOutcome::Read) continue;
       // Only the composer's copies, sent from an account that exists.
-      if (!StartsWith(msg.ReplyTo, kOutboxMarker)) continue;
-      size_t p = msg.From.find("> ");
-      if (p == std::string::npos) continue;
-      std::string a = TrimBlanks(msg.From.substr(p + 2));
-      std::optional<uint64_t> account = DigitsValue(a);
-      if (!account || static_cast<int64_t>(*account) >= accounts) continue;
+      if (!IsOutboxCopy(msg.ReplyTo)) continue;
+      std::optional<int64_t> account = OutboxCopyAccount(msg.From);
+      if (!account || *account >= accounts) continue;
       // The copy goes out with its content lines in front of its text, as it was composed.
       std::string body = ContentLines(msg.Header) + kEol + msg.Body;
-      if (sendAccount_ == -1) sendAccount_ = static_cast<int64_t>(*account);
+      if (sendAccount_ == -1) sendAccount_ = *account;
       // The recipients the composer expanded; a copy stored without them goes to its To.
       std::string recipients = ReadTocWhole(section, kOutboxRecipientsKey, n);
       if (recipients.empty()) recipients = msg.To;
-      QueueTagged({recipients, a, "Subject: " + msg.Subject, body}, id, "R", i, n);
+      // The Message-Id of an earlier delivery; a copy that never went out has none.
+      std::string messageId = ReadTocWhole(section, kOutboxMessageIdKey, n);
+      if (!IsKeptMessageId(messageId)) messageId.clear();
+      QueueTagged({recipients, *account, msg.Subject, body, std::move(messageId)}, id, "R", i, n);
     }
     // Jobs left by a send that failed or was cancelled go out with these.
-    if (sendAccount_ == -1 && !SendQueue.empty()) {
-      std::string a = TrimBlanks(SendQueue.front().job.account);
-      sendAccount_ = a.size() < 18 ? DecimalFromText(a).value_or(0) : 0;
-    }
+    if (sendAccount_ == -1 && !SendQueue.empty()) sendAccount_ = SendQueue.front().job.account;
     if (sendAccount_ == -1) return;
     if (busy_) {
       // They wait for the running transfer, as a Send does.

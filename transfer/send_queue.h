@@ -16,6 +16,11 @@ struct OutboxTag {
   int64_t mailbox = 0;
 };
 
+// Writes the Message-Id a job first goes out with beside its Outbox copy (tag), where Send
+// Queued Messages finds it again; nothing for a job without a copy. A copy that cannot be
+// written to keeps none: a second delivery of it gets a new one.
+void KeepOutboxMessageId(const OutboxTag& tag, const std::string& messageId);
+
 // One entry of SendQueue. The job's fields are kept apart, so no text inside them (a
 // quoted or forwarded message included) can pass for the start or end of another job.
 struct QueuedSendJob {

@@ -62,19 +62,21 @@ std::string ToField(std::string_view field) {
   return out;
 }
 
-// "Name: value" with its value as EncodeHeaderText gives it.
-std::string HeaderLine(std::string_view line) {
-  size_t colon = line.find(": ");
-  if (colon == std::string_view::npos) return std::string(line);
-  return std::string(line.substr(0, colon + 2)) + EncodeHeaderText(line.substr(colon + 2), colon + 2);
+// "Subject: " and the subject as EncodeHeaderText gives it.
+std::string SubjectLine(std::string_view subject) {
+  constexpr std::string_view kName = "Subject: ";
+  return std::string(kName) + EncodeHeaderText(subject, kName.size());
 }
 
 }  // namespace
 
 std::string SmtpHeaderBlock(const SendJob& job, const SmtpMessageContext& c) {
   std::string out;
-  out.reserve(512 + job.recipients.size() * 2 + job.headerLine.size() * 3);
-  out.append(MessageIdLine(c.now, c.host, c.counter, c.randomPart)).append(kEol);
+  out.reserve(512 + job.recipients.size() * 2 + job.subject.size() * 3);
+  if (job.messageId.empty())
+    out.append(MessageIdLine(c.now, c.host, c.counter, c.randomPart)).append(kEol);
+  else
+    out.append("Message-Id: ").append(job.messageId).append(kEol);
   out.append(XMailerLine()).append(kEol);
   out.append(DateLine(c.now)).append(kEol);
   out.append("Reply-to: ").append(c.sender).append(kEol);
@@ -83,7 +85,7 @@ std::string SmtpHeaderBlock(const SendJob& job, const SmtpMessageContext& c) {
   out.append("From:\t");
   if (!c.senderName.empty()) out.append(EncodeDisplayName(c.senderName, 6)).append(" ");
   out.append("<").append(c.sender).append(">").append(kEol);
-  out.append(HeaderLine(job.headerLine)).append(kEol);
+  out.append(SubjectLine(job.subject)).append(kEol);
   return out;
 }
 

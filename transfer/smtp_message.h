@@ -1,5 +1,5 @@
 // The bytes of an outgoing message as the SMTP session puts them into DATA (before
-// dot-stuffing): its header block, the job's header line and its body. One pure function,
+// dot-stuffing): its header block, the job's subject line and its body. One pure function,
 // so that the session and the programs that show or check a composed message agree.
 #pragma once
 
@@ -21,9 +21,10 @@ struct SmtpMessageContext {
   std::string senderName;   // the account's sender name; empty for none
 };
 
-// Message-Id, X-Mailer, Date, Reply-to, Mime-Version, To (display names that are not
-// ASCII as encoded-words), From (the name as EncodeDisplayName gives it), the job's
-// header line (its value as EncodeHeaderText gives it), each line with CR LF.
+// Message-Id (the job's own when it has one, else made from the context), X-Mailer, Date,
+// Reply-to, Mime-Version, To (display names that are not ASCII as encoded-words), From (the
+// name as EncodeDisplayName gives it), Subject (the job's subject as EncodeHeaderText gives
+// it), each line with CR LF.
 std::string SmtpHeaderBlock(const SendJob& job, const SmtpMessageContext& context);
 // The header block, then the body with every bare CR and LF made CR LF.
 std::string SmtpMessageData(const SendJob& job, const SmtpMessageContext& context);

@@ -77,16 +77,15 @@ bool MailTransfer::TakeNextJob() {
     job_.present = true;
     job_.serial = head.serial;
     jobRecipients_ = head.job.recipients;
-    std::string account = TrimBlanks(head.job.account);
-    if (account.size() < 18) sendAccount_ = DecimalFromText(account).value_or(sendAccount_);
-    headerLine_ = head.job.headerLine;
+    sendAccount_ = head.job.account;
+    jobSubject_ = head.job.subject;
     const std::string& body = head.job.body;  // read before the job can leave the queue
 
     std::string sender = ReturnAddress(sendAccount_);
     std::string name = SenderName(sendAccount_);
 
     const std::pair<const std::string*, const char*> fields[] = {
-        {&jobRecipients_, "the recipients"}, {&headerLine_, "the header line"},
+        {&jobRecipients_, "the recipients"}, {&jobSubject_, "the header line"},
         {&sender, "the return address"},     {&name, "the sender name"}};
     for (auto& [value, what] : fields) {
       if (HasLineBreakOrNul(*value)) {
@@ -130,7 +129,7 @@ void MailTransfer::RefuseSmtp(const std::string& reply, bool blank, bool jobRepl
 void MailTransfer::RefuseCurrentMessage(const std::string& reply) {
   SendResult = SendFailed;
   RefusedMessage r;
-  r.subject = StartsWith(headerLine_, "Subject: ") ? headerLine_.substr(9) : headerLine_;
+  r.subject = jobSubject_;
   if (TrimBlanks(r.subject).empty()) r.subject = txt::kRefusedNoSubject;
   for (char c : reply) r.reply += c == '\r' || c == '\n' ? ' ' : c;
   r.reply = TrimBlanks(r.reply);
@@ -163,9 +162,24 @@ void MailTransfer::SendHeaderBlock() {
   c.randomPart = random().Next();
   c.sender = job_.sender;
   c.senderName = job_.senderName;
+  // A message that went out before (its session failed after the data, or the program
+  // ended before the server's acceptance was recorded) keeps the Message-Id it had, so the
+  // receiver can tell a second delivery. A new one is kept with the job and its Outbox copy
+  // before any of the data goes out.
+  QueuedSendJob* head = job_.present && !SendQueue.empty() && SendQueue.front().serial == job_.serial
+                            ? &SendQueue.front()
+                            : nullptr;
+  SendJob job{jobRecipients_, sendAccount_, jobSubject_, {}, head ? head->job.messageId : ""};
+  if (job.messageId.empty()) {
+    job.messageId = MessageId(c.now, c.host, c.counter, c.randomPart);
+    if (head) {
+      head->job.messageId = job.messageId;
+      KeepOutboxMessageId(head->outbox, job.messageId);
+    }
+  }
   // Stuffed apart from the body: the block ends with a line end, so the two together are
   // the message's data stuffed whole.
-  Send(DotStuff(SmtpHeaderBlock({jobRecipients_, {}, headerLine_, {}}, c)));
+  Send(DotStuff(SmtpHeaderBlock(job, c)));
 }
 
 void MailTransfer::SendNextSlice() {

@@ -10,6 +10,7 @@
 #include "store/encoded_words.h"
 #include "platform/core/error_log.h"
 #include "store/globals.h"
+#include "store/outbox_copy.h"
 #include "store/quoted_printable.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"

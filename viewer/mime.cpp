@@ -1,6 +1,5 @@
 #include "viewer/mime.h"
 
-#include "store/account_settings.h"
 #include "store/encoded_words.h"
 #include "store/mime_parameters.h"
 #include "store/text_helpers.h"
@@ -239,7 +238,5 @@ bool IsWebMailPlaceholder(std::string_view body) {
   while (e > b && space(body[e - 1])) --e;
   return body.substr(b, e - b) == "HM";
 }
-
-bool IsOutboxCopy(std::string_view replyTo) { return replyTo.starts_with(kOutboxMarker); }
 
 }  // namespace kesrow

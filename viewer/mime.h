@@ -64,7 +64,5 @@ std::string SafeLeafName(std::string_view name);
 
 // A stored web-mail message whose text has not been fetched: the body, trimmed, is "HM".
 bool IsWebMailPlaceholder(std::string_view body);
-// The composer's own copy in the Outbox: Reply-To begins with kOutboxMarker.
-bool IsOutboxCopy(std::string_view replyTo);
 
 }  // namespace kesrow

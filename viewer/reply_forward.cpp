@@ -2,6 +2,7 @@
 
 #include "store/account_settings.h"
 #include "store/mime_charset.h"
+#include "store/outbox_copy.h"
 #include "store/outgoing_text.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
@@ -54,8 +55,8 @@ ForwardPlan BuildForward(std::string_view recipients, int64_t account, std::stri
     return plan;
   }
   plan.job.recipients = std::string(recipients);
-  plan.job.account = std::to_string(account);
-  plan.job.headerLine = "Subject: (Fwd) " + HeaderFieldText(subject);
+  plan.job.account = account;
+  plan.job.subject = "(Fwd) " + HeaderFieldText(subject);
   // Only the shown text goes out, as plain text in the charset its bytes call for.
   TextEntity entity = MakeTextEntity(MessageText(text));
   plan.job.body = entity.headLines + "\r\n" + entity.content;

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     run.view.rows = GetTocLength(0);
   } else {
     for (long i = 0; i < count; ++i)
-      QueueSendJob({to, "1", "Subject: bench " + std::to_string(i), body});
+      QueueSendJob({to, 1, "bench " + std::to_string(i), body});
   }
 
   auto start = std::chrono::steady_clock::now();

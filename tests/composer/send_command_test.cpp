@@ -17,6 +17,7 @@
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
 #include "store/mime_charset.h"
+#include "store/outbox_copy.h"
 #include "store/quoted_printable.h"
 #include "store/settings.h"
 #include "tests/support/fake_prompter.h"
@@ -98,8 +99,8 @@ TEST_F(SendTest, PlainFormWithTheJobAndTheCopy) {
   EXPECT_EQ(p.account, 1);
   EXPECT_EQ(p.server, "smtp.example.org:2525");
   EXPECT_EQ(p.job.recipients, "bob@example.net, carl@example.com");
-  EXPECT_EQ(p.job.account, "1");
-  EXPECT_EQ(p.job.headerLine, "Subject: Hello");
+  EXPECT_EQ(p.job.account, 1);
+  EXPECT_EQ(p.job.subject, "Hello");
   EXPECT_EQ(p.job.body, "Content-Type: text/plain;charset=us-ascii\r\n\r\nHi Carl,\r\nsee you.");
   const MsgRecord& c = p.outboxCopy;
   EXPECT_EQ(c.To, "Bob, carl@example.com");  // nicknames as typed
@@ -322,11 +323,11 @@ TEST_F(SendTest, WithoutAnAccountTheMessageGoesFromAccountZero) {
   SendPlan p = Build(d);
   ASSERT_FALSE(p.Stopped());
   EXPECT_EQ(p.account, 0);
-  EXPECT_EQ(p.job.account, "0");
+  EXPECT_EQ(p.job.account, 0);
   EXPECT_EQ(p.server, "zero.example.org");
   EXPECT_NE(p.outboxCopy.Header.find("<zero@example.org> 0\r\n"), std::string::npos);
   d.selectedAccount = 1;
-  EXPECT_EQ(Build(d).job.account, "1");
+  EXPECT_EQ(Build(d).job.account, 1);
 }
 
 TEST_F(SendTest, OutsideTextIsCleanedBeforeItIsBuilt) {
@@ -336,11 +337,11 @@ TEST_F(SendTest, OutsideTextIsCleanedBeforeItIsBuilt) {
   d.signatureOn = true;
   d.plainSignature = "s\x00ig\n"s;
   SendPlan p = Build(d);
-  EXPECT_EQ(p.job.headerLine, "Subject: Hi  Bcc: victim@example.org ");
+  EXPECT_EQ(p.job.subject, "Hi  Bcc: victim@example.org ");
   EXPECT_EQ(p.outboxCopy.Subject, "Hi  Bcc: victim@example.org ");
   EXPECT_EQ(p.job.body, "Content-Type: text/plain;charset=us-ascii\r\n\r\n"
                         "az\tb\r\nc\r\nd\r\n\r\ne\r\nsig\r\n");
-  for (const std::string* field : {&p.job.recipients, &p.job.account, &p.job.headerLine})
+  for (const std::string* field : {&p.job.recipients, &p.job.subject})
     EXPECT_EQ(field->find_first_of(std::string("\r\n\0", 3)), std::string::npos);
 }
 
@@ -438,7 +439,7 @@ TEST_F(SendTest, StoredCopyReadsBackAsSendQueuedNeedsIt) {
   EXPECT_EQ(ReadTocWhole("Msg0", kOutboxRecipientsKey, 0), "bob@example.net, carl@example.com");
   EXPECT_EQ(m.Subject, "Hello");
   EXPECT_EQ(m.ReplyTo, "OUTBOX1990");
-  EXPECT_EQ(m.From.substr(m.From.find("> ") + 2), "1");
+  EXPECT_EQ(OutboxCopyAccount(m.From), 1);
   EXPECT_EQ(QueuedBody(m), p.job.body);
 
   d.queueMode = true;
@@ -456,6 +457,32 @@ TEST_F(SendTest, StoredCopyReadsBackAsSendQueuedNeedsIt) {
   m = {};
   ASSERT_TRUE(GetMsg(0, 1, m));
   EXPECT_EQ(m.Body, MakeTextEntity("caf\xc3\xa9 =").content);
+}
+
+// Copies already in users' Outboxes carry this marker, and the viewer and Send Queued know
+// them by it: what the composer stores must keep it, whatever account or text mode.
+TEST_F(SendTest, StoredCopiesCarryTheOutboxMarkerAndTheirAccount) {
+  WriteSetting("A2", "pop, out.example.org");
+  WriteSetting("R2", "two@example.org");
+  struct Case {
+    bool rich;
+    const char* tag;
+    const char* replyTo;
+    int64_t account;
+  } cases[] = {{false, "1", "OUTBOX1990", 1}, {true, "2", "OUTBOX1991", 2}};
+  for (const Case& c : cases) {
+    Draft d = Plain();
+    d.richTextMode = c.rich;
+    d.richText = "{\\rtf1 x\\par }\r\n";
+    d.tag = c.tag;
+    StoredCopy s = StoreOutboxCopy(Build(d), 1);
+    ASSERT_TRUE(s.stored) << s.errorText;
+    MsgRecord m;
+    ASSERT_EQ(ReadMsg(0, GetTocLength(0) - 1, m, false, false), ReadOutcome::Read);
+    EXPECT_EQ(m.ReplyTo, c.replyTo);
+    EXPECT_TRUE(IsOutboxCopy(m.ReplyTo));
+    EXPECT_EQ(OutboxCopyAccount(m.From), c.account);
+  }
 }
 
 TEST_F(SendTest, FailedStoreQueuesNothing) {

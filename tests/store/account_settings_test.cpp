@@ -52,10 +52,5 @@ TEST(AccountSettingsTest, EachValueFallsBackToItsProgramWideSetting) {
   }
 }
 
-TEST(AccountSettingsTest, OutboxMarkerIsWhatStoredCopiesCarry) {
-  // Copies already in users' Outboxes begin with it: it cannot change.
-  EXPECT_EQ(kOutboxMarker, "OUTBOX199");
-}
-
 }  // namespace
 }  // namespace kesrow

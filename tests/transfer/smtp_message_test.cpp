@@ -18,7 +18,7 @@ SmtpMessageContext Context(std::string name = "Ann Sender") {
 }
 
 TEST(SmtpMessageData, AsciiGoesOutByteForByte) {
-  SendJob job{"Bob <b@y.test>, c@z.test", "1", "Subject: plain \"quoted\" (text)",
+  SendJob job{"Bob <b@y.test>, c@z.test", 1, "plain \"quoted\" (text)",
               "Content-Type: text/plain;charset=us-ascii\r\n\r\nline\nbare\r"};
   EXPECT_EQ(SmtpMessageData(job, Context()),
             "Message-Id: <0.8.0.32.03052024140309.4.0000004d@smtp.test>\r\n"
@@ -34,8 +34,8 @@ TEST(SmtpMessageData, AsciiGoesOutByteForByte) {
 }
 
 TEST(SmtpMessageData, NamesAndSubjectOutsideAsciiAreEncoded) {
-  SendJob job{"Jos\xC3\xA9 <j@y.test>, \"M\xC3\xBCller, K.\" <k@z.test>,b@y.test", "1",
-              "Subject: Caf\xC3\xA9 au lait", "\r\ntext"};
+  SendJob job{"Jos\xC3\xA9 <j@y.test>, \"M\xC3\xBCller, K.\" <k@z.test>,b@y.test", 1,
+              "Caf\xC3\xA9 au lait", "\r\ntext"};
   std::string data = SmtpMessageData(job, Context("Ren\xC3\xA9 Dupont"));
   EXPECT_NE(data.find("\r\nTo:\t=?utf-8?B?Sm9zw6k=?= <j@y.test>, =?utf-8?B?TcO8bGxlciwgSy4=?= "
                       "<k@z.test>,b@y.test\r\n"),

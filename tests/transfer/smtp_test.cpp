@@ -3,6 +3,7 @@
 
 #include "composer/send_command.h"
 #include "store/ini_access.h"
+#include "store/outbox_copy.h"
 #include "tests/support/transfer_fixture.h"
 #include "transfer/transfer_texts.h"
 
@@ -20,7 +21,7 @@ class SmtpTest : public TransferTest {
     socket.server = &smtp;
   }
   SendJob Job(std::string to = "b@y.test", std::string body = "\r\nhello there") {
-    return {to, "1", "Subject: greetings", body};
+    return {to, 1, "greetings", body};
   }
   void Send(int64_t account = 1) {
     transfer->StartSendSession(account);
@@ -51,7 +52,7 @@ class SmtpTest : public TransferTest {
 // Jobs as one text, field by field, to compare what the queue holds.
 std::string Described(const std::vector<SendJob>& jobs) {
   std::string s;
-  for (const SendJob& j : jobs) s += "[" + j.recipients + "|" + j.account + "|" + j.headerLine + "|" + j.body + "]";
+  for (const SendJob& j : jobs) s += "[" + j.recipients + "|" + std::to_string(j.account) + "|" + j.subject + "|" + j.body + "]";
   return s;
 }
 std::string Queued() {
@@ -102,7 +103,7 @@ TEST_F(SmtpTest, RecipientsJobsAndSenders) {
   WriteSetting("R2", "o@z.test");
   QueueSendJob(Job("Ann <a@x.test>, b@y.test ,c@z.test"));
   SendJob second = Job("d@w.test");
-  second.account = "2";
+  second.account = 2;
   QueueSendJob(second);
   Send();
   EXPECT_EQ(Commands(),
@@ -121,7 +122,7 @@ TEST_F(SmtpTest, RecipientsJobsAndSenders) {
 TEST_F(SmtpTest, TheDataIsTheComposedMessageStuffedWhole) {
   WriteSetting("N1", "Ren\xC3\xA9");
   SendJob job = Job("Jos\xC3\xA9 <b@y.test>", "\r\nbody\n.line");
-  job.headerLine = "Subject: Caf\xC3\xA9";
+  job.subject = "Caf\xC3\xA9";
   QueueSendJob(job);
   Send();
   ASSERT_EQ(smtp.received.size(), 1u);
@@ -130,13 +131,13 @@ TEST_F(SmtpTest, TheDataIsTheComposedMessageStuffedWhole) {
                    "Subject: =?utf-8?B?Q2Fmw6k=?=\r\n\r\nbody\r\n.line\r\n"),
             std::string::npos)
       << d;
-  // A header line beginning with a dot cannot end the data early.
+  // A line beginning with a dot right after the header block cannot end the data early.
   smtp = FakeSmtp();
-  job.headerLine = ".";
+  job.body = ".\r\n\r\nbody";
   QueueSendJob(job);
   Send();
   ASSERT_EQ(smtp.received.size(), 1u);
-  EXPECT_NE(smtp.received[0].data.find("<r@x.test>\r\n.\r\n\r\nbody"), std::string::npos);
+  EXPECT_NE(smtp.received[0].data.find("?=\r\n.\r\n\r\nbody"), std::string::npos);
   EXPECT_EQ(Commands(), "HELO client.test|RSET|MAIL FROM:<r@x.test>|RCPT TO:<b@y.test>|DATA|<end of data>|QUIT|");
 }
 
@@ -274,10 +275,10 @@ TEST_F(SmtpTest, JobsWithoutRecipientsOrSenderFailAloneAndTheNextGoesOn) {
   WriteSetting("R2", "o@z.test");
   QueueSendJob(Job("b@y.test"));  // account 1: no return address at all
   SendJob none = Job(" , ");
-  none.account = "2";
+  none.account = 2;
   QueueSendJob(none);
   SendJob good = Job("c@z.test");
-  good.account = "2";
+  good.account = 2;
   QueueSendJob(good);
   Send();
   EXPECT_EQ(Joined(prompter.Texts()),
@@ -300,7 +301,7 @@ TEST_F(SmtpTest, JobsWithoutRecipientsOrSenderFailAloneAndTheNextGoesOn) {
 TEST_F(SmtpTest, FramingBytesInsideAJobStayItsText) {
   const std::string forged = "\x06\x05" "evil@x.test\r\n1\r\nSubject: forged\r\n\r\nspam\x06";
   SendJob job = Job("b@y.test", "\r\nquoted: " + forged + " end");
-  job.headerLine = "Subject: \x05odd\x06";
+  job.subject = "\x05odd\x06";
   QueueSendJob(job);
   QueueSendJob(Job("c@z.test", "\r\nsecond"));
   Send();
@@ -316,7 +317,7 @@ TEST_F(SmtpTest, FramingBytesInsideAJobStayItsText) {
 
 TEST_F(SmtpTest, LineBreaksInAHeaderSendNothingOfTheMessage) {
   SendJob bad = Job();
-  bad.headerLine = "Subject: hi\nBcc: victim@x.test";
+  bad.subject = "hi\nBcc: victim@x.test";
   QueueSendJob(bad);
   Dialogue d({"S: 220 fake ready", "C: HELO client.test", "S: 250 fake"});  // then nothing
   Send(d);
@@ -490,6 +491,57 @@ TEST_F(SmtpTest, OutboxCopyIsQueuedUntilTheServerHasIt) {
   Send();
   EXPECT_EQ(Flag(0), "R");
   EXPECT_EQ(smtp.received.size(), 1u);
+}
+
+// The server took the message but its acceptance was never recorded (the connection
+// dropped, the program ended): the copy stays queued, and the second delivery carries the
+// Message-Id of the first, so the receiver can tell it is the same message.
+TEST_F(SmtpTest, ASecondDeliveryKeepsTheMessageIdOfTheFirst) {
+  auto firstLine = [](const std::string& data) { return data.substr(0, data.find("\r\n")); };
+  view.selected = 0;
+  view.selectedText = " Outbox";
+  for (bool programEnded : {true, false}) {
+    SCOPED_TRACE(programEnded ? "by Send Queued" : "from the queue");
+    DataFolder = MakeTempDir("data") + "/";
+    SendQueue.clear();
+    QueueSendJob(Job(), StoreCopy("U"), "R");
+    smtp.closeAt = "<end of data>";
+    Send();
+    ASSERT_EQ(smtp.received.size(), 1u);
+    const std::string first = firstLine(smtp.received[0].data);
+    EXPECT_EQ(Flag(0), "Q");
+    EXPECT_EQ("Message-Id: " + ReadToc("Msg0", kOutboxMessageIdKey, 0), first);
+    smtp = FakeSmtp();
+    if (programEnded) {
+      SendQueue.clear();
+      view.rows = 1;
+      transfer->mnuQueue_Click();
+      socket.Pump();
+    } else {
+      Send();
+    }
+    ASSERT_EQ(smtp.received.size(), 1u);
+    EXPECT_EQ(firstLine(smtp.received[0].data), first);
+    EXPECT_EQ(Flag(0), "R");
+    smtp = FakeSmtp();
+  }
+  // A copy stored without one (by an older build), or with a text that is no Message-Id,
+  // goes out with a new one, which it keeps from then on.
+  for (const char* stored : {"", "<two words@x.test>", "no-angles"}) {
+    SCOPED_TRACE(stored);
+    DataFolder = MakeTempDir("data") + "/";
+    SendQueue.clear();
+    StoreCopy("Q");
+    if (*stored) WriteToc("Msg0", kOutboxMessageIdKey, stored, 0);
+    view.rows = 1;
+    smtp = FakeSmtp();
+    transfer->mnuQueue_Click();
+    socket.Pump();
+    ASSERT_EQ(smtp.received.size(), 1u);
+    const std::string sent = firstLine(smtp.received[0].data);
+    EXPECT_TRUE(sent.starts_with("Message-Id: <0.8.0.32.03052024140309.")) << sent;
+    EXPECT_EQ("Message-Id: " + ReadToc("Msg0", kOutboxMessageIdKey, 0), sent);
+  }
 }
 
 TEST_F(SmtpTest, SendQueuedSendsTheQueuedCopiesOnce) {

@@ -215,16 +215,12 @@ TEST(Mime, AttachmentNameAndItsSafeLeaf) {
   EXPECT_EQ(SafeLeafName(std::string(300, '\xE9')).size(), 255u);
 }
 
-TEST(Mime, PlaceholderAndOutboxMarks) {
+TEST(Mime, PlaceholderMark) {
   EXPECT_TRUE(IsWebMailPlaceholder("HM"));
   EXPECT_TRUE(IsWebMailPlaceholder("  HM \r\n"));
   EXPECT_FALSE(IsWebMailPlaceholder("HMRC wrote to you"));
   EXPECT_FALSE(IsWebMailPlaceholder("hm"));
   EXPECT_FALSE(IsWebMailPlaceholder(""));
-  EXPECT_TRUE(IsOutboxCopy("OUTBOX1991"));
-  EXPECT_TRUE(IsOutboxCopy("OUTBOX1990"));
-  EXPECT_FALSE(IsOutboxCopy("outbox1991"));
-  EXPECT_FALSE(IsOutboxCopy("OUTBOX19"));
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ TEST(ReplyForwardTest, ForwardJobCarriesTheTextAndOnlySafeHeaderFields) {
                                std::string("Line one\nline two\x06\0", 19));
   ASSERT_FALSE(p.box);
   EXPECT_EQ(p.job.recipients, "a@x.test, Bob <b@y.test>");
-  EXPECT_EQ(p.job.account, "2");
-  EXPECT_EQ(p.job.headerLine, "Subject: (Fwd) Hi  Bcc: all@x.test");
+  EXPECT_EQ(p.job.account, 2);
+  EXPECT_EQ(p.job.subject, "(Fwd) Hi  Bcc: all@x.test");
   EXPECT_EQ(p.job.body,
             "Content-Type: text/plain;charset=us-ascii\r\n\r\nLine one\r\nline two");
 

@@ -479,7 +479,7 @@ TEST_F(FrmSendSendTest, SendStoresTheCopyHandsTheJobOverAndCloses) {
   ASSERT_EQ(handed.size(), 1u);
   EXPECT_EQ(handed[0].account, 1);
   EXPECT_EQ(handed[0].job.recipients, "bob@example.org, cy@example.org");
-  EXPECT_EQ(handed[0].job.headerLine, "Subject: Hello");
+  EXPECT_EQ(handed[0].job.subject, "Hello");
   EXPECT_NE(handed[0].job.body.find("multipart/mixed"), std::string::npos);
   EXPECT_NE(handed[0].job.body.find(w.Attachments().Boundary()), std::string::npos);
   EXPECT_FALSE(w.IsLoaded());
@@ -525,7 +525,7 @@ TEST_F(FrmSendSendTest, AnEmptyTagSendsFromTheSelectedAccount) {
   w.mnuSend.PerformClick();
   ASSERT_EQ(handed.size(), 1u);
   EXPECT_EQ(handed[0].account, 2);
-  EXPECT_EQ(handed[0].job.account, "2");
+  EXPECT_EQ(handed[0].job.account, 2);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(MenusTest, QuitAndCloseBoxAskWhileMailWouldBeLost) {
   m.cmdCheckMail.PerformClick();  // cancelled
   ASSERT_FALSE(m.Transfer().Busy());
   // Mail waits in the queue; then a composer holds unsent text: the close box asks too.
-  SendQueue.push_back({{"to", "1", "h", "body"}, {}, 0});
+  SendQueue.push_back({{"to", 1, "h", "body"}, {}, 0});
   m.Window()->close();
   EXPECT_TRUE(m.IsLoaded());
   SendQueue.clear();
@@ -175,7 +175,7 @@ TEST_F(MenusTest, SessionEndEndsWithoutAQuestion) {
   frmMain& m = Loaded();
   m.Show();
   StartSilentCheck(m);
-  SendQueue.push_back({{"to", "1", "h", "body"}, {}, 0});
+  SendQueue.push_back({{"to", 1, "h", "body"}, {}, 0});
   forms::EndSession();
   EXPECT_EQ(forms::ProgramEndedWith(), 0);
   EXPECT_TRUE(prompter_.shown.empty());
@@ -184,7 +184,7 @@ TEST_F(MenusTest, SessionEndEndsWithoutAQuestion) {
 TEST_F(MenusTest, CloseBoxAfterTheSessionsSaveRequestDoesNotAsk) {
   frmMain& m = Loaded();
   m.Show();
-  SendQueue.push_back({{"to", "1", "h", "body"}, {}, 0});
+  SendQueue.push_back({{"to", 1, "h", "body"}, {}, 0});
   forms::BeginSessionEnd();  // what the session manager's save request does
   m.Window()->close();
   EXPECT_EQ(forms::ProgramEndedWith(), 0);

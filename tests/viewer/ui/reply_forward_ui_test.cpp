@@ -133,8 +133,8 @@ TEST_F(ReplyForwardUiTest, ForwardAsksThenQueuesTheTextAndSendsItThroughTheViewe
   ASSERT_EQ(SendQueue.size(), 1u);
   const QueuedSendJob& queued = SendQueue.front();
   EXPECT_EQ(queued.job.recipients, "bob@y.test, cy@z.test");
-  EXPECT_EQ(queued.job.account, "3");
-  EXPECT_EQ(queued.job.headerLine, "Subject: (Fwd) Lunch");
+  EXPECT_EQ(queued.job.account, 3);
+  EXPECT_EQ(queued.job.subject, "(Fwd) Lunch");
   EXPECT_EQ(socket.connects, 1);
   EXPECT_EQ(socket.RemoteHost(), "smtp.x.test");
   EXPECT_EQ(socket.RemotePort(), 2525);

@@ -5,7 +5,6 @@
 #include "store/outbox_copy.h"
 #include "store/outgoing_text.h"
 #include "store/text_helpers.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 
@@ -27,14 +26,6 @@ ReplyText BuildReply(std::string_view replyTo, std::string_view from,
            "\r\n\r\n";
   d.caret = d.body.size();
   return d;
-}
-
-std::optional<int64_t> OutboxCopyAccount(std::string_view from) {
-  size_t p = from.rfind("> ");  // the tail: a name may hold "> " too
-  if (p == std::string_view::npos) return std::nullopt;
-  std::optional<uint64_t> n = DigitsValue(TrimBlanks(from.substr(p + 2)), 9);
-  if (!n) return std::nullopt;
-  return static_cast<int64_t>(*n);
 }
 
 bool OutboxCopyIsRich(std::string_view replyTo) {

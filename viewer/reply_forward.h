@@ -31,10 +31,6 @@ struct ReplyText {
 ReplyText BuildReply(std::string_view replyTo, std::string_view from,
                      std::string_view subject, std::string_view text);
 
-// The account an Outbox copy was sent from: the number after "> " in its From field
-// ("Name <address> 3"); nullopt when the field records none.
-std::optional<int64_t> OutboxCopyAccount(std::string_view from);
-
 // Resend: an Outbox copy whose marker ends in "1" was written in rich text.
 bool OutboxCopyIsRich(std::string_view replyTo);
 

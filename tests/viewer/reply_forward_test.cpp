@@ -45,13 +45,6 @@ TEST(ReplyForwardTest, ReplyQuotesEveryLineAndPutsTheCaretAtTheEnd) {
   EXPECT_EQ(BuildReply("r@x", "F", "", "").body, "F writes:\r\n\r\n> \r\n\r\n");
 }
 
-TEST(ReplyForwardTest, AnOutboxCopyRecordsItsAccountAfterTheAddress) {
-  EXPECT_EQ(OutboxCopyAccount("Me <me@x.test> 3"), 3);
-  EXPECT_EQ(OutboxCopyAccount("\"a> b\" <me@x.test> 12"), 12);
-  EXPECT_EQ(OutboxCopyAccount("Me <me@x.test>"), std::nullopt);
-  EXPECT_EQ(OutboxCopyAccount("Me <me@x.test> x"), std::nullopt);
-}
-
 TEST(ReplyForwardTest, OnlyACopyMarkedOneIsRichText) {
   EXPECT_TRUE(OutboxCopyIsRich("OUTBOX1991"));
   EXPECT_FALSE(OutboxCopyIsRich("OUTBOX1990"));

@@ -11,6 +11,24 @@ namespace {
 
 constexpr uint32_t kNoteYellow = 0x0080FFFF;
 
+// tlbFormat: four groups, a separator before each.
+constexpr forms::ToolbarEntry kToolbarRows[] = {
+    forms::kToolbarSeparator,
+    {"Save", forms::tbrDefault, "document-save", "Save this sticky"},
+    {"Open", forms::tbrDefault, "document-open", "Open an existing sticky"},
+    {"Print", forms::tbrDefault, "document-print", "Print this sticky"},
+    forms::kToolbarSeparator,
+    {"Bold", forms::tbrCheck, "format-text-bold", "Bold the selected text"},
+    {"Italic", forms::tbrCheck, "format-text-italic", "Italicize the selected text"},
+    {"Underline", forms::tbrCheck, "format-text-underline", "Underline the selected text"},
+    forms::kToolbarSeparator,
+    {"Left", forms::tbrButtonGroup, "format-justify-left", "Left justify the selected text"},
+    {"Center", forms::tbrButtonGroup, "format-justify-center", "Center the selected text"},
+    {"Right", forms::tbrButtonGroup, "format-justify-right", "Right justify the selected text"},
+    forms::kToolbarSeparator,
+    {"Colour", forms::tbrDefault, "format-text-color", "Change the colour of the selected text"},
+};
+
 std::vector<TwipsRect> ScreenAreas() {
   std::vector<TwipsRect> out;
   for (const forms::ScreenArea& s : forms::ScreenAreas())
@@ -54,16 +72,16 @@ frmStickies::frmStickies()
   txtStick.SetFontName("Arial");
   txtStick.SetFontSize(10);
   Image1.SetStretch(true);
-  Image1.SetPicture(StickyCloseBox());
+  Image1.SetPicture(CloseBoxPicture());
   Image1.SetBorderStyle(1);
   Image1.Move(4400, 60, 135, 135);
   shpTop.Move(0, 0, 4575, 255);
   shpBorder.Move(0, 0, kStickyDesignWidth, kStickyDesignHeight);
   lblTrap.Move(0, 2760, 4575, 375);
 
-  forms::FillToolbar(tlbFormat, imlToolbarIcons, forms::WindowToolbar::Sticky);
+  forms::FillToolbar(tlbFormat, imlToolbarIcons, kToolbarRows);
   // Ten buttons and four separators fit the design width only when packed close.
-  forms::PackToolbar(tlbFormat, forms::WindowToolbar::Sticky);
+  forms::PackToolbarTight(tlbFormat, 5);
   tlbFormat.Button("Left").SetValue(1);
   tlbFormat.SetAlign(forms::vbAlignBottom);
   tlbFormat.SetVisible(false);

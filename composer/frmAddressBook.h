@@ -12,6 +12,9 @@
 
 namespace kesrow {
 
+// Toolbar1's buttons by position (a separator stands at 3); commands go by key.
+enum class AddressBookButton { Delete = 1, New, Save = 4 };
+
 class frmAddressBook : public forms::Form, public StyledWindow {
  public:
   frmAddressBook();

@@ -61,15 +61,15 @@ void frmSend::Form_Load() {
   ApplyStoredPlace(*this, ReadStoredPlace("SPos", false, NumberReading::Decimal));
   Label2.SetCaption(LoadResString(kStrTo));
   Label3.SetCaption(LoadResString(kStrSubject));
-  Toolbar1.Button(14).SetToolTipText(LoadResString(kStrColour));
-  Toolbar1.Button(1).SetToolTipText(LoadResString(kStrSaveToFile));
-  Toolbar1.Button(3).SetToolTipText(LoadResString(kStrSend));
-  Toolbar1.Button(4).SetToolTipText(LoadResString(kStrPrintDocument));
-  Toolbar1.Button(2).SetToolTipText(LoadResString(kStrOpenTextFile));
+  Toolbar1.Button(ComposerButton::Colour).SetToolTipText(LoadResString(kStrColour));
+  Toolbar1.Button(ComposerButton::Save).SetToolTipText(LoadResString(kStrSaveToFile));
+  Toolbar1.Button(ComposerButton::Send).SetToolTipText(LoadResString(kStrSend));
+  Toolbar1.Button(ComposerButton::Print).SetToolTipText(LoadResString(kStrPrintDocument));
+  Toolbar1.Button(ComposerButton::Open).SetToolTipText(LoadResString(kStrOpenTextFile));
   lblSize.SetCaption(LoadResString(kStrSizeCaption));
   lblFont.SetCaption(LoadResString(kStrFontCaption));
-  Toolbar1.Button(17).SetToolTipText(LoadResString(kStrSignature));
-  Toolbar1.Button(16).SetToolTipText(LoadResString(kStrEnableRichText));
+  Toolbar1.Button(ComposerButton::Signature).SetToolTipText(LoadResString(kStrSignature));
+  Toolbar1.Button(ComposerButton::Rtf).SetToolTipText(LoadResString(kStrEnableRichText));
 
   for (const std::string& font : ProgramFontList()) cboFonts.AddItem(font);
   if (cboFonts.ListCount() > 0) cboFonts.SetListIndex(0);  // new text starts in that font

@@ -30,6 +30,17 @@ void SetSendHandOver(SendHandOver handOver);  // nullptr restores the default
 // The main window's selected account row (-1 for none), read when Send runs.
 void SetComposerAccountSource(std::function<int64_t()> selectedAccount);
 
+// Toolbar1's buttons by position (gaps at 5, 9, 13 and 15, a separator at 18); commands go
+// by key.
+enum class ComposerButton {
+  Save = 1, Open, Send, Print,
+  Bold = 6, Italic, Underline,
+  Left = 10, Center, Right,
+  Colour = 14,
+  Rtf = 16, Signature,
+  Attach = 19, Flush
+};
+
 class frmSend : public forms::Form {
  public:
   frmSend();

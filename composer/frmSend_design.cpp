@@ -9,6 +9,30 @@ namespace {
 
 constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
 
+// Toolbar1 in the order of ComposerButton; the load gives the string table's tool-tips.
+constexpr forms::ToolbarEntry kToolbarRows[] = {
+    {"Save", forms::tbrDefault, "document-save", nullptr},
+    {"Open", forms::tbrDefault, "document-open", nullptr},
+    {"Send", forms::tbrDefault, "mail-send", nullptr},
+    {"Print", forms::tbrDefault, "document-print", nullptr},
+    forms::kToolbarGap,
+    {"Bold", forms::tbrCheck, "format-text-bold", nullptr},
+    {"Italic", forms::tbrCheck, "format-text-italic", nullptr},
+    {"Underline", forms::tbrCheck, "format-text-underline", nullptr},
+    forms::kToolbarGap,
+    {"Left", forms::tbrButtonGroup, "format-justify-left", nullptr},
+    {"Center", forms::tbrButtonGroup, "format-justify-center", nullptr},
+    {"Right", forms::tbrButtonGroup, "format-justify-right", nullptr},
+    forms::kToolbarGap,
+    {"Colour", forms::tbrDefault, "format-text-color", nullptr},
+    forms::kToolbarGap,
+    {"RTF", forms::tbrCheck, "kesrow-rich-text", nullptr},
+    {"Signature", forms::tbrCheck, "kesrow-handwriting", nullptr},
+    forms::kToolbarSeparator,
+    {"Attach", forms::tbrDefault, "mail-attachment", "Attach file to email"},
+    {"Flush", forms::tbrDefault, "edit-clear", "Flush all attachments"},
+};
+
 }  // namespace
 
 frmSend::frmSend()
@@ -36,9 +60,10 @@ frmSend::frmSend()
   Move(1740, 1980, 7380, 6360);
   SetBackColor(kGreen);
 
-  // The toolbar: buttons by position, commands by key.
-  forms::FillToolbar(Toolbar1, imlToolbarIcons, forms::WindowToolbar::Composer);
-  forms::PackToolbar(Toolbar1, forms::WindowToolbar::Composer);
+  // The toolbar: buttons by position, commands by key. Its twenty buttons stand left of the
+  // address book button only when packed close.
+  forms::FillToolbar(Toolbar1, imlToolbarIcons, kToolbarRows);
+  forms::PackToolbarButtons(Toolbar1, 19, 20);
   Toolbar1.ButtonClick = [this](forms::ToolbarButton& b) { Toolbar1_ButtonClick(b); };
   cmdAddrBk.Move(6120, 35, 1215, 325);
   cmdAddrBk.SetTabIndex(1000);  // the window opens with the caret in the To box

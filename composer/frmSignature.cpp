@@ -21,6 +21,23 @@ namespace kesrow {
 namespace {
 
 constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
+
+// tlbSig in the order of SignatureButton; the load gives the tool-tips.
+constexpr forms::ToolbarEntry kToolbarRows[] = {
+    {"Save", forms::tbrDefault, "document-save", nullptr},
+    {"Open", forms::tbrDefault, "document-open", nullptr},
+    {"Print", forms::tbrDefault, "document-print", nullptr},
+    forms::kToolbarSeparator,
+    {"Bold", forms::tbrCheck, "format-text-bold", nullptr},
+    {"Italic", forms::tbrCheck, "format-text-italic", nullptr},
+    {"Underline", forms::tbrCheck, "format-text-underline", nullptr},
+    forms::kToolbarSeparator,
+    {"Left", forms::tbrButtonGroup, "format-justify-left", nullptr},
+    {"Center", forms::tbrButtonGroup, "format-justify-center", nullptr},
+    {"Right", forms::tbrButtonGroup, "format-justify-right", nullptr},
+    forms::kToolbarGap,
+    {"Colour", forms::tbrDefault, "format-text-color", nullptr},
+};
 constexpr const char* kOpenFilter =
     "Text Files (*.txt)|*.txt|Rich Text Files (*.rtf)|*.rtf|All Files (*.*)|*.*";
 
@@ -41,7 +58,7 @@ frmSignature::frmSignature() {
   Move(4575, 3765, 6000, 3075);
   SetBackColor(kGreen);
 
-  forms::FillToolbar(tlbSig, toolbarImages_, forms::WindowToolbar::Signature);
+  forms::FillToolbar(tlbSig, toolbarImages_, kToolbarRows);
   tlbSig.ButtonClick = [this](forms::ToolbarButton& b) { tlbSig_ButtonClick(b); };
   Line1.SetPoints(0, 420, 6000, 420);
 
@@ -73,10 +90,10 @@ frmSignature::frmSignature() {
 
 void frmSignature::Form_Load() {
   try {
-    tlbSig.Button(13).SetToolTipText(LoadResString(kStrColour));
-    tlbSig.Button(1).SetToolTipText(LoadResString(kStrSaveToFile));
-    tlbSig.Button(2).SetToolTipText(LoadResString(kStrOpenTextFile));
-    tlbSig.Button(3).SetToolTipText(LoadResString(kStrPrintDocument));
+    tlbSig.Button(SignatureButton::Colour).SetToolTipText(LoadResString(kStrColour));
+    tlbSig.Button(SignatureButton::Save).SetToolTipText(LoadResString(kStrSaveToFile));
+    tlbSig.Button(SignatureButton::Open).SetToolTipText(LoadResString(kStrOpenTextFile));
+    tlbSig.Button(SignatureButton::Print).SetToolTipText(LoadResString(kStrPrintDocument));
     lblSize.SetCaption(LoadResString(kStrSizeCaption));
     lblName.SetCaption(LoadResString(kStrFontCaption));
     // The program's font list, which this box sorts; its first entry becomes the font.
@@ -242,13 +259,13 @@ void frmSignature::Text1_SelChange() {
   following_ = true;
   SkipIfFails([&] {
     std::optional<bool> b = Text1.SelBold(), i = Text1.SelItalic(), u = Text1.SelUnderline();
-    tlbSig.Button(5).SetValue(b.value_or(false) ? 1 : 0);
-    tlbSig.Button(6).SetValue(i.value_or(false) ? 1 : 0);
-    tlbSig.Button(7).SetValue(u.value_or(false) ? 1 : 0);
+    tlbSig.Button(SignatureButton::Bold).SetValue(b.value_or(false) ? 1 : 0);
+    tlbSig.Button(SignatureButton::Italic).SetValue(i.value_or(false) ? 1 : 0);
+    tlbSig.Button(SignatureButton::Underline).SetValue(u.value_or(false) ? 1 : 0);
     std::optional<int> a = Text1.SelAlignment();
-    tlbSig.Button(9).SetValue(a == forms::vbLeftJustify ? 1 : 0);
-    tlbSig.Button(10).SetValue(a == forms::vbCenter ? 1 : 0);
-    tlbSig.Button(11).SetValue(a == forms::vbRightJustify ? 1 : 0);
+    tlbSig.Button(SignatureButton::Left).SetValue(a == forms::vbLeftJustify ? 1 : 0);
+    tlbSig.Button(SignatureButton::Center).SetValue(a == forms::vbCenter ? 1 : 0);
+    tlbSig.Button(SignatureButton::Right).SetValue(a == forms::vbRightJustify ? 1 : 0);
     if (std::optional<double> size = Text1.SelFontSize()) Text2.SetText(SizeText(*size));
     if (std::optional<std::string> font = Text1.SelFontName()) cboFonts.SetText(*font);
   });

@@ -16,6 +16,14 @@ namespace kesrow {
 // The question the editor asks before it closes with changes not saved; Yes closes it.
 inline constexpr const char* kDiscardSignatureText = "Discard the changes to this signature?";
 
+// tlbSig's buttons by position (separators at 4 and 8, a gap at 12); commands go by key.
+enum class SignatureButton {
+  Save = 1, Open, Print,
+  Bold = 5, Italic, Underline,
+  Left = 9, Center, Right,
+  Colour = 13
+};
+
 class frmSignature : public forms::Form, public StyledWindow {
  public:
   frmSignature();

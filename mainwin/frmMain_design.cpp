@@ -19,6 +19,18 @@ using forms::Menu;
 constexpr uint32_t kDarkGreen = 0x008000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
+// tlbMain in its design order; the load gives the tool-tips by key.
+constexpr forms::ToolbarEntry kToolbarRows[] = {
+    {"Delete", forms::tbrDefault, "edit-delete", nullptr},
+    {"Check Mail", forms::tbrDefault, "mail-send-receive", nullptr},
+    {"Help", forms::tbrDefault, "help-contents", nullptr},
+    {"Save", forms::tbrDefault, "document-save", nullptr},
+    {"Send Mail", forms::tbrDefault, "mail-message-new", nullptr},
+    {"Play Sound", forms::tbrDefault, "media-playback-start", nullptr},
+    {"About", forms::tbrDefault, "help-about", nullptr},
+    {"Hide", forms::tbrDefault, "kesrow-hide", nullptr},
+};
+
 void Place(forms::Control& c, int64_t left, int64_t top, int64_t width, int64_t height) {
   c.Move(left, top, width, height);
 }
@@ -156,7 +168,7 @@ frmMain::frmMain()
   Tray.SetImage(1);
 
   // Toolbar: keys and images from the design; tool-tips are set at load.
-  forms::FillToolbar(tlbMain, imlToolbarIcons, forms::WindowToolbar::Main, 24);
+  forms::FillToolbar(tlbMain, imlToolbarIcons, kToolbarRows, 24);
   tlbMain.ButtonClick = [this](forms::ToolbarButton& b) { tlbMain_ButtonClick(b); };
 
   Line1.SetPoints(0, 420, 7360, 420);

@@ -36,6 +36,28 @@ namespace {
 constexpr uint32_t kWhite = 0x00FFFFFF, kGreen = 0x00008000;
 constexpr int64_t kMinSize = 3000;
 
+// Toolbar1 in the order of ViewerButton. The tool-tips of Save, Reply, Print and Forward come
+// from the string table at load and from View.
+constexpr forms::ToolbarEntry kToolbarRows[] = {
+    {"Save", forms::tbrDefault, "document-save", nullptr},
+    {"Redo", forms::tbrDefault, "mail-reply-sender", nullptr},
+    {"Forward", forms::tbrDefault, "mail-forward", nullptr},
+    {"Print", forms::tbrDefault, "document-print", nullptr},
+    {"Headers", forms::tbrDefault, "document-properties", "View Headers"},
+    {"Add", forms::tbrDefault, "contact-new", "Add sender to address book"},
+    forms::kToolbarSeparator,
+    {"Prev", forms::tbrDefault, "go-up", "Open previous email"},
+    {"Next", forms::tbrDefault, "go-down", "Open next email"},
+    forms::kToolbarSeparator,
+    {"GoBack", forms::tbrDefault, "go-previous", "Go Back"},
+    {"GoForward", forms::tbrDefault, "go-next", "Go Forward"},
+    {"Stop", forms::tbrDefault, "process-stop", nullptr},
+    {"Go Home", forms::tbrDefault, "go-home", "Go Home"},
+};
+// Buttons of a web browser the viewer does not have: hidden, and nothing shows them.
+constexpr ViewerButton kBrowserButtons[] = {ViewerButton::GoBack, ViewerButton::GoForward,
+                                            ViewerButton::Stop, ViewerButton::GoHome};
+
 std::string HistoryPath() { return DataFolder + kUrlHistoryFile; }
 
 // Reads the history file whole; a missing one is created empty. nullopt when unreadable.
@@ -89,8 +111,8 @@ frmDisp::frmDisp() {
   SetAcceptsDrops(true);
 
   // Buttons by position; commands are dispatched by key.
-  forms::FillToolbar(Toolbar1, toolbarImages_, forms::WindowToolbar::Viewer);
-  for (int i = 11; i <= 14; ++i) Toolbar1.Button(i).SetVisible(false);
+  forms::FillToolbar(Toolbar1, toolbarImages_, kToolbarRows);
+  for (ViewerButton b : kBrowserButtons) Toolbar1.Button(b).SetVisible(false);
   Toolbar1.ButtonClick = [this](forms::ToolbarButton& b) { Toolbar1_ButtonClick(b); };
 
   Line1.SetPoints(0, 420, Width(), 420);
@@ -132,9 +154,9 @@ void frmDisp::Form_Load() {
   lblFrom.SetCaption(LoadResString(kStrFrom));
   lblSubject.SetCaption(LoadResString(kStrSubject));
   lblTime.SetCaption(LoadResString(kStrTime));
-  Toolbar1.Button(1).SetToolTipText(LoadResString(kStrSaveToFile));
-  Toolbar1.Button(2).SetToolTipText(LoadResString(kStrReply));
-  Toolbar1.Button(4).SetToolTipText(LoadResString(kStrPrintDocument));
+  Toolbar1.Button(ViewerButton::Save).SetToolTipText(LoadResString(kStrSaveToFile));
+  Toolbar1.Button(ViewerButton::Reply).SetToolTipText(LoadResString(kStrReply));
+  Toolbar1.Button(ViewerButton::Print).SetToolTipText(LoadResString(kStrPrintDocument));
   LoadUrlHistory();
   model_.SetProgressBar(&barView_);
 }
@@ -195,12 +217,12 @@ void frmDisp::Fill(const MessageDisplay& d) {
   lblFile = d.partStem;
   lblMsgNumb = d.msgNumber;
   SetTag(d.tag);
-  Toolbar1.Button(3).SetToolTipText(d.forwardToolTip);
+  Toolbar1.Button(ViewerButton::Forward).SetToolTipText(d.forwardToolTip);
   if (d.outbox) {
-    Toolbar1.Button(3).SetTag("Resend");
-    Toolbar1.Button(2).SetEnabled(false);
+    Toolbar1.Button(ViewerButton::Forward).SetTag("Resend");
+    Toolbar1.Button(ViewerButton::Reply).SetEnabled(false);
     // Its reply-to field is the Outbox marker, not an address to keep.
-    Toolbar1.Button(6).SetEnabled(false);
+    Toolbar1.Button(ViewerButton::Add).SetEnabled(false);
   }
   txtRecv.SetLocked(!d.outbox);
   lblTo.SetCaption(d.toLabel);
@@ -231,7 +253,7 @@ void frmDisp::ShowBody(const BodyDisplay& body) {
     txtRecv.SetText(body.text);
   cmdExtract.SetVisible(body.showExtract);
   if (body.status) StatusBar1.Panels(1).SetText(*body.status);
-  for (int i = 11; i <= 14; ++i) Toolbar1.Button(i).SetVisible(false);
+  for (ViewerButton b : kBrowserButtons) Toolbar1.Button(b).SetVisible(false);
 }
 
 void frmDisp::ShowAndFocus() {
@@ -259,7 +281,7 @@ void frmDisp::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
         SaveMessage();
       else if (key == "Redo")
         Reply();
-      else if (Toolbar1.Button(3).Tag() == "Resend")
+      else if (Toolbar1.Button(ViewerButton::Forward).Tag() == "Resend")
         Resend();
       else
         Forward();

@@ -17,6 +17,14 @@
 
 namespace kesrow {
 
+// Toolbar1's buttons by position, as the viewer's code addresses them (separators stand at 7
+// and 10); commands go by key.
+enum class ViewerButton {
+  Save = 1, Reply, Forward, Print, Headers, Add,
+  Prev = 8, Next,
+  GoBack = 11, GoForward, Stop, GoHome
+};
+
 class frmDisp : public forms::Form, public ViewerWindow {
  public:
   frmDisp();

@@ -35,6 +35,19 @@ void ButtonFace(QWidget* w) {
   w->setAutoFillBackground(true);
 }
 
+// The text of a caption as shown without its access keys: "&Save" is "Save", "&&" one "&".
+std::string WithoutAccessKeys(const std::string& caption) {
+  std::string shown;
+  shown.reserve(caption.size());
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    shown += caption[i];
+  }
+  return shown;
+}
+
+constexpr int kGapPixels = 8;
+
 Qt::Alignment HAlign(int a) {
   return a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
 }
@@ -458,7 +471,8 @@ void ToolbarButton::SetCaption(const std::string& caption) {
 
 void ToolbarButton::SetToolTipText(const std::string& text) {
   toolTip_ = text;
-  action_->setToolTip(PlainForRichTextWidget(ToQString(text)));
+  // Buttons take their tips from menu captions; the tip shows the words, not the access key.
+  action_->setToolTip(PlainForRichTextWidget(ToQString(WithoutAccessKeys(text))));
 }
 
 void ToolbarButton::SetImage(int image) {
@@ -509,9 +523,20 @@ ToolbarButton& Toolbar::AddButton(const std::string& key, int style, int image,
   button.index_ = ButtonCount() + 1;
   button.key_ = key;
   button.style_ = style;
-  button.action_ = Native()->addAction(QString());
-  if (style == tbrSeparator || style == tbrPlaceholder) button.action_->setSeparator(true);
-  if (style == tbrCheck || style == tbrButtonGroup) button.action_->setCheckable(true);
+  if (style == tbrPlaceholder) {
+    // A gap is room without a line, which nothing can press.
+    auto* room = new QWidget;
+    room->setFixedWidth(kGapPixels);
+    button.action_ = Native()->addWidget(room);
+  } else {
+    // Made before the bar sees it: the bar chooses a separator's widget when the action is
+    // added and keeps a button for one that becomes a separator later.
+    auto* action = new QAction(Native());
+    action->setSeparator(style == tbrSeparator);
+    action->setCheckable(style == tbrCheck || style == tbrButtonGroup);
+    Native()->addAction(action);
+    button.action_ = action;
+  }
   QObject::connect(button.action_, &QAction::triggered, Native(), [this, &button] {
     if (button.style_ == tbrButtonGroup) {
       button.action_->setChecked(true);  // a pressed group button stays pressed
@@ -553,7 +578,8 @@ void Toolbar::ShowImage(ToolbarButton& b) {
 }
 
 void Toolbar::PerformClick(ToolbarButton& button) {
-  if (!button.enabled_ || button.style_ == tbrSeparator) return;
+  if (!button.enabled_ || button.style_ == tbrSeparator || button.style_ == tbrPlaceholder)
+    return;
   if (button.style_ == tbrButtonGroup) {
     button.action_->setChecked(true);
     ReleaseGroupOf(button);

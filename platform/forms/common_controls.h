@@ -1,6 +1,6 @@
 // The common controls: image list, list view (report view), toolbar, status bar, progress
 // bar and tab strip. Collections are numbered from 1 and their members can carry a key
-// ("MSG0", "Check Mail"); a key is unique within its collection (AppError 35602 otherwise),
+// ("MSG0", "Save"); a key is unique within its collection (AppError 35602 otherwise),
 // and a missing key or number gives AppError 35601 or 35600.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -248,6 +249,12 @@ class Toolbar : public Control, public Container {
                            const std::string& caption = {});
   int ButtonCount() const { return static_cast<int>(buttons_.size()); }
   ToolbarButton& Button(int index);
+  // A window names its buttons' positions in an enumeration of its own.
+  template <typename Position>
+    requires std::is_enum_v<Position>
+  ToolbarButton& Button(Position position) {
+    return Button(static_cast<int>(position));
+  }
   ToolbarButton& Button(const std::string& key);
   ToolbarButton* FindButton(const std::string& key);
   void SetImageList(ImageList* images);

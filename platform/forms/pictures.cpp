@@ -147,7 +147,7 @@ QPixmap RichText(int size) {
 }
 
 // A hand-written stroke over a line.
-QPixmap Signature(int size) {
+QPixmap Handwriting(int size) {
   QPixmap p = Blank(size);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
@@ -201,7 +201,7 @@ QPixmap Clip(int size) {
   return p;
 }
 
-// A person with a plus: a new address-book entry.
+// A person with a plus: a new contact.
 QPixmap NewPerson(int size) {
   QPixmap p = Blank(size);
   QPainter g(&p);
@@ -252,7 +252,7 @@ QPixmap DrawnToolbarPicture(const std::string& name, int size) {
       {"format-justify-right", [](int s) { return Justify(s, Qt::AlignRight); }},
       {"format-text-color", Swatch},
       {"kesrow-rich-text", RichText},
-      {"kesrow-signature", Signature},
+      {"kesrow-handwriting", Handwriting},
       {"document-print", Printer},
       {"mail-attachment", Clip},
       {"contact-new", NewPerson},
@@ -296,7 +296,7 @@ QPixmap ToolbarPicture(const std::string& name, int size) {
 QPixmap QuestionPicture(int size) { return Standard(QStyle::SP_MessageBoxQuestion, size); }
 QPixmap HelpPicture(int size) { return Standard(QStyle::SP_DialogHelpButton, size); }
 
-QPixmap StickyCloseBox() {
+QPixmap CloseBoxPicture() {
   QPixmap p(9, 9);
   p.fill(QColor(255, 255, 128));
   QPainter g(&p);

@@ -23,7 +23,7 @@ QPixmap DrawnToolbarPicture(const std::string& name, int size);
 // The style's question-mark and help pictures, `size` pixels square.
 QPixmap QuestionPicture(int size);
 QPixmap HelpPicture(int size);
-// A sticky note's close and on-top box.
-QPixmap StickyCloseBox();
+// A small yellow close box, 9 pixels square.
+QPixmap CloseBoxPicture();
 
 }  // namespace kesrow

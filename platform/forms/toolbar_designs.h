@@ -1,6 +1,6 @@
-// The toolbars of the program's windows in one table: each button's key, style, picture name
-// and design tool-tip, in the order the window shows them. Handlers dispatch on the key and
-// other code addresses buttons by position, so an entry's place is part of the design.
+// A toolbar's design as one table: each button's key, style, picture name and design
+// tool-tip, in the order the bar shows them. A window keeps its own table beside it and names
+// the positions that its code addresses; this file only turns a table into buttons.
 #pragma once
 
 #include <span>
@@ -16,20 +16,20 @@ struct ToolbarEntry {
   const char* tip;   // the tool-tip given at design time; null when none or the load sets it
 };
 
-enum class WindowToolbar { Main, Composer, Viewer, AddressBook, Signature, Sticky };
-inline constexpr WindowToolbar kWindowToolbars[] = {
-    WindowToolbar::Main,        WindowToolbar::Composer,  WindowToolbar::Viewer,
-    WindowToolbar::AddressBook, WindowToolbar::Signature, WindowToolbar::Sticky};
+inline constexpr ToolbarEntry kToolbarGap{"", tbrPlaceholder, nullptr, nullptr};
+inline constexpr ToolbarEntry kToolbarSeparator{"", tbrSeparator, nullptr, nullptr};
 
-std::span<const ToolbarEntry> ToolbarEntries(WindowToolbar window);
-
-// Adds the window's buttons to `bar` in their order, each picture `size` pixels square into
+// Adds the table's buttons to `bar` in their order, each picture `size` pixels square into
 // `images` under the button's key, and shows `images` on the bar.
-void FillToolbar(Toolbar& bar, ImageList& images, WindowToolbar window, int size = 16);
+void FillToolbar(Toolbar& bar, ImageList& images, std::span<const ToolbarEntry> entries,
+                 int size = 16);
 
-// Packs a filled bar close where its window's design needs the room: the composer's twenty
-// buttons stand left of its address book button, the sticky note's fit the note's width.
-// Other bars keep the style's spacing.
-void PackToolbar(Toolbar& bar, WindowToolbar window);
+// Packs a filled bar close: no spacing between buttons, each button (not a separator or gap)
+// `width` x `height` pixels.
+void PackToolbarButtons(Toolbar& bar, int width, int height);
+
+// Packs a filled bar tight: no spacing, padding or border, separators `separatorWidth`
+// pixels wide.
+void PackToolbarTight(Toolbar& bar, int separatorWidth);
 
 }  // namespace kesrow::forms

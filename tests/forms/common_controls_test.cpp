@@ -2,6 +2,7 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "platform/forms/common_controls.h"
 #include "platform/forms/controls.h"
@@ -43,7 +44,31 @@ TEST_F(CommonControlsTest, ToolbarButtonsAreFoundAndDispatchedByKey) {
   f.tlbMain.Button("Hide").SetVisible(false);
   f.tlbMain.PerformClick(f.tlbMain.Button("Hide"));
   EXPECT_EQ(f.events, (std::vector<std::string>{"button Hide", "button Hide"}));
-  EXPECT_EQ(f.tlbMain.Button(1).Action()->toolTip().toStdString(), "&Delete Selected");
+  // The tip keeps the caption it was given and shows it without the access key.
+  EXPECT_EQ(f.tlbMain.Button(1).ToolTipText(), "&Delete Selected");
+  EXPECT_EQ(f.tlbMain.Button(1).Action()->toolTip().toStdString(), "Delete Selected");
+  f.tlbMain.Button("Hide").SetToolTipText("Save && &Quit");
+  EXPECT_EQ(f.tlbMain.Button("Hide").Action()->toolTip().toStdString(), "Save & Quit");
+}
+
+// A separator and a gap stand as spaces, not as blank buttons that take a click.
+TEST_F(CommonControlsTest, ToolbarSeparatorsAndGapsAreNoButtons) {
+  frmBars& f = Single<frmBars>();
+  f.tlbMain.AddButton("Add");
+  f.tlbMain.AddButton({}, tbrSeparator);
+  f.tlbMain.AddButton({}, tbrPlaceholder);
+  f.tlbMain.AddButton("Prev");
+  auto shown = [&](int i) {
+    return f.tlbMain.Native()->widgetForAction(f.tlbMain.Button(i).Action());
+  };
+  EXPECT_NE(qobject_cast<QToolButton*>(shown(1)), nullptr);
+  EXPECT_EQ(qobject_cast<QToolButton*>(shown(2)), nullptr);
+  EXPECT_TRUE(f.tlbMain.Button(2).Action()->isSeparator());
+  EXPECT_EQ(qobject_cast<QToolButton*>(shown(3)), nullptr);
+  EXPECT_FALSE(f.tlbMain.Button(3).Action()->isSeparator());  // room without a line
+  f.tlbMain.PerformClick(f.tlbMain.Button(2));
+  f.tlbMain.PerformClick(f.tlbMain.Button(3));
+  EXPECT_TRUE(f.events.empty());
 }
 
 TEST_F(CommonControlsTest, ToolbarGroupButtonsReleaseEachOther) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include <QAction>
 #include <QWidget>
 
 #include "composer/frmSend.h"
@@ -57,6 +58,7 @@ TEST_F(ViewerWindowTest, LoadGivesTheDesignAndFillShowsTheMessage) {
 
   ASSERT_EQ(v.Toolbar1.ButtonCount(), 14);
   EXPECT_EQ(v.Toolbar1.Button(1).ToolTipText(), "&Save to File");
+  EXPECT_EQ(v.Toolbar1.Button(1).Action()->toolTip().toStdString(), "Save to File");
   EXPECT_EQ(v.Toolbar1.Button(2).ToolTipText(), "&Reply");
   EXPECT_EQ(v.Toolbar1.Button(3).ToolTipText(), "&Forward");
   EXPECT_EQ(v.Toolbar1.Button(4).ToolTipText(), "Print the document");

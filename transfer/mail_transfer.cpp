@@ -1,6 +1,7 @@
 #include "transfer/mail_transfer.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
@@ -140,7 +141,14 @@ void MailTransfer::cmdCheckMail_Click() {
     int32_t port = webMail ? 80 : 110;
     if (address.port) {
       if (!IsNumber(*address.port)) throw AppError(err::kTypeMismatch, "Type mismatch");
-      port = static_cast<int32_t>(std::stol(TrimBlanks(*address.port)));
+      const std::string digits = TrimBlanks(*address.port);
+      long long value = -1;
+      try {
+        value = std::stoll(digits);
+      } catch (const std::out_of_range&) {
+      }
+      if (value < 0 || value > 65535) throw AppError(err::kOverflow, txt::kBadPort + digits);
+      port = static_cast<int32_t>(value);
     }
     if (webMail) host = lower == LowerCase(webHost) ? webHost : host.substr(2);
     if (webMail && !WebMailHostValid(webHost)) {
@@ -211,11 +219,21 @@ void MailTransfer::EndOverrun() {
   // Nothing of the reply is handled, and no QUIT goes out, so the server deletes nothing.
   // The socket is closed before the box: a server that goes on sending while it is open
   // must not fill memory.
+  const char* text = assembler_.OverrunLine() ? txt::kLineTooLong : txt::kServerSentMore;
+  socket_.Close();
+  assembler_.Release();
+  if (smtp_) SendResult = SendFailed;
+  SetStatus(text);
+  EndWithBox(text);
+}
+
+void MailTransfer::EndOutOfStep(const std::string& reply) {
+  // A reply that answers another command: what follows is out of step too, so nothing more
+  // is read and no DELE or QUIT goes out. The box shows its first line.
   socket_.Close();
   assembler_.Clear();
-  if (smtp_) SendResult = SendFailed;
-  SetStatus(txt::kServerSentMore);
-  EndWithBox(txt::kServerSentMore);
+  const size_t lf = reply.find('\n');
+  EndWithBox(txt::S(kStrServerSaid) + reply.substr(0, lf == std::string::npos ? lf : lf + 1));
 }
 
 void MailTransfer::RefuseUnsafe(const std::string& what) {
@@ -289,7 +307,16 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
   } catch (const AppError& e) {
     if (e.number != sck::kBadState) LogError("frmMain", "Winsock1_DataArrival", e);
   } catch (const std::bad_alloc&) {
+    // The reply cannot be held: the transfer ends here, once, and without QUIT, so the
+    // server deletes nothing; what was stored stays. The memory goes back first.
+    socket_.Close();
+    assembler_.Release();
+    if (session_ != s || !active_) return;
+    if (smtp_) SendResult = SendFailed;
     LogError("frmMain", "Winsock1_DataArrival", err::kOutOfMemory, "Out of memory");
+    if (session_ != s) return;
+    IdleMinutes = 0;
+    EndMailSession();
   } catch (const std::exception& e) {
     LogError("frmMain", "Winsock1_DataArrival", 5, e.what());
   }
@@ -307,16 +334,23 @@ void MailTransfer::ProcessReplies(uint64_t session) {
     std::optional<std::string> reply = assembler_.Take(kind);
     if (!reply) {
       if (assembler_.Overrun()) return EndOverrun();
-      if (kind != ReplyKind::Retrieval) return;
+      if (kind != ReplyKind::Retrieval || assembler_.Skipping()) return;
       // A message still arriving: its status line is handled as soon as it is there (the
       // size question), and the progress follows the data.
-      std::optional<std::string_view> line = assembler_.FirstLine();
-      if (!line) return;
-      if (retrStarted_ == 0 && !StartsWith(*line, "-")) {
-        if (!RetrFirstPiece(std::string(*line)) || session_ != session) return;
+      std::optional<std::string_view> first = assembler_.FirstLine();
+      if (!first) return;
+      const std::string line(*first);  // a box may let more data in, which moves the buffer
+      if (!StartsWith(line, "+OK")) return StartsWith(line, "-ER") ? void() : EndOutOfStep(line);
+      if (discardRetr_ || retrStarted_ == 0) {
+        // A message passed over, or one too large to store, is dropped as it arrives.
+        if (!discardRetr_ && (!RetrFirstPiece(line) || session_ != session)) return;
+        if (discardRetr_ || skipRetr_) {
+          assembler_.SkipRetrieval();
+          continue;
+        }
       }
       if (messageSize_ != 0)
-        SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line->size()), messageSize_));
+        SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line.size()), messageSize_));
       return;
     }
     Gate(*reply);
@@ -324,7 +358,7 @@ void MailTransfer::ProcessReplies(uint64_t session) {
 }
 
 // Every reply passes here first; it looks at the first three characters.
-void MailTransfer::Gate(const std::string& reply) {
+void MailTransfer::Gate(std::string& reply) {
   if (!StartsWith(reply, "+OK")) {
     if (StartsWith(reply, "-ER")) {
       if (TransferState == PopRetr && discardRetr_) {  // nothing was to be fetched
@@ -346,9 +380,10 @@ void MailTransfer::Gate(const std::string& reply) {
       EndWithBox(text);
       return;
     }
-    bool accepted = WebMailSession || TransferState == Idle || TransferState == PopRetr ||
-                    TransferState >= SmtpGreeting;
+    // A RETR reply begins with its status line like any other.
+    bool accepted = WebMailSession || TransferState == Idle || TransferState >= SmtpGreeting;
     if (!accepted) {
+      if (TransferState == PopRetr || TransferState == PopUidl) return EndOutOfStep(reply);
       EndWithBox(txt::S(kStrServerSaid) + reply);
       return;
     }
@@ -362,9 +397,11 @@ void MailTransfer::Gate(const std::string& reply) {
   Dispatch(reply);
 }
 
-void MailTransfer::Dispatch(const std::string& reply) {
+void MailTransfer::Dispatch(std::string& reply) {
   switch (TransferState) {
     case Idle:
+      // Only now are the messages whose DELE the server confirmed gone from it.
+      if (!smtp_ && StartsWith(reply, "+OK")) RecordConfirmedDeletions();
       SetStatus(txt::S(kStrTaskCompleted));
       if (newMailFlag_ == -1) PlaySound(NewMailSound);
       newMailFlag_ = 0;
@@ -390,7 +427,7 @@ void MailTransfer::Dispatch(const std::string& reply) {
     case PopStat: return StepPopStat(reply);
     case PopUidl: return StepPopUidl(reply);
     case PopRetr: return StepPopRetr(reply);
-    case PopDele: return StepPopDele();
+    case PopDele: return StepPopDele(reply);
     case WebMail:
       if (webMail_) webMail_->OnReply(reply);
       return;

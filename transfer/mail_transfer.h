@@ -184,18 +184,19 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void BeginConnection(bool pop);
   void ProcessReplies(uint64_t session);
   ReplyKind KindForState() const;
-  void Gate(const std::string& reply);
-  void Dispatch(const std::string& reply);
+  void Gate(std::string& reply);
+  void Dispatch(std::string& reply);
   void EndWithBox(const std::string& text);
   void EndOverrun();  // a reply ran past its bound
+  void EndOutOfStep(const std::string& reply);  // a reply that does not answer the command
   void RefuseUnsafe(const std::string& what);
 
   // POP3.
   void StepPopStat(const std::string& reply);
   void StepPopUidl(const std::string& reply);
   bool RetrFirstPiece(std::string_view statusLine);
-  void StepPopRetr(const std::string& reply);
-  void StepPopDele();
+  void StepPopRetr(std::string& reply);
+  void StepPopDele(const std::string& reply);
   int64_t NextDeletable(int64_t after) const;
   void SetFate(int64_t number, Fate f);
   void NextUidl();
@@ -208,7 +209,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   bool IsDeletable(int64_t number) const;
   void TellNotStored();
   void ReadKnownUidls();
-  DispResult Disp(const std::string& text);
+  void RecordConfirmedDeletions();  // after the server confirmed QUIT
+  DispResult Disp(std::string text);
   void Hold(int64_t ticket);  // the message in work waits for that ticket's commit
   bool LeaveOnServer() const;
   // Commits the held-back messages when the batch is full or old enough.
@@ -275,6 +277,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   // How often earlier checks stored each id (index sections and dropped-id lines): a
   // listing that gives an id more often than that has messages none of which is proven stored.
   std::unordered_map<std::string, int64_t> knownUidls_;
+  // How many stored copies of each id the server confirmed deleted since (krgone file);
+  // knownUidls_ counts them out already.
+  std::unordered_map<std::string, int64_t> goneUidls_;
+  std::vector<std::string> deleConfirmed_;  // ids of this check's DELEs answered "+OK"
   std::unordered_map<std::string, int64_t> listed_;  // how often this listing gave each id so far
   std::vector<std::string> uidlOf_;  // by message number: its id in this listing ("" for none)
   std::vector<int64_t> revisit_;     // passed over, then their id came again: fetched at the end
@@ -285,6 +291,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int64_t retrAhead_ = 0;   // the last message number whose RETR went out
   bool fetchAhead_ = false;  // RETRs may go out before their UIDL replies are read
   bool discardRetr_ = false;  // the RETR reply awaited is of a message stored already
+  bool skipRetr_ = false;     // the message arriving is too large to store: it is dropped
   int64_t notStored_ = 0;
   std::unordered_map<int64_t, int64_t> heldNumbers_;  // commit ticket -> message number
   std::unordered_map<int64_t, int64_t> heldTickets_;  // message number -> its tickets not committed yet

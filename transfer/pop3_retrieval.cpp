@@ -26,24 +26,69 @@ using namespace transfer_detail;
 
 bool MailTransfer::LeaveOnServer() const { return StoredOption(Option::LeaveOnServer); }
 
+namespace {
+
+// The ids of a file of one id a line; false when it cannot be read.
+bool ReadIdLines(const std::string& path, std::vector<std::string>& out) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) return false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t e = text.find('\n', pos);
+    std::string u = TrimBlanks(std::string_view(text).substr(pos, (e == std::string::npos ? text.size() : e) - pos));
+    if (!u.empty() && u.back() == '\r') u.pop_back();
+    if (!u.empty()) out.push_back(std::move(u));
+    if (e == std::string::npos) break;
+    pos = e + 1;
+  }
+  return true;
+}
+
+std::string IdLines(const std::unordered_map<std::string, int64_t>& counts) {
+  std::string text;
+  for (const auto& [id, n] : counts)
+    for (int64_t i = 0; i < n; ++i) text += id + kEol;
+  return text;
+}
+
+}  // namespace
+
 void MailTransfer::ReadKnownUidls() {
   knownUidls_.clear();
+  goneUidls_.clear();
+  deleConfirmed_.clear();
   for (int64_t m = 0; m <= knownCount_; ++m) {
     std::string u = TrimBlanks(ReadToc(SectionName(m), "UIDL", checkAccount_));
     if (!u.empty()) ++knownUidls_[u];
   }
-  std::string dropped;
-  if (ReadWholeFile(DroppedUidlFilePath(checkAccount_), dropped)) {
-    size_t pos = 0;
-    while (pos < dropped.size()) {
-      size_t e = dropped.find('\n', pos);
-      std::string u = TrimBlanks(std::string_view(dropped).substr(pos, (e == std::string::npos ? dropped.size() : e) - pos));
-      if (!u.empty() && u.back() == '\r') u.pop_back();
-      if (!u.empty()) ++knownUidls_[u];
-      if (e == std::string::npos) break;
-      pos = e + 1;
+  std::vector<std::string> ids;
+  ReadIdLines(DroppedUidlFilePath(checkAccount_), ids);
+  for (const std::string& u : ids) ++knownUidls_[u];
+  // A stored copy whose message the server confirmed deleted proves nothing of a later
+  // message with its id. A confirmation outlives no stored copy: one for a copy the user
+  // deleted since is dropped, so that it never cancels a newer copy's proof.
+  ids.clear();
+  if (!ReadIdLines(GoneUidlFilePath(checkAccount_), ids)) return;
+  bool pruned = false;
+  for (const std::string& u : ids) {
+    auto known = knownUidls_.find(u);
+    if (known == knownUidls_.end() || known->second == 0) {
+      pruned = true;
+      continue;
     }
+    --known->second;
+    ++goneUidls_[u];
   }
+  std::erase_if(knownUidls_, [](const auto& entry) { return entry.second == 0; });
+  if (pruned) WriteFileAtomic(GoneUidlFilePath(checkAccount_), IdLines(goneUidls_));
+}
+
+void MailTransfer::RecordConfirmedDeletions() {
+  if (deleConfirmed_.empty()) return;
+  for (const std::string& u : deleConfirmed_) ++goneUidls_[u];
+  deleConfirmed_.clear();
+  if (!WriteFileAtomic(GoneUidlFilePath(checkAccount_), IdLines(goneUidls_)))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + GoneUidlFilePath(checkAccount_));
 }
 
 void MailTransfer::SetFate(int64_t number, Fate f) {
@@ -140,16 +185,18 @@ void MailTransfer::SendRetr() {
 }
 
 void MailTransfer::StepPopUidl(const std::string& reply) {
-  // "+OK", a blank, the message number, a blank, the unique id.
-  size_t blank = reply.find(' ', 4);
-  currentMsgNumber_ = LeadingNumber(std::string_view(reply).substr(4, blank == std::string::npos ? std::string::npos : blank - 4));
-  currentUidl_.clear();
-  if (blank != std::string::npos) {
-    std::string id = reply.substr(blank + 1);
-    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-    currentUidl_ = TrimBlanks(id);
-  }
+  // "+OK", a blank, the number asked, a blank, the unique id. Anything else answers some
+  // other command: the replies are out of step, and nothing after it can be trusted.
   const int64_t k = messageIndex_ + 1;
+  std::string_view line(reply);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.size() < 5 || line[3] != ' ') return EndOutOfStep(reply);
+  const size_t blank = line.find(' ', 4);
+  const std::string_view number = line.substr(4, blank == std::string_view::npos ? std::string_view::npos : blank - 4);
+  const std::string id = blank == std::string_view::npos ? std::string() : TrimBlanks(line.substr(blank + 1));
+  if (!AllDigits(number) || LeadingNumber(number) != k || id.empty()) return EndOutOfStep(reply);
+  currentMsgNumber_ = k;
+  currentUidl_ = id;
   if (static_cast<size_t>(k) >= uidlOf_.size()) uidlOf_.resize(static_cast<size_t>(k) + 1);
   uidlOf_[static_cast<size_t>(k)] = currentUidl_;
   // An empty id is never taken for a stored message. Servers do give one id to two
@@ -242,11 +289,20 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
       }
     }
   }
+  if (messageSize_ > kMaxStoredMessage) {
+    // More than one record of the mailbox can hold: taken as a bound, such a size would let
+    // the server fill memory. The message stays on the server; its data is read and dropped.
+    uint64_t s = session_;
+    Box(txt::kTooLargeToStore + std::to_string(messageIndex_ + 1) + txt::kTooLargeToStoreTail, MsgButtons::Ok,
+        MsgIcon::Exclamation);
+    if (s != session_) return false;
+    skipRetr_ = true;
+  }
   SetProgress(0);
   return true;
 }
 
-void MailTransfer::StepPopRetr(const std::string& reply) {
+void MailTransfer::StepPopRetr(std::string& reply) {
   if (discardRetr_) {
     discardRetr_ = false;
     retrStarted_ = 0;
@@ -257,6 +313,14 @@ void MailTransfer::StepPopRetr(const std::string& reply) {
   size_t lf = reply.find('\n');
   std::string_view status = std::string_view(reply).substr(0, lf == std::string::npos ? reply.size() : lf + 1);
   if (retrStarted_ == 0 && !RetrFirstPiece(status)) return;
+  if (skipRetr_) {
+    // Too large to store: read to its end, not kept, and left on the server.
+    skipRetr_ = false;
+    retrStarted_ = 0;
+    SetFate(messageIndex_ + 1, Fate::Failed);
+    AfterMessage();
+    return;
+  }
   // The data runs from after the status line to the line that holds a single dot.
   bool framed = lf != std::string::npos && reply.size() >= lf + 4 &&
                 reply.compare(reply.size() - 3, 3, ".\r\n") == 0 && reply[reply.size() - 4] == '\n';
@@ -266,11 +330,13 @@ void MailTransfer::StepPopRetr(const std::string& reply) {
   }
   if (messageSize_ != 0)
     SetProgress(ArrivedPercent(static_cast<double>(reply.size() - status.size()), messageSize_));
-  std::string text = reply.substr(lf + 1, reply.size() - 3 - (lf + 1));
-  while (text.size() >= 2 && text.compare(text.size() - 2, 2, kEol) == 0) text.resize(text.size() - 2);
-  text = UndoDotStuffing(text);
+  // The message is cut out of the reply in place: a large one is never copied.
+  reply.resize(reply.size() - 3);
+  reply.erase(0, lf + 1);
+  while (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, kEol) == 0) reply.resize(reply.size() - 2);
+  UndoDotStuffingInPlace(reply);
 
-  DispResult r = Disp(text);
+  DispResult r = Disp(std::move(reply));
   if (s != session_) return;
   if (r != DispResult::Held)
     SetFate(messageIndex_ + 1, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
@@ -323,7 +389,12 @@ void MailTransfer::FinishDownloads(bool deleteMessages) {
   Send(std::string("QUIT") + kEol);
 }
 
-void MailTransfer::StepPopDele() {
+void MailTransfer::StepPopDele(const std::string& reply) {
+  // The id of a stored message whose deletion the server confirmed (it takes effect at QUIT).
+  const size_t done = static_cast<size_t>(messageIndex_);
+  if (StartsWith(reply, "+OK") && done < uidlOf_.size() && !uidlOf_[done].empty() && done < fate_.size() &&
+      (fate_[done] == Fate::Stored || fate_[done] == Fate::Known))
+    deleConfirmed_.push_back(uidlOf_[done]);
   int64_t n = NextDeletable(messageIndex_);
   if (n > 0) {
     messageIndex_ = n;
@@ -336,21 +407,21 @@ void MailTransfer::StepPopDele() {
   Send(std::string("QUIT") + kEol);
 }
 
-MailTransfer::DispResult MailTransfer::Disp(const std::string& text) {
+MailTransfer::DispResult MailTransfer::Disp(std::string text) {
   try {
-    std::string header, body;
-    size_t p = text.find("\r\n\r\n");
+    // The body keeps the text's buffer; only the header is copied out.
+    std::string header;
+    size_t p = text.find("\r\n\r\n"), sep = 4;
+    if (p == std::string::npos) p = text.find("\n\n"), sep = 2;
     if (p != std::string::npos) {
       header = text.substr(0, p);
-      body = text.substr(p + 4);
-    } else if ((p = text.find("\n\n")) != std::string::npos) {
-      header = text.substr(0, p);
-      body = text.substr(p + 2);
+      text.erase(0, p + sep);
     } else {
-      header = text + kEol;
+      header = std::move(text) + kEol;
+      text.clear();
     }
     MsgRecord msg = ParseHeaders(header);
-    msg.Body = std::move(body);
+    msg.Body = std::move(text);
     msg.UIDL = currentUidl_;
     msg.ServerNumber = std::to_string(currentMsgNumber_);
     std::vector<int64_t> copies;

@@ -22,6 +22,7 @@
 #include "platform/core/socket.h"
 #include "transfer/feedback.h"
 #include "transfer/filter_engine.h"
+#include "transfer/hold_policy.h"
 #include "transfer/reply_assembler.h"
 #include "transfer/send_queue.h"
 
@@ -295,9 +296,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int64_t notStored_ = 0;
   std::unordered_map<int64_t, int64_t> heldNumbers_;  // commit ticket -> message number
   std::unordered_map<int64_t, int64_t> heldTickets_;  // message number -> its tickets not committed yet
-  size_t batchMessages_ = 256;
-  int64_t batchMs_ = 250;
-  int64_t batchStartMs_ = 0;  // when the oldest held-back message was stored
+  HoldPolicy hold_{256, SIZE_MAX, 250};  // the held-back messages' commit
 
   int64_t sendAccount_ = -1;
   std::string jobRecipients_, headerLine_, bodyText_;

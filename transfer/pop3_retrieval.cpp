@@ -438,7 +438,7 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text) {
     }
     // Appended at the end of the mailbox; its number is given when the batch is committed.
     int64_t target = checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_;
-    if (DeferredSaveCount() == 0) batchStartMs_ = clock().MonotonicMs();
+    if (DeferredSaveCount() == 0) hold_.Started(clock().MonotonicMs());
     int64_t ticket = SaveMsgDeferred(target, msg);
     if (ticket == 0) return DispResult::Failed;
     Hold(ticket);
@@ -453,15 +453,10 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text) {
   return DispResult::Failed;
 }
 
-void MailTransfer::SetBatchLimits(size_t messages, int64_t ms) {
-  batchMessages_ = messages;
-  batchMs_ = ms;
-}
+void MailTransfer::SetBatchLimits(size_t messages, int64_t ms) { hold_.SetLimits(messages, ms); }
 
 void MailTransfer::CommitIfDue() {
-  size_t held = DeferredSaveCount();
-  if (held >= batchMessages_ || (held > 0 && clock().MonotonicMs() - batchStartMs_ >= batchMs_))
-    CommitDeferredSaves();
+  if (hold_.Due(DeferredSaveCount(), 0, clock().MonotonicMs())) CommitDeferredSaves();
   TakeCommits();
 }
 

@@ -56,7 +56,7 @@ void MailTransfer::SetBusy(bool busy) {
 
 void MailTransfer::Send(const std::string& text) {
   Touch();
-  if (WebMailSession) pageRequestMs_ = lastActivityMs_;
+  if (WebMailSession) web_.pageRequestMs = lastActivityMs_;
   try {
     socket_.SendData(text);
   } catch (const AppError& e) {
@@ -81,10 +81,10 @@ void MailTransfer::BeginConnection(bool smtp) {
   smtp_ = smtp;
   connecting_ = true;
   cancelling_ = false;
-  awaitingEnd_ = false;
-  job_ = {};
-  slicePending_ = 0;
-  pageRequestMs_ = -1;
+  send_.awaitingEnd = false;
+  send_.job = {};
+  send_.slicePending = 0;
+  web_.pageRequestMs = -1;
   connectStartMs_ = clock().MonotonicMs();
   Touch();
 }
@@ -94,7 +94,7 @@ void MailTransfer::Reconnect() {
   socket_.Close();
   assembler_.Clear();
   connecting_ = true;
-  pageRequestMs_ = -1;
+  web_.pageRequestMs = -1;
   connectStartMs_ = clock().MonotonicMs();
   Touch();
   socket_.SetLocalPort(0);
@@ -117,7 +117,7 @@ void MailTransfer::cmdCheckMail_Click() {
       cancelling_ = false;
       WebMailSession = false;
       SetStatus(txt::kCancelled);
-      waitingSendAccount_ = -1;  // a cancelled transfer starts no waiting send
+      send_.waitingSendAccount = -1;  // a cancelled transfer starts no waiting send
       EndMailSession();
       return;
     }
@@ -167,7 +167,7 @@ void MailTransfer::cmdCheckMail_Click() {
     SetBusy(true);
     view_.SetCheckMailEnabled(true);
     socket_.Connect();
-    if (webMail) pageMode_ = 0;
+    if (webMail) web_.pageMode = 0;
   } catch (const AppError& e) {
     LogError("frmMain", "cmdCheckMail", e);
   } catch (const std::exception& e) {
@@ -179,7 +179,7 @@ void MailTransfer::EndMailSession() {
   if (webMail_) webMail_->OnSessionEnd();
   // Ended after its QUIT (a failure ends in another state).
   bool completed = active_ && TransferState == Idle;
-  pageRequestMs_ = -1;
+  web_.pageRequestMs = -1;
   socket_.Close();
   assembler_.Clear();
   // What a check stored so far stays stored, however it ends.
@@ -187,9 +187,9 @@ void MailTransfer::EndMailSession() {
   active_ = false;
   connecting_ = false;
   ++session_;
-  awaitingEnd_ = false;
-  job_ = {};
-  slicePending_ = 0;
+  send_.awaitingEnd = false;
+  send_.job = {};
+  send_.slicePending = 0;
   SetBusy(false);
   // The account list keeps Check Mail disabled while the Outbox is shown.
   view_.SetCheckMailEnabled(view_.SelectedAccountText() != txt::S(kStrOutboxRow));
@@ -258,7 +258,7 @@ void MailTransfer::CheckTimeouts() {
   } else if (now - lastActivityMs_ >= kInactivityTimeoutMs) {
     socket_.Close();
     Winsock1_Error(sck::kTimedOut, txt::kServerSilent);
-  } else if (WebMailSession && pageRequestMs_ >= 0 && now - pageRequestMs_ >= kPageDeadlineMs) {
+  } else if (WebMailSession && web_.pageRequestMs >= 0 && now - web_.pageRequestMs >= kPageDeadlineMs) {
     socket_.Close();
     Winsock1_Error(sck::kTimedOut, txt::kPageTooSlow);
   }
@@ -271,13 +271,13 @@ void MailTransfer::Winsock1_Connect() {
   HandlerScope scope(*this);
   try {
     connecting_ = false;
-    newMailFlag_ = 0;
+    pop_.newMailFlag = 0;
     if (!smtp_ && !WebMailSession) {
       // The mailbox being checked, not the visible list, tells what is stored already.
-      knownCount_ = GetTocLength(checkAccount_) - 1;
+      pop_.knownCount = GetTocLength(checkAccount_) - 1;
       SetDeferredCommitLast(checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_);
-      currentUidl_.clear();
-      currentMsgNumber_ = 0;
+      pop_.currentUidl.clear();
+      pop_.currentMsgNumber = 0;
       ReadKnownUidls();
     }
     SetStatus(txt::S(kStrConnected));
@@ -341,16 +341,16 @@ void MailTransfer::ProcessReplies(uint64_t session) {
       if (!first) return;
       const std::string line(*first);  // a box may let more data in, which moves the buffer
       if (!StartsWith(line, "+OK")) return StartsWith(line, "-ER") ? void() : EndOutOfStep(line);
-      if (discardRetr_ || retrStarted_ == 0) {
+      if (pop_.discardRetr || pop_.retrStarted == 0) {
         // A message passed over, or one too large to store, is dropped as it arrives.
-        if (!discardRetr_ && (!RetrFirstPiece(line) || session_ != session)) return;
-        if (discardRetr_ || skipRetr_) {
+        if (!pop_.discardRetr && (!RetrFirstPiece(line) || session_ != session)) return;
+        if (pop_.discardRetr || pop_.skipRetr) {
           assembler_.SkipRetrieval();
           continue;
         }
       }
-      if (messageSize_ != 0)
-        SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line.size()), messageSize_));
+      if (pop_.messageSize != 0)
+        SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line.size()), pop_.messageSize));
       return;
     }
     Gate(*reply);
@@ -361,17 +361,17 @@ void MailTransfer::ProcessReplies(uint64_t session) {
 void MailTransfer::Gate(std::string& reply) {
   if (!StartsWith(reply, "+OK")) {
     if (StartsWith(reply, "-ER")) {
-      if (TransferState == PopRetr && discardRetr_) {  // nothing was to be fetched
+      if (TransferState == PopRetr && pop_.discardRetr) {  // nothing was to be fetched
         StepPopRetr(reply);
         return;
       }
       if (TransferState == PopUidl) {
         // The server does not give this message's id: fetch it without a duplicate test.
-        currentUidl_.clear();
-        currentMsgNumber_ = messageIndex_ + 1;
+        pop_.currentUidl.clear();
+        pop_.currentMsgNumber = pop_.messageIndex + 1;
         SendRetr();
         TransferState = PopRetr;
-        retrStarted_ = 0;
+        pop_.retrStarted = 0;
         return;
       }
       std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(TransferState) + " " + reply;
@@ -389,8 +389,8 @@ void MailTransfer::Gate(std::string& reply) {
     }
   }
   if (WebMailSession) {
-    if (pageMode_ == 0) SetStatus(txt::S(kStrCheckingMail));
-    else if (pageMode_ == 2) SetStatus(txt::S(kStrDownloadingMessages));
+    if (web_.pageMode == 0) SetStatus(txt::S(kStrCheckingMail));
+    else if (web_.pageMode == 2) SetStatus(txt::S(kStrDownloadingMessages));
   } else if (TransferState != PopRetr && TransferState != PopUidl) {
     SetStatus(reply);
   }
@@ -403,8 +403,8 @@ void MailTransfer::Dispatch(std::string& reply) {
       // Only now are the messages whose DELE the server confirmed gone from it.
       if (!smtp_ && StartsWith(reply, "+OK")) RecordConfirmedDeletions();
       SetStatus(txt::S(kStrTaskCompleted));
-      if (newMailFlag_ == -1) PlaySound(NewMailSound);
-      newMailFlag_ = 0;
+      if (pop_.newMailFlag == -1) PlaySound(NewMailSound);
+      pop_.newMailFlag = 0;
       EndMailSession();
       return;
     case PopGreeting:
@@ -439,7 +439,7 @@ void MailTransfer::Dispatch(std::string& reply) {
 
 void MailTransfer::Winsock1_Close() {
   HandlerScope scope(*this);
-  newMailFlag_ = 0;
+  pop_.newMailFlag = 0;
   IdleMinutes = 0;
   if (WebMailSession) {
     // A page read to the close ends here; any other unfinished page is cut.
@@ -476,7 +476,7 @@ void MailTransfer::Winsock1_Error(int32_t number, const std::string& description
 void MailTransfer::Winsock1_SendComplete() {
   HandlerScope scope(*this);
   try {
-    if (TransferState != SmtpData || slicePending_ == 0) return;
+    if (TransferState != SmtpData || send_.slicePending == 0) return;
     SendNextSlice();
   } catch (const AppError& e) {
     LogError("frmMain", "Winsock1_SendComplete", e);

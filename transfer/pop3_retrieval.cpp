@@ -54,16 +54,16 @@ std::string IdLines(const std::unordered_map<std::string, int64_t>& counts) {
 }  // namespace
 
 void MailTransfer::ReadKnownUidls() {
-  knownUidls_.clear();
-  goneUidls_.clear();
-  deleConfirmed_.clear();
-  for (int64_t m = 0; m <= knownCount_; ++m) {
+  pop_.knownUidls.clear();
+  pop_.goneUidls.clear();
+  pop_.deleConfirmed.clear();
+  for (int64_t m = 0; m <= pop_.knownCount; ++m) {
     std::string u = TrimBlanks(ReadToc(SectionName(m), "UIDL", checkAccount_));
-    if (!u.empty()) ++knownUidls_[u];
+    if (!u.empty()) ++pop_.knownUidls[u];
   }
   std::vector<std::string> ids;
   ReadIdLines(DroppedUidlFilePath(checkAccount_), ids);
-  for (const std::string& u : ids) ++knownUidls_[u];
+  for (const std::string& u : ids) ++pop_.knownUidls[u];
   // A stored copy whose message the server confirmed deleted proves nothing of a later
   // message with its id. A confirmation outlives no stored copy: one for a copy the user
   // deleted since is dropped, so that it never cancels a newer copy's proof.
@@ -71,45 +71,45 @@ void MailTransfer::ReadKnownUidls() {
   if (!ReadIdLines(GoneUidlFilePath(checkAccount_), ids)) return;
   bool pruned = false;
   for (const std::string& u : ids) {
-    auto known = knownUidls_.find(u);
-    if (known == knownUidls_.end() || known->second == 0) {
+    auto known = pop_.knownUidls.find(u);
+    if (known == pop_.knownUidls.end() || known->second == 0) {
       pruned = true;
       continue;
     }
     --known->second;
-    ++goneUidls_[u];
+    ++pop_.goneUidls[u];
   }
-  std::erase_if(knownUidls_, [](const auto& entry) { return entry.second == 0; });
-  if (pruned) WriteFileAtomic(GoneUidlFilePath(checkAccount_), IdLines(goneUidls_));
+  std::erase_if(pop_.knownUidls, [](const auto& entry) { return entry.second == 0; });
+  if (pruned) WriteFileAtomic(GoneUidlFilePath(checkAccount_), IdLines(pop_.goneUidls));
 }
 
 void MailTransfer::RecordConfirmedDeletions() {
-  if (deleConfirmed_.empty()) return;
-  for (const std::string& u : deleConfirmed_) ++goneUidls_[u];
-  deleConfirmed_.clear();
-  if (!WriteFileAtomic(GoneUidlFilePath(checkAccount_), IdLines(goneUidls_)))
+  if (pop_.deleConfirmed.empty()) return;
+  for (const std::string& u : pop_.deleConfirmed) ++pop_.goneUidls[u];
+  pop_.deleConfirmed.clear();
+  if (!WriteFileAtomic(GoneUidlFilePath(checkAccount_), IdLines(pop_.goneUidls)))
     LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + GoneUidlFilePath(checkAccount_));
 }
 
 void MailTransfer::SetFate(int64_t number, Fate f) {
   if (number < 1) return;
-  if (static_cast<size_t>(number) >= fate_.size()) fate_.resize(static_cast<size_t>(number) + 1, Fate::Unknown);
-  fate_[static_cast<size_t>(number)] = f;
+  if (static_cast<size_t>(number) >= pop_.fate.size()) pop_.fate.resize(static_cast<size_t>(number) + 1, Fate::Unknown);
+  pop_.fate[static_cast<size_t>(number)] = f;
 }
 
 bool MailTransfer::IsDeletable(int64_t number) const {
-  if (number < 1 || static_cast<size_t>(number) >= fate_.size()) return false;
-  Fate f = fate_[static_cast<size_t>(number)];
+  if (number < 1 || static_cast<size_t>(number) >= pop_.fate.size()) return false;
+  Fate f = pop_.fate[static_cast<size_t>(number)];
   if (f == Fate::Known) {
     // Passed over as stored: it may leave only when no other message carries its id.
-    auto it = listed_.find(uidlOf_[static_cast<size_t>(number)]);
-    return it != listed_.end() && it->second == 1;
+    auto it = pop_.listed.find(pop_.uidlOf[static_cast<size_t>(number)]);
+    return it != pop_.listed.end() && it->second == 1;
   }
   return f == Fate::Stored || f == Fate::Dropped;
 }
 
 int64_t MailTransfer::NextDeletable(int64_t after) const {
-  for (int64_t k = after + 1; k <= serverCount_; ++k)
+  for (int64_t k = after + 1; k <= pop_.serverCount; ++k)
     if (IsDeletable(k)) return k;
   return 0;
 }
@@ -121,26 +121,26 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   }
   size_t e = reply.find_first_not_of("0123456789", 4);
   std::string count = reply.substr(4, e == std::string::npos ? std::string::npos : e - 4);
-  serverCount_ = LeadingNumber(count);
+  pop_.serverCount = LeadingNumber(count);
   SetProgress(100);
-  fate_.clear();
-  heldNumbers_.clear();  // numbers of an earlier listing
-  heldTickets_.clear();
-  listed_.clear();
-  uidlOf_.clear();
-  revisit_.clear();
-  revisiting_ = lastPassedOver_ = false;
-  notStored_ = 0;
-  uidlAhead_ = retrAhead_ = 0;
-  discardRetr_ = false;
+  pop_.fate.clear();
+  pop_.heldNumbers.clear();  // numbers of an earlier listing
+  pop_.heldTickets.clear();
+  pop_.listed.clear();
+  pop_.uidlOf.clear();
+  pop_.revisit.clear();
+  pop_.revisiting = pop_.lastPassedOver = false;
+  pop_.notStored = 0;
+  pop_.uidlAhead = pop_.retrAhead = 0;
+  pop_.discardRetr = false;
   // With no id known at the start, no message is passed over: the next messages' RETRs
   // may then go out before their UIDL replies are read. Otherwise a known message is never
   // fetched.
-  fetchAhead_ = knownUidls_.empty();
-  if (serverCount_ > 0) {
-    messageIndex_ = 0;
+  pop_.fetchAhead = pop_.knownUidls.empty();
+  if (pop_.serverCount > 0) {
+    pop_.messageIndex = 0;
     Send(std::string("UIDL 1") + kEol);
-    uidlAhead_ = 1;
+    pop_.uidlAhead = 1;
     TransferState = PopUidl;
     SetStatus(count + txt::kMessagesOnServer);
   } else {
@@ -151,11 +151,11 @@ void MailTransfer::StepPopStat(const std::string& reply) {
 }
 
 void MailTransfer::NextUidl() {
-  ++messageIndex_;
-  const int64_t k = messageIndex_ + 1;
-  if (uidlAhead_ < k) {
+  ++pop_.messageIndex;
+  const int64_t k = pop_.messageIndex + 1;
+  if (pop_.uidlAhead < k) {
     Send("UIDL " + std::to_string(k) + kEol);
-    uidlAhead_ = k;
+    pop_.uidlAhead = k;
   }
 }
 
@@ -170,15 +170,15 @@ void MailTransfer::SendRetr() {
   // new message costs one round trip to the server instead of two. Fetching ahead keeps
   // the RETRs of the next messages out as well. The commands and their order stay as
   // they are; only a command already sent is not sent again.
-  const int64_t k = messageIndex_ + 1;
-  const int64_t last = std::min(serverCount_, fetchAhead_ ? k + kRetrWindow - 1 : k);
+  const int64_t k = pop_.messageIndex + 1;
+  const int64_t last = std::min(pop_.serverCount, pop_.fetchAhead ? k + kRetrWindow - 1 : k);
   std::string out;
-  for (int64_t j = std::max(k, retrAhead_ + 1); j <= last; ++j) {
+  for (int64_t j = std::max(k, pop_.retrAhead + 1); j <= last; ++j) {
     out += "RETR " + std::to_string(j) + kEol;
-    retrAhead_ = j;
-    if (j < serverCount_ && uidlAhead_ <= j) {
+    pop_.retrAhead = j;
+    if (j < pop_.serverCount && pop_.uidlAhead <= j) {
       out += "UIDL " + std::to_string(j + 1) + kEol;
-      uidlAhead_ = j + 1;
+      pop_.uidlAhead = j + 1;
     }
   }
   if (!out.empty()) Send(out);
@@ -187,7 +187,7 @@ void MailTransfer::SendRetr() {
 void MailTransfer::StepPopUidl(const std::string& reply) {
   // "+OK", a blank, the number asked, a blank, the unique id. Anything else answers some
   // other command: the replies are out of step, and nothing after it can be trusted.
-  const int64_t k = messageIndex_ + 1;
+  const int64_t k = pop_.messageIndex + 1;
   std::string_view line(reply);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.size() < 5 || line[3] != ' ') return EndOutOfStep(reply);
@@ -195,43 +195,43 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   const std::string_view number = line.substr(4, blank == std::string_view::npos ? std::string_view::npos : blank - 4);
   const std::string id = blank == std::string_view::npos ? std::string() : TrimBlanks(line.substr(blank + 1));
   if (!AllDigits(number) || LeadingNumber(number) != k || id.empty()) return EndOutOfStep(reply);
-  currentMsgNumber_ = k;
-  currentUidl_ = id;
-  if (static_cast<size_t>(k) >= uidlOf_.size()) uidlOf_.resize(static_cast<size_t>(k) + 1);
-  uidlOf_[static_cast<size_t>(k)] = currentUidl_;
+  pop_.currentMsgNumber = k;
+  pop_.currentUidl = id;
+  if (static_cast<size_t>(k) >= pop_.uidlOf.size()) pop_.uidlOf.resize(static_cast<size_t>(k) + 1);
+  pop_.uidlOf[static_cast<size_t>(k)] = pop_.currentUidl;
   // An empty id is never taken for a stored message. Servers do give one id to two
   // messages (after a crash or a restore): the n-th message with an id is taken as stored
   // only while earlier checks stored that id at least n times. Once the listing gives it
   // more often, none of its messages is proven stored, so those passed over are fetched
   // after the listing.
-  newMailFlag_ = -1;
-  if (!currentUidl_.empty()) {
-    const int64_t n = ++listed_[currentUidl_];
-    auto known = knownUidls_.find(currentUidl_);
-    const int64_t stored = known == knownUidls_.end() ? 0 : known->second;
+  pop_.newMailFlag = -1;
+  if (!pop_.currentUidl.empty()) {
+    const int64_t n = ++pop_.listed[pop_.currentUidl];
+    auto known = pop_.knownUidls.find(pop_.currentUidl);
+    const int64_t stored = known == pop_.knownUidls.end() ? 0 : known->second;
     if (n <= stored) {
-      newMailFlag_ = 0;
+      pop_.newMailFlag = 0;
     } else if (n == stored + 1 && stored > 0) {
       for (int64_t j = 1; j < k; ++j) {
         const size_t i = static_cast<size_t>(j);
-        if (uidlOf_[i] != currentUidl_ || i >= fate_.size() || fate_[i] != Fate::Known) continue;
+        if (pop_.uidlOf[i] != pop_.currentUidl || i >= pop_.fate.size() || pop_.fate[i] != Fate::Known) continue;
         SetFate(j, Fate::Unknown);
-        revisit_.push_back(j);
+        pop_.revisit.push_back(j);
       }
     }
   }
-  if (newMailFlag_ == -1) {
+  if (pop_.newMailFlag == -1) {
     SendRetr();
     TransferState = PopRetr;
-    retrStarted_ = 0;
+    pop_.retrStarted = 0;
     return;
   }
-  SetFate(messageIndex_ + 1, Fate::Known);
-  if (retrAhead_ > messageIndex_) {
+  SetFate(pop_.messageIndex + 1, Fate::Known);
+  if (pop_.retrAhead > pop_.messageIndex) {
     // Its RETR went out ahead: the reply is read and passed over.
-    discardRetr_ = true;
-    retrStarted_ = 1;
-    messageSize_ = 0;
+    pop_.discardRetr = true;
+    pop_.retrStarted = 1;
+    pop_.messageSize = 0;
     TransferState = PopRetr;
     return;
   }
@@ -239,22 +239,22 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
 }
 
 void MailTransfer::AfterKnownMessage() {
-  if (serverCount_ == messageIndex_ + 1) lastPassedOver_ = true;
+  if (pop_.serverCount == pop_.messageIndex + 1) pop_.lastPassedOver = true;
   AfterMessage();
 }
 
 void MailTransfer::AfterMessage() {
-  if (!revisiting_ && messageIndex_ != serverCount_ - 1) {
-    retrStarted_ = 0;
+  if (!pop_.revisiting && pop_.messageIndex != pop_.serverCount - 1) {
+    pop_.retrStarted = 0;
     NextUidl();
     TransferState = PopUidl;
     return;
   }
-  if (!revisit_.empty()) {
+  if (!pop_.revisit.empty()) {
     FetchPassedOver();
     return;
   }
-  if (!lastPassedOver_) {
+  if (!pop_.lastPassedOver) {
     FinishDownloads(!LeaveOnServer());
     return;
   }
@@ -270,16 +270,16 @@ void MailTransfer::AfterMessage() {
 }
 
 bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
-  SetStatus(txt::S(kStrGettingMessage) + std::to_string(messageIndex_ + 1) + " of " +
-            std::to_string(serverCount_));
-  retrStarted_ = 1;
-  messageSize_ = 0;
+  SetStatus(txt::S(kStrGettingMessage) + std::to_string(pop_.messageIndex + 1) + " of " +
+            std::to_string(pop_.serverCount));
+  pop_.retrStarted = 1;
+  pop_.messageSize = 0;
   std::optional<double> announced = AnnouncedSize(statusLine);
   if (announced) {
-    messageSize_ = *announced;
+    pop_.messageSize = *announced;
     std::string maxText = ReadSetting("MaxSize");
     if (!IsSet(maxText)) maxText = "50000";
-    if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
+    if (pop_.messageSize > static_cast<double>(LeadingNumber(maxText))) {
       uint64_t s = session_;
       MsgResult r = Box(txt::S(kStrMessageLargerThan) + maxText + txt::S(kStrContinueLoading), MsgButtons::OkCancel);
       if (s != session_) return false;
@@ -289,35 +289,35 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
       }
     }
   }
-  if (messageSize_ > kMaxStoredMessage) {
+  if (pop_.messageSize > kMaxStoredMessage) {
     // More than one record of the mailbox can hold: taken as a bound, such a size would let
     // the server fill memory. The message stays on the server; its data is read and dropped.
     uint64_t s = session_;
-    Box(txt::kTooLargeToStore + std::to_string(messageIndex_ + 1) + txt::kTooLargeToStoreTail, MsgButtons::Ok,
+    Box(txt::kTooLargeToStore + std::to_string(pop_.messageIndex + 1) + txt::kTooLargeToStoreTail, MsgButtons::Ok,
         MsgIcon::Exclamation);
     if (s != session_) return false;
-    skipRetr_ = true;
+    pop_.skipRetr = true;
   }
   SetProgress(0);
   return true;
 }
 
 void MailTransfer::StepPopRetr(std::string& reply) {
-  if (discardRetr_) {
-    discardRetr_ = false;
-    retrStarted_ = 0;
+  if (pop_.discardRetr) {
+    pop_.discardRetr = false;
+    pop_.retrStarted = 0;
     AfterKnownMessage();
     return;
   }
   uint64_t s = session_;
   size_t lf = reply.find('\n');
   std::string_view status = std::string_view(reply).substr(0, lf == std::string::npos ? reply.size() : lf + 1);
-  if (retrStarted_ == 0 && !RetrFirstPiece(status)) return;
-  if (skipRetr_) {
+  if (pop_.retrStarted == 0 && !RetrFirstPiece(status)) return;
+  if (pop_.skipRetr) {
     // Too large to store: read to its end, not kept, and left on the server.
-    skipRetr_ = false;
-    retrStarted_ = 0;
-    SetFate(messageIndex_ + 1, Fate::Failed);
+    pop_.skipRetr = false;
+    pop_.retrStarted = 0;
+    SetFate(pop_.messageIndex + 1, Fate::Failed);
     AfterMessage();
     return;
   }
@@ -328,8 +328,8 @@ void MailTransfer::StepPopRetr(std::string& reply) {
     EndWithBox(txt::S(kStrServerSaid) + reply);
     return;
   }
-  if (messageSize_ != 0)
-    SetProgress(ArrivedPercent(static_cast<double>(reply.size() - status.size()), messageSize_));
+  if (pop_.messageSize != 0)
+    SetProgress(ArrivedPercent(static_cast<double>(reply.size() - status.size()), pop_.messageSize));
   // The message is cut out of the reply in place: a large one is never copied.
   reply.resize(reply.size() - 3);
   reply.erase(0, lf + 1);
@@ -339,30 +339,30 @@ void MailTransfer::StepPopRetr(std::string& reply) {
   DispResult r = Disp(std::move(reply));
   if (s != session_) return;
   if (r != DispResult::Held)
-    SetFate(messageIndex_ + 1, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
-  if (r == DispResult::Failed) ++notStored_;
+    SetFate(pop_.messageIndex + 1, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
+  if (r == DispResult::Failed) ++pop_.notStored;
   CommitIfDue();
   if (s != session_) return;
   AfterMessage();
 }
 
 void MailTransfer::FetchPassedOver() {
-  const int64_t j = revisit_.front();
-  revisit_.erase(revisit_.begin());
-  revisiting_ = true;
-  lastPassedOver_ = false;  // what this check fetches and commits leaves the server as usual
-  messageIndex_ = j - 1;
-  currentMsgNumber_ = j;
-  currentUidl_ = uidlOf_[static_cast<size_t>(j)];
-  retrStarted_ = 0;
+  const int64_t j = pop_.revisit.front();
+  pop_.revisit.erase(pop_.revisit.begin());
+  pop_.revisiting = true;
+  pop_.lastPassedOver = false;  // what this check fetches and commits leaves the server as usual
+  pop_.messageIndex = j - 1;
+  pop_.currentMsgNumber = j;
+  pop_.currentUidl = pop_.uidlOf[static_cast<size_t>(j)];
+  pop_.retrStarted = 0;
   Send("RETR " + std::to_string(j) + kEol);
   TransferState = PopRetr;
 }
 
 void MailTransfer::TellNotStored() {
-  if (notStored_ == 0) return;
-  std::string text = std::to_string(notStored_) + txt::kNotStoredSuffix;
-  notStored_ = 0;
+  if (pop_.notStored == 0) return;
+  std::string text = std::to_string(pop_.notStored) + txt::kNotStoredSuffix;
+  pop_.notStored = 0;
   Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
@@ -379,7 +379,7 @@ void MailTransfer::FinishDownloads(bool deleteMessages) {
     if (n > 0) {
       Send("DELE " + std::to_string(n) + kEol);
       TransferState = PopDele;
-      messageIndex_ = n;
+      pop_.messageIndex = n;
       return;
     }
   }
@@ -391,13 +391,13 @@ void MailTransfer::FinishDownloads(bool deleteMessages) {
 
 void MailTransfer::StepPopDele(const std::string& reply) {
   // The id of a stored message whose deletion the server confirmed (it takes effect at QUIT).
-  const size_t done = static_cast<size_t>(messageIndex_);
-  if (StartsWith(reply, "+OK") && done < uidlOf_.size() && !uidlOf_[done].empty() && done < fate_.size() &&
-      (fate_[done] == Fate::Stored || fate_[done] == Fate::Known))
-    deleConfirmed_.push_back(uidlOf_[done]);
-  int64_t n = NextDeletable(messageIndex_);
+  const size_t done = static_cast<size_t>(pop_.messageIndex);
+  if (StartsWith(reply, "+OK") && done < pop_.uidlOf.size() && !pop_.uidlOf[done].empty() && done < pop_.fate.size() &&
+      (pop_.fate[done] == Fate::Stored || pop_.fate[done] == Fate::Known))
+    pop_.deleConfirmed.push_back(pop_.uidlOf[done]);
+  int64_t n = NextDeletable(pop_.messageIndex);
   if (n > 0) {
-    messageIndex_ = n;
+    pop_.messageIndex = n;
     Send("DELE " + std::to_string(n) + kEol);
     return;
   }
@@ -422,8 +422,8 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text) {
     }
     MsgRecord msg = ParseHeaders(header);
     msg.Body = std::move(text);
-    msg.UIDL = currentUidl_;
-    msg.ServerNumber = std::to_string(currentMsgNumber_);
+    msg.UIDL = pop_.currentUidl;
+    msg.ServerNumber = std::to_string(pop_.currentMsgNumber);
     std::vector<int64_t> copies;
     if (RunFilters(msg, *this, &copies)) {
       // Moved by a filter, the message lives on in its copies alone: it stays on the
@@ -438,7 +438,7 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text) {
     }
     // Appended at the end of the mailbox; its number is given when the batch is committed.
     int64_t target = checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_;
-    if (DeferredSaveCount() == 0) hold_.Started(clock().MonotonicMs());
+    if (DeferredSaveCount() == 0) pop_.hold.Started(clock().MonotonicMs());
     int64_t ticket = SaveMsgDeferred(target, msg);
     if (ticket == 0) return DispResult::Failed;
     Hold(ticket);
@@ -453,10 +453,10 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text) {
   return DispResult::Failed;
 }
 
-void MailTransfer::SetBatchLimits(size_t messages, int64_t ms) { hold_.SetLimits(messages, ms); }
+void MailTransfer::SetBatchLimits(size_t messages, int64_t ms) { pop_.hold.SetLimits(messages, ms); }
 
 void MailTransfer::CommitIfDue() {
-  if (hold_.Due(DeferredSaveCount(), 0, clock().MonotonicMs())) CommitDeferredSaves();
+  if (pop_.hold.Due(DeferredSaveCount(), 0, clock().MonotonicMs())) CommitDeferredSaves();
   TakeCommits();
 }
 
@@ -466,9 +466,9 @@ void MailTransfer::CommitHeld() {
 }
 
 void MailTransfer::Hold(int64_t ticket) {
-  const int64_t number = messageIndex_ + 1;
-  heldNumbers_[ticket] = number;
-  ++heldTickets_[number];
+  const int64_t number = pop_.messageIndex + 1;
+  pop_.heldNumbers[ticket] = number;
+  ++pop_.heldTickets[number];
   SetFate(number, Fate::Held);
 }
 
@@ -477,23 +477,23 @@ void MailTransfer::TakeCommits() {
   // A message held under several tickets (its filter copies) is stored once all of them
   // are, and fails once any of them does.
   for (int64_t t : r.storedTickets) {
-    auto it = heldNumbers_.find(t);
-    if (it == heldNumbers_.end()) continue;
+    auto it = pop_.heldNumbers.find(t);
+    if (it == pop_.heldNumbers.end()) continue;
     const int64_t number = it->second;
-    heldNumbers_.erase(it);
-    if (--heldTickets_[number] > 0) continue;
-    heldTickets_.erase(number);
-    if (fate_.at(static_cast<size_t>(number)) == Fate::Held) SetFate(number, Fate::Stored);
+    pop_.heldNumbers.erase(it);
+    if (--pop_.heldTickets[number] > 0) continue;
+    pop_.heldTickets.erase(number);
+    if (pop_.fate.at(static_cast<size_t>(number)) == Fate::Held) SetFate(number, Fate::Stored);
   }
   for (int64_t t : r.failed) {
-    auto it = heldNumbers_.find(t);
-    if (it == heldNumbers_.end()) continue;
+    auto it = pop_.heldNumbers.find(t);
+    if (it == pop_.heldNumbers.end()) continue;
     const int64_t number = it->second;
-    heldNumbers_.erase(it);
-    if (--heldTickets_[number] <= 0) heldTickets_.erase(number);
-    if (fate_.at(static_cast<size_t>(number)) == Fate::Failed) continue;
+    pop_.heldNumbers.erase(it);
+    if (--pop_.heldTickets[number] <= 0) pop_.heldTickets.erase(number);
+    if (pop_.fate.at(static_cast<size_t>(number)) == Fate::Failed) continue;
     SetFate(number, Fate::Failed);
-    ++notStored_;
+    ++pop_.notStored;
   }
   for (const StoredRange& range : r.stored) view_.MessagesStored(range.mailbox, range.first, range.count);
 }

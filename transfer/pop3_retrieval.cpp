@@ -446,7 +446,7 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text) {
   } catch (const AppError& e) {
     LogError("frmMain", "Disp", e);
   } catch (const std::bad_alloc&) {
-    LogError("frmMain", "Disp", err::kOutOfMemory, "Out of memory");
+    throw;  // the check cannot go on: the arrival's handler ends it, with one box
   } catch (const std::exception& e) {
     LogError("frmMain", "Disp", 5, e.what());
   }

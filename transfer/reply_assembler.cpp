@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "transfer/protocol_text.h"
 
@@ -189,7 +190,11 @@ std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
       // more for dot-doubling and line ends) is made once, instead of growing by doubling.
       if (std::optional<double> size = AnnouncedSize(status); size && *size > 0 && *size <= kRetrReserveMax) {
         const size_t want = lf + 1 + static_cast<size_t>(*size * 1.03) + 64 * 1024;
-        if (buf_.capacity() < want) buf_.reserve(want);
+        try {
+          if (buf_.capacity() < want) buf_.reserve(want);
+        } catch (const std::bad_alloc&) {
+          // A size that does not fit at once may still arrive: the buffer grows as it comes.
+        }
       }
       // The data ends at the first line that holds a single dot; the search starts at
       // the status line's own LF, so an empty message ends at once.

@@ -5,13 +5,16 @@ client's memory does.
 MODE greeting: a greeting of MEGABYTES (600) with no line end.
 MODE retr: one message whose RETR announces 1000 octets and whose data never ends.
 MODE retr-nosize: the same with a status line that announces no size.
+MODE retr-huge: the same with a status line that announces 10^15 octets.
+MODE big: one well-formed message of MEGABYTES (100), its size announced exactly; the
+server then answers DELE and QUIT as any server would (not hostile: a memory benchmark).
 The server writes its port to PORT_FILE, serves one connection, sends at most MEGABYTES
 and closes; it stops as soon as the client closes."""
 import socket
 import sys
 
 mode, port_file = sys.argv[1], sys.argv[2]
-limit = int(sys.argv[3] if len(sys.argv) > 3 else 600) * 1024 * 1024
+limit = int(sys.argv[3] if len(sys.argv) > 3 else (100 if mode == "big" else 600)) * 1024 * 1024
 
 srv = socket.socket()
 srv.bind(("127.0.0.1", 0))
@@ -52,8 +55,22 @@ try:
                 conn.sendall(b"+OK 1 1000\r\n")
             elif c.startswith("UIDL"):
                 conn.sendall(b"+OK 1 u1\r\n")
+            elif c.startswith("RETR") and mode == "big":
+                line = b"y" * 78 + b"\r\n"
+                head = b"Subject: big\r\n\r\n"
+                count = (limit - len(head)) // len(line)
+                conn.sendall(b"+OK %d octets\r\n" % (len(head) + count * len(line)) + head)
+                block = line * 10000
+                for _ in range(count // 10000):
+                    conn.sendall(block)
+                conn.sendall(line * (count % 10000) + b".\r\n")
+            elif c.startswith(("DELE", "QUIT")) and mode == "big":
+                conn.sendall(b"+OK\r\n")
+                if c == "QUIT":
+                    break
             elif c.startswith("RETR"):
-                conn.sendall(b"+OK 1000 octets\r\n" if mode == "retr" else b"+OK here it comes\r\n")
+                status = {"retr": b"+OK 1000 octets\r\n", "retr-huge": b"+OK 1000000000000000 octets\r\n"}
+                conn.sendall(status.get(mode, b"+OK here it comes\r\n"))
                 flood((b"y" * 78 + b"\r\n") * 10000)
                 break
             else:

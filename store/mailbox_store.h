@@ -29,6 +29,10 @@ std::string IndexFilePath(int64_t n);    // DataFolder "krtoc" N ".ini"
 // The UIDLs of account N's mail that a filter dropped while mail is left on the server:
 // DataFolder "krdrop" N ".txt". Numbered like the mailbox files, and renumbered with them.
 std::string DroppedUidlFilePath(int64_t n);
+// The UIDLs of account N's stored mail whose copy on the server the server confirmed
+// deleted (DELE and QUIT answered "+OK"), one per line: DataFolder "krgone" N ".txt".
+// Numbered like the mailbox files, and renumbered with them.
+std::string GoneUidlFilePath(int64_t n);
 
 // One key of the index of mailbox N; the empty text when it is missing.
 // The index section of message m: "Msg" m.

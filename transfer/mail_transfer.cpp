@@ -1,6 +1,7 @@
 #include "transfer/mail_transfer.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
@@ -55,7 +56,7 @@ void MailTransfer::SetBusy(bool busy) {
 
 void MailTransfer::Send(const std::string& text) {
   Touch();
-  if (WebMailSession) pageRequestMs_ = lastActivityMs_;
+  if (WebMailSession) web_.pageRequestMs = lastActivityMs_;
   try {
     socket_.SendData(text);
   } catch (const AppError& e) {
@@ -80,10 +81,10 @@ void MailTransfer::BeginConnection(bool smtp) {
   smtp_ = smtp;
   connecting_ = true;
   cancelling_ = false;
-  awaitingEnd_ = false;
-  job_ = {};
-  slicePending_ = 0;
-  pageRequestMs_ = -1;
+  send_.awaitingEnd = false;
+  send_.job = {};
+  send_.slicePending = 0;
+  web_.pageRequestMs = -1;
   connectStartMs_ = clock().MonotonicMs();
   Touch();
 }
@@ -93,7 +94,7 @@ void MailTransfer::Reconnect() {
   socket_.Close();
   assembler_.Clear();
   connecting_ = true;
-  pageRequestMs_ = -1;
+  web_.pageRequestMs = -1;
   connectStartMs_ = clock().MonotonicMs();
   Touch();
   socket_.SetLocalPort(0);
@@ -116,7 +117,7 @@ void MailTransfer::cmdCheckMail_Click() {
       cancelling_ = false;
       WebMailSession = false;
       SetStatus(txt::kCancelled);
-      waitingSendAccount_ = -1;  // a cancelled transfer starts no waiting send
+      send_.waitingSendAccount = -1;  // a cancelled transfer starts no waiting send
       EndMailSession();
       return;
     }
@@ -140,7 +141,14 @@ void MailTransfer::cmdCheckMail_Click() {
     int32_t port = webMail ? 80 : 110;
     if (address.port) {
       if (!IsNumber(*address.port)) throw AppError(err::kTypeMismatch, "Type mismatch");
-      port = static_cast<int32_t>(std::stol(TrimBlanks(*address.port)));
+      const std::string digits = TrimBlanks(*address.port);
+      long long value = -1;
+      try {
+        value = std::stoll(digits);
+      } catch (const std::out_of_range&) {
+      }
+      if (value < 0 || value > 65535) throw AppError(err::kOverflow, txt::kBadPort + digits);
+      port = static_cast<int32_t>(value);
     }
     if (webMail) host = lower == LowerCase(webHost) ? webHost : host.substr(2);
     if (webMail && !WebMailHostValid(webHost)) {
@@ -159,7 +167,7 @@ void MailTransfer::cmdCheckMail_Click() {
     SetBusy(true);
     view_.SetCheckMailEnabled(true);
     socket_.Connect();
-    if (webMail) pageMode_ = 0;
+    if (webMail) web_.pageMode = 0;
   } catch (const AppError& e) {
     LogError("frmMain", "cmdCheckMail", e);
   } catch (const std::exception& e) {
@@ -171,7 +179,7 @@ void MailTransfer::EndMailSession() {
   if (webMail_) webMail_->OnSessionEnd();
   // Ended after its QUIT (a failure ends in another state).
   bool completed = active_ && TransferState == Idle;
-  pageRequestMs_ = -1;
+  web_.pageRequestMs = -1;
   socket_.Close();
   assembler_.Clear();
   // What a check stored so far stays stored, however it ends.
@@ -179,9 +187,9 @@ void MailTransfer::EndMailSession() {
   active_ = false;
   connecting_ = false;
   ++session_;
-  awaitingEnd_ = false;
-  job_ = {};
-  slicePending_ = 0;
+  send_.awaitingEnd = false;
+  send_.job = {};
+  send_.slicePending = 0;
   SetBusy(false);
   // The account list keeps Check Mail disabled while the Outbox is shown.
   view_.SetCheckMailEnabled(view_.SelectedAccountText() != txt::S(kStrOutboxRow));
@@ -211,11 +219,21 @@ void MailTransfer::EndOverrun() {
   // Nothing of the reply is handled, and no QUIT goes out, so the server deletes nothing.
   // The socket is closed before the box: a server that goes on sending while it is open
   // must not fill memory.
+  const char* text = assembler_.OverrunLine() ? txt::kLineTooLong : txt::kServerSentMore;
+  socket_.Close();
+  assembler_.Release();
+  if (smtp_) SendResult = SendFailed;
+  SetStatus(text);
+  EndWithBox(text);
+}
+
+void MailTransfer::EndOutOfStep(const std::string& reply) {
+  // A reply that answers another command: what follows is out of step too, so nothing more
+  // is read and no DELE or QUIT goes out. The box shows its first line.
   socket_.Close();
   assembler_.Clear();
-  if (smtp_) SendResult = SendFailed;
-  SetStatus(txt::kServerSentMore);
-  EndWithBox(txt::kServerSentMore);
+  const size_t lf = reply.find('\n');
+  EndWithBox(txt::S(kStrServerSaid) + reply.substr(0, lf == std::string::npos ? lf : lf + 1));
 }
 
 void MailTransfer::RefuseUnsafe(const std::string& what) {
@@ -240,7 +258,7 @@ void MailTransfer::CheckTimeouts() {
   } else if (now - lastActivityMs_ >= kInactivityTimeoutMs) {
     socket_.Close();
     Winsock1_Error(sck::kTimedOut, txt::kServerSilent);
-  } else if (WebMailSession && pageRequestMs_ >= 0 && now - pageRequestMs_ >= kPageDeadlineMs) {
+  } else if (WebMailSession && web_.pageRequestMs >= 0 && now - web_.pageRequestMs >= kPageDeadlineMs) {
     socket_.Close();
     Winsock1_Error(sck::kTimedOut, txt::kPageTooSlow);
   }
@@ -253,13 +271,13 @@ void MailTransfer::Winsock1_Connect() {
   HandlerScope scope(*this);
   try {
     connecting_ = false;
-    newMailFlag_ = 0;
+    pop_.newMailFlag = 0;
     if (!smtp_ && !WebMailSession) {
       // The mailbox being checked, not the visible list, tells what is stored already.
-      knownCount_ = GetTocLength(checkAccount_) - 1;
+      pop_.knownCount = GetTocLength(checkAccount_) - 1;
       SetDeferredCommitLast(checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_);
-      currentUidl_.clear();
-      currentMsgNumber_ = 0;
+      pop_.currentUidl.clear();
+      pop_.currentMsgNumber = 0;
       ReadKnownUidls();
     }
     SetStatus(txt::S(kStrConnected));
@@ -289,7 +307,16 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
   } catch (const AppError& e) {
     if (e.number != sck::kBadState) LogError("frmMain", "Winsock1_DataArrival", e);
   } catch (const std::bad_alloc&) {
+    // The reply cannot be held: the transfer ends here, once, and without QUIT, so the
+    // server deletes nothing; what was stored stays. The memory goes back first.
+    socket_.Close();
+    assembler_.Release();
+    if (session_ != s || !active_) return;
+    if (smtp_) SendResult = SendFailed;
     LogError("frmMain", "Winsock1_DataArrival", err::kOutOfMemory, "Out of memory");
+    if (session_ != s) return;
+    IdleMinutes = 0;
+    EndMailSession();
   } catch (const std::exception& e) {
     LogError("frmMain", "Winsock1_DataArrival", 5, e.what());
   }
@@ -307,16 +334,23 @@ void MailTransfer::ProcessReplies(uint64_t session) {
     std::optional<std::string> reply = assembler_.Take(kind);
     if (!reply) {
       if (assembler_.Overrun()) return EndOverrun();
-      if (kind != ReplyKind::Retrieval) return;
+      if (kind != ReplyKind::Retrieval || assembler_.Skipping()) return;
       // A message still arriving: its status line is handled as soon as it is there (the
       // size question), and the progress follows the data.
-      std::optional<std::string_view> line = assembler_.FirstLine();
-      if (!line) return;
-      if (retrStarted_ == 0 && !StartsWith(*line, "-")) {
-        if (!RetrFirstPiece(std::string(*line)) || session_ != session) return;
+      std::optional<std::string_view> first = assembler_.FirstLine();
+      if (!first) return;
+      const std::string line(*first);  // a box may let more data in, which moves the buffer
+      if (!StartsWith(line, "+OK")) return StartsWith(line, "-ER") ? void() : EndOutOfStep(line);
+      if (pop_.discardRetr || pop_.retrStarted == 0) {
+        // A message passed over, or one too large to store, is dropped as it arrives.
+        if (!pop_.discardRetr && (!RetrFirstPiece(line) || session_ != session)) return;
+        if (pop_.discardRetr || pop_.skipRetr) {
+          assembler_.SkipRetrieval();
+          continue;
+        }
       }
-      if (messageSize_ != 0)
-        SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line->size()), messageSize_));
+      if (pop_.messageSize != 0)
+        SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line.size()), pop_.messageSize));
       return;
     }
     Gate(*reply);
@@ -324,20 +358,20 @@ void MailTransfer::ProcessReplies(uint64_t session) {
 }
 
 // Every reply passes here first; it looks at the first three characters.
-void MailTransfer::Gate(const std::string& reply) {
+void MailTransfer::Gate(std::string& reply) {
   if (!StartsWith(reply, "+OK")) {
     if (StartsWith(reply, "-ER")) {
-      if (TransferState == PopRetr && discardRetr_) {  // nothing was to be fetched
+      if (TransferState == PopRetr && pop_.discardRetr) {  // nothing was to be fetched
         StepPopRetr(reply);
         return;
       }
       if (TransferState == PopUidl) {
         // The server does not give this message's id: fetch it without a duplicate test.
-        currentUidl_.clear();
-        currentMsgNumber_ = messageIndex_ + 1;
+        pop_.currentUidl.clear();
+        pop_.currentMsgNumber = pop_.messageIndex + 1;
         SendRetr();
         TransferState = PopRetr;
-        retrStarted_ = 0;
+        pop_.retrStarted = 0;
         return;
       }
       std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(TransferState) + " " + reply;
@@ -346,28 +380,31 @@ void MailTransfer::Gate(const std::string& reply) {
       EndWithBox(text);
       return;
     }
-    bool accepted = WebMailSession || TransferState == Idle || TransferState == PopRetr ||
-                    TransferState >= SmtpGreeting;
+    // A RETR reply begins with its status line like any other.
+    bool accepted = WebMailSession || TransferState == Idle || TransferState >= SmtpGreeting;
     if (!accepted) {
+      if (TransferState == PopRetr || TransferState == PopUidl) return EndOutOfStep(reply);
       EndWithBox(txt::S(kStrServerSaid) + reply);
       return;
     }
   }
   if (WebMailSession) {
-    if (pageMode_ == 0) SetStatus(txt::S(kStrCheckingMail));
-    else if (pageMode_ == 2) SetStatus(txt::S(kStrDownloadingMessages));
+    if (web_.pageMode == 0) SetStatus(txt::S(kStrCheckingMail));
+    else if (web_.pageMode == 2) SetStatus(txt::S(kStrDownloadingMessages));
   } else if (TransferState != PopRetr && TransferState != PopUidl) {
     SetStatus(reply);
   }
   Dispatch(reply);
 }
 
-void MailTransfer::Dispatch(const std::string& reply) {
+void MailTransfer::Dispatch(std::string& reply) {
   switch (TransferState) {
     case Idle:
+      // Only now are the messages whose DELE the server confirmed gone from it.
+      if (!smtp_ && StartsWith(reply, "+OK")) RecordConfirmedDeletions();
       SetStatus(txt::S(kStrTaskCompleted));
-      if (newMailFlag_ == -1) PlaySound(NewMailSound);
-      newMailFlag_ = 0;
+      if (pop_.newMailFlag == -1) PlaySound(NewMailSound);
+      pop_.newMailFlag = 0;
       EndMailSession();
       return;
     case PopGreeting:
@@ -390,7 +427,7 @@ void MailTransfer::Dispatch(const std::string& reply) {
     case PopStat: return StepPopStat(reply);
     case PopUidl: return StepPopUidl(reply);
     case PopRetr: return StepPopRetr(reply);
-    case PopDele: return StepPopDele();
+    case PopDele: return StepPopDele(reply);
     case WebMail:
       if (webMail_) webMail_->OnReply(reply);
       return;
@@ -402,7 +439,7 @@ void MailTransfer::Dispatch(const std::string& reply) {
 
 void MailTransfer::Winsock1_Close() {
   HandlerScope scope(*this);
-  newMailFlag_ = 0;
+  pop_.newMailFlag = 0;
   IdleMinutes = 0;
   if (WebMailSession) {
     // A page read to the close ends here; any other unfinished page is cut.
@@ -439,7 +476,7 @@ void MailTransfer::Winsock1_Error(int32_t number, const std::string& description
 void MailTransfer::Winsock1_SendComplete() {
   HandlerScope scope(*this);
   try {
-    if (TransferState != SmtpData || slicePending_ == 0) return;
+    if (TransferState != SmtpData || send_.slicePending == 0) return;
     SendNextSlice();
   } catch (const AppError& e) {
     LogError("frmMain", "Winsock1_SendComplete", e);

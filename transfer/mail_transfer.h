@@ -3,7 +3,8 @@
 // through the filters, the send queue and Send Queued Messages, the end of a transfer, the
 // socket's close and error events, the timeouts and the automatic check timer.
 // mail_transfer.cpp holds the session, the gate and the events; pop3_retrieval.cpp,
-// smtp_sending.cpp and send_queue.cpp the rest.
+// smtp_sending.cpp and send_queue.cpp the rest. The state of each protocol is a struct of
+// its own (Pop3State, SmtpState, WebMailState).
 //
 // One transfer runs at a time; each socket event runs one step and returns. While one runs
 // the transfer is busy and the Check Mail button offers to cancel it.
@@ -22,6 +23,7 @@
 #include "platform/core/socket.h"
 #include "transfer/feedback.h"
 #include "transfer/filter_engine.h"
+#include "transfer/hold_policy.h"
 #include "transfer/reply_assembler.h"
 #include "transfer/send_queue.h"
 
@@ -52,7 +54,9 @@ enum TransferStateValue : uint8_t {
 // SendResult values: how the last send ended.
 enum SendResultValue : uint8_t { SendNone = 0, SendOk = 1, SendFailed = 2, SendCancelled = 3 };
 
-// Transfer globals, shared with the composer and the viewer.
+// Transfer globals. The composer's and the viewer's windows reach the transfer only through
+// QueueSendJob and StartSendSession (at the end of this file); of these globals the main
+// window's menus read SendQueue, and the rest are the transfer's own.
 extern uint8_t TransferState;
 extern bool WebMailSession;
 extern std::deque<QueuedSendJob> SendQueue;  // oldest first; never stored
@@ -148,10 +152,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
 
   // The main window's transfer variables (read by tests and the web-mail steps).
   int64_t CheckAccount() const { return checkAccount_; }
-  int64_t ServerCount() const { return serverCount_; }
-  int64_t MessageIndex() const { return messageIndex_; }
-  int PageMode() const { return pageMode_; }
-  void SetPageMode(int mode) { pageMode_ = mode; }
+  int64_t ServerCount() const { return pop_.serverCount; }
+  int64_t MessageIndex() const { return pop_.messageIndex; }
+  int PageMode() const { return web_.pageMode; }
+  void SetPageMode(int mode) { web_.pageMode = mode; }
   // How much of a check may wait for the disk together: at most `messages` messages, the
   // oldest of them stored at most `ms` milliseconds ago (256 and 250 unless set).
   void SetBatchLimits(size_t messages, int64_t ms);
@@ -184,18 +188,19 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void BeginConnection(bool pop);
   void ProcessReplies(uint64_t session);
   ReplyKind KindForState() const;
-  void Gate(const std::string& reply);
-  void Dispatch(const std::string& reply);
+  void Gate(std::string& reply);
+  void Dispatch(std::string& reply);
   void EndWithBox(const std::string& text);
   void EndOverrun();  // a reply ran past its bound
+  void EndOutOfStep(const std::string& reply);  // a reply that does not answer the command
   void RefuseUnsafe(const std::string& what);
 
   // POP3.
   void StepPopStat(const std::string& reply);
   void StepPopUidl(const std::string& reply);
   bool RetrFirstPiece(std::string_view statusLine);
-  void StepPopRetr(const std::string& reply);
-  void StepPopDele();
+  void StepPopRetr(std::string& reply);
+  void StepPopDele(const std::string& reply);
   int64_t NextDeletable(int64_t after) const;
   void SetFate(int64_t number, Fate f);
   void NextUidl();
@@ -208,7 +213,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   bool IsDeletable(int64_t number) const;
   void TellNotStored();
   void ReadKnownUidls();
-  DispResult Disp(const std::string& text);
+  void RecordConfirmedDeletions();  // after the server confirmed QUIT
+  DispResult Disp(std::string text);
   void Hold(int64_t ticket);  // the message in work waits for that ticket's commit
   bool LeaveOnServer() const;
   // Commits the held-back messages when the batch is full or old enough.
@@ -259,54 +265,72 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   int handlerDepth_ = 0;
   int64_t connectStartMs_ = 0;
   int64_t lastActivityMs_ = 0;
-  int64_t pageRequestMs_ = -1;  // when the web-mail page in work was asked for
 
+  // Who and what a check (POP3 or web mail) fetches for.
   std::string checkUser_, checkPassword_;
   int64_t checkAccount_ = 0;
-  int64_t knownCount_ = 0;
-  int64_t serverCount_ = 0;
-  int64_t messageIndex_ = 0;
-  int64_t currentMsgNumber_ = 0;
-  std::string currentUidl_;
-  int retrStarted_ = 0;
-  double messageSize_ = 0;
-  int newMailFlag_ = 0;
-  int pageMode_ = 0;
-  // How often earlier checks stored each id (index sections and dropped-id lines): a
-  // listing that gives an id more often than that has messages none of which is proven stored.
-  std::unordered_map<std::string, int64_t> knownUidls_;
-  std::unordered_map<std::string, int64_t> listed_;  // how often this listing gave each id so far
-  std::vector<std::string> uidlOf_;  // by message number: its id in this listing ("" for none)
-  std::vector<int64_t> revisit_;     // passed over, then their id came again: fetched at the end
-  bool revisiting_ = false;          // the message in work is one of them
-  bool lastPassedOver_ = false;      // the listing's last message was stored already: no DELE
-  std::vector<Fate> fate_;  // by message number, 1 .. ServerCount
-  int64_t uidlAhead_ = 0;   // the last message number whose UIDL went out
-  int64_t retrAhead_ = 0;   // the last message number whose RETR went out
-  bool fetchAhead_ = false;  // RETRs may go out before their UIDL replies are read
-  bool discardRetr_ = false;  // the RETR reply awaited is of a message stored already
-  int64_t notStored_ = 0;
-  std::unordered_map<int64_t, int64_t> heldNumbers_;  // commit ticket -> message number
-  std::unordered_map<int64_t, int64_t> heldTickets_;  // message number -> its tickets not committed yet
-  size_t batchMessages_ = 256;
-  int64_t batchMs_ = 250;
-  int64_t batchStartMs_ = 0;  // when the oldest held-back message was stored
 
-  int64_t sendAccount_ = -1;
-  std::string jobRecipients_, jobSubject_, bodyText_;
-  size_t bodySent_ = 0;  // bytes of bodyText_ already sent
-  size_t rcptIndex_ = 0;
-  int slicePending_ = 0;
-  bool awaitingEnd_ = false;  // the end marker of the current job awaits its reply
-  CurrentJob job_;
-  uint64_t jobSerial_ = 0;
+  // A POP3 check.
+  struct Pop3State {
+    int64_t knownCount = 0;
+    int64_t serverCount = 0;
+    int64_t messageIndex = 0;
+    int64_t currentMsgNumber = 0;
+    std::string currentUidl;
+    int retrStarted = 0;
+    double messageSize = 0;
+    int newMailFlag = 0;
+    // How often earlier checks stored each id (index sections and dropped-id lines): a
+    // listing that gives an id more often than that has messages none of which is proven stored.
+    std::unordered_map<std::string, int64_t> knownUidls;
+    // How many stored copies of each id the server confirmed deleted since (krgone file);
+    // knownUidls counts them out already.
+    std::unordered_map<std::string, int64_t> goneUidls;
+    std::vector<std::string> deleConfirmed;  // ids of this check's DELEs answered "+OK"
+    std::unordered_map<std::string, int64_t> listed;  // how often this listing gave each id so far
+    std::vector<std::string> uidlOf;  // by message number: its id in this listing ("" for none)
+    std::vector<int64_t> revisit;     // passed over, then their id came again: fetched at the end
+    bool revisiting = false;          // the message in work is one of them
+    bool lastPassedOver = false;      // the listing's last message was stored already: no DELE
+    std::vector<Fate> fate;  // by message number, 1 .. ServerCount
+    int64_t uidlAhead = 0;   // the last message number whose UIDL went out
+    int64_t retrAhead = 0;   // the last message number whose RETR went out
+    bool fetchAhead = false;  // RETRs may go out before their UIDL replies are read
+    bool discardRetr = false;  // the RETR reply awaited is of a message stored already
+    bool skipRetr = false;     // the message arriving is too large to store: it is dropped
+    int64_t notStored = 0;
+    std::unordered_map<int64_t, int64_t> heldNumbers;  // commit ticket -> message number
+    std::unordered_map<int64_t, int64_t> heldTickets;  // message number -> its tickets not committed yet
+    HoldPolicy hold{256, SIZE_MAX, 250};  // the held-back messages' commit
+  };
+  Pop3State pop_;
+
   struct RefusedMessage {
     std::string subject, reply;
     bool inOutbox = false;  // its Outbox copy stays queued
   };
-  std::vector<RefusedMessage> refused_;  // in this session, told at its end
-  int64_t waitingSendAccount_ = -1;  // a send asked for while a transfer ran
-  uint64_t messageIdCounter_ = 0;
+  // An SMTP send.
+  struct SmtpState {
+    int64_t sendAccount = -1;
+    std::string jobRecipients, jobSubject, bodyText;
+    size_t bodySent = 0;  // bytes of bodyText already sent
+    size_t rcptIndex = 0;
+    int slicePending = 0;
+    bool awaitingEnd = false;  // the end marker of the current job awaits its reply
+    CurrentJob job;
+    uint64_t jobSerial = 0;
+    std::vector<RefusedMessage> refused;  // in this session, told at its end
+    int64_t waitingSendAccount = -1;  // a send asked for while a transfer ran
+    uint64_t messageIdCounter = 0;
+  };
+  SmtpState send_;
+
+  // A web-mail check.
+  struct WebMailState {
+    int pageMode = 0;
+    int64_t pageRequestMs = -1;  // when the page in work was asked for
+  };
+  WebMailState web_;
 };
 
 // The transfer of the running program (set by the main window), for the free procedures
@@ -314,7 +338,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
 MailTransfer* CurrentTransfer();
 void InstallTransfer(MailTransfer* transfer);
 
-// Procedures other windows call; each does nothing when no transfer is installed.
+// Procedures for other windows (the composer's Send and the viewer's Forward queue a job and
+// start a send); each does nothing when no transfer is installed.
 void StartSendSession(int64_t account);
 void EndMailSession();
 void QueueSendJob(SendJob job, const std::string& outboxMsgId = {},

@@ -26,45 +26,90 @@ using namespace transfer_detail;
 
 bool MailTransfer::LeaveOnServer() const { return StoredOption(Option::LeaveOnServer); }
 
+namespace {
+
+// The ids of a file of one id a line; false when it cannot be read.
+bool ReadIdLines(const std::string& path, std::vector<std::string>& out) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) return false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t e = text.find('\n', pos);
+    std::string u = TrimBlanks(std::string_view(text).substr(pos, (e == std::string::npos ? text.size() : e) - pos));
+    if (!u.empty() && u.back() == '\r') u.pop_back();
+    if (!u.empty()) out.push_back(std::move(u));
+    if (e == std::string::npos) break;
+    pos = e + 1;
+  }
+  return true;
+}
+
+std::string IdLines(const std::unordered_map<std::string, int64_t>& counts) {
+  std::string text;
+  for (const auto& [id, n] : counts)
+    for (int64_t i = 0; i < n; ++i) text += id + kEol;
+  return text;
+}
+
+}  // namespace
+
 void MailTransfer::ReadKnownUidls() {
-  knownUidls_.clear();
-  for (int64_t m = 0; m <= knownCount_; ++m) {
+  pop_.knownUidls.clear();
+  pop_.goneUidls.clear();
+  pop_.deleConfirmed.clear();
+  for (int64_t m = 0; m <= pop_.knownCount; ++m) {
     std::string u = TrimBlanks(ReadToc(SectionName(m), "UIDL", checkAccount_));
-    if (!u.empty()) ++knownUidls_[u];
+    if (!u.empty()) ++pop_.knownUidls[u];
   }
-  std::string dropped;
-  if (ReadWholeFile(DroppedUidlFilePath(checkAccount_), dropped)) {
-    size_t pos = 0;
-    while (pos < dropped.size()) {
-      size_t e = dropped.find('\n', pos);
-      std::string u = TrimBlanks(std::string_view(dropped).substr(pos, (e == std::string::npos ? dropped.size() : e) - pos));
-      if (!u.empty() && u.back() == '\r') u.pop_back();
-      if (!u.empty()) ++knownUidls_[u];
-      if (e == std::string::npos) break;
-      pos = e + 1;
+  std::vector<std::string> ids;
+  ReadIdLines(DroppedUidlFilePath(checkAccount_), ids);
+  for (const std::string& u : ids) ++pop_.knownUidls[u];
+  // A stored copy whose message the server confirmed deleted proves nothing of a later
+  // message with its id. A confirmation outlives no stored copy: one for a copy the user
+  // deleted since is dropped, so that it never cancels a newer copy's proof.
+  ids.clear();
+  if (!ReadIdLines(GoneUidlFilePath(checkAccount_), ids)) return;
+  bool pruned = false;
+  for (const std::string& u : ids) {
+    auto known = pop_.knownUidls.find(u);
+    if (known == pop_.knownUidls.end() || known->second == 0) {
+      pruned = true;
+      continue;
     }
+    --known->second;
+    ++pop_.goneUidls[u];
   }
+  std::erase_if(pop_.knownUidls, [](const auto& entry) { return entry.second == 0; });
+  if (pruned) WriteFileAtomic(GoneUidlFilePath(checkAccount_), IdLines(pop_.goneUidls));
+}
+
+void MailTransfer::RecordConfirmedDeletions() {
+  if (pop_.deleConfirmed.empty()) return;
+  for (const std::string& u : pop_.deleConfirmed) ++pop_.goneUidls[u];
+  pop_.deleConfirmed.clear();
+  if (!WriteFileAtomic(GoneUidlFilePath(checkAccount_), IdLines(pop_.goneUidls)))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + GoneUidlFilePath(checkAccount_));
 }
 
 void MailTransfer::SetFate(int64_t number, Fate f) {
   if (number < 1) return;
-  if (static_cast<size_t>(number) >= fate_.size()) fate_.resize(static_cast<size_t>(number) + 1, Fate::Unknown);
-  fate_[static_cast<size_t>(number)] = f;
+  if (static_cast<size_t>(number) >= pop_.fate.size()) pop_.fate.resize(static_cast<size_t>(number) + 1, Fate::Unknown);
+  pop_.fate[static_cast<size_t>(number)] = f;
 }
 
 bool MailTransfer::IsDeletable(int64_t number) const {
-  if (number < 1 || static_cast<size_t>(number) >= fate_.size()) return false;
-  Fate f = fate_[static_cast<size_t>(number)];
+  if (number < 1 || static_cast<size_t>(number) >= pop_.fate.size()) return false;
+  Fate f = pop_.fate[static_cast<size_t>(number)];
   if (f == Fate::Known) {
     // Passed over as stored: it may leave only when no other message carries its id.
-    auto it = listed_.find(uidlOf_[static_cast<size_t>(number)]);
-    return it != listed_.end() && it->second == 1;
+    auto it = pop_.listed.find(pop_.uidlOf[static_cast<size_t>(number)]);
+    return it != pop_.listed.end() && it->second == 1;
   }
   return f == Fate::Stored || f == Fate::Dropped;
 }
 
 int64_t MailTransfer::NextDeletable(int64_t after) const {
-  for (int64_t k = after + 1; k <= serverCount_; ++k)
+  for (int64_t k = after + 1; k <= pop_.serverCount; ++k)
     if (IsDeletable(k)) return k;
   return 0;
 }
@@ -76,26 +121,26 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   }
   size_t e = reply.find_first_not_of("0123456789", 4);
   std::string count = reply.substr(4, e == std::string::npos ? std::string::npos : e - 4);
-  serverCount_ = LeadingNumber(count);
+  pop_.serverCount = LeadingNumber(count);
   SetProgress(100);
-  fate_.clear();
-  heldNumbers_.clear();  // numbers of an earlier listing
-  heldTickets_.clear();
-  listed_.clear();
-  uidlOf_.clear();
-  revisit_.clear();
-  revisiting_ = lastPassedOver_ = false;
-  notStored_ = 0;
-  uidlAhead_ = retrAhead_ = 0;
-  discardRetr_ = false;
+  pop_.fate.clear();
+  pop_.heldNumbers.clear();  // numbers of an earlier listing
+  pop_.heldTickets.clear();
+  pop_.listed.clear();
+  pop_.uidlOf.clear();
+  pop_.revisit.clear();
+  pop_.revisiting = pop_.lastPassedOver = false;
+  pop_.notStored = 0;
+  pop_.uidlAhead = pop_.retrAhead = 0;
+  pop_.discardRetr = false;
   // With no id known at the start, no message is passed over: the next messages' RETRs
   // may then go out before their UIDL replies are read. Otherwise a known message is never
   // fetched.
-  fetchAhead_ = knownUidls_.empty();
-  if (serverCount_ > 0) {
-    messageIndex_ = 0;
+  pop_.fetchAhead = pop_.knownUidls.empty();
+  if (pop_.serverCount > 0) {
+    pop_.messageIndex = 0;
     Send(std::string("UIDL 1") + kEol);
-    uidlAhead_ = 1;
+    pop_.uidlAhead = 1;
     TransferState = PopUidl;
     SetStatus(count + txt::kMessagesOnServer);
   } else {
@@ -106,11 +151,11 @@ void MailTransfer::StepPopStat(const std::string& reply) {
 }
 
 void MailTransfer::NextUidl() {
-  ++messageIndex_;
-  const int64_t k = messageIndex_ + 1;
-  if (uidlAhead_ < k) {
+  ++pop_.messageIndex;
+  const int64_t k = pop_.messageIndex + 1;
+  if (pop_.uidlAhead < k) {
     Send("UIDL " + std::to_string(k) + kEol);
-    uidlAhead_ = k;
+    pop_.uidlAhead = k;
   }
 }
 
@@ -125,66 +170,68 @@ void MailTransfer::SendRetr() {
   // new message costs one round trip to the server instead of two. Fetching ahead keeps
   // the RETRs of the next messages out as well. The commands and their order stay as
   // they are; only a command already sent is not sent again.
-  const int64_t k = messageIndex_ + 1;
-  const int64_t last = std::min(serverCount_, fetchAhead_ ? k + kRetrWindow - 1 : k);
+  const int64_t k = pop_.messageIndex + 1;
+  const int64_t last = std::min(pop_.serverCount, pop_.fetchAhead ? k + kRetrWindow - 1 : k);
   std::string out;
-  for (int64_t j = std::max(k, retrAhead_ + 1); j <= last; ++j) {
+  for (int64_t j = std::max(k, pop_.retrAhead + 1); j <= last; ++j) {
     out += "RETR " + std::to_string(j) + kEol;
-    retrAhead_ = j;
-    if (j < serverCount_ && uidlAhead_ <= j) {
+    pop_.retrAhead = j;
+    if (j < pop_.serverCount && pop_.uidlAhead <= j) {
       out += "UIDL " + std::to_string(j + 1) + kEol;
-      uidlAhead_ = j + 1;
+      pop_.uidlAhead = j + 1;
     }
   }
   if (!out.empty()) Send(out);
 }
 
 void MailTransfer::StepPopUidl(const std::string& reply) {
-  // "+OK", a blank, the message number, a blank, the unique id.
-  size_t blank = reply.find(' ', 4);
-  currentMsgNumber_ = LeadingNumber(std::string_view(reply).substr(4, blank == std::string::npos ? std::string::npos : blank - 4));
-  currentUidl_.clear();
-  if (blank != std::string::npos) {
-    std::string id = reply.substr(blank + 1);
-    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-    currentUidl_ = TrimBlanks(id);
-  }
-  const int64_t k = messageIndex_ + 1;
-  if (static_cast<size_t>(k) >= uidlOf_.size()) uidlOf_.resize(static_cast<size_t>(k) + 1);
-  uidlOf_[static_cast<size_t>(k)] = currentUidl_;
+  // "+OK", a blank, the number asked, a blank, the unique id. Anything else answers some
+  // other command: the replies are out of step, and nothing after it can be trusted.
+  const int64_t k = pop_.messageIndex + 1;
+  std::string_view line(reply);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.size() < 5 || line[3] != ' ') return EndOutOfStep(reply);
+  const size_t blank = line.find(' ', 4);
+  const std::string_view number = line.substr(4, blank == std::string_view::npos ? std::string_view::npos : blank - 4);
+  const std::string id = blank == std::string_view::npos ? std::string() : TrimBlanks(line.substr(blank + 1));
+  if (!AllDigits(number) || LeadingNumber(number) != k || id.empty()) return EndOutOfStep(reply);
+  pop_.currentMsgNumber = k;
+  pop_.currentUidl = id;
+  if (static_cast<size_t>(k) >= pop_.uidlOf.size()) pop_.uidlOf.resize(static_cast<size_t>(k) + 1);
+  pop_.uidlOf[static_cast<size_t>(k)] = pop_.currentUidl;
   // An empty id is never taken for a stored message. Servers do give one id to two
   // messages (after a crash or a restore): the n-th message with an id is taken as stored
   // only while earlier checks stored that id at least n times. Once the listing gives it
   // more often, none of its messages is proven stored, so those passed over are fetched
   // after the listing.
-  newMailFlag_ = -1;
-  if (!currentUidl_.empty()) {
-    const int64_t n = ++listed_[currentUidl_];
-    auto known = knownUidls_.find(currentUidl_);
-    const int64_t stored = known == knownUidls_.end() ? 0 : known->second;
+  pop_.newMailFlag = -1;
+  if (!pop_.currentUidl.empty()) {
+    const int64_t n = ++pop_.listed[pop_.currentUidl];
+    auto known = pop_.knownUidls.find(pop_.currentUidl);
+    const int64_t stored = known == pop_.knownUidls.end() ? 0 : known->second;
     if (n <= stored) {
-      newMailFlag_ = 0;
+      pop_.newMailFlag = 0;
     } else if (n == stored + 1 && stored > 0) {
       for (int64_t j = 1; j < k; ++j) {
         const size_t i = static_cast<size_t>(j);
-        if (uidlOf_[i] != currentUidl_ || i >= fate_.size() || fate_[i] != Fate::Known) continue;
+        if (pop_.uidlOf[i] != pop_.currentUidl || i >= pop_.fate.size() || pop_.fate[i] != Fate::Known) continue;
         SetFate(j, Fate::Unknown);
-        revisit_.push_back(j);
+        pop_.revisit.push_back(j);
       }
     }
   }
-  if (newMailFlag_ == -1) {
+  if (pop_.newMailFlag == -1) {
     SendRetr();
     TransferState = PopRetr;
-    retrStarted_ = 0;
+    pop_.retrStarted = 0;
     return;
   }
-  SetFate(messageIndex_ + 1, Fate::Known);
-  if (retrAhead_ > messageIndex_) {
+  SetFate(pop_.messageIndex + 1, Fate::Known);
+  if (pop_.retrAhead > pop_.messageIndex) {
     // Its RETR went out ahead: the reply is read and passed over.
-    discardRetr_ = true;
-    retrStarted_ = 1;
-    messageSize_ = 0;
+    pop_.discardRetr = true;
+    pop_.retrStarted = 1;
+    pop_.messageSize = 0;
     TransferState = PopRetr;
     return;
   }
@@ -192,22 +239,22 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
 }
 
 void MailTransfer::AfterKnownMessage() {
-  if (serverCount_ == messageIndex_ + 1) lastPassedOver_ = true;
+  if (pop_.serverCount == pop_.messageIndex + 1) pop_.lastPassedOver = true;
   AfterMessage();
 }
 
 void MailTransfer::AfterMessage() {
-  if (!revisiting_ && messageIndex_ != serverCount_ - 1) {
-    retrStarted_ = 0;
+  if (!pop_.revisiting && pop_.messageIndex != pop_.serverCount - 1) {
+    pop_.retrStarted = 0;
     NextUidl();
     TransferState = PopUidl;
     return;
   }
-  if (!revisit_.empty()) {
+  if (!pop_.revisit.empty()) {
     FetchPassedOver();
     return;
   }
-  if (!lastPassedOver_) {
+  if (!pop_.lastPassedOver) {
     FinishDownloads(!LeaveOnServer());
     return;
   }
@@ -223,16 +270,16 @@ void MailTransfer::AfterMessage() {
 }
 
 bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
-  SetStatus(txt::S(kStrGettingMessage) + std::to_string(messageIndex_ + 1) + " of " +
-            std::to_string(serverCount_));
-  retrStarted_ = 1;
-  messageSize_ = 0;
+  SetStatus(txt::S(kStrGettingMessage) + std::to_string(pop_.messageIndex + 1) + " of " +
+            std::to_string(pop_.serverCount));
+  pop_.retrStarted = 1;
+  pop_.messageSize = 0;
   std::optional<double> announced = AnnouncedSize(statusLine);
   if (announced) {
-    messageSize_ = *announced;
+    pop_.messageSize = *announced;
     std::string maxText = ReadSetting("MaxSize");
     if (!IsSet(maxText)) maxText = "50000";
-    if (messageSize_ > static_cast<double>(LeadingNumber(maxText))) {
+    if (pop_.messageSize > static_cast<double>(LeadingNumber(maxText))) {
       uint64_t s = session_;
       MsgResult r = Box(txt::S(kStrMessageLargerThan) + maxText + txt::S(kStrContinueLoading), MsgButtons::OkCancel);
       if (s != session_) return false;
@@ -242,21 +289,38 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
       }
     }
   }
+  if (pop_.messageSize > kMaxStoredMessage) {
+    // More than one record of the mailbox can hold: taken as a bound, such a size would let
+    // the server fill memory. The message stays on the server; its data is read and dropped.
+    uint64_t s = session_;
+    Box(txt::kTooLargeToStore + std::to_string(pop_.messageIndex + 1) + txt::kTooLargeToStoreTail, MsgButtons::Ok,
+        MsgIcon::Exclamation);
+    if (s != session_) return false;
+    pop_.skipRetr = true;
+  }
   SetProgress(0);
   return true;
 }
 
-void MailTransfer::StepPopRetr(const std::string& reply) {
-  if (discardRetr_) {
-    discardRetr_ = false;
-    retrStarted_ = 0;
+void MailTransfer::StepPopRetr(std::string& reply) {
+  if (pop_.discardRetr) {
+    pop_.discardRetr = false;
+    pop_.retrStarted = 0;
     AfterKnownMessage();
     return;
   }
   uint64_t s = session_;
   size_t lf = reply.find('\n');
   std::string_view status = std::string_view(reply).substr(0, lf == std::string::npos ? reply.size() : lf + 1);
-  if (retrStarted_ == 0 && !RetrFirstPiece(status)) return;
+  if (pop_.retrStarted == 0 && !RetrFirstPiece(status)) return;
+  if (pop_.skipRetr) {
+    // Too large to store: read to its end, not kept, and left on the server.
+    pop_.skipRetr = false;
+    pop_.retrStarted = 0;
+    SetFate(pop_.messageIndex + 1, Fate::Failed);
+    AfterMessage();
+    return;
+  }
   // The data runs from after the status line to the line that holds a single dot.
   bool framed = lf != std::string::npos && reply.size() >= lf + 4 &&
                 reply.compare(reply.size() - 3, 3, ".\r\n") == 0 && reply[reply.size() - 4] == '\n';
@@ -264,39 +328,41 @@ void MailTransfer::StepPopRetr(const std::string& reply) {
     EndWithBox(txt::S(kStrServerSaid) + reply);
     return;
   }
-  if (messageSize_ != 0)
-    SetProgress(ArrivedPercent(static_cast<double>(reply.size() - status.size()), messageSize_));
-  std::string text = reply.substr(lf + 1, reply.size() - 3 - (lf + 1));
-  while (text.size() >= 2 && text.compare(text.size() - 2, 2, kEol) == 0) text.resize(text.size() - 2);
-  text = UndoDotStuffing(text);
+  if (pop_.messageSize != 0)
+    SetProgress(ArrivedPercent(static_cast<double>(reply.size() - status.size()), pop_.messageSize));
+  // The message is cut out of the reply in place: a large one is never copied.
+  reply.resize(reply.size() - 3);
+  reply.erase(0, lf + 1);
+  while (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, kEol) == 0) reply.resize(reply.size() - 2);
+  UndoDotStuffingInPlace(reply);
 
-  DispResult r = Disp(text);
+  DispResult r = Disp(std::move(reply));
   if (s != session_) return;
   if (r != DispResult::Held)
-    SetFate(messageIndex_ + 1, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
-  if (r == DispResult::Failed) ++notStored_;
+    SetFate(pop_.messageIndex + 1, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
+  if (r == DispResult::Failed) ++pop_.notStored;
   CommitIfDue();
   if (s != session_) return;
   AfterMessage();
 }
 
 void MailTransfer::FetchPassedOver() {
-  const int64_t j = revisit_.front();
-  revisit_.erase(revisit_.begin());
-  revisiting_ = true;
-  lastPassedOver_ = false;  // what this check fetches and commits leaves the server as usual
-  messageIndex_ = j - 1;
-  currentMsgNumber_ = j;
-  currentUidl_ = uidlOf_[static_cast<size_t>(j)];
-  retrStarted_ = 0;
+  const int64_t j = pop_.revisit.front();
+  pop_.revisit.erase(pop_.revisit.begin());
+  pop_.revisiting = true;
+  pop_.lastPassedOver = false;  // what this check fetches and commits leaves the server as usual
+  pop_.messageIndex = j - 1;
+  pop_.currentMsgNumber = j;
+  pop_.currentUidl = pop_.uidlOf[static_cast<size_t>(j)];
+  pop_.retrStarted = 0;
   Send("RETR " + std::to_string(j) + kEol);
   TransferState = PopRetr;
 }
 
 void MailTransfer::TellNotStored() {
-  if (notStored_ == 0) return;
-  std::string text = std::to_string(notStored_) + txt::kNotStoredSuffix;
-  notStored_ = 0;
+  if (pop_.notStored == 0) return;
+  std::string text = std::to_string(pop_.notStored) + txt::kNotStoredSuffix;
+  pop_.notStored = 0;
   Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
@@ -313,7 +379,7 @@ void MailTransfer::FinishDownloads(bool deleteMessages) {
     if (n > 0) {
       Send("DELE " + std::to_string(n) + kEol);
       TransferState = PopDele;
-      messageIndex_ = n;
+      pop_.messageIndex = n;
       return;
     }
   }
@@ -323,10 +389,15 @@ void MailTransfer::FinishDownloads(bool deleteMessages) {
   Send(std::string("QUIT") + kEol);
 }
 
-void MailTransfer::StepPopDele() {
-  int64_t n = NextDeletable(messageIndex_);
+void MailTransfer::StepPopDele(const std::string& reply) {
+  // The id of a stored message whose deletion the server confirmed (it takes effect at QUIT).
+  const size_t done = static_cast<size_t>(pop_.messageIndex);
+  if (StartsWith(reply, "+OK") && done < pop_.uidlOf.size() && !pop_.uidlOf[done].empty() && done < pop_.fate.size() &&
+      (pop_.fate[done] == Fate::Stored || pop_.fate[done] == Fate::Known))
+    pop_.deleConfirmed.push_back(pop_.uidlOf[done]);
+  int64_t n = NextDeletable(pop_.messageIndex);
   if (n > 0) {
-    messageIndex_ = n;
+    pop_.messageIndex = n;
     Send("DELE " + std::to_string(n) + kEol);
     return;
   }
@@ -336,23 +407,23 @@ void MailTransfer::StepPopDele() {
   Send(std::string("QUIT") + kEol);
 }
 
-MailTransfer::DispResult MailTransfer::Disp(const std::string& text) {
+MailTransfer::DispResult MailTransfer::Disp(std::string text) {
   try {
-    std::string header, body;
-    size_t p = text.find("\r\n\r\n");
+    // The body keeps the text's buffer; only the header is copied out.
+    std::string header;
+    size_t p = text.find("\r\n\r\n"), sep = 4;
+    if (p == std::string::npos) p = text.find("\n\n"), sep = 2;
     if (p != std::string::npos) {
       header = text.substr(0, p);
-      body = text.substr(p + 4);
-    } else if ((p = text.find("\n\n")) != std::string::npos) {
-      header = text.substr(0, p);
-      body = text.substr(p + 2);
+      text.erase(0, p + sep);
     } else {
-      header = text + kEol;
+      header = std::move(text) + kEol;
+      text.clear();
     }
     MsgRecord msg = ParseHeaders(header);
-    msg.Body = std::move(body);
-    msg.UIDL = currentUidl_;
-    msg.ServerNumber = std::to_string(currentMsgNumber_);
+    msg.Body = std::move(text);
+    msg.UIDL = pop_.currentUidl;
+    msg.ServerNumber = std::to_string(pop_.currentMsgNumber);
     std::vector<int64_t> copies;
     if (RunFilters(msg, *this, &copies)) {
       // Moved by a filter, the message lives on in its copies alone: it stays on the
@@ -367,7 +438,7 @@ MailTransfer::DispResult MailTransfer::Disp(const std::string& text) {
     }
     // Appended at the end of the mailbox; its number is given when the batch is committed.
     int64_t target = checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_;
-    if (DeferredSaveCount() == 0) batchStartMs_ = clock().MonotonicMs();
+    if (DeferredSaveCount() == 0) pop_.hold.Started(clock().MonotonicMs());
     int64_t ticket = SaveMsgDeferred(target, msg);
     if (ticket == 0) return DispResult::Failed;
     Hold(ticket);
@@ -375,22 +446,17 @@ MailTransfer::DispResult MailTransfer::Disp(const std::string& text) {
   } catch (const AppError& e) {
     LogError("frmMain", "Disp", e);
   } catch (const std::bad_alloc&) {
-    LogError("frmMain", "Disp", err::kOutOfMemory, "Out of memory");
+    throw;  // the check cannot go on: the arrival's handler ends it, with one box
   } catch (const std::exception& e) {
     LogError("frmMain", "Disp", 5, e.what());
   }
   return DispResult::Failed;
 }
 
-void MailTransfer::SetBatchLimits(size_t messages, int64_t ms) {
-  batchMessages_ = messages;
-  batchMs_ = ms;
-}
+void MailTransfer::SetBatchLimits(size_t messages, int64_t ms) { pop_.hold.SetLimits(messages, ms); }
 
 void MailTransfer::CommitIfDue() {
-  size_t held = DeferredSaveCount();
-  if (held >= batchMessages_ || (held > 0 && clock().MonotonicMs() - batchStartMs_ >= batchMs_))
-    CommitDeferredSaves();
+  if (pop_.hold.Due(DeferredSaveCount(), 0, clock().MonotonicMs())) CommitDeferredSaves();
   TakeCommits();
 }
 
@@ -400,9 +466,9 @@ void MailTransfer::CommitHeld() {
 }
 
 void MailTransfer::Hold(int64_t ticket) {
-  const int64_t number = messageIndex_ + 1;
-  heldNumbers_[ticket] = number;
-  ++heldTickets_[number];
+  const int64_t number = pop_.messageIndex + 1;
+  pop_.heldNumbers[ticket] = number;
+  ++pop_.heldTickets[number];
   SetFate(number, Fate::Held);
 }
 
@@ -411,23 +477,23 @@ void MailTransfer::TakeCommits() {
   // A message held under several tickets (its filter copies) is stored once all of them
   // are, and fails once any of them does.
   for (int64_t t : r.storedTickets) {
-    auto it = heldNumbers_.find(t);
-    if (it == heldNumbers_.end()) continue;
+    auto it = pop_.heldNumbers.find(t);
+    if (it == pop_.heldNumbers.end()) continue;
     const int64_t number = it->second;
-    heldNumbers_.erase(it);
-    if (--heldTickets_[number] > 0) continue;
-    heldTickets_.erase(number);
-    if (fate_.at(static_cast<size_t>(number)) == Fate::Held) SetFate(number, Fate::Stored);
+    pop_.heldNumbers.erase(it);
+    if (--pop_.heldTickets[number] > 0) continue;
+    pop_.heldTickets.erase(number);
+    if (pop_.fate.at(static_cast<size_t>(number)) == Fate::Held) SetFate(number, Fate::Stored);
   }
   for (int64_t t : r.failed) {
-    auto it = heldNumbers_.find(t);
-    if (it == heldNumbers_.end()) continue;
+    auto it = pop_.heldNumbers.find(t);
+    if (it == pop_.heldNumbers.end()) continue;
     const int64_t number = it->second;
-    heldNumbers_.erase(it);
-    if (--heldTickets_[number] <= 0) heldTickets_.erase(number);
-    if (fate_.at(static_cast<size_t>(number)) == Fate::Failed) continue;
+    pop_.heldNumbers.erase(it);
+    if (--pop_.heldTickets[number] <= 0) pop_.heldTickets.erase(number);
+    if (pop_.fate.at(static_cast<size_t>(number)) == Fate::Failed) continue;
     SetFate(number, Fate::Failed);
-    ++notStored_;
+    ++pop_.notStored;
   }
   for (const StoredRange& range : r.stored) view_.MessagesStored(range.mailbox, range.first, range.count);
 }

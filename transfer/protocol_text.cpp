@@ -1,5 +1,6 @@
 #include "transfer/protocol_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "store/globals.h"
@@ -76,17 +77,23 @@ std::string DotStuff(std::string_view text) {
   return out;
 }
 
-std::string UndoDotStuffing(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '.') ++i;  // the first character of a line
-    size_t lf = text.find("\r\n", i);
-    size_t end = lf == std::string_view::npos ? text.size() : lf + 2;
-    out.append(text.substr(i, end - i));
-    i = end;
+void UndoDotStuffingInPlace(std::string& text) {
+  size_t in = 0, out = 0;
+  while (in < text.size()) {
+    if (text[in] == '.') ++in;  // the first character of a line
+    size_t lf = text.find("\r\n", in);
+    size_t end = lf == std::string::npos ? text.size() : lf + 2;
+    if (out != in) std::copy(text.begin() + static_cast<std::ptrdiff_t>(in), text.begin() + static_cast<std::ptrdiff_t>(end),
+                             text.begin() + static_cast<std::ptrdiff_t>(out));
+    out += end - in;
+    in = end;
   }
+  text.resize(out);
+}
+
+std::string UndoDotStuffing(std::string_view text) {
+  std::string out(text);
+  UndoDotStuffingInPlace(out);
   return out;
 }
 

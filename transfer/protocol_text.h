@@ -30,6 +30,7 @@ std::string NormaliseLineEnds(std::string_view text);
 std::string DotStuff(std::string_view text);
 // Every line that begins with "." loses it (incoming data).
 std::string UndoDotStuffing(std::string_view text);
+void UndoDotStuffingInPlace(std::string& text);  // the same without a copy
 // The size a RETR status line announces: the text after "+OK " up to the next blank, as a
 // number (0 when it is not all digits); none when there is no such text.
 std::optional<double> AnnouncedSize(std::string_view statusLine);

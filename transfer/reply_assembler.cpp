@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "transfer/protocol_text.h"
 
@@ -48,7 +49,38 @@ void ReplyAssembler::Clear() {
   buf_.clear();
   start_ = scanned_ = 0;
   http_.Reset();
-  httpTaken_ = ended_ = overrun_ = false;
+  httpTaken_ = ended_ = overrun_ = overrunLine_ = skipping_ = false;
+  skippedStatus_.clear();
+}
+
+void ReplyAssembler::Release() {
+  Clear();
+  std::string().swap(buf_);
+  std::string().swap(http_.Body());
+}
+
+void ReplyAssembler::SkipRetrieval() {
+  std::optional<std::string_view> line = FirstLine();
+  if (!line) return;
+  skippedStatus_ = std::string(*line);
+  // The status line's LF stays: the data may end at once.
+  start_ += line->size() - 1;
+  scanned_ = start_;
+  skipping_ = true;
+}
+
+std::optional<std::string> ReplyAssembler::TakeSkipped() {
+  size_t dot = buf_.find("\n.\r\n", scanned_);
+  if (dot == std::string::npos) {
+    // Only the bytes that may begin the end line are kept.
+    const size_t keep = std::min<size_t>(3, buf_.size() - start_);
+    buf_.erase(0, buf_.size() - keep);
+    start_ = scanned_ = 0;
+    return std::nullopt;
+  }
+  start_ = scanned_ = dot + 4;
+  skipping_ = false;
+  return std::move(skippedStatus_);
 }
 
 void ReplyAssembler::EndOfInput() { ended_ = true; }
@@ -110,7 +142,9 @@ std::optional<std::string_view> ReplyAssembler::FirstLine() const {
 
 std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
   if (kind == ReplyKind::Http) return TakeHttp();
+  if (skipping_ && kind == ReplyKind::Retrieval) return TakeSkipped();
   if ((overrun_ && kind != ReplyKind::Raw) || start_ == buf_.size()) return std::nullopt;
+  overrunLine_ = kind != ReplyKind::Retrieval;
   if (kind != scanKind_ || scanned_ < start_) {
     scanKind_ = kind;
     scanned_ = start_;
@@ -142,6 +176,7 @@ std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
       const size_t nl = head.find('\n');
       if (nl == std::string_view::npos || WithoutLineEnd(head.substr(0, nl + 1)) > kMaxReplyLine) {
         overrun_ = WithoutLineEnd(head.substr(0, nl == std::string_view::npos ? head.size() : nl + 1)) > kMaxReplyLine;
+        overrunLine_ = true;
         return std::nullopt;
       }
       const size_t lf = start_ + nl;
@@ -149,7 +184,18 @@ std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
         end = lf + 1;
         break;
       }
-      const size_t bound = RetrDataBound(std::string_view(buf_).substr(start_, lf + 1 - start_));
+      const std::string_view status = std::string_view(buf_).substr(start_, lf + 1 - start_);
+      const size_t bound = RetrDataBound(status);
+      // One buffer holds the whole message: room for the size it announces (and a little
+      // more for dot-doubling and line ends) is made once, instead of growing by doubling.
+      if (std::optional<double> size = AnnouncedSize(status); size && *size > 0 && *size <= kRetrReserveMax) {
+        const size_t want = lf + 1 + static_cast<size_t>(*size * 1.03) + 64 * 1024;
+        try {
+          if (buf_.capacity() < want) buf_.reserve(want);
+        } catch (const std::bad_alloc&) {
+          // A size that does not fit at once may still arrive: the buffer grows as it comes.
+        }
+      }
       // The data ends at the first line that holds a single dot; the search starts at
       // the status line's own LF, so an empty message ends at once.
       size_t from = std::max(scanned_, lf);
@@ -187,6 +233,17 @@ std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
       }
       break;
     }
+  }
+  if (end - start_ >= (1u << 20)) {
+    // A large reply (a message) leaves in the buffer that holds it; what follows it moves.
+    buf_.erase(0, start_);
+    end -= start_;
+    std::string rest = buf_.substr(end);
+    buf_.resize(end);
+    std::string reply = std::move(buf_);
+    buf_ = std::move(rest);
+    start_ = scanned_ = 0;
+    return reply;
   }
   std::string reply = buf_.substr(start_, end - start_);
   start_ = scanned_ = end;

@@ -37,6 +37,10 @@ inline constexpr size_t kMaxReplyLine = 64 * 1024;
 inline constexpr size_t kRetrSlack = 1024 * 1024;
 inline constexpr size_t kRetrUnannounced = 32 * 1024 * 1024;
 size_t RetrDataBound(std::string_view statusLine);
+// Room for a message is made at once up to this announced size; beyond, it grows as it comes.
+inline constexpr double kRetrReserveMax = 1024.0 * 1024 * 1024;
+// The largest message the store holds in one record: a larger announced one is skipped.
+inline constexpr double kMaxStoredMessage = 2147483647.0;
 
 class ReplyAssembler {
  public:
@@ -46,9 +50,17 @@ class ReplyAssembler {
   // what the next reply means after handling the one before.
   std::optional<std::string> Take(ReplyKind kind);
   // The pending reply ran past its bound (whole or not): nothing more is handed out
-  // until Clear, but for Raw.
+  // until Clear, but for Raw. OverrunLine: the bound was that of a line (a reply line, a
+  // whole SMTP reply, a RETR status line), not that of a RETR's data.
   bool Overrun() const { return overrun_; }
+  bool OverrunLine() const { return overrun_ && overrunLine_; }
+  // The data of the pending retrieval, whose status line is complete, is read to its end
+  // and dropped as it comes instead of being held: Take(Retrieval) then gives only the
+  // status line, once the data has ended. No bound applies to it.
+  void SkipRetrieval();
+  bool Skipping() const { return skipping_; }
   void Clear();
+  void Release();  // Clear, and give the memory back
   // The connection ended: an Http reply read to the close, or a cut one, can be taken.
   void EndOfInput();
 
@@ -59,6 +71,7 @@ class ReplyAssembler {
 
  private:
   std::optional<std::string> TakeHttp();
+  std::optional<std::string> TakeSkipped();
 
   std::string buf_;
   size_t start_ = 0;     // bytes before this were handed out already
@@ -68,6 +81,9 @@ class ReplyAssembler {
   bool httpTaken_ = false;  // the connection's one response was handed out
   bool ended_ = false;
   bool overrun_ = false;
+  bool overrunLine_ = false;
+  bool skipping_ = false;
+  std::string skippedStatus_;  // of the retrieval being skipped
 };
 
 }  // namespace kesrow

@@ -67,7 +67,7 @@ void KeepOutboxMessageId(const OutboxTag& tag, const std::string& messageId) {
 // ---------------------------------------------------------------------------------------
 // The queue and the Outbox copies of its jobs
 
-bool MailTransfer::JobsRemain() const { return SendQueue.size() > (job_.present ? 1u : 0u); }
+bool MailTransfer::JobsRemain() const { return SendQueue.size() > (send_.job.present ? 1u : 0u); }
 
 void MailTransfer::QueueTagged(SendJob job, const std::string& outboxMsgId,
                                const std::string& flagWhenSent, int64_t hint, int64_t mailbox) {
@@ -103,10 +103,10 @@ void MailTransfer::SetOutboxFlag(const OutboxTag& tag, const std::string& flag) 
 // Takes the current job off the front of the queue and forgets its Outbox tag, which it
 // returns (none when the job has no Outbox copy or there is no current job).
 std::optional<OutboxTag> MailTransfer::RemoveCurrentJob() {
-  awaitingEnd_ = false;
-  if (!job_.present) return std::nullopt;
-  uint64_t serial = job_.serial;
-  job_ = {};
+  send_.awaitingEnd = false;
+  if (!send_.job.present) return std::nullopt;
+  uint64_t serial = send_.job.serial;
+  send_.job = {};
   if (SendQueue.empty() || SendQueue.front().serial != serial) return std::nullopt;
   OutboxTag tag = std::move(SendQueue.front().outbox);
   SendQueue.pop_front();
@@ -129,7 +129,7 @@ void MailTransfer::DropCurrentJob() { RemoveCurrentJob(); }
 void MailTransfer::mnuQueue_Click() {
   HandlerScope scope(*this);
   try {
-    sendAccount_ = -1;
+    send_.sendAccount = -1;
     int64_t n = view_.SelectedAccount();
     int64_t rows = view_.MessageRowCount();
     int64_t accounts = ::kesrow::AccountCount();
@@ -148,7 +148,7 @@ void MailTransfer::mnuQueue_Click() {
       if (!account || *account >= accounts) continue;
       // The copy goes out with its content lines in front of its text, as it was composed.
       std::string body = ContentLines(msg.Header) + kEol + msg.Body;
-      if (sendAccount_ == -1) sendAccount_ = *account;
+      if (send_.sendAccount == -1) send_.sendAccount = *account;
       // The recipients the composer expanded; a copy stored without them goes to its To.
       std::string recipients = ReadTocWhole(section, kOutboxRecipientsKey, n);
       if (recipients.empty()) recipients = msg.To;
@@ -158,14 +158,14 @@ void MailTransfer::mnuQueue_Click() {
       QueueTagged({recipients, *account, msg.Subject, body, std::move(messageId)}, id, "R", i, n);
     }
     // Jobs left by a send that failed or was cancelled go out with these.
-    if (sendAccount_ == -1 && !SendQueue.empty()) sendAccount_ = SendQueue.front().job.account;
-    if (sendAccount_ == -1) return;
+    if (send_.sendAccount == -1 && !SendQueue.empty()) send_.sendAccount = SendQueue.front().job.account;
+    if (send_.sendAccount == -1) return;
     if (busy_) {
       // They wait for the running transfer, as a Send does.
-      if (waitingSendAccount_ == -1) waitingSendAccount_ = sendAccount_;
+      if (send_.waitingSendAccount == -1) send_.waitingSendAccount = send_.sendAccount;
       return;
     }
-    StartSmtp(sendAccount_, true);
+    StartSmtp(send_.sendAccount, true);
   } catch (const AppError& e) {
     LogError("frmMain", "mnuQueue", e);
   }

@@ -30,7 +30,7 @@ void MailTransfer::StartSendSession(int64_t account) {
   HandlerScope scope(*this);
   if (busy_) {
     // Nothing running is cut: the jobs wait for it (a running send takes them along).
-    if (waitingSendAccount_ == -1) waitingSendAccount_ = account;
+    if (send_.waitingSendAccount == -1) send_.waitingSendAccount = account;
     SetStatus(txt::kSendWaits);
     return;
   }
@@ -38,8 +38,8 @@ void MailTransfer::StartSendSession(int64_t account) {
 }
 
 void MailTransfer::StartWaitingSend(bool completed) {
-  int64_t account = waitingSendAccount_;
-  waitingSendAccount_ = -1;
+  int64_t account = send_.waitingSendAccount;
+  send_.waitingSendAccount = -1;
   if (!completed || account == -1 || SendQueue.empty()) return;
   StartSmtp(account, false);
 }
@@ -55,7 +55,7 @@ void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
                                      : 25);
   socket_.SetLocalPort(0);
   TransferState = SmtpGreeting;
-  sendAccount_ = account;
+  send_.sendAccount = account;
   socket_.Connect();
   if (!fromQueueCommand) SetStatus(txt::S(kStrConnecting));
   SetBusy(true);
@@ -65,7 +65,7 @@ void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
 
 bool MailTransfer::TakeNextJob() {
   for (;;) {
-    job_ = {};
+    send_.job = {};
     if (SendQueue.empty()) {
       Send(std::string("QUIT") + kEol);
       SetProgress(100);
@@ -73,19 +73,19 @@ bool MailTransfer::TakeNextJob() {
       return false;
     }
     QueuedSendJob& head = SendQueue.front();
-    head.serial = ++jobSerial_;
-    job_.present = true;
-    job_.serial = head.serial;
-    jobRecipients_ = head.job.recipients;
-    sendAccount_ = head.job.account;
-    jobSubject_ = head.job.subject;
+    head.serial = ++send_.jobSerial;
+    send_.job.present = true;
+    send_.job.serial = head.serial;
+    send_.jobRecipients = head.job.recipients;
+    send_.sendAccount = head.job.account;
+    send_.jobSubject = head.job.subject;
     const std::string& body = head.job.body;  // read before the job can leave the queue
 
-    std::string sender = ReturnAddress(sendAccount_);
-    std::string name = SenderName(sendAccount_);
+    std::string sender = ReturnAddress(send_.sendAccount);
+    std::string name = SenderName(send_.sendAccount);
 
     const std::pair<const std::string*, const char*> fields[] = {
-        {&jobRecipients_, "the recipients"}, {&jobSubject_, "the header line"},
+        {&send_.jobRecipients, "the recipients"}, {&send_.jobSubject, "the header line"},
         {&sender, "the return address"},     {&name, "the sender name"}};
     for (auto& [value, what] : fields) {
       if (HasLineBreakOrNul(*value)) {
@@ -94,11 +94,11 @@ bool MailTransfer::TakeNextJob() {
         return false;
       }
     }
-    job_.recipients = SplitRecipients(jobRecipients_);
-    job_.sender = BareAddress(sender);
-    job_.senderName = TrimBlanks(name);
-    const char* refusal = job_.recipients.empty() ? txt::kNoRecipient
-                          : job_.sender.empty()   ? txt::kNoSender
+    send_.job.recipients = SplitRecipients(send_.jobRecipients);
+    send_.job.sender = BareAddress(sender);
+    send_.job.senderName = TrimBlanks(name);
+    const char* refusal = send_.job.recipients.empty() ? txt::kNoRecipient
+                          : send_.job.sender.empty()   ? txt::kNoSender
                                                   : nullptr;
     if (refusal) {
       SendResult = SendFailed;
@@ -108,8 +108,8 @@ bool MailTransfer::TakeNextJob() {
       if (s != session_) return false;
       continue;
     }
-    bodyText_ = DotStuff(NormaliseLineEnds(body));
-    bodySent_ = 0;
+    send_.bodyText = DotStuff(NormaliseLineEnds(body));
+    send_.bodySent = 0;
     return true;
   }
 }
@@ -129,25 +129,25 @@ void MailTransfer::RefuseSmtp(const std::string& reply, bool blank, bool jobRepl
 void MailTransfer::RefuseCurrentMessage(const std::string& reply) {
   SendResult = SendFailed;
   RefusedMessage r;
-  r.subject = jobSubject_;
+  r.subject = send_.jobSubject;
   if (TrimBlanks(r.subject).empty()) r.subject = txt::kRefusedNoSubject;
   for (char c : reply) r.reply += c == '\r' || c == '\n' ? ' ' : c;
   r.reply = TrimBlanks(r.reply);
   r.inOutbox = RemoveCurrentJob().has_value();
-  refused_.push_back(std::move(r));
+  send_.refused.push_back(std::move(r));
   StartNextJob();
 }
 
 bool MailTransfer::TellRefusedMessages() {
-  if (refused_.empty()) return false;
+  if (send_.refused.empty()) return false;
   std::string text = txt::kRefusedHead;
   bool inOutbox = false;
-  for (const RefusedMessage& r : refused_) {
+  for (const RefusedMessage& r : send_.refused) {
     text.append(kEol).append(r.subject).append(": ").append(r.reply);
     inOutbox = inOutbox || r.inOutbox;
   }
   if (inOutbox) text.append(kEol).append(txt::kRefusedTail);
-  refused_.clear();
+  send_.refused.clear();
   Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
   return true;
 }
@@ -158,18 +158,18 @@ void MailTransfer::SendHeaderBlock() {
   c.host = HostWithoutPort(Setting("smtp"));
   if (c.host.empty() || HasLineBreakOrNul(c.host)) c.host = HostWithoutPort(socket_.RemoteHost());
   if (c.host.empty()) c.host = "localhost";
-  c.counter = ++messageIdCounter_;
+  c.counter = ++send_.messageIdCounter;
   c.randomPart = random().Next();
-  c.sender = job_.sender;
-  c.senderName = job_.senderName;
+  c.sender = send_.job.sender;
+  c.senderName = send_.job.senderName;
   // A message that went out before (its session failed after the data, or the program
   // ended before the server's acceptance was recorded) keeps the Message-Id it had, so the
   // receiver can tell a second delivery. A new one is kept with the job and its Outbox copy
   // before any of the data goes out.
-  QueuedSendJob* head = job_.present && !SendQueue.empty() && SendQueue.front().serial == job_.serial
+  QueuedSendJob* head = send_.job.present && !SendQueue.empty() && SendQueue.front().serial == send_.job.serial
                             ? &SendQueue.front()
                             : nullptr;
-  SendJob job{jobRecipients_, sendAccount_, jobSubject_, {}, head ? head->job.messageId : ""};
+  SendJob job{send_.jobRecipients, send_.sendAccount, send_.jobSubject, {}, head ? head->job.messageId : ""};
   if (job.messageId.empty()) {
     job.messageId = MessageId(c.now, c.host, c.counter, c.randomPart);
     if (head) {
@@ -183,20 +183,20 @@ void MailTransfer::SendHeaderBlock() {
 }
 
 void MailTransfer::SendNextSlice() {
-  if (bodyText_.size() - bodySent_ >= kSliceSize) {
-    Send(bodyText_.substr(bodySent_, kSliceSize));
-    bodySent_ += kSliceSize;
-    slicePending_ = 1;
+  if (send_.bodyText.size() - send_.bodySent >= kSliceSize) {
+    Send(send_.bodyText.substr(send_.bodySent, kSliceSize));
+    send_.bodySent += kSliceSize;
+    send_.slicePending = 1;
     return;
   }
   SendBodyEnd();
 }
 
 void MailTransfer::SendBodyEnd() {
-  std::string last = bodyText_.substr(bodySent_) + kEol + "." + kEol;
-  bodyText_.clear();
-  bodySent_ = 0;
-  awaitingEnd_ = true;
+  std::string last = send_.bodyText.substr(send_.bodySent) + kEol + "." + kEol;
+  send_.bodyText.clear();
+  send_.bodySent = 0;
+  send_.awaitingEnd = true;
   if (JobsRemain()) {
     // The server's answer to this end is taken as the answer to HELO: the next job.
     TransferState = SmtpHelo;
@@ -205,7 +205,7 @@ void MailTransfer::SendBodyEnd() {
     TransferState = SmtpDataEnd;
     Send(last);
     SetProgress(85);
-    slicePending_ = 0;
+    send_.slicePending = 0;
   }
 }
 
@@ -230,31 +230,31 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       return;
     }
     case SmtpHelo:
-      if (!code("250")) return RefuseSmtp(reply, true, awaitingEnd_);
-      if (awaitingEnd_) CompleteCurrentJob();
+      if (!code("250")) return RefuseSmtp(reply, true, send_.awaitingEnd);
+      if (send_.awaitingEnd) CompleteCurrentJob();
       return StartNextJob();
     case SmtpRset:
       if (!code("250")) return RefuseSmtp(reply, false, false);
-      Send("MAIL FROM:<" + job_.sender + ">" + kEol);
+      Send("MAIL FROM:<" + send_.job.sender + ">" + kEol);
       TransferState = SmtpRcpt;
-      rcptIndex_ = 0;
+      send_.rcptIndex = 0;
       SetProgress(51);
       return;
     case SmtpRcpt:
-      if (!code("250") && !(rcptIndex_ > 0 && code("251"))) return RefuseSmtp(reply, false, true);
-      Send("RCPT TO:<" + job_.recipients[rcptIndex_++] + ">" + kEol);
-      if (rcptIndex_ >= job_.recipients.size()) TransferState = SmtpLastRcpt;
+      if (!code("250") && !(send_.rcptIndex > 0 && code("251"))) return RefuseSmtp(reply, false, true);
+      Send("RCPT TO:<" + send_.job.recipients[send_.rcptIndex++] + ">" + kEol);
+      if (send_.rcptIndex >= send_.job.recipients.size()) TransferState = SmtpLastRcpt;
       SetProgress(68);
       return;
     case SmtpLastRcpt:
       if (!code("250") && !code("251")) return RefuseSmtp(reply, false, true);
-      slicePending_ = 0;
+      send_.slicePending = 0;
       Send(std::string("DATA") + kEol);
       TransferState = SmtpData;
       SetProgress(78);
       return;
     case SmtpData:
-      slicePending_ = 0;
+      send_.slicePending = 0;
       if (!code("354")) return RefuseSmtp(reply, false, true);
       SendHeaderBlock();
       SendNextSlice();
@@ -262,7 +262,7 @@ void MailTransfer::StepSmtp(const std::string& reply) {
     case SmtpDataEnd:
       if (code("250")) {
         CompleteCurrentJob();
-        SendResult = refused_.empty() ? SendOk : SendFailed;
+        SendResult = send_.refused.empty() ? SendOk : SendFailed;
         // A job queued while this answer was awaited goes out in this session.
         if (!SendQueue.empty()) return StartNextJob();
         SetStatus(txt::S(kStrMessagesTransferred));

@@ -22,6 +22,11 @@ inline constexpr const char* kFilterMessage = "Filter Message: ";
 inline constexpr const char* kServerClosed = "Error: the server closed the connection";
 inline constexpr const char* kServerSilent = "The server stopped answering";
 inline constexpr const char* kServerSentMore = "Error: the server sent more than it announced";
+inline constexpr const char* kLineTooLong = "Error: the server sent a line that is too long";
+inline constexpr const char* kTooLargeToStore = "Message ";  // + its number
+inline constexpr const char* kTooLargeToStoreTail =
+    " is larger than a mailbox can hold (2 GiB); it was skipped and stays on the server.";
+inline constexpr const char* kBadPort = "The port is not a number from 0 to 65535: ";  // + the port
 inline constexpr const char* kPageTooSlow = "The web-mail page did not arrive within 120 seconds";
 inline constexpr const char* kNotStoredSuffix =
     " message(s) could not be stored and stay on the server.";

@@ -339,15 +339,14 @@ void WebMailCheck::MessagePageArrived(int status, std::string_view body) {
 }
 
 void WebMailCheck::Hold(size_t page, MsgRecord msg) {
-  if (held_.empty()) heldSinceMs_ = clock().MonotonicMs();
+  if (held_.empty()) hold_.Started(clock().MonotonicMs());
   heldBytes_ += msg.Header.size() + msg.Body.size();
   held_.push_back({page, std::move(msg)});
-  if (held_.size() >= kHeldPages || heldBytes_ >= kHeldBytes) StoreHeld();
-  else OnTick();
+  if (hold_.Due(held_.size(), heldBytes_, clock().MonotonicMs())) StoreHeld();
 }
 
 void WebMailCheck::OnTick() {
-  if (!held_.empty() && clock().MonotonicMs() - heldSinceMs_ >= kHeldMs) StoreHeld();
+  if (hold_.Old(held_.size(), clock().MonotonicMs())) StoreHeld();
 }
 
 void WebMailCheck::LookUpPlaceholders() {

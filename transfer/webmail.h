@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "store/msg_record.h"
+#include "transfer/hold_policy.h"
 #include "transfer/mail_transfer.h"
 
 namespace kesrow {
@@ -129,7 +130,7 @@ class WebMailCheck final : public WebMailSteps {
   int64_t failed_ = 0;  // pages that could not be fetched or stored
   std::vector<HeldPage> held_;
   size_t heldBytes_ = 0;
-  int64_t heldSinceMs_ = 0;
+  HoldPolicy hold_{kHeldPages, kHeldBytes, kHeldMs};
 };
 
 }  // namespace kesrow

@@ -6,6 +6,8 @@
 // what the disk costs.
 // Exits 0 when the check ended normally and every new message is stored (or dropped by
 // a filter).
+#include <fstream>
+
 #include "bench/ui/headless.h"
 #include "platform/core/memory.h"
 
@@ -40,6 +42,10 @@ int main(int argc, char** argv) {
   std::printf("fetched %lld of %lld messages in %.3f s: %.0f messages/s\n",
               static_cast<long long>(fetched), static_cast<long long>(run.transfer.ServerCount()), s,
               s > 0 ? fetched / s : 0.0);
+  // The peak of the process's resident memory, for the memory a big message costs.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) std::printf("%s\n", line.c_str());
   // A message that could not be stored would have been told in a box.
   bool ok = run.view.completed && run.prompter.boxes == 0;
   if (!ok) std::fprintf(stderr, "check ended with: %s\n", run.view.lastStatus.c_str());

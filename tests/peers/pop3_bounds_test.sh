@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A POP3 server on loopback that sends more than a reply may hold (a greeting without a line
 # end, a message whose data never ends, with and without an announced size): the check
-# ends at once with its error and stores nothing. Memory figures: bench/hostile_pop3.py.
+# ends at once with its error and stores nothing. A message announced larger than the store
+# can hold is skipped as it arrives, so the check ends only when the server closes.
+# Memory figures: bench/hostile_pop3.py.
 set -euo pipefail
 BUILD=$1
 SRC=$2
@@ -10,7 +12,7 @@ T=$(mktemp -d)
 SERVER=
 trap '[ -z "$SERVER" ] || kill "$SERVER" 2>/dev/null || true; rm -rf "$T"' EXIT
 
-for mode in greeting retr retr-nosize; do
+for mode in greeting retr retr-nosize retr-huge; do
   echo "== $mode"
   rm -f "$T/port"
   # 64 MB at most: without the bound the check would end by the server's close instead.
@@ -24,7 +26,12 @@ for mode in greeting retr retr-nosize; do
   SERVER=
   cat "$T/err"
   [ "$status" = 1 ]
-  grep -q '^check ended with: Error: the server sent more than it announced$' "$T/err"
+  case $mode in
+    greeting) told='Error: the server sent a line that is too long' ;;
+    retr-huge) told='Error: the server closed the connection' ;;
+    *) told='Error: the server sent more than it announced' ;;
+  esac
+  grep -qx "check ended with: $told" "$T/err"
   [ ! -e "$T/$mode/krtoc1.ini" ] || ! grep -q '^\[Msg' "$T/$mode/krtoc1.ini"
 done
 echo "ok"

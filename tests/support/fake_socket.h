@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ class FakeSocket final : public Socket {
   std::set<size_t> cuts;             // offsets of the server's byte stream to cut at
   bool byteByByte = false;
   SequenceRandom* randomCuts = nullptr;
+  int badAllocs = 0;                 // so many next GetData calls throw std::bad_alloc
 
   std::string sent;                  // every byte sent on the current connection
   std::vector<std::string> sends;    // one entry per SendData
@@ -70,6 +72,10 @@ class FakeSocket final : public Socket {
     if (server) server->Received(*this, std::string(b));
   }
   std::string GetData() override {
+    if (badAllocs > 0) {  // memory has run out
+      --badAllocs;
+      throw std::bad_alloc();
+    }
     std::string d;
     d.swap(inbox_);
     return d;

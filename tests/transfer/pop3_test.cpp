@@ -429,19 +429,23 @@ TEST_F(Pop3Test, SizeQuestion) {
 }
 
 // A server that sends more than a reply may hold: the check ends with an error at once,
-// nothing of that reply is stored, and without QUIT nothing leaves the server.
+// nothing of that reply is stored, and without QUIT nothing leaves the server. A line too
+// long is told as such, not as more data than announced.
 TEST_F(Pop3Test, RepliesPastTheirBoundEndTheCheck) {
   const std::vector<std::string> endless = {"S: +OK 10 octets", "S: " + std::string(20 + kRetrSlack, 'x')};
   struct Case {
     const char* name;
     std::vector<std::string> dialogue;
     int stored;
+    const char* text;
   };
+  const std::vector<std::string> toRetr2 = Script({kLogin, {"S: +OK 2 999", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1"},
+                                                   RetrOf("one"), {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}});
   const Case cases[] = {
-      {"greeting", {"S: +OK " + std::string(kMaxReplyLine, 'x')}, 0},
-      {"STAT reply", Script({kLogin, {"S: +OK 2 " + std::string(kMaxReplyLine, '9')}}), 0},
-      {"message data", Script({kLogin, {"S: +OK 2 999", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1"}, RetrOf("one"),
-                               {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}, endless}), 1},
+      {"greeting", {"S: +OK " + std::string(kMaxReplyLine, 'x')}, 0, txt::kLineTooLong},
+      {"STAT reply", Script({kLogin, {"S: +OK 2 " + std::string(kMaxReplyLine, '9')}}), 0, txt::kLineTooLong},
+      {"RETR status line", Script({toRetr2, {"S: +OK 10 " + std::string(kMaxReplyLine, 'x')}}), 1, txt::kLineTooLong},
+      {"message data", Script({toRetr2, endless}), 1, txt::kServerSentMore},
   };
   for (const Case& c : cases) {
     for (bool byteByByte : {false, true}) {
@@ -451,12 +455,134 @@ TEST_F(Pop3Test, RepliesPastTheirBoundEndTheCheck) {
       socket.byteByByte = byteByByte;
       Dialogue d(c.dialogue);
       Check(d);
-      EXPECT_EQ(Joined(prompter.Texts()), std::string(txt::kServerSentMore) + "|");
-      EXPECT_EQ(view.Status(), txt::kServerSentMore);
+      EXPECT_EQ(Joined(prompter.Texts()), std::string(c.text) + "|");
+      EXPECT_EQ(view.Status(), c.text);
       EXPECT_EQ(view.caption, "&Check Mail");
       EXPECT_TRUE(socket.Idle());
       EXPECT_EQ(GetTocLength(1), c.stored);
     }
+  }
+}
+
+// A reply that does not answer the command it follows throws every later reply out of
+// step: the check ends with the server's text at once, stores nothing of that reply, and
+// sends no DELE or QUIT, so the server deletes nothing.
+TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
+  const std::vector<std::string> one = {"S: +OK 1 999", "C: UIDL 1"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> dialogue;
+    const char* told;  // the reply shown after "Error: Server said "
+    int stored;
+  };
+  const Case cases[] = {
+      {"a listing for UIDL 1", Script({kLogin, {"S: +OK 3 999", "C: UIDL 1", "S: +OK", "S: 1 id1", "S: 2 id2",
+                                                "S: 3 id3", "S: ."}}), "+OK\r\n", 0},
+      {"no number", Script({kLogin, one, {"S: +OK id1"}}), "+OK id1\r\n", 0},
+      {"no id", Script({kLogin, one, {"S: +OK 1 "}}), "+OK 1 \r\n", 0},
+      {"the wrong number", Script({kLogin, one, {"S: +OK 2 id2"}}), "+OK 2 id2\r\n", 0},
+      {"RETR answered by a listing line",
+       Script({kLogin, one, {"S: +OK 1 id1", "C: RETR 1", "S: 1 id1", "S: ."}}), "1 id1\r\n", 0},
+      // A message cut short by a bare dot line: what followed it forges the next UIDL
+      // reply, and the next RETR's status line gives it away.
+      {"a forged UIDL reply after a message's early end",
+       Script({kLogin, {"S: +OK 2 999", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1", "S: +OK 60 octets",
+                        "S: Subject: one", "S: ", "S: first half", "S: .", "S: +OK 2 id2", "S: second half",
+                        "S: .", "C: UIDL 2", "S: +OK 2 id2", "C: RETR 2"},
+               RetrOf("two")}),
+       "second half\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (byteByByte ? " byte by byte" : ""));
+      DataFolder = MakeTempDir("step") + "/";
+      prompter.shown.clear();
+      socket.byteByByte = byteByByte;
+      Dialogue d(c.dialogue);
+      Check(d);
+      EXPECT_EQ(Joined(prompter.Texts()), std::string("Error: Server said ") + c.told + "|");
+      EXPECT_EQ(GetTocLength(1), c.stored);
+      EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
+      EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
+      EXPECT_EQ(view.caption, "&Check Mail");
+      EXPECT_TRUE(socket.Idle());
+    }
+  }
+}
+
+// The server confirmed the deletion of a stored message (DELE and QUIT answered): a later
+// message with the same id is new mail. A check without that confirmation, or a stored
+// copy the user deleted since, leaves the id's proof as it was, so nothing is fetched twice.
+TEST_F(Pop3Test, AnIdWhoseMessageTheServerDeletedIsNoProofForALaterOne) {
+  auto checkWith = [&](const std::string& subject, const char* closeAt = "") {
+    pop = FakePop3();
+    pop.messages = {"Subject: " + subject + "\r\n\r\nx\r\n"};
+    pop.uidls = {"u1"};
+    pop.closeAt = closeAt;
+    Check();
+    return Joined(pop.commands);
+  };
+  const std::string fetched = "USER ann|PASS secret|STAT|UIDL 1|RETR 1|DELE 1|QUIT|";
+  const std::string passedOver = "USER ann|PASS secret|STAT|UIDL 1|QUIT|";
+  EXPECT_EQ(checkWith("first"), fetched);
+  EXPECT_EQ(checkWith("sent again"), fetched);
+  // No answer to QUIT: the server may still hold it, and it is not fetched again.
+  EXPECT_EQ(checkWith("third", "QUIT"), fetched);
+  EXPECT_EQ(checkWith("third"), passedOver);
+  EXPECT_EQ(Subjects(Stored(1)), "first/u1 sent again/u1 third/u1 ");
+
+  // The user deleted every stored copy: the confirmations go with them, and a copy stored
+  // in a check that then breaks off proves its message stored.
+  for (int m = 2; m >= 0; --m) DeleteMsg(1, m);
+  EXPECT_EQ(checkWith("fourth", "QUIT"), fetched);
+  EXPECT_EQ(checkWith("fourth"), passedOver);
+  EXPECT_EQ(Subjects(Stored(1)), "fourth/u1 ");
+
+  // Left on the server, nothing is deleted, and a stored id stays its message's proof.
+  DataFolder = MakeTempDir("leave") + "/";
+  WriteSetting("Opt", "00000001");
+  EXPECT_EQ(checkWith("kept"), "USER ann|PASS secret|STAT|UIDL 1|RETR 1|QUIT|");
+  EXPECT_EQ(checkWith("kept"), passedOver);
+}
+
+// Memory runs out while a reply arrives: one box, the check ends without QUIT, and what
+// was stored before stays.
+TEST_F(Pop3Test, OutOfMemoryEndsTheCheckOnce) {
+  pop.messages = {kPlain, kPlain, kPlain};
+  socket.server = &pop;
+  transfer->cmdCheckMail_Click();
+  while (!socket.Idle()) {
+    socket.Pump(1);
+    if (GetTocLength(1) == 1 && socket.badAllocs == 0 && prompter.shown.empty()) socket.badAllocs = 1000;
+  }
+  EXPECT_EQ(GetTocLength(1), 1);
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_NE(prompter.shown[0].text.find("Out of memory"), std::string::npos) << prompter.shown[0].text;
+  EXPECT_EQ(Joined(pop.commands).find("QUIT"), std::string::npos);
+  EXPECT_TRUE(pop.deletedAtQuit.empty());
+  EXPECT_EQ(view.caption, "&Check Mail");
+}
+
+// A message larger than one record of the mailbox can hold is skipped, even when the user
+// accepts its size: its data is read and dropped, and it stays on the server.
+TEST_F(Pop3Test, AMessageTooLargeToStoreIsSkipped) {
+  for (bool byteByByte : {false, true}) {
+    SCOPED_TRACE(byteByByte ? "byte by byte" : "whole");
+    DataFolder = MakeTempDir("huge") + "/";
+    prompter.shown.clear();
+    prompter.msgAnswers.assign({MsgResult::Ok});
+    socket.byteByByte = byteByByte;
+    Dialogue d(Script({kLogin,
+                       {"S: +OK 2 999", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK 3000000000000 octets",
+                        "S: Subject: huge", "S: ", "S: " + std::string(100, 'x'), "S: .", "C: UIDL 2",
+                        "S: +OK 2 u2", "C: RETR 2"},
+                       RetrOf("two"), {"C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
+    Check(d);
+    EXPECT_EQ(Subjects(Stored(1)), "two/u2 ");
+    EXPECT_EQ(Joined(prompter.Texts()),
+              "Message is larger than 50000 bytes, continue loading?|Message 1" +
+                  std::string(txt::kTooLargeToStoreTail) + "|");
+    EXPECT_EQ(view.Status(), "Task Completed");
   }
 }
 
@@ -539,13 +665,15 @@ TEST_F(Pop3Test, LineBreaksInTheUserNameSendNothing) {
 }
 
 TEST_F(Pop3Test, ServerTextForms) {
-  struct Case { const char* text; const char* host; int port; bool starts; };
+  struct Case { const char* text; const char* host; int port; bool starts; const char* told = ""; };
   const Case cases[] = {
       {"pop.test:995", "pop.test", 995, true},
       {"pop.test, smtp.test:25", "pop.test", 110, true},
       {"www.hotmail.com:8080", "www.hotmail.com", 8080, true},
       {"pop.test:x", "", 0, false},
       {"pop.test,smtp.test", "", 0, false},
+      {"pop.test:12345678901234567890", "", 0, false, "port is not a number from 0 to 65535: 12345678901234567890"},
+      {"pop.test:65536", "", 0, false, "65535: 65536"},
   };
   for (const Case& c : cases) {
     socket.SetRemoteHost("");
@@ -562,6 +690,7 @@ TEST_F(Pop3Test, ServerTextForms) {
     } else {
       ASSERT_EQ(prompter.shown.size(), 1u) << c.text;
       EXPECT_NE(prompter.shown[0].text.find("In Subroutine: cmdCheckMail"), std::string::npos);
+      EXPECT_NE(prompter.shown[0].text.find(c.told), std::string::npos) << prompter.shown[0].text;
     }
   }
 }

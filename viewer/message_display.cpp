@@ -10,6 +10,7 @@
 #include "store/encoded_words.h"
 #include "platform/core/error_log.h"
 #include "store/globals.h"
+#include "store/mime_parameters.h"
 #include "store/quoted_printable.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
@@ -76,7 +77,7 @@ BodyDisplay DisplayPart(const PartText& part, std::string_view entry, bool forVi
   else
     d.text = std::string(part.content);
   if (ContainsNoCase(part.header, "content-type: text/html"))
-    d.text = HtmlToText(d.text);
+    d.text = HtmlToText(d.text, ReadMimeParameter(part.header, "charset").value_or(""));
   else
     d.rtf = IsRtfType(part.header);
   d.status = LengthStatus(d.text.size());
@@ -183,7 +184,7 @@ void MessageView::ShowSinglePart(const MsgRecord& msg, const std::string& conten
     b.text = msg.Body;
   }
   if (ContainsNoCase(contentType, "text/html"))
-    b.text = HtmlToText(b.text);
+    b.text = HtmlToText(b.text, ReadMimeParameter(msg.Header, "charset").value_or(""));
   else if (!ContainsNoCase(contentType, "text/plain"))
     b.rtf = ContainsNoCase(contentType, "application/rtf") || ContainsNoCase(contentType, "text/rtf");
   b.status = LengthStatus(b.text.size());

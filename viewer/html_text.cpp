@@ -180,7 +180,7 @@ class Writer {
   void PreChar(char c) {
     bool skip = skipNewline;
     skipNewline = false;
-    if (c == '\n') {
+    if (c == '\n' || c == '\r') {  // a CR here came from a reference (&#13;)
       if (!skip) HardBreak();
       return;
     }

@@ -51,6 +51,7 @@ TEST(HtmlText, ListsQuotesAndPre) {
   EXPECT_EQ(HtmlToText("<dl><dt>Term</dt><dd>Meaning</dd></dl>"), Lines("Term\n    Meaning"));
   EXPECT_EQ(HtmlToText("a<pre>\n  x = 1;\n\n    y  &lt; 2</pre>b"),
             Lines("a\n\n  x = 1;\n\n    y  < 2\n\nb"));
+  EXPECT_EQ(HtmlToText("<pre>a&#13;b</pre>"), Lines("a\nb"));  // never a lone CR
   // A stray end tag closes nothing that is not open.
   EXPECT_EQ(HtmlToText("</blockquote></ul>a<blockquote>b</ul>c</blockquote>d"),
             Lines("a\n\n    bc\n\nd"));

@@ -149,7 +149,7 @@ TEST_F(ViewerWindowTest, APendingSearchHitIsSelectedInTheBody) {
   View(m, 0);
   frmDisp& w = *Viewers().back();
   EXPECT_EQ(w.txtRecv.SelText(), "Needle");
-  EXPECT_EQ(w.txtRecv.SelStart(), std::string("caf\xC3\xA9\r\nthe ").size());
+  EXPECT_EQ(w.txtRecv.SelStart(), std::string("caf\xC3\xA9\r\n\r\nthe ").size());
 }
 
 TEST_F(ViewerWindowTest, StoredAppearanceAndPositionApplyAndBadValuesKeepTheDesign) {

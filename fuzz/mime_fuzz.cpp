@@ -20,7 +20,7 @@ namespace {
 void Decode(std::string_view text) {
   FUZZ_CHECK(DecodeBase64Lenient(text).size() == LenientBase64DecodedSize(text));
   FUZZ_CHECK(DecodeQuotedPrintable(text).size() <= text.size());
-  FUZZ_CHECK(HtmlToText(text).size() <= text.size());
+  HtmlToText(text);  // its own properties: html_text_fuzz
 }
 
 void CheckLeaf(std::string_view name) {

@@ -12,6 +12,7 @@ uint8_t IdleMinutes = 0;
 int SearchHit = 0;
 std::string SearchHitStart;
 std::string SearchHitLength;
+bool SearchHitIgnoreCase = false;
 bool MailtoHandled = false;
 std::string CommandLine;
 

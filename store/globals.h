@@ -33,6 +33,7 @@ extern uint8_t IdleMinutes;
 extern int SearchHit;                // -1: the next viewer selects a hit
 extern std::string SearchHitStart;   // 0-based position, decimal
 extern std::string SearchHitLength;  // decimal
+extern bool SearchHitIgnoreCase;     // the hit was found without regard to letter case
 extern bool MailtoHandled;
 extern std::string CommandLine;      // the program's arguments as one text ("-m", "mailto:...")
 

@@ -46,6 +46,7 @@ void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t
     if (p == 0) continue;
     SearchHitStart = std::to_string(p - 1);
     SearchHitLength = std::to_string(wanted.size());
+    SearchHitIgnoreCase = ignoreCase;
     SearchHit = -1;
     if (dialog && i + 2 <= dialog->StartAtRowCount()) dialog->SelectStartAtRow(i + 1);
     const std::string section = SectionName(i);

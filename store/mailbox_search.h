@@ -28,7 +28,8 @@ class SearchDialog {
 };
 
 // Searches the bodies of mailbox N from message `start` on (0 when it is -1 or not below
-// the message count). On a hit sets SearchHit, SearchHitStart and SearchHitLength, moves
+// the message count). On a hit sets SearchHit, SearchHitStart, SearchHitLength and
+// SearchHitIgnoreCase (the viewer finds the text again in what it shows), moves
 // the dialog's start row after the hit, marks that one message read and opens it; without
 // one shows "String not found in current scope".
 void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t n,

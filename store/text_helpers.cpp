@@ -46,14 +46,6 @@ std::string FormUrlEncode(std::string_view value, char extraSafe) {
   return out;
 }
 
-std::string DecodeEntitiesPassByPass(std::string_view text) {
-  std::string out = ReplaceText(text, "&lt;", "<");
-  out = ReplaceText(out, "&gt;", ">");
-  out = ReplaceText(out, "&nbsp;", "   ");
-  out = ReplaceText(out, "&quot;", "\"");
-  return ReplaceText(out, "&amp;", "&");  // last, so an escaped entity stays an entity
-}
-
 std::string DecodeEntitiesLeftToRight(std::string_view text, bool nbsp) {
   struct Entity {
     std::string_view name, value;

@@ -37,10 +37,6 @@ std::string_view TrimCrLfAtEnds(std::string_view text);
 // other byte is "%" and two upper-case hex digits.
 std::string FormUrlEncode(std::string_view value, char extraSafe);
 
-// &lt; &gt; &nbsp; (three blanks) &quot; and last &amp; decoded in any letter case, each by
-// its own pass over the whole text as ReplaceText replaces, so "&amp;lt;" gives "&lt;".
-// Other entities stay as written.
-std::string DecodeEntitiesPassByPass(std::string_view text);
 // &lt; &gt; &amp; &quot; (and &nbsp; as three blanks only when `nbsp`) decoded in any
 // letter case in one pass from the left: each "&" is looked at once and what a decoding
 // gives is never read again, so a decoded "&" never begins another entity.

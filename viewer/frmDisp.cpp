@@ -240,9 +240,12 @@ void frmDisp::Fill(const MessageDisplay& d) {
   cboMIME.SetVisible(d.showPartList);
 
   ShowBody(d.body);
-  if (d.selection) {
-    txtRecv.SetSelStart(d.selection->start);
-    txtRecv.SetSelLength(d.selection->length);
+  // Found again in the text the box shows, whatever the stored body's encoding or type.
+  if (d.find) {
+    if (std::optional<TextSelection> hit = FindShownHit(txtRecv.Text(), *d.find)) {
+      txtRecv.SetSelStart(hit->start);
+      txtRecv.SetSelLength(hit->length);
+    }
   }
 }
 

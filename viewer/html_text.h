@@ -1,4 +1,4 @@
-// HTML reduced to the text a reader sees: tags removed, a few entities decoded.
+// HTML reduced to the text a reader sees, laid out as a browser's text view lays it out.
 #pragma once
 
 #include <string>
@@ -6,9 +6,21 @@
 
 namespace kesrow {
 
-// Removes every "<...>" (a "<" without a later ">" stays), decodes &lt; &gt; &nbsp; (three
-// blanks) &quot; and, last, &amp; in any letter case, so "&amp;nbsp;" shows as "&nbsp;";
-// then drops CR LF pairs at the end and at the start. Nothing else changes.
-std::string HtmlToText(std::string_view html);
+// The text of an HTML document as UTF-8 with CR LF line breaks, for the body box:
+// - block elements (p, div, br, li, tr, h1-h6, blockquote, pre, hr, table, dl ...) end
+//   lines; paragraphs, headings, lists, quotes and pre stand apart by an empty line;
+// - list items are marked ("•", or "1." in an ordered list) and lists, quotes and
+//   definitions are indented by four blanks a level; table cells of a row stand side by
+//   side in aligned columns while the table is narrow enough, else one after another;
+// - pre keeps its blanks and lines; elsewhere source whitespace collapses to one blank;
+// - style, script, title, comments and declarations show nothing; an image shows its alt;
+// - every numeric and named character reference is decoded (&nbsp; to U+00A0);
+// - a tag without its ">", a quote that never closes and a "<" that begins no tag keep
+//   the text around them; a text without any markup keeps its lines as they are.
+// `charset` (the part's charset parameter) says what the bytes are: utf-8, us-ascii,
+// iso-8859-1, iso-8859-15 and windows-1252 are read as such; for any other or none, a
+// <meta> charset in the document's start is tried, else valid UTF-8 stays and any other
+// byte is read as Windows-1252. Linear in the length of the text.
+std::string HtmlToText(std::string_view html, std::string_view charset = {});
 
 }  // namespace kesrow

@@ -10,6 +10,7 @@
 #include "store/encoded_words.h"
 #include "platform/core/error_log.h"
 #include "store/globals.h"
+#include "store/mime_parameters.h"
 #include "store/outbox_copy.h"
 #include "store/quoted_printable.h"
 #include "store/text_helpers.h"
@@ -45,14 +46,24 @@ AppError OutOfMemory() { return AppError(err::kOutOfMemory, "Out of memory"); }
 
 }  // namespace
 
-std::optional<TextSelection> TakeSearchHit() {
+std::optional<SearchHitMark> TakeSearchHit() {
   if (SearchHit == 0) return std::nullopt;
-  TextSelection hit{DigitsValue(SearchHitStart, std::string::npos).value_or(0),
-                    DigitsValue(SearchHitLength, std::string::npos).value_or(0)};
+  SearchHitMark hit{DigitsValue(SearchHitStart, std::string::npos).value_or(0),
+                    DigitsValue(SearchHitLength, std::string::npos).value_or(0),
+                    SearchHitIgnoreCase};
   SearchHit = 0;
   SearchHitStart.clear();
   SearchHitLength.clear();
+  SearchHitIgnoreCase = false;
   return hit;
+}
+
+std::optional<TextSelection> FindShownHit(std::string_view shown, const FoundText& found) {
+  if (found.text.empty()) return TextSelection{};
+  size_t at = found.ignoreCase ? LowerCase(shown).find(LowerCase(found.text))
+                               : shown.find(found.text);
+  if (at == std::string_view::npos) return std::nullopt;
+  return TextSelection{at, found.text.size()};
 }
 
 BodyDisplay DisplayPart(const PartText& part, std::string_view entry, bool forView) {
@@ -77,7 +88,7 @@ BodyDisplay DisplayPart(const PartText& part, std::string_view entry, bool forVi
   else
     d.text = std::string(part.content);
   if (ContainsNoCase(part.header, "content-type: text/html"))
-    d.text = HtmlToText(d.text);
+    d.text = HtmlToText(d.text, ReadMimeParameter(part.header, "charset").value_or(""));
   else
     d.rtf = IsRtfType(part.header);
   d.status = LengthStatus(d.text.size());
@@ -85,7 +96,7 @@ BodyDisplay DisplayPart(const PartText& part, std::string_view entry, bool forVi
 }
 
 void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex,
-                       std::optional<TextSelection> searchHit) {
+                       std::optional<SearchHitMark> searchHit) {
   try {
     MessageDisplay& d = display_;
     d = MessageDisplay{};
@@ -108,11 +119,11 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
         ShowSinglePart(msg, contentType);
     }
     if (searchHit) {
-      uint64_t size = d.body.text.size();
-      TextSelection s;
-      s.start = std::min<uint64_t>(searchHit->start, size);
-      s.length = std::min<uint64_t>(searchHit->length, size - s.start);
-      d.selection = s;
+      // The text as the search found it; the window looks for it in what the box shows.
+      std::string_view body = msg.Body;
+      size_t start = std::min<uint64_t>(searchHit->start, body.size());
+      size_t length = std::min<uint64_t>(searchHit->length, body.size() - start);
+      d.find = FoundText{std::string(body.substr(start, length)), searchHit->ignoreCase};
     }
     d.msgNumber = std::to_string(msgNumber);
   } catch (const std::bad_alloc&) {
@@ -184,7 +195,7 @@ void MessageView::ShowSinglePart(const MsgRecord& msg, const std::string& conten
     b.text = msg.Body;
   }
   if (ContainsNoCase(contentType, "text/html"))
-    b.text = HtmlToText(b.text);
+    b.text = HtmlToText(b.text, ReadMimeParameter(msg.Header, "charset").value_or(""));
   else if (!ContainsNoCase(contentType, "text/plain"))
     b.rtf = ContainsNoCase(contentType, "application/rtf") || ContainsNoCase(contentType, "text/rtf");
   b.status = LengthStatus(b.text.size());

@@ -30,9 +30,28 @@ struct TextSelection {
   uint64_t start = 0, length = 0;
 };
 
-// Reads the pending search hit (SearchHit, SearchHitStart, SearchHitLength) and clears it,
-// so that no later viewer selects it again. nullopt when none is pending.
-std::optional<TextSelection> TakeSearchHit();
+// A pending search hit: where the search found its text in the stored body, and whether it
+// compared without regard to letter case.
+struct SearchHitMark {
+  uint64_t start = 0, length = 0;
+  bool ignoreCase = false;
+};
+// Reads the pending search hit (SearchHit, SearchHitStart, SearchHitLength,
+// SearchHitIgnoreCase) and clears it, so that no later viewer selects it again. nullopt
+// when none is pending.
+std::optional<SearchHitMark> TakeSearchHit();
+
+// The text a search found, to be found again in the text the viewer shows: the stored
+// body's offsets mean nothing in a decoded, reduced or multipart body.
+struct FoundText {
+  std::string text;
+  bool ignoreCase = false;
+};
+// Where the found text stands in `shown` (the body box's text): its first occurrence, as
+// the search takes the first one in the body, letter case compared as the search compared
+// it (A-Z only). An empty text selects nothing at 0; nullopt when the shown text does not
+// hold it (a hit in another part, in markup or in still encoded text).
+std::optional<TextSelection> FindShownHit(std::string_view shown, const FoundText& found);
 
 // The body box, the Extract button and the status line as one display leaves them.
 struct BodyDisplay {
@@ -55,7 +74,7 @@ struct MessageDisplay {
   std::vector<std::string> partEntries;
   int selectedPart = -1;     // cboMIME ListIndex
   BodyDisplay body;
-  std::optional<TextSelection> selection;  // clamped to body.text
+  std::optional<FoundText> find;  // the search hit, to select in the shown text
   std::string msgNumber;     // lblMsgNumb
 };
 
@@ -66,7 +85,7 @@ class MessageView {
   // Works out the display of msg. Throws AppError or std::bad_alloc; the part files
   // written so far are then gone again.
   void Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex,
-            std::optional<TextSelection> searchHit);
+            std::optional<SearchHitMark> searchHit);
   const MessageDisplay& display() const { return display_; }
   const PartFiles& partFiles() const { return files_; }
 

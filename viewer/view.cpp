@@ -17,7 +17,7 @@ void View(const MsgRecord& msg, int64_t msgNumber) {
 }
 
 void View(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex) {
-  std::optional<TextSelection> hit = TakeSearchHit();
+  std::optional<SearchHitMark> hit = TakeSearchHit();
   if (IsWebMailPlaceholder(msg.Body) || host == nullptr) return;
   ViewerWindow* window = nullptr;
   // A window that is never shown takes its part files with it.

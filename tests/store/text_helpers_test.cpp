@@ -155,17 +155,6 @@ TEST(FormUrlEncode, BothSafeByteVariants) {
   for (const Case& c : cases) EXPECT_EQ(FormUrlEncode(c.in, c.extraSafe), c.out) << c.in;
 }
 
-TEST(DecodeEntitiesPassByPass, Table) {
-  struct Case { std::string in, out; } cases[] = {
-      {"a&nbsp;b", "a   b"},
-      {"&QUOT;q&quot;", "\"q\""},
-      {"&amp;nbsp;", "&nbsp;"},  // &amp; is decoded last
-      {"&amp;amp;", "&amp;"},
-      {"&#39;", "&#39;"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(DecodeEntitiesPassByPass(c.in), c.out) << c.in;
-}
-
 TEST(DecodeEntitiesLeftToRight, OnePassAndTags) {
   EXPECT_EQ(DecodeEntitiesLeftToRight("&amp;quot; &AMP;nbsp; &Lt;&gT; &quot &amp;amp;", true), "&quot; &nbsp; <> &quot &amp;");
   EXPECT_EQ(DecodeEntitiesLeftToRight("&nbsp;&&", false), "&nbsp;&&");

@@ -7,6 +7,7 @@
 
 #include "platform/core/file_io.h"
 #include "store/globals.h"
+#include "store/text_helpers.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/fixture_message.h"
@@ -55,7 +56,8 @@ TEST_F(MessageDisplayTest, AlternativeWithQuotedFoldedBoundaryShowsTheHtmlPart) 
   EXPECT_EQ(d.partEntries, (std::vector<std::string>{"text/plain; charset=\"iso-8859-1\"",
                                                      "text/html; charset=\"iso-8859-1\""}));
   EXPECT_EQ(d.selectedPart, 1);
-  EXPECT_EQ(d.body.text, "Hello Bob,\r\nCaf\xE9 & more <b> &nbsp;");
+  // Paragraphs stand apart; the part's iso-8859-1 shows as UTF-8.
+  EXPECT_EQ(d.body.text, "Hello Bob,\r\n\r\nCaf\xC3\xA9 & more <b> &nbsp;");
   EXPECT_FALSE(d.body.rtf);
   EXPECT_FALSE(d.body.showExtract);
   EXPECT_EQ(d.body.status, "Message Length: " + std::to_string(d.body.text.size()) + " bytes");
@@ -194,7 +196,7 @@ TEST_F(MessageDisplayTest, LargeQuotedPrintableHtmlOpensWhole) {
   size_t lines = 0;
   for (size_t at = t.find("Line "); at != std::string::npos; at = t.find("Line ", at + 1)) ++lines;
   EXPECT_EQ(lines, 699u);
-  EXPECT_NE(t.find("Line 699: caf\xE9 & cr\xE8me = 3 <tag>"), std::string::npos);
+  EXPECT_NE(t.find("Line 698: caf\xC3\xA9 & cr\xC3\xA8me = 3 <tag>\r\n\r\nLine 699: "), std::string::npos);
   EXPECT_EQ(t.substr(t.size() - 15), "END=MARK &nbsp;");
   EXPECT_EQ(t.find("=\r\n"), std::string::npos);  // every soft break joined
 }
@@ -302,35 +304,68 @@ TEST_F(MessageDisplayTest, EmptyBodyAndNoDataFolder) {
   EXPECT_EQ(FilesInDataFolder(), 0u);
 }
 
-TEST_F(MessageDisplayTest, SearchHitIsTakenOnceAndClamped) {
+TEST_F(MessageDisplayTest, SearchHitIsTakenOnceAndCarriesTheFoundText) {
   SearchHit = -1;
   SearchHitStart = "120";
   SearchHitLength = "5";
+  SearchHitIgnoreCase = true;
   auto hit = TakeSearchHit();
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->start, 120u);
   EXPECT_EQ(hit->length, 5u);
+  EXPECT_TRUE(hit->ignoreCase);
   EXPECT_EQ(SearchHit, 0);
+  EXPECT_FALSE(SearchHitIgnoreCase);
   EXPECT_FALSE(TakeSearchHit());
-
-  MsgRecord m;
-  m.Header = "Content-Type: text/plain";
-  m.Body = std::string(200, 'x');
-  view.Open(m, 0, 0, TextSelection{120, 5});
-  EXPECT_EQ(view.display().selection->start, 120u);
-  EXPECT_EQ(view.display().selection->length, 5u);
-  view.Open(m, 0, 0, TextSelection{198, 50});
-  EXPECT_EQ(view.display().selection->start, 198u);
-  EXPECT_EQ(view.display().selection->length, 2u);
-  view.Open(m, 0, 0, TextSelection{900, 5});
-  EXPECT_EQ(view.display().selection->start, 200u);
-  EXPECT_EQ(view.display().selection->length, 0u);
-  view.Open(m, 0, 0, std::nullopt);
-  EXPECT_FALSE(view.display().selection);
   SearchHit = -1;
   SearchHitStart = "not a number";
   SearchHitLength = "";
   EXPECT_EQ(TakeSearchHit()->start, 0u);
+
+  MsgRecord m;
+  m.Header = "Content-Type: text/plain";
+  m.Body = std::string(200, 'x') + "ab";
+  view.Open(m, 0, 0, SearchHitMark{200, 5, false});  // clamped to the body
+  ASSERT_TRUE(view.display().find);
+  EXPECT_EQ(view.display().find->text, "ab");
+  view.Open(m, 0, 0, std::nullopt);
+  EXPECT_FALSE(view.display().find);
+}
+
+// The search's offset counts bytes of the stored body; the shown text of a quoted-printable,
+// HTML or multipart body puts the word elsewhere, and the hit is found there again.
+TEST_F(MessageDisplayTest, SearchHitIsFoundAgainInTheShownText) {
+  struct Case { std::string header, body, wanted; bool ignoreCase; size_t shownAt; } cases[] = {
+      {"Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable",
+       "caf=E9 =3D=3D soft=\r\nbreak needle", "needle", false, 18},
+      {"Content-Type: text/html", "<div class=\"needle\">Hi</div><div>the <b>Needle</b></div>",
+       "needle", true, 8},
+      {"Content-Type: text/html", "<p>needle</p><p>Needle</p>", "Needle", false, 10},
+      {"Content-Type: multipart/alternative; boundary=\"b\"",
+       "--b\r\nContent-Type: text/plain\r\n\r\nplain needle\r\n--b\r\n"
+       "Content-Type: text/html\r\n\r\n<p>html &amp; needle</p>\r\n--b--\r\n",
+       "needle", false, 7},
+  };
+  for (const Case& c : cases) {
+    MsgRecord m;
+    m.Header = c.header;
+    m.Body = c.body;
+    std::string hay = c.ignoreCase ? LowerCase(c.body) : c.body;
+    size_t raw = hay.find(c.ignoreCase ? LowerCase(c.wanted) : c.wanted);
+    ASSERT_NE(raw, std::string::npos);
+    view.Open(m, 0, 0, SearchHitMark{raw, c.wanted.size(), c.ignoreCase});
+    const MessageDisplay& d = view.display();
+    ASSERT_TRUE(d.find) << c.body;
+    auto s = FindShownHit(d.body.text, *d.find);
+    ASSERT_TRUE(s) << c.body << " shows " << d.body.text;
+    EXPECT_EQ(s->start, c.shownAt) << d.body.text;
+    EXPECT_TRUE(EqualNoCase(d.body.text.substr(s->start, s->length), c.wanted)) << d.body.text;
+  }
+  // Letter case as the search compared; found only in a hidden part: nothing selected.
+  EXPECT_FALSE(FindShownHit("Needle", FoundText{"needle", false}));
+  EXPECT_EQ(FindShownHit("a Needle", FoundText{"nEEDLE", true})->start, 2u);
+  EXPECT_FALSE(FindShownHit("only html", FoundText{"plain", true}));
+  EXPECT_EQ(FindShownHit("text", FoundText{"", false})->length, 0u);
 }
 
 TEST_F(MessageDisplayTest, ExtractAsksProposesALeafAndReplacesOnlyWhenDone) {

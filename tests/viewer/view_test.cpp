@@ -87,7 +87,7 @@ TEST_F(ViewTest, PlaceholderOpensNothingButStillClearsTheSearchHit) {
   m.Body = "HMRC has written";
   View(m, 0);
   ASSERT_EQ(host.viewers.size(), 1u);
-  EXPECT_FALSE(host.viewers[0]->filled->selection);  // the hit was not carried over
+  EXPECT_FALSE(host.viewers[0]->filled->find);  // the hit was not carried over
 }
 
 TEST_F(ViewTest, SearchHitSelectsOnceAndIsClearedEvenWhenOpeningFails) {
@@ -98,10 +98,10 @@ TEST_F(ViewTest, SearchHitSelectsOnceAndIsClearedEvenWhenOpeningFails) {
   SearchHitStart = "120";
   SearchHitLength = "5";
   View(m, 0);
-  ASSERT_TRUE(host.viewers[0]->filled->selection);
-  EXPECT_EQ(host.viewers[0]->filled->selection->start, 120u);
+  ASSERT_TRUE(host.viewers[0]->filled->find);
+  EXPECT_EQ(host.viewers[0]->filled->find->text, "yyyyy");
   View(m, 0);
-  EXPECT_FALSE(host.viewers[1]->filled->selection);
+  EXPECT_FALSE(host.viewers[1]->filled->find);
 
   SearchHit = -1;
   host.loadError = AppError(err::kTypeMismatch, "Type mismatch");

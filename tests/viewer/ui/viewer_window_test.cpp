@@ -13,6 +13,7 @@
 #include "platform/core/shell.h"
 #include "store/globals.h"
 #include "store/settings.h"
+#include "store/text_helpers.h"
 #include "tests/viewer/ui/viewer_fixture.h"
 #include "viewer/frmDisp.h"
 #include "viewer/frmHeader.h"
@@ -137,6 +138,20 @@ TEST_F(ViewerWindowTest, APendingSearchHitIsSelectedInTheBody) {
   std::string dragged = "not this";  // a drag out carries the selected text
   v.txtRecv.OLEStartDrag(dragged);
   EXPECT_EQ(dragged, "needle");
+
+  // In a quoted-printable HTML body the stored offset lies elsewhere; Windows-1252 bytes
+  // show as UTF-8, so the box's own text is searched.
+  m.Header = "Content-Type: text/html; charset=windows-1252\r\n"
+             "Content-Transfer-Encoding: quoted-printable";
+  m.Body = "<p style=3D\"x\">caf=E9</p><div>the <b>Needle</b> =93here=94</div>";
+  SearchHit = -1;
+  SearchHitStart = std::to_string(LowerCase(m.Body).find("needle"));
+  SearchHitLength = "6";
+  SearchHitIgnoreCase = true;
+  View(m, 0);
+  frmDisp& w = *Viewers().back();
+  EXPECT_EQ(w.txtRecv.SelText(), "Needle");
+  EXPECT_EQ(w.txtRecv.SelStart(), std::string("caf\xC3\xA9\r\n\r\nthe ").size());
 }
 
 TEST_F(ViewerWindowTest, StoredAppearanceAndPositionApplyAndBadValuesKeepTheDesign) {

@@ -190,14 +190,10 @@ bool RenameAccount(int n, const std::string& rowText) {
 }
 
 bool OutboxQueuesAccountsFrom(int k) {
-  const std::string file = IndexFilePath(0);
-  if (!FileExists(file)) return false;
-  auto length = WholeNumber(ReadIni("Main", "Length", file));
-  if (!length) return false;
-  for (int m = 0; m < *length; ++m) {
-    std::string section = "Msg" + std::to_string(m);
-    if (ReadIni(section, "Flag", file) != "Q") continue;
-    std::string from = ReadIni(section, "From", file);
+  // Through the store, so the Outbox's count is read by the one rule (and mended as any).
+  for (const std::vector<std::string>& row : ReadTocList(0, {"Flag", "From"})) {
+    if (row[0] != "Q") continue;
+    const std::string& from = row[1];
     size_t at = from.find("> ");
     if (at == std::string::npos) continue;
     auto account = WholeNumber(from.substr(at + 2));

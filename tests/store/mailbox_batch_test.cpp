@@ -68,7 +68,8 @@ TEST_F(MailboxBatchTest, HeldBackSavesCommitAsSaveMsgStores) {
   FreshFolder();
   for (const char* s : {"a", "b", "c"}) EXPECT_GT(SaveMsgDeferred(1, Message(s, s)), 0);
   EXPECT_EQ(DeferredSaveCount(), 3u);
-  EXPECT_FALSE(FileExists(IndexFilePath(1)));  // nothing listed yet
+  // Nothing listed yet: the index was made, empty, before the first record.
+  EXPECT_EQ(StatFile(IndexFilePath(1)).size, 0);
   EXPECT_EQ(GetTocLength(1), 3);               // a read commits
   EXPECT_EQ(DeferredSaveCount(), 0u);
   EXPECT_EQ(ReadTocList(1, keys), listed);

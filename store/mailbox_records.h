@@ -17,12 +17,12 @@ struct AppendedRecord {
   std::string id;          // the record's MsgID
   int64_t msgLen = 0;
   bool created = false;    // the message file was made by this append
-  bool indexCreated = false;  // and, before it, its index, empty
+  bool indexCreated = false;  // and, before it, its index (Length 0)
   int64_t sizeBefore = 0;  // of the message file
 };
 // Appends msg, with `body` as its body, as a new record to mailbox N's message file
 // (flushed when sync), with a fresh MsgID that no marker of the file holds. A new mailbox
-// gets an empty index first (flushed), so its records never stand without one. False, with
+// gets its index first ([Main] Length 0, flushed), so its records never stand without one. False, with
 // the files as they were and *err set, when the write failed.
 bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool sync,
                   AppendedRecord& out, int* err);
@@ -42,7 +42,7 @@ IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
 //   section below the count names get sections again, built from the record (MsgID,
 //   MsgLen, the Subject and From of its header, Flag "R", no UIDL), on those numbers
 //   first, then on from the count.
-// An empty index file is a new mailbox whose first store was cut short: nothing to mend.
+// An empty index file is taken as a new mailbox: nothing to mend.
 // What is mended is written in one rewrite of the index. `pending` are identifiers of
 // records appended but not listed yet (a commit under way), left to their commit.
 // The damage is told once per index, by the next ReportIndexDamage: never while a store

@@ -340,12 +340,13 @@ bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool s
 
   const bool datExisted = st->stamp.size >= 0;
   const int64_t datSize = datExisted ? st->stamp.size : 0;
-  // A new mailbox's index is made (empty) before its first record: records without an
-  // index then mean an index lost, which is rebuilt from them, never a first store cut
-  // short, whose records no commit listed.
+  // A new mailbox's index is made (Length 0) before its first record: records without an
+  // index then mean an index lost, which is rebuilt from them, and a first store cut short
+  // leaves sections past a Length that reads, as any store does.
   const std::string idxPath = IndexFilePath(n);
   const bool indexCreated = !datExisted && !FileExists(idxPath);
-  if (indexCreated && (!AppendToFile(idxPath, std::string_view(), /*sync=*/true, err) ||
+  if (indexCreated && (!AppendToFile(idxPath, "[Main]\r\n" + IndexLengthLine(0) + "\r\n",
+                                     /*sync=*/true, err) ||
                        !SyncFolderOf(idxPath))) {
     RemoveFile(idxPath);
     if (err && !*err) *err = EIO;
@@ -410,7 +411,7 @@ bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view b
         RemoveFile(datPath);
       else
         TruncateFile(datPath, r.sizeBefore);
-      if (r.indexCreated && StatFile(IndexFilePath(n)).size == 0) RemoveFile(IndexFilePath(n));
+      if (r.indexCreated) RemoveFile(IndexFilePath(n));
       fileStates.erase(datPath);
       throw WriteError(e);
     }
@@ -450,7 +451,7 @@ bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecor
       RemoveFile(datPath);
     else
       TruncateFile(datPath, sizeBefore);
-    if (indexCreated && StatFile(IndexFilePath(n)).size == 0) RemoveFile(IndexFilePath(n));
+    if (indexCreated) RemoveFile(IndexFilePath(n));
     fileStates.erase(datPath);
   };
   try {

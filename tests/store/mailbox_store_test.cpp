@@ -55,10 +55,11 @@ TEST_F(MailboxStoreTest, SaveIntoAMailboxWithoutFilesCreatesBoth) {
   EXPECT_EQ(Dat(), Record(id, m));
   size_t msgLen = m.Header.size() + 4 + m.Body.size();
   EXPECT_EQ(Dat().size(), 18 + msgLen);
-  EXPECT_EQ(Idx(), "[Msg0]\r\nSubject=Hello\r\nFlag=U\r\nUIDL=u-1\r\nMsgID=" + id +
+  // [Main] first: the index is made before the record, so records never stand without one.
+  EXPECT_EQ(Idx(), "[Main]\r\nLength=1         \r\n"
+                   "[Msg0]\r\nSubject=Hello\r\nFlag=U\r\nUIDL=u-1\r\nMsgID=" + id +
                        "\r\nMsgLen=" + std::to_string(msgLen) +
-                       "\r\nFrom=Ann <ann@example.org>\r\nDate=03-27-1999 14:05:09\r\n"
-                       "[Main]\r\nLength=1         \r\n");
+                       "\r\nFrom=Ann <ann@example.org>\r\nDate=03-27-1999 14:05:09\r\n");
   EXPECT_EQ(GetTocLength(1), 1);
 }
 
@@ -656,8 +657,14 @@ TEST_F(MailboxStoreTest, FullDiskLeavesBothFilesAsTheyWereAndSaveReturnsFalse) {
   const int64_t record = static_cast<int64_t>(Record("0123456789abcdef", m).size());
   int failures = 0;
   for (bool fresh : {true, false}) {
-    for (int64_t budget : {int64_t{0}, int64_t{1}, record - 1, record, record + 20, record + 150,
-                           record + 199, record + 200, record + 260}) {
+    // A new mailbox's index ([Main] and its count) is written before the record.
+    const auto head = fresh ? static_cast<int64_t>(IndexLengthLine(0).size() + 10) : 0;
+    std::vector<int64_t> budgets = {0, 1};
+    if (fresh) budgets.push_back(head - 1);
+    for (int64_t b : {int64_t{0}, int64_t{1}, record - 1, record, record + 20, record + 150,
+                      record + 199, record + 200, record + 260})
+      budgets.push_back(head + b);
+    for (int64_t budget : budgets) {
       SCOPED_TRACE(testing::Message() << "fresh " << fresh << " budget " << budget);
       RemoveFile(MessageFilePath(1));
       RemoveFile(IndexFilePath(1));

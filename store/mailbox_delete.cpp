@@ -562,7 +562,7 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
     if (!unreadable.empty()) {
       std::string numbers;
       for (int64_t m : unreadable) numbers += (numbers.empty() ? "" : ", ") + std::to_string(m);
-      TellAtReport("Mailbox " + std::to_string(n) + ": message" +
+      TellAtReport("DeleteMsg", "Mailbox " + std::to_string(n) + ": message" +
                    (unreadable.size() > 1 ? "s " : " ") + numbers +
                    " (as numbered before the delete) could not be read: the index does not "
                    "say where the record ends in the message file. It stays; the other "

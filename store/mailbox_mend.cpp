@@ -28,9 +28,11 @@ class DamageLog {
   // Told at the next report, unless this index's damage was told already and the index
   // has not been found sound since (a damage that cannot be mended is told once).
   void Found(const std::string& path, std::string text) {
-    if (told_.insert(path).second) queued_.push_back(std::move(text));
+    if (told_.insert(path).second) queued_.emplace_back("GetTocLength", std::move(text));
   }
-  void Queue(std::string text) { queued_.push_back(std::move(text)); }
+  void Queue(const char* procedure, std::string text) {
+    queued_.emplace_back(procedure, std::move(text));
+  }
   void Sound(const std::string& path) {
     if (!told_.empty()) told_.erase(path);
   }
@@ -44,15 +46,15 @@ class DamageLog {
   }
   void SetQuiet(const std::string& path, int64_t surplus) { quiet_[path] = surplus; }
   void ClearQuiet(const std::string& path) { quiet_.erase(path); }
-  std::vector<std::string> Take() {
-    std::vector<std::string> texts;
+  std::vector<std::pair<const char*, std::string>> Take() {
+    std::vector<std::pair<const char*, std::string>> texts;
     texts.swap(queued_);
     return texts;
   }
 
  private:
   std::set<std::string> told_;
-  std::vector<std::string> queued_;
+  std::vector<std::pair<const char*, std::string>> queued_;  // procedure, text
   std::unordered_map<std::string, int64_t> quiet_;
 };
 
@@ -238,12 +240,14 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
   return written ? newLength : length;
 }
 
-void TellAtReport(std::string text) { Damage().Queue(std::move(text)); }
+void TellAtReport(const char* procedure, std::string text) {
+  Damage().Queue(procedure, std::move(text));
+}
 
 void ReportIndexDamage() {
   // Taken first: the box lets other events run, which may report again.
-  for (const std::string& text : Damage().Take())
-    LogError("mdlMail", "GetTocLength", kInvalidFileFormat, text);
+  for (const auto& [procedure, text] : Damage().Take())
+    LogError("mdlMail", procedure, kInvalidFileFormat, text);
 }
 
 }  // namespace kesrow

@@ -50,8 +50,8 @@ IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
 int64_t MendIndex(int64_t n, const std::vector<std::string>& pending = {});
 // Tells what MendIndex and the removal of messages found since the last call.
 void ReportIndexDamage();
-// Queues a text for the next ReportIndexDamage.
-void TellAtReport(std::string text);
+// Queues a text for the next ReportIndexDamage, logged under the procedure's label.
+void TellAtReport(const char* procedure, std::string text);
 // Calls ReportIndexDamage when it goes, however the operation ends.
 struct ReportIndexDamageAtEnd {
   ReportIndexDamageAtEnd() = default;

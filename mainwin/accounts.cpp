@@ -195,14 +195,10 @@ bool RenameAccount(int n, const std::string& rowText) {
 }
 
 bool OutboxQueuesAccountsFrom(int k) {
-  const std::string file = IndexFilePath(0);
-  if (!FileExists(file)) return false;
-  auto length = StoredInt(ReadIni("Main", "Length", file));
-  if (!length) return false;
-  for (int m = 0; m < *length; ++m) {
-    std::string section = "Msg" + std::to_string(m);
-    if (ReadIni(section, "Flag", file) != "Q") continue;
-    auto account = OutboxCopyAccount(ReadIni(section, "From", file));
+  // Through the store, so the Outbox's count is read by the one rule (and mended as any).
+  for (const std::vector<std::string>& row : ReadTocList(0, {"Flag", "From"})) {
+    if (row[0] != "Q") continue;
+    auto account = OutboxCopyAccount(row[1]);
     if (account && *account >= k) return true;
   }
   return false;

@@ -15,7 +15,6 @@
 #include "store/mailbox_records.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -153,7 +152,9 @@ bool ParseIntent(const std::string& text, Intent& in) {
 bool CarryOut(const Intent& in, int* err) {
   bool ok = true;
   for (const IndexIntent& x : in.indexes) {
-    const int64_t now = WholeNumberBeforeBlank(ReadIndexKey(x.path, "Main", "Length"));
+    // A missing count is a mailbox the commit was to begin.
+    const std::string text = ReadIndexKey(x.path, "Main", "Length");
+    const int64_t now = text.empty() ? 0 : TocLengthFromText(text).value_or(-1);
     if (now == x.newLength || now != x.oldLength) continue;
     ok = AddIndexSections(x.path, x.sections, x.newLength, err) && ok;
   }
@@ -201,6 +202,11 @@ bool Flush(const std::string& path, bool created, int* err) {
 
 int64_t SaveMsgDeferred(int64_t n, const MsgRecord& msg) {
   try {
+    // Past Length, a commit cut short leaves no more sections than this: more would read
+    // as damage.
+    if (auto it = held.find(n);
+        it != held.end() && it->second.entries.size() >= static_cast<size_t>(kMostSectionsPerCommit))
+      CommitDeferredSaves();
     int e = 0;
     AppendedRecord r;
     if (!AppendRecord(n, msg, msg.Body, /*sync=*/false, r, &e)) throw ErrorFromErrno(e ? e : EIO);
@@ -260,7 +266,12 @@ bool CommitDeferredSaves() {
     if (h.entries.empty()) continue;
     IndexIntent x;
     x.path = IndexFilePath(n);
-    x.oldLength = CheckedTocLength(n);
+    // The records of this commit are in the file already: the mend leaves them to it.
+    std::vector<std::string> pending;
+    for (const HeldEntry& e : h.entries)
+      for (const auto& [k, v] : e.keys)
+        if (k == "MsgID") pending.push_back(v);
+    x.oldLength = MendIndex(n, pending);
     for (size_t i = 0; i < h.entries.size(); ++i)
       x.sections.emplace_back(SectionName(x.oldLength + static_cast<int64_t>(i)), std::move(h.entries[i].keys));
     x.newLength = x.oldLength + static_cast<int64_t>(x.sections.size());

@@ -1,6 +1,7 @@
 // Removing messages from a mailbox: DeleteMsg and DeleteMsgs.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -190,18 +191,27 @@ void ForgetCutRecords(const std::string& path, const std::vector<RecordCut>& cut
   std::vector<int64_t> before(cuts.size() + 1, 0);
   for (size_t k = 0; k < cuts.size() && !inPlace; ++k)
     before[k + 1] = before[k] + cuts[k].end - cuts[k].start;
-  for (auto m = st.firstMarker.begin(); m != st.firstMarker.end();) {
-    const int64_t p = m->second;
+  // Where the marker at p stands now; -1 when it was cut.
+  auto moved = [&](int64_t p) {
     auto after = std::upper_bound(cuts.begin(), cuts.end(), p,
                                   [](int64_t v, const RecordCut& c) { return v < c.start; });
     const auto k = static_cast<size_t>(after - cuts.begin());  // cuts starting at or before p
-    if (k > 0 && p < cuts[k - 1].end) {
+    return k > 0 && p < cuts[k - 1].end ? int64_t{-1} : p - before[k];
+  };
+  for (auto m = st.firstMarker.begin(); m != st.firstMarker.end();) {
+    const int64_t to = moved(m->second);
+    if (to < 0) {
       m = st.firstMarker.erase(m);
       continue;
     }
-    m->second = p - before[k];
+    m->second = to;
     ++m;
   }
+  // The order stays: every marker moves down by the bytes cut before it.
+  size_t kept = 0;
+  for (int64_t p : st.starts)
+    if (const int64_t to = moved(p); to >= 0) st.starts[kept++] = to;
+  st.starts.resize(kept);
   st.stamp = now;
 }
 
@@ -346,12 +356,15 @@ bool BlankRecords(const std::string& path, const std::vector<RecordCut>& cuts, i
 
 // Finds the record of each message of `gone` (ascending) in the message file, as its index
 // entry names it: an entry without an identifier, or one whose record is not in the file,
-// cuts nothing. Every record is checked before anything is written. nullopt when all are
-// found; else the message to report the failure on (-1 when the file could not be read).
-std::optional<int64_t> FindCuts(const std::string& datPath, const std::string& idxPath,
-                                MessageFileState& st, int64_t size,
-                                const std::vector<int64_t>& gone, std::vector<RecordCut>& cuts) {
-  if (size < 0 || st.recordsStart < 0) return std::nullopt;
+// cuts nothing. A record cut short (it runs past the end of the file, or into a record
+// stored after what was left of it) is cut up to where it really ends. A record whose
+// entry has no length, or that does not end where its entry says, cannot be told apart
+// from the bytes after it: its message goes to `unreadable` and stays. Every record is
+// checked before anything is written. False when the file could not be read.
+bool FindCuts(const std::string& datPath, const std::string& idxPath, MessageFileState& st,
+              int64_t size, const std::vector<int64_t>& gone, std::vector<RecordCut>& cuts,
+              std::vector<int64_t>& unreadable) {
+  if (size < 0 || st.recordsStart < 0) return true;
   int e = 0;
   for (int64_t m : gone) {
     const std::vector<std::string> keys =
@@ -359,16 +372,28 @@ std::optional<int64_t> FindCuts(const std::string& datPath, const std::string& i
     if (keys[0].size() != kMsgIdLength) continue;
     const int64_t p = FindRecord(datPath, st, keys[0]);
     if (p < 0) continue;
-    const int64_t msgLen = DecimalFromText(keys[1]).value_or(-1);
-    if (msgLen < 0) return m;
-    const int64_t end = p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen;
+    const std::optional<int64_t> msgLen = DecimalFromText(keys[1]);
+    if (!msgLen || *msgLen < 0) {
+      unreadable.push_back(m);
+      continue;
+    }
+    const int64_t end = p + static_cast<int64_t>(kMsgIdLength) + 2 + *msgLen;
+    const int64_t realEnd = RecordEnd(datPath, idxPath, st, p, end);
+    if (realEnd < 0) return false;
+    if (realEnd < end) {
+      cuts.push_back({p, realEnd, m});
+      continue;
+    }
     // Cut only what is exactly the record; anything else means the index does not
     // describe this file, and writing would lose mail.
-    if (end > size) return m;
-    if (!RecordEndsAt(datPath, end, size, &e)) return e ? -1 : m;
+    if (!RecordEndsAt(datPath, end, size, &e)) {
+      if (e) return false;
+      unreadable.push_back(m);
+      continue;
+    }
     cuts.push_back({p, end, m});
   }
-  return std::nullopt;
+  return true;
 }
 
 // Puts `cuts` in file order and sets `keep` to the bytes of a file of `size` around them.
@@ -471,12 +496,15 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
   CommitDeferredSaves();
   // A damaged index is told of only once the delete is done or given up: the box lets
   // other events run, which may store into this mailbox.
-  struct ReportAtEnd {
-    ~ReportAtEnd() { ReportIndexDamage(); }
-  } reportAtEnd;
+  const ReportIndexDamageAtEnd reportAtEnd;
   const std::string datPath = MessageFilePath(n);
   const std::string idxPath = IndexFilePath(n);
-  auto failed = [](int64_t at = -1) { return DeleteResult{DeleteOutcome::Failed, 0, at}; };
+  auto failed = [](int64_t at = -1) {
+    DeleteResult r;
+    r.outcome = DeleteOutcome::Failed;
+    r.failedAt = at;
+    return r;
+  };
   try {
     // The password comes first: from here on nothing lets other events run, so a message
     // stored meanwhile by a mail check is part of what is read and written back.
@@ -486,10 +514,20 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
     const FileStamp stamp = st->stamp;
     // Counting a damaged index writes its Length: done before the index is read, so the
     // text written back holds that count.
-    const int64_t oldLength = CheckedTocLength(n);
+    const int64_t oldLength = MendIndex(n);
+    // MendIndex may have written the index, never the message file: st still holds.
 
     std::vector<RecordCut> cuts;
-    if (auto at = FindCuts(datPath, idxPath, *st, stamp.size, gone, cuts)) return failed(*at);
+    std::vector<int64_t> unreadable;
+    if (!FindCuts(datPath, idxPath, *st, stamp.size, gone, cuts, unreadable)) return failed();
+    if (!unreadable.empty()) {
+      // The others still go; these stay, and the caller hears of them.
+      if (unreadable.size() == gone.size()) return failed(unreadable.front());
+      std::vector<int64_t> rest;
+      std::set_difference(gone.begin(), gone.end(), unreadable.begin(), unreadable.end(),
+                          std::back_inserter(rest));
+      gone = std::move(rest);
+    }
     std::vector<ByteRange> keep;
     if (auto at = KeptRanges(cuts, stamp.size, keep)) return failed(*at);
 
@@ -521,7 +559,16 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
         inPlace ? CommitInPlace(idxPath, newIdx, datPath, stamp, cuts, keep)
                 : CommitByRewrite(idxPath, newIdx, datPath, stamp, cuts, keep, dropped);
     if (!committed) return failed();
-    return {DeleteOutcome::Removed, oldLength - newLength, -1};
+    if (!unreadable.empty()) {
+      std::string numbers;
+      for (int64_t m : unreadable) numbers += (numbers.empty() ? "" : ", ") + std::to_string(m);
+      TellAtReport("DeleteMsg", "Mailbox " + std::to_string(n) + ": message" +
+                   (unreadable.size() > 1 ? "s " : " ") + numbers +
+                   " (as numbered before the delete) could not be read: the index does not "
+                   "say where the record ends in the message file. It stays; the other "
+                   "selected messages were removed");
+    }
+    return {DeleteOutcome::Removed, oldLength - newLength, -1, std::move(unreadable)};
   } catch (const std::bad_alloc&) {
     return failed();
   }

@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <memory>
 #include <span>
+#include <unordered_set>
 
 #include "platform/core/file_io.h"
 #include "platform/core/ascii.h"
 #include "platform/core/profile.h"
 #include "store/ini_access.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -102,6 +104,25 @@ void WriteIndexLength(const std::string& path, int64_t count) {
   WriteLengthChecked(path, count, nullptr);
 }
 
+std::optional<int64_t> TocLengthFromText(std::string_view text) {
+  std::optional<int64_t> v = DecimalFromText(text);
+  if (v && *v < 0) return std::nullopt;
+  return v;
+}
+
+bool RewriteIndexSections(const std::string& path,
+                          const std::vector<std::pair<std::string, IndexKeys>>& sections,
+                          int64_t newLength, int* err) {
+  errno = 0;
+  std::vector<ProfileEdit> edits;
+  for (const auto& [name, keys] : sections)
+    for (const auto& [k, v] : keys) edits.push_back({name, k, v});
+  edits.push_back({"Main", "Length", Padded(newLength)});
+  if (WriteProfileBatch(path, edits)) return true;
+  if (err) *err = errno ? errno : EIO;
+  return false;
+}
+
 bool AddIndexSection(const std::string& path, const std::string& section, const IndexKeys& keys,
                      int64_t newLength, int* err) {
   return AddIndexSections(path, {{section, keys}}, newLength, err);
@@ -121,17 +142,9 @@ bool AddIndexSections(const std::string& path,
       all.push_back({name, keys});
     }
   }
-  if (present) {
-    // A section is there already (the caller's M, or what an interrupted save left): the
-    // keys and the count are written together, all or nothing.
-    std::vector<ProfileEdit> edits;
-    for (const auto& [name, keys] : sections)
-      for (const auto& [k, v] : keys) edits.push_back({name, k, v});
-    edits.push_back({"Main", "Length", Padded(newLength)});
-    if (WriteProfileBatch(path, edits)) return true;
-    if (err) *err = errno ? errno : EIO;
-    return false;
-  }
+  // A section is there already (the caller's M, or what an interrupted save left): the
+  // keys and the count are written together, all or nothing.
+  if (present) return RewriteIndexSections(path, sections, newLength, err);
   FileStamp before = StatFile(path);
   if (!AppendProfileSections(path, all, /*sync=*/true)) {
     if (before.size < 0) RemoveFile(path);
@@ -166,12 +179,41 @@ bool SectionOfIndexLine(std::string_view line, std::string_view& name) {
   return true;
 }
 
-int64_t IndexSectionsEnd(const std::string& path) {
-  int64_t end = 0;
+std::vector<MessageSection> IndexMessageSections(const std::string& path) {
   std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
-  for (size_t s = 0; s < doc->SectionCount(); ++s)
-    end = std::max(end, MessageOfSection(doc->SectionName(s)) + 1);
-  return end;
+  std::vector<MessageSection> out;
+  std::unordered_set<int64_t> seen;
+  for (size_t s = 0; s < doc->SectionCount(); ++s) {
+    const int64_t m = MessageOfSection(doc->SectionName(s));
+    if (m < 0 || !seen.insert(m).second) continue;
+    MessageSection& x = out.emplace_back();
+    x.m = m;
+    bool idSeen = false, lenSeen = false;
+    for (size_t k = 0; k < doc->KeyCount(s) && !(idSeen && lenSeen); ++k) {
+      const std::string& name = doc->KeyName(s, k);
+      if (!idSeen && EqualNoCase(name, "MsgID")) {
+        idSeen = true;
+        x.id.assign(doc->KeyValue(s, k).substr(0, kMaxValue));
+      } else if (!lenSeen && EqualNoCase(name, "MsgLen")) {
+        lenSeen = true;
+        x.len.assign(doc->KeyValue(s, k).substr(0, kMaxValue));
+      }
+    }
+  }
+  return out;
+}
+
+IndexShape ShapeOfIndex(const std::string& path) {
+  std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
+  IndexShape shape;
+  shape.size = StatFile(path).size;
+  shape.exists = shape.size >= 0;
+  if (auto v = doc->Find("Main", "Length")) shape.length.emplace(v->substr(0, kMaxValue));
+  shape.sections = doc->SectionCount();
+  const std::optional<int64_t> length =
+      shape.length ? TocLengthFromText(*shape.length) : std::nullopt;
+  shape.lastPresent = length && *length > 0 && doc->FindSection("Msg" + std::to_string(*length - 1));
+  return shape;
 }
 
 void IndexFileReplaced(const std::string& path) { ForgetProfile(path); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,8 +13,17 @@
 namespace kesrow {
 
 inline constexpr size_t kLengthWidth = 10;  // characters of Length's value, blank-padded
+// The most sections one store leaves past Length when it is cut short (a check's group
+// commit lists at most this many messages of one mailbox at once). More than that past
+// Length is damage, not an unfinished store.
+inline constexpr int64_t kMostSectionsPerCommit = 256;
 
 using IndexKeys = std::vector<std::pair<std::string, std::string>>;
+
+// [Main] Length as a count: a whole decimal number, blanks around it allowed; nullopt for
+// any other text, a negative number or one beyond int64_t. Every reader of the count uses
+// this rule, so they all agree on what is damage.
+std::optional<int64_t> TocLengthFromText(std::string_view text);
 
 std::string ReadIndexKey(const std::string& path, const std::string& section,
                          const std::string& key);
@@ -45,6 +55,11 @@ bool AddIndexSection(const std::string& path, const std::string& section, const 
 bool AddIndexSections(const std::string& path,
                       const std::vector<std::pair<std::string, IndexKeys>>& sections,
                       int64_t newLength, int* err);
+// Writes the keys of `sections` (new ones or ones already there) and Length = newLength in
+// one atomic rewrite: all or nothing. On failure *err is set.
+bool RewriteIndexSections(const std::string& path,
+                          const std::vector<std::pair<std::string, IndexKeys>>& sections,
+                          int64_t newLength, int* err);
 // "Length=" and the padded count, as one line without its line end.
 std::string IndexLengthLine(int64_t count);
 // The index text with [Main] Length set to count (as a write of the key would set it).
@@ -55,9 +70,23 @@ bool SectionOfIndexLine(std::string_view line, std::string_view& name);
 // m of a section named exactly "Msg" m (no sign, no leading zero: a section only the
 // spelling "Msg" m reaches), else -1. Letter case is not looked at.
 int64_t MessageOfSection(std::string_view name);
-// One past the highest m of the sections [Msg<m>] present (0 when there is none), from one
-// walk of the kept parse.
-int64_t IndexSectionsEnd(const std::string& path);
+// The message sections of the index, from one walk of the kept parse: the number of each
+// (its first section only, in file order) and its MsgID and MsgLen as a read of them gives.
+struct MessageSection {
+  int64_t m = 0;
+  std::string id, len;
+};
+std::vector<MessageSection> IndexMessageSections(const std::string& path);
+// At a glance, without a walk: whether the index file exists, its Length as stored (nullopt
+// when missing), how many sections it has, and whether [Msg<Length - 1>] is one of them.
+struct IndexShape {
+  bool exists = false;
+  int64_t size = -1;  // of the file
+  std::optional<std::string> length;
+  size_t sections = 0;
+  bool lastPresent = false;
+};
+IndexShape ShapeOfIndex(const std::string& path);
 // The index file was replaced whole by the store.
 void IndexFileReplaced(const std::string& path);
 

@@ -1,9 +1,11 @@
-// Inside the store: appending a message's record, shared by SaveMsg and the group commit.
+// Inside the store: appending a message's record, shared by SaveMsg and the group commit,
+// and the check that keeps a damaged index from hiding or overwriting messages.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/mailbox_index.h"
 
@@ -15,21 +17,48 @@ struct AppendedRecord {
   std::string id;          // the record's MsgID
   int64_t msgLen = 0;
   bool created = false;    // the message file was made by this append
+  bool indexCreated = false;  // and, before it, its index (Length 0)
   int64_t sizeBefore = 0;  // of the message file
 };
 // Appends msg, with `body` as its body, as a new record to mailbox N's message file
-// (flushed when sync), with a fresh MsgID that no marker of the file holds. False, with the file as it was and *err set,
-// when the write failed.
+// (flushed when sync), with a fresh MsgID that no marker of the file holds. A new mailbox
+// gets its index first ([Main] Length 0, flushed), so its records never stand without one. False, with
+// the files as they were and *err set, when the write failed.
 bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool sync,
                   AppendedRecord& out, int* err);
 // The seven keys of the message's index section, in the order SaveMsg writes them.
 IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
-// [Main] Length of mailbox N as a count. A damaged index (message sections, but Length
-// missing or not a number) counts one past its highest section, and that count is written
-// as its Length. The damage is reported once, by the next ReportIndexDamage: never while a
-// store operation is half done.
-int64_t CheckedTocLength(int64_t n);
+
+// Checks mailbox N's index, mends what is damaged, and returns its message count.
+// A sound index costs a look at its kept parse: a readable Length, one section for each
+// message below it, and no more than kMostSectionsPerCommit past it. Anything else is
+// looked at whole:
+// - Length missing, not a number, negative, more than the index could hold (more than
+//   its bytes, past a million), or with more than one commit of sections past it: it is
+//   recounted, as one past the highest section that lies within a commit of the number
+//   of sections present (a stray section far beyond stays in the file, untouched);
+// - numbers below the count without a usable section (none, or no MsgID or MsgLen), a
+//   recounted Length, or no index file at all: the records of the message file that no
+//   section below the count names get sections again, built from the record (MsgID,
+//   MsgLen, the Subject and From of its header, Flag "R", no UIDL), on those numbers
+//   first, then on from the count.
+// An empty index file is taken as a new mailbox: nothing to mend.
+// What is mended is written in one rewrite of the index. `pending` are identifiers of
+// records appended but not listed yet (a commit under way), left to their commit.
+// The damage is told once per index, by the next ReportIndexDamage: never while a store
+// operation is half done. A message file that cannot be read leaves the count mended only.
+int64_t MendIndex(int64_t n, const std::vector<std::string>& pending = {});
+// Tells what MendIndex and the removal of messages found since the last call.
 void ReportIndexDamage();
+// Queues a text for the next ReportIndexDamage, logged under the procedure's label.
+void TellAtReport(const char* procedure, std::string text);
+// Calls ReportIndexDamage when it goes, however the operation ends.
+struct ReportIndexDamageAtEnd {
+  ReportIndexDamageAtEnd() = default;
+  ReportIndexDamageAtEnd(const ReportIndexDamageAtEnd&) = delete;
+  ReportIndexDamageAtEnd& operator=(const ReportIndexDamageAtEnd&) = delete;
+  ~ReportIndexDamageAtEnd() { ReportIndexDamage(); }
+};
 // Reports the error being handled under the procedure's labels.
 void LogCurrentError(const char* module, const char* subroutine);
 

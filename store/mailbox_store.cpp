@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "store/mailbox_index.h"
 #include "store/mailbox_records.h"
 #include "store/message_file_state.h"
+#include "store/base64.h"
 #include "store/cipher.h"
 #include "store/msg_record.h"
 #include "store/text_helpers.h"
@@ -32,19 +34,20 @@
 namespace kesrow {
 namespace {
 
-constexpr std::string_view kIdAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // ---- identifiers ------------------------------------------------------------------------
 
-int8_t IdValue(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<int8_t>(c - 'A');
-  if (c >= 'a' && c <= 'z') return static_cast<int8_t>(c - 'a' + 26);
-  if (c >= '0' && c <= '9') return static_cast<int8_t>(c - '0' + 52);
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// Each byte's value in the base64 alphabet (its position), -1 outside it.
+struct IdValues {
+  int8_t of[256] = {};
+  constexpr IdValues() {
+    for (int8_t& v : of) v = -1;
+    for (size_t i = 0; i < kBase64Alphabet.size(); ++i)
+      of[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<int8_t>(i);
+  }
+};
+constexpr IdValues kIdValues;
+
+int8_t IdValue(unsigned char c) { return kIdValues.of[c]; }
 
 }  // namespace
 
@@ -74,9 +77,12 @@ void ScanMarkers(std::string_view bytes, int64_t base, MessageFileState& st) {
     p = static_cast<const char*>(std::memchr(p, kRecordStart, static_cast<size_t>(end - p)));
     if (!p || end - p < static_cast<ptrdiff_t>(kMsgIdLength + 2)) break;
     IdKey key;
-    if (p[kMsgIdLength + 1] == kRecordIdEnd && PackId(p + 1, key) &&
-        !st.firstMarker.emplace(key, base + (p - begin)).second)
-      ++st.repeatedMarkers;
+    if (p[kMsgIdLength + 1] == kRecordIdEnd && PackId(p + 1, key)) {
+      if (st.firstMarker.emplace(key, base + (p - begin)).second)
+        st.starts.push_back(base + (p - begin));
+      else
+        ++st.repeatedMarkers;
+    }
     ++p;
   }
 }
@@ -129,11 +135,7 @@ MessageFileState* KnownMessageFileState(const std::string& path) {
 
 void ForgetMessageFileState(const std::string& path) { fileStates.erase(path); }
 
-namespace {
-
-// The state of the message file at path, rebuilt when the file changed behind the store.
-// nullptr when the file exists but cannot be read.
-MessageFileState* StateOf(const std::string& path, int* err = nullptr) {
+MessageFileState* StateOf(const std::string& path, int* err) {
   FileStamp now = StatFile(path);
   auto it = fileStates.find(path);
   if (it != fileStates.end() && it->second.stamp == now) return &it->second;
@@ -150,6 +152,8 @@ MessageFileState* StateOf(const std::string& path, int* err = nullptr) {
   }
   return &st;
 }
+
+namespace {
 
 bool MarkerKnown(const MessageFileState& st, const std::string& id) {
   IdKey key;
@@ -221,58 +225,9 @@ std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<s
   return out;
 }
 
-namespace {
-
-constexpr int32_t kInvalidFileFormat = 321;
-// Indexes whose damage was reported in this run, until they read sound again.
-std::set<std::string> damageReported;
-std::vector<std::string> damageToReport;
-
-}  // namespace
-
-int64_t CheckedTocLength(int64_t n) {
-  const std::string path = IndexFilePath(n);
-  const std::string stored = ReadIndexKey(path, "Main", "Length");
-  const std::optional<int64_t> length = DecimalFromText(stored);
-  // A count ahead of the sections is no damage in itself (the list shows empty rows for
-  // it), but one larger than the index file has bytes, past a million, cannot be true
-  // (every section takes more than one), and the list would make a row for each.
-  constexpr int64_t kCountAheadAllowed = 1000000;
-  const bool impossible =
-      length && *length > std::max(StatFile(path).size, kCountAheadAllowed);
-  // A Length that reads is the commit point of every store: sections past it are what a
-  // store cut short left, and the next one writes over them.
-  if (length && !impossible) {
-    if (!damageReported.empty()) damageReported.erase(path);
-    return *length;
-  }
-  const int64_t end = IndexSectionsEnd(path);
-  if (end == 0 && !impossible) return 0;
-  // Counting from 0 would store new messages over the sections that survived: the count
-  // goes past every one of them, and is written so that every reader of Length agrees.
-  WriteIndexLength(path, end);
-  const std::string why = impossible ? "its message count (" + stored +
-                                           ") is more than the index can hold"
-                                     : std::string("its message count could not be read");
-  const std::string holds = end > 0 ? ", but it holds sections up to [" + SectionName(end - 1) + "]"
-                                    : std::string(", and it holds no message sections");
-  if (damageReported.insert(path).second)
-    damageToReport.push_back("The index " + path + " is damaged: " + why + holds +
-                             ". The count was set to " + std::to_string(end) +
-                             "; new messages are stored after them");
-  return end;
-}
-
-void ReportIndexDamage() {
-  // Taken first: the box lets other events run, which may report again.
-  std::vector<std::string> texts;
-  texts.swap(damageToReport);
-  for (const std::string& text : texts) LogError("mdlMail", "GetTocLength", kInvalidFileFormat, text);
-}
-
 int64_t GetTocLength(int64_t n) {
   CommitDeferredSaves();
-  const int64_t length = CheckedTocLength(n);
+  const int64_t length = MendIndex(n);
   ReportIndexDamage();
   return length;
 }
@@ -288,7 +243,7 @@ std::string MsgID() {
   unsigned char bytes[kMsgIdLength];
   random().Fill(bytes, sizeof bytes);
   std::string id(kMsgIdLength, 'A');
-  for (size_t i = 0; i < kMsgIdLength; ++i) id[i] = kIdAlphabet[bytes[i] & 63];
+  for (size_t i = 0; i < kMsgIdLength; ++i) id[i] = kBase64Alphabet[bytes[i] & 63];
   return id;
 }
 
@@ -386,8 +341,21 @@ bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool s
 
   const bool datExisted = st->stamp.size >= 0;
   const int64_t datSize = datExisted ? st->stamp.size : 0;
+  // A new mailbox's index is made (Length 0) before its first record: records without an
+  // index then mean an index lost, which is rebuilt from them, and a first store cut short
+  // leaves sections past a Length that reads, as any store does.
+  const std::string idxPath = IndexFilePath(n);
+  const bool indexCreated = !datExisted && !FileExists(idxPath);
+  if (indexCreated && (!AppendToFile(idxPath, "[Main]\r\n" + IndexLengthLine(0) + "\r\n",
+                                     /*sync=*/true, err) ||
+                       !SyncFolderOf(idxPath))) {
+    RemoveFile(idxPath);
+    if (err && !*err) *err = EIO;
+    return false;
+  }
   if (!AppendToFile(datPath, pieces, sync, err)) {
     if (!datExisted) RemoveFile(datPath);
+    if (indexCreated) RemoveFile(idxPath);
     fileStates.erase(datPath);
     return false;
   }
@@ -408,6 +376,7 @@ bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool s
   out.id = std::move(id);
   out.msgLen = static_cast<int64_t>(recordSize - kMsgIdLength - 2);
   out.created = !datExisted;
+  out.indexCreated = indexCreated;
   out.sizeBefore = datSize;
   return true;
 }
@@ -426,14 +395,13 @@ bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view b
                   const char* procedure, const IndexKeys& moreKeys = {},
                   const std::string* flag = nullptr) {
   CommitDeferredSaves();
-  struct ReportAtEnd {
-    ~ReportAtEnd() { ReportIndexDamage(); }
-  } reportAtEnd;
+  const ReportIndexDamageAtEnd reportAtEnd;
   try {
+    // Counted (and mended) before the record goes in, so a mend never lists it too.
+    const int64_t length = MendIndex(n);
     int e = 0;
     AppendedRecord r;
     if (!AppendRecord(n, msg, body, /*sync=*/true, r, &e)) throw WriteError(e);
-    const int64_t length = CheckedTocLength(n);
     IndexKeys keys = IndexEntryKeys(msg, r);
     if (flag)
       for (auto& [key, value] : keys)
@@ -448,6 +416,7 @@ bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view b
         RemoveFile(datPath);
       else
         TruncateFile(datPath, r.sizeBefore);
+      if (r.indexCreated) RemoveFile(IndexFilePath(n));
       fileStates.erase(datPath);
       throw WriteError(e);
     }
@@ -480,8 +449,9 @@ bool SaveMsgOver(int64_t n, int64_t m, const MsgRecord& msg) {
 bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecord*>>& msgs) {
   if (msgs.empty()) return true;
   CommitDeferredSaves();
+  const ReportIndexDamageAtEnd reportAtEnd;
   const std::string datPath = MessageFilePath(n);
-  bool created = false;
+  bool created = false, indexCreated = false;
   int64_t sizeBefore = -1;
   // The message file as it was, when a step fails.
   auto undo = [&] {
@@ -490,9 +460,11 @@ bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecor
       RemoveFile(datPath);
     else
       TruncateFile(datPath, sizeBefore);
+    if (indexCreated) RemoveFile(IndexFilePath(n));
     fileStates.erase(datPath);
   };
   try {
+    const int64_t length = MendIndex(n);
     int e = 0;
     std::vector<std::pair<std::string, IndexKeys>> sections;
     sections.reserve(msgs.size());
@@ -505,6 +477,7 @@ bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecor
       if (sizeBefore < 0) {
         sizeBefore = r.sizeBefore;
         created = r.created;
+        indexCreated = r.indexCreated;
       }
       sections.emplace_back(SectionName(m), IndexEntryKeys(*msg, r));
     }
@@ -512,7 +485,7 @@ bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecor
       undo();
       throw WriteError(e);
     }
-    if (!AddIndexSections(IndexFilePath(n), sections, GetTocLength(n), &e)) {
+    if (!AddIndexSections(IndexFilePath(n), sections, length, &e)) {
       undo();
       throw WriteError(e);
     }
@@ -558,6 +531,24 @@ int64_t FindRecord(const std::string& path, MessageFileState& st, const std::str
   return p == std::string::npos ? -1 : static_cast<int64_t>(p);
 }
 
+int64_t RecordEnd(const std::string& datPath, const std::string& idxPath,
+                  const MessageFileState& st, int64_t p, int64_t end) {
+  const int64_t size = st.stamp.size;
+  auto next = std::upper_bound(st.starts.begin(), st.starts.end(), p);
+  if (next == st.starts.end() || *next >= end) return std::min(end, size);
+  // A marker inside the record: a quoted one, or a record stored after a cut. Only the
+  // first of an identifier that the index names can be a record.
+  std::unordered_set<std::string> listed;
+  for (const MessageSection& s : IndexMessageSections(idxPath))
+    if (s.id.size() == kMsgIdLength) listed.insert(s.id);
+  std::string marker;
+  for (; next != st.starts.end() && *next < end; ++next) {
+    if (!ReadFileRange(datPath, *next + 1, kMsgIdLength, marker)) return -1;
+    if (marker.size() == kMsgIdLength && listed.count(marker)) return *next;
+  }
+  return std::min(end, size);
+}
+
 bool GetMsg(int64_t n, int64_t m, MsgRecord& msg) {
   return ReadMsg(n, m, msg, /*markRead=*/true) == ReadOutcome::Read;
 }
@@ -586,8 +577,11 @@ ReadOutcome ReadRecord(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool
     if (!st) return gaveUp ? ReadOutcome::GaveUp : kNo;
     const int64_t p = FindRecord(path, *st, id);
     if (p < 0) return kNo;
-    // The record's last byte must lie inside the file.
-    if (p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen > st->stamp.size) return kNo;
+    // The record's last byte must lie inside the file, and before the next record: a cut
+    // record never reads with the bytes of one stored after it.
+    const int64_t end = p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen;
+    if (end > st->stamp.size || RecordEnd(path, IndexFilePath(n), *st, p, end) != end)
+      return kNo;
     std::string part;
     if (!ReadFileRange(path, p + static_cast<int64_t>(kMsgIdLength) + 2,
                        static_cast<size_t>(msgLen), part) ||

@@ -48,7 +48,8 @@ bool WriteToc(const std::string& section, const std::string& key, int64_t value,
 // as ReadToc gives them, read from one parse of the index (a stat per call, not per key).
 std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<std::string>& keys,
                                                   int64_t first = 0);
-// [Main] Length; 0 when the key or the file is missing or the value is not a number.
+// [Main] Length. An index found damaged on the way is mended first (see MendIndex in
+// store/mailbox_records.h) and that is told once; 0 for a mailbox without messages.
 int64_t GetTocLength(int64_t n);
 void SetTocLength(int64_t n, int64_t count);
 
@@ -114,9 +115,14 @@ struct DeleteResult {
   int64_t removed = 0;    // Removed: how many messages left the mailbox (Length fell by it)
   int64_t failedAt = -1;  // Failed on a record that is not what its index entry says: that
                           // message; -1 when a file could not be read or written
+  // Removed: the messages given whose records are not what their entries say (numbers
+  // before the call). They stay, the others go, and the store tells of them once.
+  std::vector<int64_t> unreadable;
 };
 // Removes the messages `indexes` of mailbox N (their numbers before the call; order and
 // repeats do not matter, negative numbers are no selection) with one rewrite of the index,
+// but for those whose records cannot be told from the bytes after them (see unreadable;
+// Failed when that is every one given); a record cut short goes up to where it ends.
 // leaving what DeleteMsg of each in turn would leave (each at its number after the earlier
 // removals moved it down), and raises MailboxChanged once. Length falls by the number of
 // messages given, also for one without a section, but never below one past the last

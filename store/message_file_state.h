@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/file_io.h"
 
@@ -35,11 +36,16 @@ struct MessageFileState {
   // Markers found again after their first place (a quoted marker): while there are none, a
   // removed record's marker is known to be gone from the file.
   int64_t repeatedMarkers = 0;
+  // The positions of firstMarker, ascending.
+  std::vector<int64_t> starts;
 };
 
 // Learns a message file without holding all of it: its lock from the first bytes, then its
 // records piece by piece.
 bool Describe(const std::string& path, const FileStamp& stamp, MessageFileState& st, int* err);
+// The state of the message file at path, learnt again when the file changed behind the
+// store; nullptr (and *err set) when the file exists but cannot be read.
+MessageFileState* StateOf(const std::string& path, int* err = nullptr);
 // What is remembered of the file at path (nullptr: nothing), as it is, not checked again.
 MessageFileState* KnownMessageFileState(const std::string& path);
 void ForgetMessageFileState(const std::string& path);
@@ -48,5 +54,11 @@ void ForgetMessageFileState(const std::string& path);
 MessageFileState* UnlockedState(const std::string& path, bool* gaveUp);
 // Where the record of this identifier begins, or -1.
 int64_t FindRecord(const std::string& path, MessageFileState& st, const std::string& id);
+// Where the record at p really ends, given that its index entry says `end`: there, or,
+// when the record was cut short, at the end of the file or where a record that the index
+// (idxPath) lists begins before `end` (stored after what was left of it). A listed record
+// begins where its marker stands first in the file. -1 when the file cannot be read.
+int64_t RecordEnd(const std::string& datPath, const std::string& idxPath,
+                  const MessageFileState& st, int64_t p, int64_t end);
 
 }  // namespace kesrow

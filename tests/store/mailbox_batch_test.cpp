@@ -2,6 +2,7 @@
 // store call commits them first, a failed commit stores nothing, and a power loss at any
 // point of a commit leaves mailboxes that read back whole and in a safe order.
 #include "store/mailbox_batch.h"
+#include "store/mailbox_index.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ TEST_F(MailboxBatchTest, HeldBackSavesCommitAsSaveMsgStores) {
   FreshFolder();
   for (const char* s : {"a", "b", "c"}) EXPECT_GT(SaveMsgDeferred(1, Message(s, s)), 0);
   EXPECT_EQ(DeferredSaveCount(), 3u);
-  EXPECT_FALSE(FileExists(IndexFilePath(1)));  // nothing listed yet
+  // Nothing listed yet: the index was made, with Length 0, before the first record.
+  EXPECT_EQ(Idx(), "[Main]\r\n" + IndexLengthLine(0) + "\r\n");
   EXPECT_EQ(GetTocLength(1), 3);               // a read commits
   EXPECT_EQ(DeferredSaveCount(), 0u);
   EXPECT_EQ(ReadTocList(1, keys), listed);

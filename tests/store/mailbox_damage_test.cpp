@@ -73,7 +73,8 @@ TEST_F(MailboxDamageTest, NewMessagesGoPastEverySectionThatSurvived) {
     bool reported;
   };
   const std::vector<Damage> damages = {
-      {"cut in half", [](const std::string& t) { return t.substr(0, t.size() / 2); }, 3, 4, true},
+      // The sections lost with the cut come back from the records of the message file.
+      {"cut in half", [](const std::string& t) { return t.substr(0, t.size() / 2); }, 6, 6, true},
       {"cut inside [Main]",
        [](const std::string& t) { return t.substr(0, t.find("[Main]") + 11); }, 6, 6, true},
       // A torn block: the section line turned to NULs, so Length falls into [Msg5].

@@ -55,10 +55,11 @@ TEST_F(MailboxStoreTest, SaveIntoAMailboxWithoutFilesCreatesBoth) {
   EXPECT_EQ(Dat(), Record(id, m));
   size_t msgLen = m.Header.size() + 4 + m.Body.size();
   EXPECT_EQ(Dat().size(), 18 + msgLen);
-  EXPECT_EQ(Idx(), "[Msg0]\r\nSubject=Hello\r\nFlag=U\r\nUIDL=u-1\r\nMsgID=" + id +
+  // [Main] first: the index is made before the record, so records never stand without one.
+  EXPECT_EQ(Idx(), "[Main]\r\nLength=1         \r\n"
+                   "[Msg0]\r\nSubject=Hello\r\nFlag=U\r\nUIDL=u-1\r\nMsgID=" + id +
                        "\r\nMsgLen=" + std::to_string(msgLen) +
-                       "\r\nFrom=Ann <ann@example.org>\r\nDate=03-27-1999 14:05:09\r\n"
-                       "[Main]\r\nLength=1         \r\n");
+                       "\r\nFrom=Ann <ann@example.org>\r\nDate=03-27-1999 14:05:09\r\n");
   EXPECT_EQ(GetTocLength(1), 1);
 }
 
@@ -217,11 +218,28 @@ std::string WithoutSection(std::string idx, int64_t m) {
   return idx;
 }
 
+// Message m gone from both files behind the store, its number left empty below Length (with
+// its record kept, the store would list that record there again).
+void LoseMessage(int64_t m) {
+  const std::string marker = "\x05" + ReadToc("Msg" + std::to_string(m), "MsgID", 1) + "\x06";
+  const size_t len = std::stoul(ReadToc("Msg" + std::to_string(m), "MsgLen", 1));
+  std::string dat;
+  ASSERT_TRUE(ReadWholeFile(MessageFilePath(1), dat));
+  const size_t at = dat.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  dat.erase(at, marker.size() + len);
+  std::string idx;
+  ASSERT_TRUE(ReadWholeFile(IndexFilePath(1), idx));
+  ASSERT_TRUE(WriteFileAtomic(MessageFilePath(1), dat));
+  ASSERT_TRUE(WriteFileAtomic(IndexFilePath(1), WithoutSection(idx, m)));
+  ForgetMessageFile(1);
+  IndexFileReplaced(IndexFilePath(1));
+}
+
 TEST_F(MailboxStoreTest, DeleteOfAMissingSectionStillLowersLength) {
   // The list's empty row between "one" and "three" goes, and "three" moves up into it.
   SaveAll({Message("one", "1"), Message("two", "2"), Message("three", "3")});
-  ASSERT_TRUE(WriteFileAtomic(IndexFilePath(1), WithoutSection(Idx(), 1)));
-  IndexFileReplaced(IndexFilePath(1));
+  LoseMessage(1);
   std::string dat = Dat();
   EXPECT_EQ(DeleteMsg(1, 1), DeleteOutcome::Removed);
   EXPECT_EQ(GetTocLength(1), 2);
@@ -242,8 +260,7 @@ TEST_F(MailboxStoreTest, ADeleteNeverCountsBelowTheMessagesLeft) {
                             Message("four", "4")}); };
   auto gap = [four] {
     four();
-    ASSERT_TRUE(WriteFileAtomic(IndexFilePath(1), WithoutSection(Idx(), 1)));
-    IndexFileReplaced(IndexFilePath(1));
+    LoseMessage(1);
   };
   const Case cases[] = {
       {"past the last of three", [] { SaveAll({Message("one", "1"), Message("two", "2"),
@@ -313,28 +330,41 @@ TEST_F(MailboxStoreTest, SubjectsThatLookLikeSectionLinesNeverMoveACut) {
 }
 
 TEST_F(MailboxStoreTest, DeleteStopsWhenTheBytesAreNotTheRecord) {
+  // A record whose end lies inside the next record or past the file's end was cut short:
+  // it goes up to the next record. One that ends anywhere else cannot be told apart from
+  // the bytes after it, and stays.
   struct Case {
     const char* what;
     std::function<void()> damage;
+    bool removed;
   } cases[] = {
-      {"MsgLen one short", [] { WriteToc("Msg0", "MsgLen", std::to_string(std::stoi(ReadToc("Msg0", "MsgLen", 1)) - 1), 1); }},
-      {"MsgLen one long", [] { WriteToc("Msg0", "MsgLen", std::to_string(std::stoi(ReadToc("Msg0", "MsgLen", 1)) + 1), 1); }},
-      {"MsgLen past the end", [] { WriteToc("Msg0", "MsgLen", "999999", 1); }},
-      {"MsgLen missing", [] { WriteToc("Msg0", "MsgLen", "", 1); }},
+      {"MsgLen one short", [] { WriteToc("Msg0", "MsgLen", std::to_string(std::stoi(ReadToc("Msg0", "MsgLen", 1)) - 1), 1); }, false},
+      {"MsgLen one long", [] { WriteToc("Msg0", "MsgLen", std::to_string(std::stoi(ReadToc("Msg0", "MsgLen", 1)) + 1), 1); }, true},
+      {"MsgLen past the end", [] { WriteToc("Msg0", "MsgLen", "999999", 1); }, true},
+      {"MsgLen missing", [] { WriteToc("Msg0", "MsgLen", "", 1); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RemoveFile(MessageFilePath(1));
     RemoveFile(IndexFilePath(1));
     SaveAll({Message("one", "1"), Message("two", "2")});
+    const std::string second = Dat().substr(Dat().find('\x05', 1));
     c.damage();
     std::string dat = Dat(), idx = Idx();
     int raised = 0;
     SetMailboxChangedHandler([&] { ++raised; });
-    EXPECT_EQ(DeleteMsg(1, 0), DeleteOutcome::Failed);
-    EXPECT_EQ(Dat(), dat);
-    EXPECT_EQ(Idx(), idx);
-    EXPECT_EQ(raised, 0);
+    EXPECT_EQ(DeleteMsg(1, 0), c.removed ? DeleteOutcome::Removed : DeleteOutcome::Failed);
+    if (c.removed) {
+      EXPECT_EQ(Dat(), second);
+      EXPECT_EQ(GetTocLength(1), 1);
+      MsgRecord got;
+      ASSERT_TRUE(GetMsg(1, 0, got));
+      EXPECT_EQ(got.Body, "2");
+    } else {
+      EXPECT_EQ(Dat(), dat);
+      EXPECT_EQ(Idx(), idx);
+    }
+    EXPECT_EQ(raised, c.removed ? 1 : 0);
   }
 }
 
@@ -457,27 +487,46 @@ TEST_F(MailboxStoreTest, DeletingManyAtOnceLeavesWhatDeletingThemOneByOneLeaves)
   }
 }
 
-TEST_F(MailboxStoreTest, ABatchWithOneRecordThatIsNotItsEntryChangesNothing) {
+TEST_F(MailboxStoreTest, ABatchWithOneRecordThatIsNotItsEntryRemovesTheOthers) {
   SaveAll({Message("a", "1"), Message("b", "2"), Message("c", "3"), Message("d", "4")});
-  WriteToc("Msg2", "MsgLen", std::to_string(std::stoi(ReadToc("Msg2", "MsgLen", 1)) + 1), 1);
+  WriteToc("Msg2", "MsgLen", std::to_string(std::stoi(ReadToc("Msg2", "MsgLen", 1)) - 1), 1);
   const std::string dat = Dat(), idx = Idx();
   int raised = 0;
   SetMailboxChangedHandler([&] { ++raised; });
-  const int64_t set[] = {0, 2, 3};
-  DeleteResult r = DeleteMsgs(1, set);
+  // Alone, it changes nothing, and the caller tells.
+  const int64_t alone[] = {2};
+  DeleteResult r = DeleteMsgs(1, alone);
   EXPECT_EQ(r.outcome, DeleteOutcome::Failed);
   EXPECT_EQ(r.failedAt, 2);
   EXPECT_EQ(r.removed, 0);
   EXPECT_EQ(Dat(), dat);
   EXPECT_EQ(Idx(), idx);
   EXPECT_EQ(raised, 0);
+  EXPECT_TRUE(prompter_.MsgBoxTexts().empty());
+
+  // With others, they go and it stays, told once.
+  const int64_t set[] = {0, 2, 3};
+  r = DeleteMsgs(1, set);
+  EXPECT_EQ(r.outcome, DeleteOutcome::Removed);
+  EXPECT_EQ(r.removed, 2);
+  EXPECT_EQ(r.unreadable, std::vector<int64_t>{2});
+  EXPECT_EQ(raised, 1);
+  ASSERT_EQ(prompter_.MsgBoxTexts().size(), 1u);
+  EXPECT_NE(prompter_.MsgBoxTexts()[0].find("message 2 "), std::string::npos);
+  ASSERT_EQ(GetTocLength(1), 2);
+  EXPECT_EQ(ReadToc("Msg0", "Subject", 1), "b");
+  EXPECT_EQ(ReadToc("Msg1", "Subject", 1), "c");
+  MsgRecord got;
+  ASSERT_TRUE(GetMsg(1, 0, got));
+  EXPECT_EQ(got.Body, "2");
 
   // No message given, or only "no selection": nothing happens.
+  const std::string now = Idx();
   const int64_t none[] = {-1};
   EXPECT_EQ(DeleteMsgs(1, {}).outcome, DeleteOutcome::GaveUp);
   EXPECT_EQ(DeleteMsgs(1, none).outcome, DeleteOutcome::GaveUp);
-  EXPECT_EQ(Idx(), idx);
-  EXPECT_EQ(raised, 0);
+  EXPECT_EQ(Idx(), now);
+  EXPECT_EQ(raised, 1);
 }
 
 TEST_F(MailboxStoreTest, FullDiskDuringABatchDeleteLeavesBothFilesAsTheyWere) {
@@ -608,8 +657,14 @@ TEST_F(MailboxStoreTest, FullDiskLeavesBothFilesAsTheyWereAndSaveReturnsFalse) {
   const int64_t record = static_cast<int64_t>(Record("0123456789abcdef", m).size());
   int failures = 0;
   for (bool fresh : {true, false}) {
-    for (int64_t budget : {int64_t{0}, int64_t{1}, record - 1, record, record + 20, record + 150,
-                           record + 199, record + 200, record + 260}) {
+    // A new mailbox's index ([Main] and its count) is written before the record.
+    const auto head = fresh ? static_cast<int64_t>(IndexLengthLine(0).size() + 10) : 0;
+    std::vector<int64_t> budgets = {0, 1};
+    if (fresh) budgets.push_back(head - 1);
+    for (int64_t b : {int64_t{0}, int64_t{1}, record - 1, record, record + 20, record + 150,
+                      record + 199, record + 200, record + 260})
+      budgets.push_back(head + b);
+    for (int64_t budget : budgets) {
       SCOPED_TRACE(testing::Message() << "fresh " << fresh << " budget " << budget);
       RemoveFile(MessageFilePath(1));
       RemoveFile(IndexFilePath(1));

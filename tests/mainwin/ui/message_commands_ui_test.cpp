@@ -122,30 +122,37 @@ TEST_F(MessageCommandsTest, DeleteUnderAGivenUpPasswordDeletesNothingAndLogsIt) 
   EXPECT_EQ(m.Bar.Value(), 0);
 }
 
-TEST_F(MessageCommandsTest, ADeleteOrMoveThatCannotRemoveLeavesTheMailboxAsItWas) {
+TEST_F(MessageCommandsTest, ADeleteOrMoveRemovesAllButAMessageItCannotRemove) {
   StoreAll(1, {"a", "b", "c", "d", "e"});
-  // Message 3's index entry no longer describes its record: removing it would lose mail.
-  WriteToc("Msg3", "MsgLen", std::to_string(std::stoi(ReadToc("Msg3", "MsgLen", 1)) + 1), 1);
-  const std::vector<std::string> all = {"a", "b", "c", "d", "e"};
+  // Message 3's index entry no longer says where its record ends: removing it would lose
+  // mail. The other selected messages still go, and the store tells which stayed.
+  WriteToc("Msg3", "MsgLen", std::to_string(std::stoi(ReadToc("Msg3", "MsgLen", 1)) - 1), 1);
   frmMain& m = Shown(1);
-  Select(m, {1, 3});
+  Select(m, {3});
   prompter_.msgAnswers = {MsgResult::Ok};
-  m.mnuDelete_Click();
-  EXPECT_EQ(Subjects(1), all);  // message 1 stays too
+  m.mnuDelete_Click();  // alone: nothing changes, and the command tells
+  EXPECT_EQ(Subjects(1), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
   EXPECT_EQ(m.lstEmails.Count(), 5);
-  EXPECT_EQ(m.Bar.Value(), 0);
   EXPECT_NE(Log().find("In Subroutine: mnuDelete, #57 - Message 3 of mailbox 1 was not removed"),
             std::string::npos);
 
   Select(m, {1, 3});
-  m.mnuSep3_Click(3);  // Move to " Tom & Jerry": the copies are stored, the sources stay
-  EXPECT_EQ(Subjects(1), all);
-  EXPECT_EQ(Subjects(2), (std::vector<std::string>{"b", "d"}));
-  EXPECT_EQ(m.lstEmails.Count(), 5);
+  prompter_.msgAnswers = {MsgResult::Ok};
+  m.mnuDelete_Click();
+  EXPECT_EQ(Subjects(1), (std::vector<std::string>{"a", "c", "d", "e"}));
+  EXPECT_EQ(m.lstEmails.Count(), 4);
   EXPECT_EQ(m.Bar.Value(), 0);
-  EXPECT_NE(Log().find("In Subroutine: mnuMove, #57 - Message 3 of mailbox 1 was not removed"),
+  EXPECT_NE(Log().find("In Subroutine: DeleteMsg, #321 - Mailbox 1: message 3 "),
             std::string::npos);
-  EXPECT_NE(Log().find("their copies stay in mailbox 2"), std::string::npos);
+
+  Select(m, {1, 2});
+  m.mnuSep3_Click(3);  // Move to " Tom & Jerry": both copied, the one source stays
+  EXPECT_EQ(Subjects(1), (std::vector<std::string>{"a", "d", "e"}));
+  EXPECT_EQ(Subjects(2), (std::vector<std::string>{"c", "d"}));
+  EXPECT_EQ(m.lstEmails.Count(), 3);
+  EXPECT_EQ(m.Bar.Value(), 0);
+  EXPECT_NE(Log().find("In Subroutine: DeleteMsg, #321 - Mailbox 1: message 2 "),
+            std::string::npos);
 }
 
 TEST_F(MessageCommandsTest, CopyAndMoveTakeTheRecordAsStored) {

@@ -112,15 +112,6 @@ std::optional<uint64_t> DigitsValue(std::string_view text, size_t maxDigits) {
   return v;
 }
 
-int64_t WholeNumberBeforeBlank(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return 0;
-  std::string v(text.substr(b));
-  char* end = nullptr;
-  long long n = std::strtoll(v.c_str(), &end, 10);
-  return end && (*end == '\0' || *end == ' ') ? n : 0;
-}
-
 std::optional<int64_t> TwipsFromText(std::string_view text) {
   auto v = NumberFromText(text);
   if (!v || std::fabs(*v) > 1e15) return std::nullopt;

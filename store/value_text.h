@@ -3,19 +3,18 @@
 // Which number reader to call. The readers differ because the values were always read so,
 // and files written by earlier builds must keep reading the same:
 //   reader                   what it serves                                   why its rule
-//   NumberFromText           account numbers, font sizes typed in a box,      decimal with a
+//   NumberFromText           font sizes typed in a box, the spelling files  decimal with a
 //                            the default account, splash times                fraction, no exponent
 //   LeadingNumber            a port or count typed as text, filter fields,    "110 mail" is 110,
 //                            server reply numbers                             never an error
-//   IsNumber/DecimalFromText the mailbox index's numbers (Length, MsgID,      whole and signed;
-//                            MsgLen), the send queue's account, a port        anything else is
-//                                                                             damage or refused
+//   IsNumber/DecimalFromText the mailbox index's numbers (MsgID, MsgLen;      whole and signed;
+//                            Length through TocLengthFromText), the stored    anything else is
+//                            account numbers, a port                          damage or refused
 //   WholeNumberFromText      window tags, stored places and intervals,        as the C library
 //                            the signature count                              reads it
 //   RealFromText             stored colours and sizes of the viewer's look    "1e1" is 10
 //   AllDigits/DigitsValue    texts that are only digits: message sizes,       no sign, no blanks,
 //                            search hits, build numbers, repeat counts        bounded length
-//   WholeNumberBeforeBlank   the index Length as the group commit compares it "12 x" is 12
 //   TwipsFromText/OrThrow    window lengths and places                        rounded to a twip
 // When a new value fits none of these, add a reader named for its rule here, not a private
 // one beside the caller.
@@ -58,10 +57,6 @@ bool AllDigits(std::string_view text, size_t maxDigits = 18);
 // DigitsValue: the value of a text AllDigits accepts under the same limit (npos for none);
 // nullopt for any other text or a value beyond uint64_t.
 std::optional<uint64_t> DigitsValue(std::string_view text, size_t maxDigits = 18);
-// WholeNumberBeforeBlank: a whole number as the C library reads it after leading blanks,
-// followed by the end or a blank ("12 x" gives 12); 0 for anything else. A value beyond
-// int64_t is the nearer end of its range. How a mailbox index's Length is compared.
-int64_t WholeNumberBeforeBlank(std::string_view text);
 
 // A whole number as a window length or place takes it: the number rounded to the nearest
 // whole twip; nullopt when the text is not a number or the value is out of range.

@@ -101,24 +101,5 @@ TEST(NumberReadersTest, DigitsValueReadsWhatAllDigitsAccepts) {
   for (const Case& c : cases) EXPECT_EQ(DigitsValue(c.text, c.maxDigits), c.value) << c.text;
 }
 
-TEST(NumberReadersTest, WholeNumberBeforeBlankStopsAtABlankOnly) {
-  struct Case {
-    const char* text;
-    int64_t value;
-  } cases[] = {
-      {"1234", 1234},
-      {"  -15", -15},
-      {"12 trailing", 12},
-      {"12x", 0},
-      {"12\t", 0},
-      {"\t12", 12},  // the C library's own white space before the digits
-      {"", 0},
-      {"   ", 0},
-      {"99999999999999999999", INT64_MAX},
-      {"-99999999999999999999", INT64_MIN},
-  };
-  for (const Case& c : cases) EXPECT_EQ(WholeNumberBeforeBlank(c.text), c.value) << c.text;
-}
-
 }  // namespace
 }  // namespace kesrow

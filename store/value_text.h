@@ -3,8 +3,8 @@
 // Which number reader to call. The readers differ because the values were always read so,
 // and files written by earlier builds must keep reading the same:
 //   reader                   what it serves                                   why its rule
-//   NumberFromText           font sizes typed in a box, the spelling files  decimal with a
-//                            the default account, splash times                fraction, no exponent
+//   NumberFromText           font sizes typed in a box, the default account,  decimal with a
+//                            splash times                                     fraction, no exponent
 //   LeadingNumber            a port or count typed as text, filter fields,    "110 mail" is 110,
 //                            server reply numbers                             never an error
 //   IsNumber/DecimalFromText the mailbox index's numbers (MsgID, MsgLen;      whole and signed;

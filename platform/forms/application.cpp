@@ -61,7 +61,7 @@ QApplication& CreateApplication(int& argc, char** argv) {
   static QApplication* app = new Application(argc, argv);
   QApplication::setApplicationName("Kesrow Mail");
   QApplication::setOrganizationName("Wexbury");
-  // The program ends when a window ends it (Quit, the main window's close box), never
+  // The program ends when a window ends it (a quit command, a close box), never
   // because its last visible window went away: it lives on in the tray.
   QApplication::setQuitOnLastWindowClosed(false);
   // One style everywhere, so that the colours the windows set are the colours shown.

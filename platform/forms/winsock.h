@@ -1,4 +1,4 @@
-// The main window's TCP client control (Winsock1) over QTcpSocket, with the guarantees the
+// The TCP client control over QTcpSocket, with the guarantees the
 // transfer relies on (see platform/core/socket.h): events are queued and delivered later,
 // in order, one at a time and never while a handler of any socket runs, not even from
 // inside a modal box that such a handler opened; Close drops what is still queued.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "store/base64.h"
 #include "store/globals.h"
 #include "viewer/message_display.h"
 
@@ -16,7 +17,7 @@ namespace kesrow {
 namespace {
 
 std::string Base64Lines(size_t bytes) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string_view a = kBase64Alphabet;
   std::string out;
   out.reserve(bytes / 3 * 4 + bytes / 57 * 2 + 8);
   uint32_t x = 12345;

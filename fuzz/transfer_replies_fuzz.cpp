@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool smtp = in[0] & 1;
   in.remove_prefix(1);
   if (smtp) {
-    kesrow::SendQueue.push_back({{"a@x.test, b@y.test", "1", "Subject: s", "\r\nbody\r\n.\r\n"}, {}, 0});
+    kesrow::SendQueue.push_back({{"a@x.test, b@y.test", 1, "s", "\r\nbody\r\n.\r\n"}, {}, 0});
     transfer.StartSendSession(1);
   } else {
     transfer.cmdCheckMail_Click();

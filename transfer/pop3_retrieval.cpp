@@ -132,7 +132,8 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   pop_.revisiting = pop_.lastPassedOver = false;
   pop_.notStored = 0;
   pop_.uidlAhead = pop_.retrAhead = 0;
-  pop_.discardRetr = false;
+  // A check cut off while it dropped a message's data leaves no drop for the next one.
+  pop_.discardRetr = pop_.skipRetr = false;
   // With no id known at the start, no message is passed over: the next messages' RETRs
   // may then go out before their UIDL replies are read. Otherwise a known message is never
   // fetched.

@@ -584,6 +584,20 @@ TEST_F(Pop3Test, AMessageTooLargeToStoreIsSkipped) {
                   std::string(txt::kTooLargeToStoreTail) + "|");
     EXPECT_EQ(view.Status(), "Task Completed");
   }
+  // A connection lost while the data is being dropped leaves nothing behind: the next
+  // check stores its first message.
+  DataFolder = MakeTempDir("huge-cut") + "/";
+  prompter.msgAnswers.assign({MsgResult::Ok});
+  socket.byteByByte = false;
+  Dialogue cut(Script({kLogin,
+                       {"S: +OK 1 999", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK 3000000000000 octets",
+                        "S: Subject: huge", "S: <close>"}}));
+  Check(cut);
+  prompter.shown.clear();
+  Dialogue next(Script({kLogin, {"S: +OK 1 99", "C: UIDL 1", "S: +OK 1 u9", "C: RETR 1"}, RetrOf("nine"),
+                        {"C: DELE 1", "S: +OK", "C: QUIT", "S: +OK bye"}}));
+  Check(next);
+  EXPECT_EQ(Subjects(Stored(1)), "nine/u9 ");
 }
 
 TEST_F(Pop3Test, ErrorRepliesEndTheCheckWithTheServersText) {

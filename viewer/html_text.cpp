@@ -213,6 +213,12 @@ std::vector<std::string> LayOutTable(const std::vector<TableRow>& rows) {
   for (size_t w : widths)
     if (w > 0) total += w + (used++ > 0 ? kColumnGap : 0);
   const bool aligned = total <= kMaxAlignedWidth;
+  // The columns an aligned table shows: a few, however many empty cells a row has, so a
+  // tall cell beside them costs its lines, not its lines times the cells.
+  std::vector<size_t> shown;
+  if (aligned)
+    for (size_t c = 0; c < widths.size(); ++c)
+      if (widths[c] > 0) shown.push_back(c);
 
   std::vector<std::string> lines;
   for (size_t r = 0; r < grid.size(); ++r) {
@@ -227,9 +233,11 @@ std::vector<std::string> LayOutTable(const std::vector<TableRow>& rows) {
         size_t lineWidth = 0;
         size_t column = 0;  // where the next cell begins, in columns
         bool first = true;
-        for (size_t c = 0; c < cells.size(); ++c) {
-          if (aligned ? widths[c] == 0 : cells[c].empty()) continue;
-          std::string_view piece = k < cells[c].size() ? cells[c][k] : std::string_view();
+        const size_t count = aligned ? shown.size() : cells.size();
+        for (size_t at = 0; at < count; ++at) {
+          const size_t c = aligned ? shown[at] : at;
+          if (!aligned && cells[c].empty()) continue;
+          std::string_view piece = c < cells.size() && k < cells[c].size() ? cells[c][k] : std::string_view();
           if (!first) column += kColumnGap;
           first = false;
           size_t pieceWidth = Width(piece);
@@ -253,11 +261,21 @@ std::vector<std::string> LayOutTable(const std::vector<TableRow>& rows) {
 
 enum class Kind { Blockquote, List, Definition, Pre };
 
+inline constexpr size_t kNoOpen = static_cast<size_t>(-1);
+
 struct Open {
   Kind kind;
   size_t writer;  // the writer it was opened in
   bool ordered = false;
   int64_t next = 1;  // an ordered list's next number
+  size_t outerSame = kNoOpen;  // the writer's open element of this kind around it
+};
+
+// What one writer has open, kept as elements open and close, so that no tag walks the
+// stack of open elements (deep nesting must not cost the square of its depth).
+struct OpenCounts {
+  size_t lists = 0, bulletLists = 0;
+  size_t innermost[4] = {kNoOpen, kNoOpen, kNoOpen, kNoOpen};  // by Kind: index in the stack
 };
 
 struct Table {
@@ -309,6 +327,7 @@ class Layout {
   bool quotesBroken_ = false;  // a tag never closed: later tags end at their first ">"
   std::vector<Writer> writers_;  // [0] the document, then one per open table cell
   std::vector<Open> open_;
+  std::vector<OpenCounts> counts_;  // by writer
   std::vector<Table> tables_;
   size_t plainTables_ = 0;  // tables nested too deep, laid out as blocks
 
@@ -449,20 +468,29 @@ class Layout {
     return kHidden[r].hideToEnd ? s_.size() : from;
   }
 
-  bool InList() const {
-    for (const Open& o : open_)
-      if (o.writer == Current() && o.kind == Kind::List) return true;
-    return false;
+  // The current writer's counts. A writer's open elements are the top of the stack while
+  // it is current: a cell's end closes what the cell opened.
+  OpenCounts& Counts() {
+    if (counts_.size() < writers_.size()) counts_.resize(writers_.size());
+    return counts_[Current()];
   }
 
+  bool InList() { return Counts().lists > 0; }
+
   Open* Innermost(Kind kind) {
-    for (size_t k = open_.size(); k-- > 0 && open_[k].writer == Current();)
-      if (open_[k].kind == kind) return &open_[k];
-    return nullptr;
+    size_t k = Counts().innermost[static_cast<int>(kind)];
+    return k == kNoOpen ? nullptr : &open_[k];
   }
 
   void Push(Kind kind, bool ordered = false, int64_t next = 1) {
-    open_.push_back({kind, Current(), ordered, next});
+    OpenCounts& c = Counts();
+    size_t& innermost = c.innermost[static_cast<int>(kind)];
+    open_.push_back({kind, Current(), ordered, next, innermost});
+    innermost = open_.size() - 1;
+    if (kind == Kind::List) {
+      ++c.lists;
+      if (!ordered) ++c.bulletLists;
+    }
     if (kind == Kind::Pre) {
       ++W().pre;
       W().skipNewline = true;
@@ -476,20 +504,33 @@ class Layout {
   bool Close(Kind kind) {
     if (Innermost(kind) == nullptr) return false;
     for (;;) {
-      Open o = open_.back();
-      open_.pop_back();
+      Open o = PopOpen();
       if (o.kind == Kind::Pre) --W().pre;
       else W().indent -= kIndentStep;
       if (o.kind == kind) return true;
     }
   }
 
+  Open PopOpen() {
+    Open o = open_.back();
+    open_.pop_back();
+    OpenCounts& c = counts_[o.writer];
+    c.innermost[static_cast<int>(o.kind)] = o.outerSame;
+    if (o.kind == Kind::List) {
+      --c.lists;
+      if (!o.ordered) --c.bulletLists;
+    }
+    return o;
+  }
+
   std::string ListMarker() {
     Open* list = Innermost(Kind::List);
-    if (list != nullptr && list->ordered) return std::to_string(list->next++) + ". ";
-    size_t level = 0;
-    for (const Open& o : open_)
-      if (o.writer == Current() && o.kind == Kind::List && !o.ordered) ++level;
+    if (list != nullptr && list->ordered) {
+      // A number the page asks for, however large, never runs past what it can hold.
+      if (list->next == INT64_MAX) return std::to_string(list->next) + ". ";
+      return std::to_string(list->next++) + ". ";
+    }
+    const size_t level = Counts().bulletLists;
     static constexpr std::string_view kBullets[] = {"\xE2\x80\xA2 ", "\xE2\x97\xA6 ",
                                                     "\xE2\x96\xAA "};  // • ◦ ▪
     return std::string(kBullets[std::min<size_t>(level > 0 ? level - 1 : 0, 2)]);
@@ -614,7 +655,7 @@ class Layout {
     if (!tables_.back().inCell) return;
     tables_.back().inCell = false;
     // What the cell opened ends with it.
-    while (!open_.empty() && open_.back().writer >= Current()) open_.pop_back();
+    while (!open_.empty() && open_.back().writer >= Current()) PopOpen();
     bool margin = W().EndsWithMargin();
     std::string text = W().Finish();
     writers_.pop_back();

@@ -46,6 +46,10 @@ TEST(HtmlText, ListsQuotesAndPre) {
             Lines("Topics:\n\n  \xE2\x80\xA2 One\n  \xE2\x80\xA2 Two\n      \xE2\x97\xA6 Sub\n\nEnd"));
   EXPECT_EQ(HtmlToText("<ol start=\"9\"><li>nine</li><li>ten</li></ol>"),
             Lines(" 9. nine\n10. ten"));
+  // A number at the end of the range stays there rather than wrapping.
+  EXPECT_NE(HtmlToText("<ol start=\"9223372036854775807\"><li>a<li>b</ol>")
+                .find("9223372036854775807. b"),
+            std::string::npos);
   EXPECT_EQ(HtmlToText("wrote:<blockquote><div>Are we on?</div><div>Bob</div></blockquote>ok"),
             Lines("wrote:\n\n    Are we on?\n    Bob\n\nok"));
   EXPECT_EQ(HtmlToText("<dl><dt>Term</dt><dd>Meaning</dd></dl>"), Lines("Term\n    Meaning"));
@@ -136,6 +140,14 @@ TEST(HtmlText, LargeAndHostileInputsStayLinear) {
   EXPECT_NE(HtmlToText(body).find("Line 39999 & more"), std::string::npos);
   EXPECT_EQ(HtmlToText(unclosed), unclosed);
   EXPECT_LE(HtmlToText(quoted).size(), quoted.size());
+  // Deep nesting and a tall cell beside many empty ones used to cost the square of their size.
+  std::string nested = "<ul>", tall = "<table><tr><td>";
+  for (int i = 0; i < 20000; ++i) nested += "<blockquote>";
+  for (int i = 0; i < 20000; ++i) nested += "<li>x";
+  for (int i = 0; i < 20000; ++i) tall += "x<br>";
+  for (int i = 0; i < 20000; ++i) tall += "<td>";
+  EXPECT_NE(HtmlToText(nested).find("x"), std::string::npos);
+  EXPECT_NE(HtmlToText(tall + "</table>").find("x"), std::string::npos);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ namespace kesrow::forms {
 // units, split at shown breaks: paragraph breaks that are only shown, never part of the text.
 // The paragraph after a shown break carries kAfterShownBreak in its char format; that mark is
 // the only record of where the shown breaks stand (it follows edits and undo with the text).
-inline constexpr int kShownLineMax = 2000;
+// Short enough for Qt's step-wise layout too: at 2000 (and at 1000) a 50 MB line had not
+// finished its layout after twenty minutes, all of it in the layout's steps.
+inline constexpr int kShownLineMax = 500;
 inline constexpr int kAfterShownBreak = QTextFormat::UserProperty + 1;
 
 // True for a paragraph (not the first) that follows a shown break.

@@ -26,8 +26,8 @@ bool BreaksParagraph(QChar ch) {
 
 // Where a shown break goes in a long line, at most at `cut` and after `from`: after a blank near the
 // limit when there is one, so that a word is not split, and never inside a character.
-qsizetype ShownBreakAt(const QString& text, qsizetype from, qsizetype cut) {
-  const qsizetype nearest = std::max(from + 1, cut - kShownLineMax / 8);
+qsizetype ShownBreakAt(const QString& text, qsizetype from, qsizetype cut, int limit) {
+  const qsizetype nearest = std::max(from + 1, cut - limit / 8);
   for (qsizetype k = cut; k > nearest; --k) {
     if (text[k - 1] == u' ' || text[k - 1] == u'\t') return k;
   }
@@ -61,8 +61,9 @@ void InsertShownText(QTextCursor& c, const QString& text, const QTextCharFormat&
   for (qsizetype i = 0; i < n;) {
     qsizetype end = i;
     while (end < n && !BreaksParagraph(text[end])) ++end;
-    while (run + (end - i) > kShownLineMax) {
-      qsizetype cut = ShownBreakAt(text, i, i + std::max(0, kShownLineMax - run));
+    const int limit = run + (end - i) > kVeryLongLine ? kVeryLongLineMax : kShownLineMax;
+    while (run + (end - i) > limit) {
+      qsizetype cut = ShownBreakAt(text, i, i + std::max(0, limit - run), limit);
       if (cut > done) c.insertText(text.mid(done, cut - done), f);
       c.insertBlock(c.blockFormat(), mark);
       done = i = cut;

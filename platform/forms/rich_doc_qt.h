@@ -17,13 +17,16 @@ class QTextDocument;
 namespace kesrow::forms {
 
 // The text layout's cost grows with the square of a paragraph's length (a line of a megabyte
-// took minutes to show), so a longer line is shown as paragraphs of at most this many UTF-16
-// units, split at shown breaks: paragraph breaks that are only shown, never part of the text.
-// The paragraph after a shown break carries kAfterShownBreak in its char format; that mark is
-// the only record of where the shown breaks stand (it follows edits and undo with the text).
-// Short enough for Qt's step-wise layout too: at 2000 (and at 1000) a 50 MB line had not
-// finished its layout after twenty minutes, all of it in the layout's steps.
-inline constexpr int kShownLineMax = 500;
+// took minutes to show), so a longer line is shown as paragraphs of at most kShownLineMax
+// UTF-16 units, split at shown breaks: paragraph breaks that are only shown, never part of
+// the text. The paragraph after a shown break carries kAfterShownBreak in its char format;
+// that mark is the only record of where the shown breaks stand (it follows edits and undo).
+// A line past kVeryLongLine takes paragraphs of kVeryLongLineMax: at 2000 (and at 1000) a
+// 50 MB line had not finished Qt's step-wise layout after twenty minutes, while everyday
+// long paragraphs keep their few shown breaks far apart.
+inline constexpr int kShownLineMax = 2000;
+inline constexpr int kVeryLongLineMax = 500;
+inline constexpr qsizetype kVeryLongLine = 1 << 20;
 inline constexpr int kAfterShownBreak = QTextFormat::UserProperty + 1;
 
 // True for a paragraph (not the first) that follows a shown break.

@@ -1,5 +1,4 @@
-// The rich-text box: formatted text the windows show and edit (viewer, raw header,
-// composer, signature editor, sticky notes), over a QTextEdit.
+// The rich-text box: formatted text a window shows or edits, over a QTextEdit.
 //
 // - Text is the program's bytes (platform/core/screen_text.h); line breaks read back as
 //   CR LF, and positions (SelStart, SelLength) count bytes of Text with CR LF as two. Text

@@ -787,6 +787,22 @@ std::string LongLines() {
   return "short\r\n" + words + "\r\n" + solid + "\r\nend";
 }
 
+// An everyday long paragraph keeps its shown breaks far apart; only a line past a
+// megabyte takes the short pieces Qt's step-wise layout needs.
+TEST_F(RichTextBoxTest, OnlyAVeryLongLineTakesShortPieces) {
+  std::string everyday, huge;
+  while (everyday.size() < 3'000) everyday += "word ";
+  while (huge.size() < static_cast<size_t>(kVeryLongLine) + 10) huge += "word ";
+  box().SetText(everyday);
+  Shown s = ReadShown(*box().NativeDocument());
+  EXPECT_EQ(s.afterBreaks.size(), 1u);
+  EXPECT_GT(s.longest, kVeryLongLineMax);
+  box().SetText(huge);
+  s = ReadShown(*box().NativeDocument());
+  EXPECT_LE(s.longest, kVeryLongLineMax);
+  EXPECT_EQ(box().Text(), huge);
+}
+
 // Shown breaks stand in no byte position: selections, searches and colours across them
 // read and land on the bytes as stored.
 TEST_F(RichTextBoxTest, ALongLineIsShownWithShownBreaksAndReadBackExactly) {

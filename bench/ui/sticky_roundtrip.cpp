@@ -63,6 +63,8 @@ int Run(const std::string& in, const std::string& out) {
                std::chrono::duration<double, std::milli>(t1 - t0).count(),
                std::chrono::duration<double, std::milli>(t2 - t0).count());
   std::fprintf(stderr, "peak memory: %ld KiB (%ld KiB before the note)\n", PeakKiB(), beforeKiB);
+  std::fprintf(stderr, "laid-out height: %.0f px in %d paragraphs\n", doc->size().height(),
+               doc->blockCount());
   note.Unload();
   forms::CollectUnloadedForms();
   SetPrompter(nullptr);

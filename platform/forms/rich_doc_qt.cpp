@@ -24,10 +24,10 @@ bool BreaksParagraph(QChar ch) {
   return ch == u'\n' || ch == u'\r' || ch == QChar::ParagraphSeparator;
 }
 
-// Where a piece of a long line ends, at most at `cut` and after `from`: after a blank near the
+// Where a shown break goes in a long line, at most at `cut` and after `from`: after a blank near the
 // limit when there is one, so that a word is not split, and never inside a character.
-qsizetype PieceEnd(const QString& text, qsizetype from, qsizetype cut) {
-  const qsizetype nearest = std::max(from + 1, cut - kShownLineMax / 8);
+qsizetype ShownBreakAt(const QString& text, qsizetype from, qsizetype cut, int limit) {
+  const qsizetype nearest = std::max(from + 1, cut - limit / 8);
   for (qsizetype k = cut; k > nearest; --k) {
     if (text[k - 1] == u' ' || text[k - 1] == u'\t') return k;
   }
@@ -38,29 +38,33 @@ qsizetype PieceEnd(const QString& text, qsizetype from, qsizetype cut) {
 
 }  // namespace
 
-bool ContinuesLine(const QTextBlock& b) {
-  return b.isValid() && b.position() > 0 && b.charFormat().hasProperty(kContinuesLine);
+bool AfterShownBreak(const QTextBlock& b) {
+  return b.isValid() && b.position() > 0 && b.charFormat().hasProperty(kAfterShownBreak);
 }
 
-QTextCharFormat WithoutContinuation(QTextCharFormat f) {
-  f.clearProperty(kContinuesLine);
+void ReadShownBreaks(const QTextDocument& doc, int from, int to, std::vector<int>& out) {
+  for (QTextBlock b = doc.findBlock(from).next(); b.isValid() && b.position() <= to; b = b.next())
+    if (b.position() > from && AfterShownBreak(b)) out.push_back(b.position() - 1);
+}
+
+QTextCharFormat WithoutShownBreak(QTextCharFormat f) {
+  f.clearProperty(kAfterShownBreak);
   return f;
 }
 
-void InsertShownText(QTextCursor& c, const QString& text, const QTextCharFormat& f,
-                     std::vector<int>* breaks) {
+void InsertShownText(QTextCursor& c, const QString& text, const QTextCharFormat& f) {
   int run = c.positionInBlock();
   QTextCharFormat mark = f;
-  mark.setProperty(kContinuesLine, true);
+  mark.setProperty(kAfterShownBreak, true);
   const qsizetype n = text.size();
   qsizetype done = 0;  // text before this is in the document
   for (qsizetype i = 0; i < n;) {
     qsizetype end = i;
     while (end < n && !BreaksParagraph(text[end])) ++end;
-    while (run + (end - i) > kShownLineMax) {
-      qsizetype cut = PieceEnd(text, i, i + std::max(0, kShownLineMax - run));
+    const int limit = run + (end - i) > kVeryLongLine ? kVeryLongLineMax : kShownLineMax;
+    while (run + (end - i) > limit) {
+      qsizetype cut = ShownBreakAt(text, i, i + std::max(0, limit - run), limit);
       if (cut > done) c.insertText(text.mid(done, cut - done), f);
-      if (breaks) breaks->push_back(c.position());
       c.insertBlock(c.blockFormat(), mark);
       done = i = cut;
       run = 0;
@@ -156,7 +160,7 @@ void FillQTextDocument(QTextDocument& qdoc, const RichDoc& in, const CharFormat&
 RichDoc DocFromQTextDocument(const QTextDocument& qdoc, const CharFormat& defaults) {
   RichDoc doc;
   for (QTextBlock b = qdoc.begin(); b.isValid(); b = b.next()) {
-    if (!ContinuesLine(b) || doc.paragraphs.empty()) {
+    if (!AfterShownBreak(b) || doc.paragraphs.empty()) {
       Paragraph p;
       p.align = ParaAlignOf(b.blockFormat().alignment());
       p.mark = CharFormatOf(b.charFormat(), defaults);

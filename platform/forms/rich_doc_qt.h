@@ -17,22 +17,28 @@ class QTextDocument;
 namespace kesrow::forms {
 
 // The text layout's cost grows with the square of a paragraph's length (a line of a megabyte
-// took minutes to show), so a longer line is shown as paragraphs of at most this many UTF-16
-// units. Each piece after the first is a continuation: its char format carries
-// kContinuesLine, and the paragraph break before it is only shown, never part of the text.
+// took minutes to show), so a longer line is shown as paragraphs of at most kShownLineMax
+// UTF-16 units, split at shown breaks: paragraph breaks that are only shown, never part of
+// the text. The paragraph after a shown break carries kAfterShownBreak in its char format;
+// that mark is the only record of where the shown breaks stand (it follows edits and undo).
+// A line past kVeryLongLine takes paragraphs of kVeryLongLineMax: at 2000 (and at 1000) a
+// 50 MB line had not finished Qt's step-wise layout after twenty minutes, while everyday
+// long paragraphs keep their few shown breaks far apart.
 inline constexpr int kShownLineMax = 2000;
-inline constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
+inline constexpr int kVeryLongLineMax = 500;
+inline constexpr qsizetype kVeryLongLine = 1 << 20;
+inline constexpr int kAfterShownBreak = QTextFormat::UserProperty + 1;
 
-// True for a paragraph (not the first) that continues the line of the one before it.
-bool ContinuesLine(const QTextBlock& b);
-// f without the continuation mark: what typed or inserted text, and a paragraph the user
+// True for a paragraph (not the first) that follows a shown break.
+bool AfterShownBreak(const QTextBlock& b);
+// f without the shown break's mark: what typed or inserted text, and a paragraph the user
 // breaks, must take.
-QTextCharFormat WithoutContinuation(QTextCharFormat f);
-// Inserts text at c (no selection) in format f, starting a continuation wherever the
-// paragraph at c would run past kShownLineMax; `breaks`, when given, receives the document
-// positions of the shown-only breaks.
-void InsertShownText(QTextCursor& c, const QString& text, const QTextCharFormat& f,
-                     std::vector<int>* breaks = nullptr);
+QTextCharFormat WithoutShownBreak(QTextCharFormat f);
+// Inserts text at c (no selection) in format f, with a shown break wherever the paragraph at
+// c would run past kShownLineMax.
+void InsertShownText(QTextCursor& c, const QString& text, const QTextCharFormat& f);
+// The document positions of the shown breaks of [from, to), in order, appended to `out`.
+void ReadShownBreaks(const QTextDocument& doc, int from, int to, std::vector<int>& out);
 
 // The Qt character format of f; an empty font name stands for the defaults' font.
 QTextCharFormat QtCharFormat(const CharFormat& f, const CharFormat& defaults);
@@ -42,11 +48,11 @@ CharFormat CharFormatOf(const QTextCharFormat& f, const CharFormat& defaults);
 Qt::Alignment QtAlignment(ParaAlign align);
 ParaAlign ParaAlignOf(Qt::Alignment align);  // justified text counts as left
 
-// Replaces the whole content of qdoc by doc (normalised first), long lines in pieces as
-// above. The undo history is cleared: the content is new.
+// Replaces the whole content of qdoc by doc (normalised first), long lines split at shown
+// breaks as above. The undo history is cleared: the content is new.
 void FillQTextDocument(QTextDocument& qdoc, const RichDoc& doc, const CharFormat& defaults);
 
-// The content of qdoc, normalised, continuations joined to their lines; text comes out as
+// The content of qdoc, normalised, without its shown breaks; text comes out as
 // UTF-8.
 RichDoc DocFromQTextDocument(const QTextDocument& qdoc, const CharFormat& defaults);
 

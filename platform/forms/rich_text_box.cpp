@@ -106,7 +106,7 @@ class RichTextWidget final : public QTextEdit {
     if (internalDrop_ && dragFragment_) {
       c.insertFragment(*dragFragment_);
     } else if (source->hasText()) {
-      const QTextCharFormat format = WithoutContinuation(c.charFormat());
+      const QTextCharFormat format = WithoutShownBreak(c.charFormat());
       c.beginEditBlock();
       c.removeSelectedText();
       InsertShownText(c, ToQString(FromQString(source->text(), LineBreaks::Join), LineBreaks::Join),
@@ -121,20 +121,20 @@ class RichTextWidget final : public QTextEdit {
 
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (enter) box_->DropContinuationFromTyping();
-    // A break between the pieces of a long line is not text: the key deletes the character
+    if (enter) box_->DropShownBreakFromTyping();
+    // A shown break is not text: the key deletes the character
     // on its far side.
     QTextCursor c = textCursor();
     if (!c.hasSelection() && e->key() == Qt::Key_Backspace && c.atBlockStart() &&
-        ContinuesLine(c.block())) {
+        AfterShownBreak(c.block())) {
       c.setPosition(c.position() - 1);
       setTextCursor(c);
     } else if (!c.hasSelection() && e->key() == Qt::Key_Delete && c.atBlockEnd() &&
-               ContinuesLine(c.block().next())) {
+               AfterShownBreak(c.block().next())) {
       c.setPosition(c.position() + 1);
       setTextCursor(c);
     }
-    // A soft line break would be a character the document model has no place for.
+    // Shift+Enter's line separator would be a character the document model has no place for.
     if (enter && (e->modifiers() & Qt::ShiftModifier)) {
       QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
                       e->isAutoRepeat(), static_cast<ushort>(e->count()));
@@ -236,9 +236,9 @@ class RichTextBox::Programmatic {
 
 namespace {
 
-// The shown text of document positions [from, to): paragraphs joined by '\n', except where a
-// paragraph continues the line before it; the positions of those breaks go to `soft`.
-QString ReadScreen(const QTextDocument& doc, int from, int to, std::vector<int>& soft) {
+// The shown text of document positions [from, to): paragraphs joined by '\n', except at a
+// shown break; the positions of those go to `breaks`.
+QString ReadScreen(const QTextDocument& doc, int from, int to, std::vector<int>& breaks) {
   QString out;
   if (to <= from) return out;
   out.reserve(to - from);
@@ -249,8 +249,8 @@ QString ReadScreen(const QTextDocument& doc, int from, int to, std::vector<int>&
     int s = std::max(from, start), e = std::min(to, end);
     if (e > s) out += QStringView(t).mid(s - start, e - s);
     if (end >= from && end < to && b.next().isValid()) {
-      if (ContinuesLine(b.next()))
-        soft.push_back(end);
+      if (AfterShownBreak(b.next()))
+        breaks.push_back(end);
       else
         out += QChar('\n');
     }
@@ -332,7 +332,7 @@ void RichTextBox::ContentsChanged(int pos, int removed, int added) {
   (void)added;
   if (filling_) return;  // a whole new content: the filler reads it once at the end
   const QTextDocument& doc = *edit_->document();
-  int oldLen = static_cast<int>(screen_.size() + soft_.size());
+  int oldLen = static_cast<int>(screen_.size() + shownBreaks_.size());
   int newLen = doc.characterCount() - 1;
   int rem = std::clamp(removed, 0, std::max(0, oldLen - pos));
   int add = newLen - (oldLen - rem);
@@ -342,15 +342,15 @@ void RichTextBox::ContentsChanged(int pos, int removed, int added) {
     if (screen_ != before) textChanged_ = true;
     return;
   }
-  std::vector<int> freshSoft;
-  QString fresh = ReadScreen(doc, pos, pos + add, freshSoft);
-  // The shown-only breaks: those in the removed part go, those after it move, new ones come.
-  auto first = std::lower_bound(soft_.begin(), soft_.end(), pos);
-  auto last = std::lower_bound(first, soft_.end(), pos + rem);
-  const size_t at = pos - (first - soft_.begin());
+  std::vector<int> freshBreaks;
+  QString fresh = ReadScreen(doc, pos, pos + add, freshBreaks);
+  // The shown breaks: those in the removed part go, those after it move, new ones come.
+  auto first = std::lower_bound(shownBreaks_.begin(), shownBreaks_.end(), pos);
+  auto last = std::lower_bound(first, shownBreaks_.end(), pos + rem);
+  const size_t at = pos - (first - shownBreaks_.begin());
   const size_t gone = rem - (last - first);
-  for (auto it = last; it != soft_.end(); ++it) *it += add - rem;
-  soft_.insert(soft_.erase(first, last), freshSoft.begin(), freshSoft.end());
+  for (auto it = last; it != shownBreaks_.end(); ++it) *it += add - rem;
+  shownBreaks_.insert(shownBreaks_.erase(first, last), freshBreaks.begin(), freshBreaks.end());
   if (gone == static_cast<size_t>(fresh.size()) && QStringView(screen_).mid(at, gone) == fresh)
     return;  // formatting only
   screen_.replace(at, gone, fresh);
@@ -360,24 +360,24 @@ void RichTextBox::ContentsChanged(int pos, int removed, int added) {
 
 void RichTextBox::RebuildScreen() {
   const QTextDocument& doc = *edit_->document();
-  soft_.clear();
-  screen_ = ReadScreen(doc, 0, doc.characterCount() - 1, soft_);
+  shownBreaks_.clear();
+  screen_ = ReadScreen(doc, 0, doc.characterCount() - 1, shownBreaks_);
   bytesDirty_ = true;
 }
 
 size_t RichTextBox::ScreenFromDoc(int docPos) const {
   docPos = std::max(docPos, 0);
-  return docPos - (std::lower_bound(soft_.begin(), soft_.end(), docPos) - soft_.begin());
+  return docPos - (std::lower_bound(shownBreaks_.begin(), shownBreaks_.end(), docPos) - shownBreaks_.begin());
 }
 
-// A screen position where a shown-only break stands is taken after it (a caret shows at the
-// start of the piece that follows), or before it for the end of a range, which so holds none
+// A screen position where a shown break stands is taken after it (a caret shows at the
+// start of the paragraph that follows), or before it for the end of a range, which so holds none
 // of the breaks around it.
 int RichTextBox::DocFromScreen(size_t screenPos, bool rangeEnd) const {
-  size_t k = 0, n = soft_.size();
-  while (k < n) {  // the breaks that stand before screenPos (soft_[i] - i grows with i)
+  size_t k = 0, n = shownBreaks_.size();
+  while (k < n) {  // the breaks that stand before screenPos (shownBreaks_[i] - i grows with i)
     size_t mid = k + (n - k) / 2;
-    const size_t at = static_cast<size_t>(soft_[mid]) - mid;
+    const size_t at = static_cast<size_t>(shownBreaks_[mid]) - mid;
     if (at < screenPos || (at == screenPos && !rangeEnd))
       k = mid + 1;
     else
@@ -442,15 +442,15 @@ size_t RichTextBox::ByteFromScreen(size_t screenPos) const {
 
 // --- events
 
-void RichTextBox::DropContinuationFromTyping() {
+void RichTextBox::DropShownBreakFromTyping() {
   QTextCursor c = edit_->textCursor();
   if (c.hasSelection()) return;
   QTextCharFormat f = c.charFormat();
-  if (f.hasProperty(kContinuesLine)) edit_->setCurrentCharFormat(WithoutContinuation(f));
+  if (f.hasProperty(kAfterShownBreak)) edit_->setCurrentCharFormat(WithoutShownBreak(f));
 }
 
 void RichTextBox::CursorMoved() {
-  DropContinuationFromTyping();
+  DropShownBreakFromTyping();
   if (depth_ > 0) return;
   ReportChanges();
 }
@@ -505,8 +505,7 @@ void RichTextBox::SetPlainContent(const std::string& bytes) {
   c.beginEditBlock();
   c.setBlockFormat(QTextBlockFormat());
   c.setBlockCharFormat(format);
-  std::vector<int> soft;
-  InsertShownText(c, shown, format, &soft);
+  InsertShownText(c, shown, format);
   c.endEditBlock();
   doc->setUndoRedoEnabled(true);
   filling_ = false;
@@ -516,10 +515,12 @@ void RichTextBox::SetPlainContent(const std::string& bytes) {
     return ch == u'\r' || ch == QChar::ParagraphSeparator || ch == QChar(0xFDD0) ||
            ch == QChar(0xFDD1);
   };
-  if (shown.size() + static_cast<qsizetype>(soft.size()) == doc->characterCount() - 1 &&
+  std::vector<int> breaks;
+  ReadShownBreaks(*doc, 0, doc->characterCount() - 1, breaks);
+  if (shown.size() + static_cast<qsizetype>(breaks.size()) == doc->characterCount() - 1 &&
       std::none_of(shown.begin(), shown.end(), otherBreak)) {
     screen_ = shown;
-    soft_ = std::move(soft);
+    shownBreaks_ = std::move(breaks);
     bytesDirty_ = true;
   } else {
     RebuildScreen();
@@ -631,7 +632,7 @@ void RichTextBox::SetSelText(const std::string& text) {
   size_t start = SelStart(), length = SelLength();
   std::string spliced = Bytes();
   spliced.replace(start, length, text);
-  const QTextCharFormat format = WithoutContinuation(FormatAtSelStart());
+  const QTextCharFormat format = WithoutShownBreak(FormatAtSelStart());
   QTextCursor c = edit_->textCursor();
   c.beginEditBlock();
   c.removeSelectedText();
@@ -677,7 +678,7 @@ std::optional<T> RichTextBox::RangeValue(Get get, int s, int e) const {
   if (!anyText) {  // only paragraph breaks are selected: the marks they carry
     for (QTextBlock b = doc->findBlock(s).next(); b.isValid() && b.position() - 1 < e && !mixed;
          b = b.next()) {
-      if (!ContinuesLine(b)) take(b.charFormat());
+      if (!AfterShownBreak(b)) take(b.charFormat());
     }
   }
   if (mixed) return std::nullopt;
@@ -793,11 +794,11 @@ void RichTextBox::SetSelFontSize(double points) {
 
 namespace {
 
-// The paragraphs of document positions [s, e), each line with all its pieces.
+// The paragraphs of document positions [s, e), each line whole across its shown breaks.
 std::pair<QTextBlock, QTextBlock> LinesOf(const QTextDocument& doc, int s, int e) {
   QTextBlock first = doc.findBlock(s), last = doc.findBlock(e > s ? e - 1 : s);
-  while (ContinuesLine(first)) first = first.previous();
-  while (ContinuesLine(last.next())) last = last.next();
+  while (AfterShownBreak(first)) first = first.previous();
+  while (AfterShownBreak(last.next())) last = last.next();
   return {first, last};
 }
 

@@ -1,5 +1,4 @@
-// The rich-text box: formatted text the windows show and edit (viewer, raw header,
-// composer, signature editor, sticky notes), over a QTextEdit.
+// The rich-text box: formatted text a window shows or edits, over a QTextEdit.
 //
 // - Text is the program's bytes (platform/core/screen_text.h); line breaks read back as
 //   CR LF, and positions (SelStart, SelLength) count bytes of Text with CR LF as two. Text
@@ -11,8 +10,13 @@
 //   Change after every change of the text (not of its formatting).
 // - Locked: the content and selection show and can be selected and copied, but the user
 //   cannot type, paste or drop into it; code still sets anything.
-// - A line longer than a few thousand characters is shown in pieces (rich_doc_qt.h): the
-//   breaks between them are the screen's only; Text, positions and the document never see them.
+// - A line longer than a few thousand characters is split at shown breaks (rich_doc_qt.h):
+//   the screen's only; Text, positions and the document never see them.
+// - Three position spaces: bytes of Text (SelStart, SelLength, ColorRange, CharPos::byte,
+//   bytes_); screen positions, UTF-16 units of screen_ without the shown breaks
+//   (CharPos::screen, Select); document positions, Qt's, which count each shown break as a
+//   character (SelRange, DocRange, RangeValue, shownBreaks_, ContentsChanged).
+//   ScreenFromDoc/DocFromScreen and ScreenFromByte/ByteFromScreen convert between them.
 #pragma once
 
 #include <cstdint>
@@ -162,14 +166,13 @@ class RichTextBox : public Control {
   size_t ScreenFromByte(size_t bytePos, CharPos& at) const;
   CharPos WalkTo(CharPos from, size_t bytePos) const;
   size_t ByteFromScreen(size_t screenPos) const;
-  // Document positions count the shown-only breaks; screen positions (screen_) do not.
   size_t ScreenFromDoc(int docPos) const;
   int DocFromScreen(size_t screenPos, bool rangeEnd = false) const;
   void Select(size_t anchorUnits, size_t positionUnits);
   void SetPlainContent(const std::string& bytes);
   void ResetIfEmpty();
-  // Text typed next must not carry a continuation's mark into a paragraph the user breaks.
-  void DropContinuationFromTyping();
+  // Text typed next must not carry a shown break's mark into a paragraph the user breaks.
+  void DropShownBreakFromTyping();
   // The selection in document positions.
   std::pair<int, int> SelRange() const;
   template <class T, class Get>
@@ -191,7 +194,9 @@ class RichTextBox : public Control {
   std::pair<int, int> lastSel_{-1, -1};  // anchor, position as last reported
   ShownText shown_{LineBreaks::Join};
   QString screen_;  // the shown text, '\n' between paragraphs; always current
-  std::vector<int> soft_;  // document positions of the shown-only breaks, in order
+  // Where the shown breaks stand, in order: an index of the kAfterShownBreak marks, read from
+  // the document for each changed range only, so that a keystroke costs no whole-document walk.
+  std::vector<int> shownBreaks_;
   mutable bool bytesDirty_ = true;
   mutable std::string bytes_;
   mutable std::unique_ptr<PosIndex> index_;

@@ -233,12 +233,12 @@ TEST_F(RichTextBoxTest, SelectionCountsBytesWithCrLfAsTwo) {
 // A long text of words, line breaks of every form, and characters of one to four bytes.
 std::string MixedLongText() {
   std::string text;
-  const char* pieces[] = {"word ", "\r\n", "\xC3\xA9", "\xE9", "\xF0\x9F\x98\x80", "\r", "\n",
+  const char* bits[] = {"word ", "\r\n", "\xC3\xA9", "\xE9", "\xF0\x9F\x98\x80", "\r", "\n",
                           "\xE2\x82\xAC", "x"};
   unsigned seed = 7;
   while (text.size() < 40'000) {
     seed = seed * 1103515245 + 12345;
-    text += pieces[(seed >> 16) % 9];
+    text += bits[(seed >> 16) % 9];
   }
   return text;
 }
@@ -264,7 +264,7 @@ TEST_F(RichTextBoxTest, TypedTextComesBackAsUtf8WithCrLf) {
   box().SetText("\xE9t\xE9");  // Windows-1252
   box().SetSelStart(3);
   Key(Qt::Key_Return, Qt::NoModifier, "\r");
-  Key(Qt::Key_Return, Qt::ShiftModifier, "\r");  // a soft break is a paragraph break here
+  Key(Qt::Key_Return, Qt::ShiftModifier, "\r");  // Shift+Enter breaks the paragraph here
   Key(Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)));
   EXPECT_EQ(box().Text(), "\xC3\xA9t\xC3\xA9\r\n\r\n\xC3\xA9");
   EXPECT_EQ(box().SelStart(), box().Text().size());
@@ -742,19 +742,19 @@ namespace {
 
 // ---------------------------------------------------------------- long lines
 
-// What the document shows, with the breaks between the pieces of a long line left out.
+// What the document shows, with the shown breaks of a long line left out.
 struct Shown {
   QString text;
   int longest = 0;  // the longest paragraph of the document
-  std::vector<int> pieces;  // document positions where a piece after the first starts
+  std::vector<int> afterBreaks;  // document positions of the paragraphs after shown breaks
 };
 
 Shown ReadShown(const QTextDocument& doc) {
   Shown s;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     if (b != doc.begin()) {
-      if (ContinuesLine(b))
-        s.pieces.push_back(b.position());
+      if (AfterShownBreak(b))
+        s.afterBreaks.push_back(b.position());
       else
         s.text += u'\n';
     }
@@ -766,7 +766,7 @@ Shown ReadShown(const QTextDocument& doc) {
 
 // The byte position in `text` of document position `at` (the breaks before it are no text).
 size_t BytesAt(const std::string& text, const Shown& s, int at) {
-  const size_t breaks = std::upper_bound(s.pieces.begin(), s.pieces.end(), at) - s.pieces.begin();
+  const size_t breaks = std::upper_bound(s.afterBreaks.begin(), s.afterBreaks.end(), at) - s.afterBreaks.begin();
   return BytePosFromScreenPos(text, at - breaks, LineBreaks::Join);
 }
 
@@ -787,19 +787,35 @@ std::string LongLines() {
   return "short\r\n" + words + "\r\n" + solid + "\r\nend";
 }
 
-// The pieces' breaks stand in no byte position: selections, searches and colours across them
+// An everyday long paragraph keeps its shown breaks far apart; only a line past a
+// megabyte takes the short pieces Qt's step-wise layout needs.
+TEST_F(RichTextBoxTest, OnlyAVeryLongLineTakesShortPieces) {
+  std::string everyday, huge;
+  while (everyday.size() < 3'000) everyday += "word ";
+  while (huge.size() < static_cast<size_t>(kVeryLongLine) + 10) huge += "word ";
+  box().SetText(everyday);
+  Shown s = ReadShown(*box().NativeDocument());
+  EXPECT_EQ(s.afterBreaks.size(), 1u);
+  EXPECT_GT(s.longest, kVeryLongLineMax);
+  box().SetText(huge);
+  s = ReadShown(*box().NativeDocument());
+  EXPECT_LE(s.longest, kVeryLongLineMax);
+  EXPECT_EQ(box().Text(), huge);
+}
+
+// Shown breaks stand in no byte position: selections, searches and colours across them
 // read and land on the bytes as stored.
-TEST_F(RichTextBoxTest, ALongLineIsShownInPiecesAndReadBackExactly) {
+TEST_F(RichTextBoxTest, ALongLineIsShownWithShownBreaksAndReadBackExactly) {
   const std::string text = LongLines();
   box().SetText(text);
   EXPECT_EQ(box().Text(), text);
   const Shown s = ReadShown(*box().NativeDocument());
-  ASSERT_GT(s.pieces.size(), 10u);
+  ASSERT_GT(s.afterBreaks.size(), 10u);
   EXPECT_LE(s.longest, kShownLineMax);
   EXPECT_EQ(box().Document().paragraphs.size(), 4u);
 
   const QTextDocument& doc = *box().NativeDocument();
-  for (int at : s.pieces) {
+  for (int at : s.afterBreaks) {
     SCOPED_TRACE(at);
     const size_t b = BytesAt(text, s, at);
     // Set by code: from inside the character before the break to inside one after it.
@@ -832,10 +848,10 @@ TEST_F(RichTextBoxTest, ALongLineIsShownInPiecesAndReadBackExactly) {
     EXPECT_EQ(box().RangeColor(start - 1, 1), 0u);
   }
   EXPECT_EQ(box().Text(), text);
-  EXPECT_EQ(ReadShown(*box().NativeDocument()).pieces, s.pieces);  // colouring kept them
+  EXPECT_EQ(ReadShown(*box().NativeDocument()).afterBreaks, s.afterBreaks);  // colouring kept them
 }
 
-TEST_F(RichTextBoxTest, ALongRtfParagraphIsShownInPiecesAndReadBackExactly) {
+TEST_F(RichTextBoxTest, ALongRtfParagraphIsShownWithShownBreaksAndReadBackExactly) {
   const CharFormat base = Fmt("DejaVu Sans", 20), bold = Fmt("DejaVu Serif", 24, 0xFF, true);
   std::string plain, strong;
   for (int i = 0; plain.size() < 3'000; ++i) plain += "p" + std::to_string(i) + " ";
@@ -849,7 +865,7 @@ TEST_F(RichTextBoxTest, ALongRtfParagraphIsShownInPiecesAndReadBackExactly) {
   const std::string text = "before\r\n" + plain + strong + plain + "\r\nafter";
   EXPECT_EQ(box().Text(), text);
   const Shown s = ReadShown(*box().NativeDocument());
-  ASSERT_GT(s.pieces.size(), 3u);
+  ASSERT_GT(s.afterBreaks.size(), 3u);
   EXPECT_LE(s.longest, kShownLineMax);
 
   // Across a break inside the bold run: the run's format and bytes.
@@ -862,7 +878,7 @@ TEST_F(RichTextBoxTest, ALongRtfParagraphIsShownInPiecesAndReadBackExactly) {
   EXPECT_EQ(box().SelBold(), true);
   EXPECT_EQ(box().RangeColor(in, length), 0xFFu);
   EXPECT_EQ(box().RangeColor(text.find(strong) - 1, 2), std::nullopt);
-  // A paragraph's alignment is the whole line's, set from any piece of it.
+  // A paragraph's alignment is the whole line's, set from any paragraph of it.
   EXPECT_EQ(box().SelAlignment(), 1);
   box().SetSelStart(text.size() - 8);
   box().SetSelAlignment(0);
@@ -874,7 +890,7 @@ TEST_F(RichTextBoxTest, ALongRtfParagraphIsShownInPiecesAndReadBackExactly) {
   EXPECT_EQ(box().Text(), text);
 }
 
-// Typing, deleting, breaking the line and pasting near the pieces' breaks change the bytes
+// Typing, deleting, breaking the line and pasting near the shown breaks change the bytes
 // exactly as the same keys would in a short line; no break ever reaches Text or the document.
 TEST_F(RichTextBoxTest, EditsInALongLineKeepItsExactBytes) {
   std::string text;
@@ -890,8 +906,8 @@ TEST_F(RichTextBoxTest, EditsInALongLineKeepItsExactBytes) {
               size_t(std::count(want.begin(), want.end(), '\n')) + 1);
   };
   const Shown s = ReadShown(doc);
-  ASSERT_GE(s.pieces.size(), 3u);
-  const int at = s.pieces[0];
+  ASSERT_GE(s.afterBreaks.size(), 3u);
+  const int at = s.afterBreaks[0];
   const size_t b = BytesAt(text, s, at);  // every character is one byte here
 
   box().SetSelStart(b);
@@ -926,25 +942,25 @@ TEST_F(RichTextBoxTest, EditsInALongLineKeepItsExactBytes) {
   box().Native()->undo();
   check("redone and undone", text);
 
-  // A piece emptied by the user, typed into and broken: that break is the user's.
+  // A paragraph between two shown breaks emptied by the user, typed into and broken: that break is the user's.
   const Shown again = ReadShown(doc);
-  const int from = again.pieces[0], to = again.pieces[1] - 1;
-  const size_t pieceStart = BytesAt(text, again, from), pieceEnd = BytesAt(text, again, to);
+  const int from = again.afterBreaks[0], to = again.afterBreaks[1] - 1;
+  const size_t emptiedStart = BytesAt(text, again, from), emptiedEnd = BytesAt(text, again, to);
   NativeSelect(from, to);
   Key(Qt::Key_Delete);
   Type("ab");
   Key(Qt::Key_Return, Qt::NoModifier, "\r");
   Type("c");
-  check("emptied piece broken",
-        text.substr(0, pieceStart) + "ab\r\nc" + text.substr(pieceEnd));
+  check("emptied paragraph broken",
+        text.substr(0, emptiedStart) + "ab\r\nc" + text.substr(emptiedEnd));
 
-  // A long line pasted is shown in pieces too.
+  // A long line pasted gets shown breaks too.
   box().SetText("[]");
   QApplication::clipboard()->setText(ToQString(text));
   box().SetSelStart(1);
   box().Native()->paste();
   check("pasted", "[" + text + "]");
-  EXPECT_LE(ReadShown(doc).longest, kShownLineMax + 1);  // "]" joins the last piece
+  EXPECT_LE(ReadShown(doc).longest, kShownLineMax + 1);  // "]" joins the last paragraph
   box().SetSelStart(1);
   box().SetSelLength(text.size());
   box().SetSelText(text + text);

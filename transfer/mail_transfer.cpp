@@ -432,7 +432,7 @@ void MailTransfer::Dispatch(std::string& reply) {
       if (webMail_) webMail_->OnReply(reply);
       return;
     default:
-      if (TransferState >= SmtpGreeting && TransferState <= SmtpDataEnd) StepSmtp(reply);
+      if (TransferState >= SmtpGreeting && TransferState <= SmtpQuitToNext) StepSmtp(reply);
       return;
   }
 }
@@ -448,6 +448,8 @@ void MailTransfer::Winsock1_Close() {
     if (webMail_) webMail_->OnClose();
     return;
   }
+  // One that leaves after its QUIT has taken its jobs: the next server's follow.
+  if (smtp_ && TransferState == SmtpQuitToNext) return ConnectNextServer();
   // A server that leaves before the work is done has failed the transfer.
   if (TransferState != Idle) {
     SetStatus(txt::kServerClosed);
@@ -465,6 +467,7 @@ void MailTransfer::Winsock1_Error(int32_t number, const std::string& description
     view_.EnableAccountList();
     return;
   }
+  if (smtp_) SendResult = SendFailed;
   uint64_t s = session_;
   Box("Error #0  frmMain Winsock1_Error #" + std::to_string(number) + " " + description);
   if (s != session_) return;

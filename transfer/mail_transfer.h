@@ -48,6 +48,7 @@ enum TransferStateValue : uint8_t {
   SmtpLastRcpt = 34,
   SmtpData = 35,
   SmtpDataEnd = 36,
+  SmtpQuitToNext = 37,  // QUIT sent; the jobs of another server follow on a new connection
   WebMail = 40,
 };
 
@@ -170,6 +171,12 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   // Held: stored, waiting for the commit that puts it on disk.
   enum class Fate : uint8_t { Unknown, Known, Stored, Dropped, Failed, Held };
   enum class DispResult { Held, Dropped, Failed };
+  // An outgoing server as the socket is given it: the host and the port (25 unless given).
+  struct SmtpServer {
+    std::string host;
+    int32_t port = 25;
+    bool operator==(const SmtpServer& other) const;  // hosts without regard to case
+  };
   struct CurrentJob {
     bool present = false;
     uint64_t serial = 0;  // of its entry at the head of SendQueue
@@ -244,6 +251,11 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   bool JobsRemain() const;
   void SetOutboxFlag(const OutboxTag& tag, const std::string& flag);
   void StartSmtp(int64_t account, bool fromQueueCommand);
+  // Where an account's mail leaves (read once per run).
+  SmtpServer ServerOf(int64_t account);
+  void ConnectSmtp(SmtpServer server, bool quiet);
+  // The jobs of the server just left are done: on to the server of the oldest job left.
+  void ConnectNextServer();
   // A send asked for while a transfer ran starts now, when that transfer completed.
   void StartWaitingSend(bool completed);
 
@@ -309,8 +321,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     std::string subject, reply;
     bool inOutbox = false;  // its Outbox copy stays queued
   };
-  // An SMTP send.
+  // An SMTP send: one run takes the jobs server by server, each server's in queue order.
   struct SmtpState {
+    SmtpServer server;  // connected to now
+    std::unordered_map<int64_t, SmtpServer> accountServers;  // this run's, by account
     int64_t sendAccount = -1;
     std::string jobRecipients, jobSubject, bodyText;
     size_t bodySent = 0;  // bytes of bodyText already sent

@@ -50,14 +50,14 @@ int64_t OutboxCopyRow(const OutboxTag& tag) {
   return -1;
 }
 
-// A Message-Id as the session makes them: "<", no blank or control, ">". Anything else kept
-// beside a copy (edited by hand) is not sent; the copy gets a new one.
-bool IsKeptMessageId(std::string_view id) {
-  if (id.size() < 3 || id.front() != '<' || id.back() != '>') return false;
-  return std::none_of(id.begin(), id.end(), [](char c) { return c == ' ' || IsControl(c); });
-}
-
 }  // namespace
+
+bool IsKeptMessageId(std::string_view id) {
+  if (id.size() < 3 || id.size() > kMaxKeptMessageId || id.front() != '<' || id.back() != '>') return false;
+  return std::none_of(id.begin(), id.end(), [](char c) {
+    return c == ' ' || IsControl(c) || static_cast<unsigned char>(c) >= 0x80;
+  });
+}
 
 void KeepOutboxMessageId(const OutboxTag& tag, const std::string& messageId) {
   int64_t m = OutboxCopyRow(tag);
@@ -154,7 +154,6 @@ void MailTransfer::mnuQueue_Click() {
       if (recipients.empty()) recipients = msg.To;
       // The Message-Id of an earlier delivery; a copy that never went out has none.
       std::string messageId = ReadTocWhole(section, kOutboxMessageIdKey, n);
-      if (!IsKeptMessageId(messageId)) messageId.clear();
       QueueTagged({recipients, *account, msg.Subject, body, std::move(messageId)}, id, "R", i, n);
     }
     // Jobs left by a send that failed or was cancelled go out with these.

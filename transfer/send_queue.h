@@ -1,8 +1,10 @@
 // The send queue's entries: each job with the Outbox copy it belongs to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "store/send_job.h"
 
@@ -20,6 +22,12 @@ struct OutboxTag {
 // Queued Messages finds it again; nothing for a job without a copy. A copy that cannot be
 // written to keeps none: a second delivery of it gets a new one.
 void KeepOutboxMessageId(const OutboxTag& tag, const std::string& messageId);
+
+// A Message-Id as the session makes them and a second delivery may keep: "<", no blank,
+// control or 8-bit byte, ">", short enough for its header line. Anything else kept beside
+// a copy (edited by hand, damaged) is not sent; the message gets a new one.
+inline constexpr size_t kMaxKeptMessageId = 250;
+bool IsKeptMessageId(std::string_view id);
 
 // One entry of SendQueue. The job's fields are kept apart, so no text inside them (a
 // quoted or forwarded message included) can pass for the start or end of another job.

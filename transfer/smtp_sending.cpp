@@ -2,6 +2,7 @@
 // after another, the header block, the body in slices and the refusals.
 #include <algorithm>
 
+#include "platform/core/ascii.h"
 #include "platform/core/random.h"
 #include "store/account_settings.h"
 #include "platform/core/app_error.h"
@@ -44,23 +45,52 @@ void MailTransfer::StartWaitingSend(bool completed) {
   StartSmtp(account, false);
 }
 
+bool MailTransfer::SmtpServer::operator==(const SmtpServer& other) const {
+  return port == other.port && EqualNoCase(host, other.host);
+}
+
+MailTransfer::SmtpServer MailTransfer::ServerOf(int64_t account) {
+  auto known = send_.accountServers.find(account);
+  if (known != send_.accountServers.end()) return known->second;
+  HostPort address = SplitHostPort(OutgoingServer(account));
+  SmtpServer server;
+  server.host = TrimBlanks(address.host);
+  if (address.port) server.port = static_cast<int32_t>(std::min<int64_t>(LeadingNumber(*address.port), 65535));
+  send_.accountServers.emplace(account, server);
+  return server;
+}
+
 void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
   WebMailSession = false;
-  std::string server = OutgoingServer(account);
-  view_.SetWaitCursor(true);
-  BeginConnection(true);
-  HostPort address = SplitHostPort(server);
-  socket_.SetRemoteHost(TrimBlanks(address.host));
-  socket_.SetRemotePort(address.port ? static_cast<int32_t>(std::min<int64_t>(LeadingNumber(*address.port), 65535))
-                                     : 25);
-  socket_.SetLocalPort(0);
-  TransferState = SmtpGreeting;
+  SendResult = SendNone;  // this run's own, whatever the last one's was
+  send_.accountServers.clear();  // settings changed since the last run count
   send_.sendAccount = account;
-  socket_.Connect();
-  if (!fromQueueCommand) SetStatus(txt::S(kStrConnecting));
+  // The oldest job's server first; each job goes out through its own account's server.
+  ConnectSmtp(ServerOf(SendQueue.empty() ? account : SendQueue.front().job.account), fromQueueCommand);
   SetBusy(true);
   // Whoever started the send can cancel it, also while the Outbox is shown.
   view_.SetCheckMailEnabled(true);
+}
+
+void MailTransfer::ConnectSmtp(SmtpServer server, bool quiet) {
+  view_.SetWaitCursor(true);
+  BeginConnection(true);
+  socket_.SetRemoteHost(server.host);
+  socket_.SetRemotePort(server.port);
+  socket_.SetLocalPort(0);
+  TransferState = SmtpGreeting;
+  send_.server = std::move(server);
+  socket_.Connect();
+  if (!quiet) SetStatus(txt::S(kStrConnecting));
+}
+
+void MailTransfer::ConnectNextServer() {
+  if (SendQueue.empty()) {  // nothing is left after all: the run is complete
+    TransferState = Idle;
+    SetStatus(txt::S(kStrTaskCompleted));
+    return EndMailSession();
+  }
+  ConnectSmtp(ServerOf(SendQueue.front().job.account), false);
 }
 
 bool MailTransfer::TakeNextJob() {
@@ -72,6 +102,17 @@ bool MailTransfer::TakeNextJob() {
       TransferState = Idle;
       return false;
     }
+    // The oldest job for the server connected to; when none is left, QUIT and on to the
+    // server of the oldest job there is.
+    auto here = std::find_if(SendQueue.begin(), SendQueue.end(),
+                             [&](const QueuedSendJob& q) { return ServerOf(q.job.account) == send_.server; });
+    if (here == SendQueue.end()) {
+      Send(std::string("QUIT") + kEol);
+      SetProgress(100);
+      TransferState = SmtpQuitToNext;
+      return false;
+    }
+    std::rotate(SendQueue.begin(), here, here + 1);  // the job in work stands at the head
     QueuedSendJob& head = SendQueue.front();
     head.serial = ++send_.jobSerial;
     send_.job.present = true;
@@ -170,7 +211,7 @@ void MailTransfer::SendHeaderBlock() {
                             ? &SendQueue.front()
                             : nullptr;
   SendJob job{send_.jobRecipients, send_.sendAccount, send_.jobSubject, {}, head ? head->job.messageId : ""};
-  if (job.messageId.empty()) {
+  if (!IsKeptMessageId(job.messageId)) {
     job.messageId = MessageId(c.now, c.host, c.counter, c.randomPart);
     if (head) {
       head->job.messageId = job.messageId;
@@ -262,7 +303,8 @@ void MailTransfer::StepSmtp(const std::string& reply) {
     case SmtpDataEnd:
       if (code("250")) {
         CompleteCurrentJob();
-        SendResult = send_.refused.empty() ? SendOk : SendFailed;
+        // Ok only when no message of the run failed, on this server or an earlier one.
+        if (SendResult != SendFailed) SendResult = SendOk;
         // A job queued while this answer was awaited goes out in this session.
         if (!SendQueue.empty()) return StartNextJob();
         SetStatus(txt::S(kStrMessagesTransferred));
@@ -280,6 +322,8 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       }
       EndMailSession();
       return;
+    case SmtpQuitToNext:
+      return ConnectNextServer();  // whatever it answers, this server's jobs are done
     default:
       return;
   }

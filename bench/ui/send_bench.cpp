@@ -1,10 +1,14 @@
 // Sends messages through the real send queue, socket control and SMTP engine.
 //   send_bench --server HOST:PORT --from ADDR --to ADDR --count N --size BYTES
 //              [--data DIR] [--body-file FILE] [--queued] [--verbose]
+//              [--server2 HOST:PORT [--from2 ADDR]]
 // --body-file sends that file as the body of each message (its content lines, an empty
 // line, the text). --queued stores the messages in the Outbox as queued copies, as the
 // composer does, and sends them with Send Queued Messages; a copy already sent is never
-// sent again. Exits 0 when the server accepted every message.
+// sent again. --server2 adds a second account with that outgoing server (and return
+// address, the first one's unless given): the messages alternate between the two
+// accounts, the first message from account 1. Exits 0 when the servers accepted every
+// message.
 #include <unistd.h>
 
 #include "bench/ui/headless.h"
@@ -32,6 +36,17 @@ int main(int argc, char** argv) {
   WriteSetting("A1", "none, " + server);
   WriteSetting("R1", from);
   WriteSetting("N1", "Kesrow Bench");
+  std::string server2 = bench::Arg(argc, argv, "--server2");
+  std::string from2 = bench::Arg(argc, argv, "--from2", from);
+  const bool twoAccounts = !server2.empty();
+  if (twoAccounts) {
+    WriteSetting("E2", "Bench Two");
+    WriteSetting("A2", "none, " + server2);
+    WriteSetting("R2", from2);
+    WriteSetting("N2", "Kesrow Bench Two");
+  }
+  // The account message i is sent from.
+  auto accountOf = [&](long i) -> int64_t { return twoAccounts && i % 2 == 1 ? 2 : 1; };
 
   std::string body;
   std::string bodyFile = bench::Arg(argc, argv, "--body-file");
@@ -57,7 +72,9 @@ int main(int argc, char** argv) {
     std::string text = blank == std::string::npos ? body : body.substr(blank + 4);
     if (GetTocLength(0) == 0) {
       for (long i = 0; i < count; ++i) {
-        MsgRecord r = ParseHeaders("Reply-To: OUTBOX1990\r\nFrom: Kesrow Bench <" + from + "> 1\r\nTo: " + to +
+        const int64_t account = accountOf(i);
+        MsgRecord r = ParseHeaders("Reply-To: OUTBOX1990\r\nFrom: Kesrow Bench <" + (account == 2 ? from2 : from) +
+                                   "> " + std::to_string(account) + "\r\nTo: " + to +
                                    "\r\nSubject: queued " + std::to_string(i) + "\r\n" + contentLines);
         r.Body = text;
         int64_t m = GetTocLength(0);
@@ -73,7 +90,7 @@ int main(int argc, char** argv) {
     run.view.rows = GetTocLength(0);
   } else {
     for (long i = 0; i < count; ++i)
-      QueueSendJob({to, 1, "bench " + std::to_string(i), body});
+      QueueSendJob({to, accountOf(i), "bench " + std::to_string(i), body});
   }
 
   auto start = std::chrono::steady_clock::now();

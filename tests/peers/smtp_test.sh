@@ -2,7 +2,8 @@
 # Sending through the real program code to aiosmtpd on loopback: the exact message with
 # the right envelope arrives, Python's email package finds its parts intact, a queued
 # Outbox message goes out once and only once, and one the server refuses for good stays
-# queued without holding up the others.
+# queued without holding up the others. Two accounts with two servers: each message
+# arrives at its own account's server.
 set -euo pipefail
 BUILD=$1
 SRC=$2
@@ -98,8 +99,8 @@ if "$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --to b@example.c
 fi
 subjects() { grep -h '^Subject: ' "$SMTP_OUT"/*.eml | tr -d '\r' | tr '\n' ','; }
 [ "$(subjects)" = "Subject: queued 0,Subject: queued 2," ]
-outbox_flags() {
-  /usr/bin/python3 - "$SRC/tests/peers" "$T/refused" <<'PY'
+outbox_flags() {  # [data folder]
+  /usr/bin/python3 - "$SRC/tests/peers" "${1:-$T/refused}" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 from mailbox_reader import read_mailbox
@@ -112,5 +113,31 @@ PY
   --data "$T/refused" --queued | grep -q '^sent 1 messages'
 [ "$(subjects)" = "Subject: queued 0,Subject: queued 2,Subject: queued 1," ]
 [ "$(outbox_flags)" = RRR ]
+
+echo "== two accounts, each through its own server"
+start_smtp_recorder "$T/first"
+FIRST_OUT=$SMTP_OUT
+FIRST_PORT=$SMTP_PORT
+start_smtp_recorder "$T/second"
+arrived() {  # out dir: "subject envelope-sender" of each message, in arrival order
+  /usr/bin/python3 - "$1" <<'PY'
+import email, email.policy, glob, json, sys
+for path in sorted(glob.glob(sys.argv[1] + "/*.eml")):
+    msg = email.message_from_bytes(open(path, "rb").read(), policy=email.policy.default)
+    env = json.load(open(path[:-4] + ".json"))
+    assert msg["From"].addresses[0].addr_spec == env["from"], (msg["From"], env)
+    print(msg["Subject"], env["from"], end=",")
+PY
+}
+"$SEND" --server "127.0.0.1:$FIRST_PORT" --from a@example.com --server2 "127.0.0.1:$SMTP_PORT" \
+  --from2 two@example.org --to b@example.com --count 4 --data "$T/accounts"
+[ "$(arrived "$FIRST_OUT")" = "bench 0 a@example.com,bench 2 a@example.com," ]
+[ "$(arrived "$SMTP_OUT")" = "bench 1 two@example.org,bench 3 two@example.org," ]
+"$SEND" --server "127.0.0.1:$FIRST_PORT" --from a@example.com --server2 "127.0.0.1:$SMTP_PORT" \
+  --from2 two@example.org --to b@example.com --count 3 --data "$T/accounts-queued" --queued \
+  | grep -q '^sent 3 messages'
+[ "$(arrived "$FIRST_OUT")" = "bench 0 a@example.com,bench 2 a@example.com,queued 0 a@example.com,queued 2 a@example.com," ]
+[ "$(arrived "$SMTP_OUT")" = "bench 1 two@example.org,bench 3 two@example.org,queued 1 two@example.org," ]
+[ "$(outbox_flags "$T/accounts-queued")" = RRR ]
 
 echo "smtp peer test passed"

@@ -1,6 +1,9 @@
 // SMTP sending, the send queue and Send Queued Messages against a scripted server.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "composer/send_command.h"
 #include "store/ini_access.h"
 #include "store/outbox_copy.h"
@@ -100,6 +103,7 @@ TEST_F(SmtpTest, OneMessageGoesOutWithItsHeaderBlock) {
 
 TEST_F(SmtpTest, RecipientsJobsAndSenders) {
   WriteSetting("E2", "Other");
+  WriteSetting("A2", "pop2.test, mail.test:587");  // one server: both jobs in one session
   WriteSetting("R2", "o@z.test");
   QueueSendJob(Job("Ann <a@x.test>, b@y.test ,c@z.test"));
   SendJob second = Job("d@w.test");
@@ -272,6 +276,7 @@ TEST_F(SmtpTest, Accepts251ForRecipients) {
 TEST_F(SmtpTest, JobsWithoutRecipientsOrSenderFailAloneAndTheNextGoesOn) {
   DeleteSetting("R1");
   WriteSetting("E2", "Other");
+  WriteSetting("A2", "pop2.test, mail.test:587");
   WriteSetting("R2", "o@z.test");
   QueueSendJob(Job("b@y.test"));  // account 1: no return address at all
   SendJob none = Job(" , ");
@@ -390,7 +395,7 @@ void SendWhen(FakeSocket& socket, Reached reached, const SendJob& job) {
   while (!reached() && !socket.Idle()) socket.Pump(1);
   ASSERT_TRUE(reached());
   QueueSendJob(job);
-  StartSendSession(1);
+  StartSendSession(job.account);
 }
 
 TEST_F(SmtpTest, SendNeverCutsARunningTransfer) {
@@ -527,12 +532,14 @@ TEST_F(SmtpTest, ASecondDeliveryKeepsTheMessageIdOfTheFirst) {
   }
   // A copy stored without one (by an older build), or with a text that is no Message-Id,
   // goes out with a new one, which it keeps from then on.
-  for (const char* stored : {"", "<two words@x.test>", "no-angles"}) {
-    SCOPED_TRACE(stored);
+  const std::string hundredKb = "<" + std::string(100'000, 'a') + "@x.test>";
+  for (const std::string& stored : {std::string(), std::string("<two words@x.test>"), std::string("no-angles"),
+                                    hundredKb, std::string("<caf\xC3\xA9@x.test>")}) {
+    SCOPED_TRACE(stored.substr(0, 40));
     DataFolder = MakeTempDir("data") + "/";
     SendQueue.clear();
     StoreCopy("Q");
-    if (*stored) WriteToc("Msg0", kOutboxMessageIdKey, stored, 0);
+    if (!stored.empty()) WriteToc("Msg0", kOutboxMessageIdKey, stored, 0);
     view.rows = 1;
     smtp = FakeSmtp();
     transfer->mnuQueue_Click();
@@ -542,6 +549,29 @@ TEST_F(SmtpTest, ASecondDeliveryKeepsTheMessageIdOfTheFirst) {
     EXPECT_TRUE(sent.starts_with("Message-Id: <0.8.0.32.03052024140309.")) << sent;
     EXPECT_EQ("Message-Id: " + ReadToc("Msg0", kOutboxMessageIdKey, 0), sent);
   }
+}
+
+// What a second delivery may keep: the form the session makes, short enough for its line.
+TEST(KeptMessageId, OnlyTheSessionsOwnFormIsKept) {
+  const std::string at = "@x.test>";
+  const struct {
+    std::string id;
+    bool kept;
+  } cases[] = {
+      {"<0.8.0.32.03052024140309.1.0000002a@smtp.test>", true},
+      {"<" + std::string(kMaxKeptMessageId - 1 - at.size(), 'a') + at, true},
+      {"<" + std::string(kMaxKeptMessageId - at.size(), 'a') + at, false},  // one byte too long
+      {"<" + std::string(100'000, 'a') + at, false},
+      {"<caf\xC3\xA9" + at, false},
+      {"<a\x80" + at, false},
+      {"<a\x7F" + at, false},
+      {"<a\tb" + at, false},
+      {"<a b" + at, false},
+      {"<>", false},
+      {"", false},
+      {"a@x.test", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsKeptMessageId(c.id), c.kept) << c.id.substr(0, 40);
 }
 
 TEST_F(SmtpTest, SendQueuedSendsTheQueuedCopiesOnce) {
@@ -742,6 +772,186 @@ TEST_F(SmtpTest, SendQueuedWhileACheckRunsLeavesTheJobsWaiting) {
   EXPECT_EQ(TransferState, PopStat);
   EXPECT_FALSE(SendQueue.empty());
   EXPECT_EQ(Flag(0), "Q");
+}
+
+// The outgoing servers behind the fake socket, told apart by the host and port connected to.
+struct ServersByAddress : FakeSocket::Server {
+  std::map<std::string, FakeSocket::Server*> servers;  // "host:port" -> its server
+  std::vector<std::string> visits;                     // "host:port" of each connection
+  FakeSocket::Server* current = nullptr;
+  void Connected(FakeSocket& s) override {
+    visits.push_back(s.RemoteHost() + ":" + std::to_string(s.RemotePort()));
+    auto found = servers.find(visits.back());
+    current = found == servers.end() ? nullptr : found->second;
+    if (!current) return ADD_FAILURE() << "a connection to " << visits.back();
+    current->Connected(s);
+  }
+  void Received(FakeSocket& s, const std::string& bytes) override {
+    if (current) current->Received(s, bytes);
+  }
+};
+
+// Account 1 sends through mail.test:587, account 2 through its own out2.test (port 25).
+class TwoServerTest : public SmtpTest {
+ protected:
+  void SetUp() override {
+    SmtpTest::SetUp();
+    WriteSetting("E2", "Other");
+    WriteSetting("A2", "pop2.test, out2.test");
+    WriteSetting("R2", "o@z.test");
+    WriteSetting("N2", "Otto");
+    byAddress.servers = {{"mail.test:587", &smtp}, {"out2.test:25", &smtp2}};
+    socket.server = &byAddress;
+  }
+  SendJob JobFrom(int64_t account, const std::string& to) {
+    SendJob j = Job(to);
+    j.account = account;
+    return j;
+  }
+  std::vector<std::string> Subjects(const FakeSmtp& server) {
+    std::vector<std::string> out;
+    for (const FakeSmtp::Mail& m : server.received) {
+      size_t at = m.data.find("Subject: ");
+      out.push_back(m.data.substr(at + 9, m.data.find("\r\n", at) - at - 9));
+    }
+    return out;
+  }
+  FakeSmtp smtp2;
+  ServersByAddress byAddress;
+};
+
+// One job's lines from RSET to its end marker: its sender, one recipient, the count-th
+// message of the run.
+std::vector<std::string> JobLines(const std::string& from, const std::string& fromLine, const std::string& to,
+                                  const std::string& count) {
+  std::vector<std::string> lines = {"C: RSET", "S: 250 OK", "C: MAIL FROM:<" + from + ">", "S: 250 OK",
+                                    "C: RCPT TO:<" + to + ">", "S: 250 OK", "C: DATA", "S: 354 go ahead"};
+  std::vector<std::string> block = HeaderBlock(to, count);
+  block[3] = "C: Reply-to: " + from;
+  block[6] = "C: From:\t" + fromLine;
+  lines.insert(lines.end(), block.begin(), block.end());
+  lines.insert(lines.end(), {"C: ", "C: hello there", "C: .", "S: 250 OK queued"});
+  return lines;
+}
+
+TEST_F(TwoServerTest, EachJobLeavesThroughItsOwnAccountsServer) {
+  const std::vector<std::string> greeting = {"S: 220 fake ready", "C: HELO client.test", "S: 250 fake"};
+  const std::vector<std::string> bye = {"C: QUIT", "S: 221 bye"};
+  // Account 1's two jobs in queue order on its server, then account 2's on its own.
+  Dialogue first(Script({greeting, JobLines("r@x.test", "Ann Sender <r@x.test>", "a@x.test", "1"),
+                         JobLines("r@x.test", "Ann Sender <r@x.test>", "c@z.test", "2"), bye}));
+  Dialogue second(Script({greeting, JobLines("o@z.test", "Otto <o@z.test>", "b@y.test", "3"), bye}));
+  byAddress.servers = {{"mail.test:587", &first}, {"out2.test:25", &second}};
+  QueueSendJob(JobFrom(1, "a@x.test"));
+  QueueSendJob(JobFrom(2, "b@y.test"));
+  QueueSendJob(JobFrom(1, "c@z.test"));
+  Send();
+  ExpectPlayed(first);
+  ExpectPlayed(second);
+  EXPECT_EQ(byAddress.visits, (std::vector<std::string>{"mail.test:587", "out2.test:25"}));
+  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_TRUE(SendQueue.empty());
+  EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_EQ(view.caption, "&Check Mail");
+  EXPECT_EQ(view.Status(), "Task Completed");
+
+  // A run started for account 2 begins with the oldest job's server all the same, and
+  // a host written in other case is the same server.
+  WriteSetting("A2", "pop2.test, MAIL.test:587");
+  smtp = FakeSmtp();
+  byAddress.visits.clear();
+  byAddress.servers = {{"mail.test:587", &smtp}, {"MAIL.test:587", &smtp2}};
+  QueueSendJob(JobFrom(1, "a@x.test"));
+  QueueSendJob(JobFrom(2, "b@y.test"));
+  Send(2);
+  EXPECT_EQ(byAddress.visits, std::vector<std::string>{"mail.test:587"});
+  EXPECT_EQ(smtp.received.size(), 2u);
+  EXPECT_EQ(SendResult, SendOk);
+}
+
+// Queued Outbox copies of accounts 1, 2 and 1: the rules of one server hold across two. A
+// message refused for good fails alone; a temporary refusal or a lost connection ends the
+// run, and nothing not taken by its server is flagged sent.
+TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeSmtp& first, FakeSmtp& second)> arrange;
+    std::string flags;
+    std::vector<std::string> visits;
+    std::vector<std::string> subjects1, subjects2;
+    size_t boxes;
+    uint8_t result;
+  };
+  const std::vector<std::string> both = {"mail.test:587", "out2.test:25"};
+  const std::vector<std::string> firstOnly = {"mail.test:587"};
+  const Case cases[] = {
+      {"all taken", [](FakeSmtp&, FakeSmtp&) {}, "RRR", both, {"queued 0", "queued 2"}, {"queued 1"}, 0, SendOk},
+      {"first refuses its recipients for good", [](FakeSmtp& a, FakeSmtp&) { a.replies["RCPT"] = "550 no\r\n"; },
+       "QRQ", both, {}, {"queued 1"}, 1, SendFailed},
+      {"second refuses its message for good", [](FakeSmtp&, FakeSmtp& b) { b.endReply = "554 spam\r\n"; },
+       "RQR", both, {"queued 0", "queued 2"}, {"queued 1"}, 1, SendFailed},
+      {"first says try later", [](FakeSmtp& a, FakeSmtp&) { a.endReplies = {"250 OK\r\n", "451 later\r\n"}; },
+       "RQQ", firstOnly, {"queued 0", "queued 2"}, {}, 1, SendFailed},
+      {"first refuses the greeting", [](FakeSmtp& a, FakeSmtp&) { a.greeting = "421 busy\r\n"; }, "QQQ", firstOnly,
+       {}, {}, 1, SendFailed},
+      {"first leaves after the data", [](FakeSmtp& a, FakeSmtp&) { a.closeAt = "<end of data>"; }, "QQQ",
+       firstOnly, {"queued 0"}, {}, 0, SendFailed},
+      {"second leaves at DATA", [](FakeSmtp&, FakeSmtp& b) { b.closeAt = "DATA"; }, "RQR", both,
+       {"queued 0", "queued 2"}, {}, 0, SendFailed},
+      {"first leaves at QUIT without a word", [](FakeSmtp& a, FakeSmtp&) { a.closeAt = "QUIT"; }, "RRR", both,
+       {"queued 0", "queued 2"}, {"queued 1"}, 0, SendOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFolder = MakeTempDir("data") + "/";
+    SendQueue.clear();
+    prompter.shown.clear();
+    smtp = FakeSmtp();
+    smtp2 = FakeSmtp();
+    byAddress.visits.clear();
+    c.arrange(smtp, smtp2);
+    view.selected = 0;
+    StoreCopy("Q", "1");
+    StoreCopy("Q", "2");
+    StoreCopy("Q", "1");
+    view.rows = 3;
+    transfer->mnuQueue_Click();
+    socket.Pump();
+    EXPECT_EQ(Flag(0) + Flag(1) + Flag(2), c.flags);
+    EXPECT_EQ(byAddress.visits, c.visits);
+    EXPECT_EQ(Subjects(smtp), c.subjects1);
+    EXPECT_EQ(Subjects(smtp2), c.subjects2);
+    EXPECT_EQ(prompter.shown.size(), c.boxes);
+    EXPECT_EQ(SendResult, c.result);
+    EXPECT_EQ(view.caption, "&Check Mail");
+    for (const FakeSmtp::Mail& m : smtp2.received) EXPECT_EQ(m.from, "<o@z.test>");
+  }
+}
+
+// A second composer sends from account 2 while account 1's send runs: before the last
+// answer its job joins the run and goes to its own server; after the QUIT a run of its own.
+TEST_F(TwoServerTest, AJobFromAnotherAccountDuringASendGoesToItsOwnServer) {
+  for (const char* moment : {"DATA", "<end of data>", "QUIT"}) {
+    SCOPED_TRACE(moment);
+    smtp = FakeSmtp();
+    smtp2 = FakeSmtp();
+    byAddress.visits.clear();
+    QueueSendJob(JobFrom(1, "a@x.test"));
+    transfer->StartSendSession(1);
+    SendWhen(socket, [&] { return !smtp.commands.empty() && smtp.commands.back() == moment; },
+             JobFrom(2, "b@y.test"));
+    socket.Pump();
+    EXPECT_EQ(byAddress.visits, (std::vector<std::string>{"mail.test:587", "out2.test:25"}));
+    ASSERT_EQ(smtp.received.size(), 1u);
+    ASSERT_EQ(smtp2.received.size(), 1u);
+    EXPECT_EQ(smtp.received[0].to, std::vector<std::string>{"<a@x.test>"});
+    EXPECT_EQ(smtp2.received[0].to, std::vector<std::string>{"<b@y.test>"});
+    EXPECT_EQ(smtp2.received[0].from, "<o@z.test>");
+    EXPECT_EQ(Joined(smtp.commands).find("QUIT"), Joined(smtp.commands).size() - 5);
+    EXPECT_TRUE(SendQueue.empty());
+    EXPECT_EQ(SendResult, SendOk);
+    EXPECT_EQ(view.caption, "&Check Mail");
+  }
 }
 
 }  // namespace

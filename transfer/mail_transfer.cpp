@@ -467,7 +467,9 @@ void MailTransfer::Winsock1_Error(int32_t number, const std::string& description
     view_.EnableAccountList();
     return;
   }
-  if (smtp_) SendResult = SendFailed;
+  if (smtp_ && TransferState == SmtpQuitToNext) return ConnectNextServer();  // its jobs are taken
+  // After the last QUIT every message was taken: the send does not fail for it.
+  if (smtp_ && TransferState != Idle) SendResult = SendFailed;
   uint64_t s = session_;
   Box("Error #0  frmMain Winsock1_Error #" + std::to_string(number) + " " + description);
   if (s != session_) return;

@@ -900,6 +900,10 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
        {"queued 0", "queued 2"}, {}, 0, SendFailed},
       {"first leaves at QUIT without a word", [](FakeSmtp& a, FakeSmtp&) { a.closeAt = "QUIT"; }, "RRR", both,
        {"queued 0", "queued 2"}, {"queued 1"}, 0, SendOk},
+      {"first falls silent at QUIT", [](FakeSmtp& a, FakeSmtp&) { a.silentAt = "QUIT"; }, "RRR", both,
+       {"queued 0", "queued 2"}, {"queued 1"}, 0, SendOk},
+      {"second falls silent at QUIT", [](FakeSmtp&, FakeSmtp& b) { b.silentAt = "QUIT"; }, "RRR", both,
+       {"queued 0", "queued 2"}, {"queued 1"}, 1, SendOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -917,6 +921,12 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
     view.rows = 3;
     transfer->mnuQueue_Click();
     socket.Pump();
+    if (transfer->Busy()) {  // a server fell silent: it is waited out
+      clock_->AdvanceMs(120'000);
+      transfer->CheckTimeouts();
+      socket.Pump();
+    }
+    EXPECT_FALSE(transfer->Busy());
     EXPECT_EQ(Flag(0) + Flag(1) + Flag(2), c.flags);
     EXPECT_EQ(byAddress.visits, c.visits);
     EXPECT_EQ(Subjects(smtp), c.subjects1);

@@ -359,6 +359,7 @@ void MailTransfer::ProcessReplies(uint64_t session) {
 
 // Every reply passes here first; it looks at the first three characters.
 void MailTransfer::Gate(std::string& reply) {
+  if (smtp_) return GateSmtp(reply);  // SMTP's gate lives with its states
   if (!StartsWith(reply, "+OK")) {
     if (StartsWith(reply, "-ER")) {
       if (TransferState == PopRetr && pop_.discardRetr) {  // nothing was to be fetched
@@ -432,7 +433,6 @@ void MailTransfer::Dispatch(std::string& reply) {
       if (webMail_) webMail_->OnReply(reply);
       return;
     default:
-      if (TransferState >= SmtpGreeting && TransferState <= SmtpQuitToNext) StepSmtp(reply);
       return;
   }
 }

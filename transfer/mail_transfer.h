@@ -14,6 +14,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -232,7 +233,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void TakeCommits();
 
   // SMTP.
-  void StepSmtp(const std::string& reply);
+  // Every SMTP reply passes here: the status line shows it, the gate of send_ judges it,
+  // and the step of its state acts on it.
+  void GateSmtp(const std::string& reply);
+  void StepSmtp();  // the step of the state whose reply the gate accepted
   bool TakeNextJob();  // false when the transfer ended or no job is left (QUIT sent)
   void StartNextJob();  // takes the next job and sends RSET, or QUIT when none is left
   void QueueTagged(SendJob job, const std::string& outboxMsgId,
@@ -240,7 +244,9 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   std::optional<OutboxTag> RemoveCurrentJob();
   void CompleteCurrentJob();
   void DropCurrentJob();
-  void RefuseSmtp(const std::string& reply, bool blank, bool jobReply);
+  // A reply the gate refused: a 5xx to the message itself fails it alone (the next goes
+  // on); anything else ends the run with a box.
+  void RefuseSmtp(const std::string& reply);
   // The server refused the current message for good: it alone fails, the next goes on.
   void RefuseCurrentMessage(const std::string& reply);
   // The one box of the messages refused in the session now ending; false when none was.
@@ -336,6 +342,11 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     std::vector<RefusedMessage> refused;  // in this session, told at its end
     int64_t waitingSendAccount = -1;  // a send asked for while a transfer ran
     uint64_t messageIdCounter = 0;
+    // The replies' gate: true when `reply` answers the command sent in `state` so that the
+    // run goes on.
+    bool Accepts(uint8_t state, std::string_view reply) const;
+    // A refusal in `state` is the current message's own (its MAIL, RCPT, DATA or end).
+    bool MessageReply(uint8_t state) const;
   };
   SmtpState send_;
 

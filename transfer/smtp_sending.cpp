@@ -155,11 +155,14 @@ bool MailTransfer::TakeNextJob() {
   }
 }
 
-void MailTransfer::RefuseSmtp(const std::string& reply, bool blank, bool jobReply) {
-  if (jobReply && IsPermanentRefusal(reply)) return RefuseCurrentMessage(reply);
+void MailTransfer::RefuseSmtp(const std::string& reply) {
+  if (send_.MessageReply(TransferState) && IsPermanentRefusal(reply)) return RefuseCurrentMessage(reply);
   SendResult = SendFailed;
+  // The box names the state, a blank after HELO's; the last message's end stands alone.
+  std::string text;
+  if (TransferState != SmtpDataEnd) text = std::to_string(TransferState) + (TransferState == SmtpHelo ? " " : "");
   uint64_t s = session_;
-  Box(std::to_string(TransferState) + (blank ? " " : "") + txt::S(kStrServerSaid) + reply);
+  Box(text + txt::S(kStrServerSaid) + reply);
   if (s != session_) return;
   EndMailSession();
 }
@@ -257,11 +260,37 @@ void MailTransfer::StartNextJob() {
   SetProgress(34);
 }
 
-void MailTransfer::StepSmtp(const std::string& reply) {
-  auto code = [&](const char* c) { return StartsWith(reply, c); };
+// The SMTP replies' gate: the code a reply must begin with to answer the command sent in
+// `state` so that the run goes on.
+bool MailTransfer::SmtpState::Accepts(uint8_t state, std::string_view reply) const {
+  auto code = [&](std::string_view c) { return StartsWith(reply, c); };
+  switch (state) {
+    case SmtpGreeting: return code("220");
+    case SmtpRcpt: return code("250") || (rcptIndex > 0 && code("251"));  // MAIL, then each RCPT but the last
+    case SmtpLastRcpt: return code("250") || code("251");
+    case SmtpData: return code("354");
+    case SmtpQuitToNext: return true;  // whatever it answers, this server's jobs are done
+    default: return code("250");       // HELO (or a message's end), RSET, the last message's end
+  }
+}
+
+bool MailTransfer::SmtpState::MessageReply(uint8_t state) const {
+  return (state >= SmtpRcpt && state <= SmtpDataEnd) || (state == SmtpHelo && awaitingEnd);
+}
+
+void MailTransfer::GateSmtp(const std::string& reply) {
+  SetStatus(reply);
+  if (TransferState == Idle) {  // the last QUIT answered: the run is complete
+    SetStatus(txt::S(kStrTaskCompleted));
+    return EndMailSession();
+  }
+  if (!send_.Accepts(TransferState, reply)) return RefuseSmtp(reply);
+  StepSmtp();
+}
+
+void MailTransfer::StepSmtp() {
   switch (TransferState) {
     case SmtpGreeting: {
-      if (!code("220")) return RefuseSmtp(reply, false, false);
       std::string host = socket_.LocalHostName();
       if (host.empty()) host = "localhost";
       if (HasLineBreakOrNul(host)) return RefuseUnsafe("the local host name");
@@ -271,24 +300,20 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       return;
     }
     case SmtpHelo:
-      if (!code("250")) return RefuseSmtp(reply, true, send_.awaitingEnd);
       if (send_.awaitingEnd) CompleteCurrentJob();
       return StartNextJob();
     case SmtpRset:
-      if (!code("250")) return RefuseSmtp(reply, false, false);
       Send("MAIL FROM:<" + send_.job.sender + ">" + kEol);
       TransferState = SmtpRcpt;
       send_.rcptIndex = 0;
       SetProgress(51);
       return;
     case SmtpRcpt:
-      if (!code("250") && !(send_.rcptIndex > 0 && code("251"))) return RefuseSmtp(reply, false, true);
       Send("RCPT TO:<" + send_.job.recipients[send_.rcptIndex++] + ">" + kEol);
       if (send_.rcptIndex >= send_.job.recipients.size()) TransferState = SmtpLastRcpt;
       SetProgress(68);
       return;
     case SmtpLastRcpt:
-      if (!code("250") && !code("251")) return RefuseSmtp(reply, false, true);
       send_.slicePending = 0;
       Send(std::string("DATA") + kEol);
       TransferState = SmtpData;
@@ -296,34 +321,22 @@ void MailTransfer::StepSmtp(const std::string& reply) {
       return;
     case SmtpData:
       send_.slicePending = 0;
-      if (!code("354")) return RefuseSmtp(reply, false, true);
       SendHeaderBlock();
       SendNextSlice();
       return;
     case SmtpDataEnd:
-      if (code("250")) {
-        CompleteCurrentJob();
-        // Ok only when no message of the run failed, on this server or an earlier one.
-        if (SendResult != SendFailed) SendResult = SendOk;
-        // A job queued while this answer was awaited goes out in this session.
-        if (!SendQueue.empty()) return StartNextJob();
-        SetStatus(txt::S(kStrMessagesTransferred));
-        Send(std::string("QUIT") + kEol);
-        SetProgress(100);
-        TransferState = Idle;
-        return;
-      }
-      if (IsPermanentRefusal(reply)) return RefuseCurrentMessage(reply);
-      SendResult = SendFailed;
-      {
-        uint64_t s = session_;
-        Box(txt::S(kStrServerSaid) + reply);
-        if (s != session_) return;
-      }
-      EndMailSession();
+      CompleteCurrentJob();
+      // Ok only when no message of the run failed, on this server or an earlier one.
+      if (SendResult != SendFailed) SendResult = SendOk;
+      // A job queued while this answer was awaited goes out in this session.
+      if (!SendQueue.empty()) return StartNextJob();
+      SetStatus(txt::S(kStrMessagesTransferred));
+      Send(std::string("QUIT") + kEol);
+      SetProgress(100);
+      TransferState = Idle;
       return;
     case SmtpQuitToNext:
-      return ConnectNextServer();  // whatever it answers, this server's jobs are done
+      return ConnectNextServer();
     default:
       return;
   }

@@ -117,10 +117,11 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void cmdCheckMail_Click();
   // Send Queued Messages: every queued Outbox copy goes into the send queue.
   void mnuQueue_Click();
-  // Connects to the SMTP server of the account; the caller has queued its jobs. While a
-  // transfer runs nothing is cut: a running send takes the jobs along, and after a check
-  // or a send that ended with QUIT a session starts for them; after a failure or Cancel
-  // they wait for Send Queued Messages.
+  // Starts a send of the queued jobs (the caller has queued its own), each through its own
+  // account's outgoing server: the oldest job's server first, then server by server.
+  // While a transfer runs nothing is cut: a running send takes the jobs along, and after a
+  // check or a send that ended with QUIT a session starts for them; after a failure or
+  // Cancel they wait for Send Queued Messages.
   void StartSendSession(int64_t account);
   // Ends the running transfer and resets the feedback.
   void EndMailSession();

@@ -1,5 +1,6 @@
-// SMTP sending: connecting to the account's server, taking the jobs off the send queue one
-// after another, the header block, the body in slices and the refusals.
+// SMTP sending: connecting to each job's own account's server in turn, taking the jobs off
+// the send queue server by server, the replies' gate, the header block, the body in
+// slices and the refusals.
 #include <algorithm>
 
 #include "platform/core/ascii.h"
@@ -63,7 +64,7 @@ MailTransfer::SmtpServer MailTransfer::ServerOf(int64_t account) {
 void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
   WebMailSession = false;
   SendResult = SendNone;  // this run's own, whatever the last one's was
-  send_.accountServers.clear();  // settings changed since the last run count
+  send_.accountServers.clear();  // each run reads the accounts' servers afresh
   send_.sendAccount = account;
   // The oldest job's server first; each job goes out through its own account's server.
   ConnectSmtp(ServerOf(SendQueue.empty() ? account : SendQueue.front().job.account), fromQueueCommand);

@@ -1,6 +1,7 @@
-// Server bytes of any shape into the reply framing and the POP3 and SMTP states: the
-// framing hands out exactly the bytes that came in, in order, and a session never crashes,
-// whatever the server says and however its bytes are cut.
+// Server bytes of any shape into the reply framing and the POP3 and SMTP states (one SMTP
+// server or two in one run): the framing hands out exactly the bytes that came in, in
+// order, and a session never crashes, whatever the server says and however its bytes are
+// cut.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,10 @@
 
 #include "fuzz/check.h"
 #include "platform/core/file_io.h"
+#include "platform/core/registry.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
+#include "store/settings.h"
 #include "tests/support/fake_socket.h"
 #include "tests/support/fake_transfer_view.h"
 #include "transfer/mail_transfer.h"
@@ -27,6 +30,11 @@ struct Setup {
     kesrow::DataFolder = std::string(dir) + "/";
     kesrow::LogPath = kesrow::DataFolder + "kesrow.log";
     folder = dir;
+    // Two accounts with return addresses, the second with an outgoing server of its own.
+    kesrow::SetHivePath(folder + "/registry");
+    kesrow::WriteSetting("R1", "r@x.test");
+    kesrow::WriteSetting("R2", "o@z.test");
+    kesrow::WriteSetting("A2", "pop2.test, second.test:26");
   }
   ~Setup() {
     std::error_code ec;
@@ -61,9 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kesrow::MailTransfer transfer(view, socket);
   kesrow::SendQueue.clear();
   bool smtp = in[0] & 1;
+  bool twoServers = in[0] & 2;
   in.remove_prefix(1);
   if (smtp) {
     kesrow::SendQueue.push_back({{"a@x.test, b@y.test", 1, "s", "\r\nbody\r\n.\r\n"}, {}, 0});
+    // A job of the account with a server of its own: the run goes on over a second connection.
+    if (twoServers) kesrow::SendQueue.push_back({{"c@z.test", 2, "t", "\r\nsecond\r\n"}, {}, 0});
     transfer.StartSendSession(1);
   } else {
     transfer.cmdCheckMail_Click();

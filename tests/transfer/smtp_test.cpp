@@ -936,6 +936,25 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
     EXPECT_EQ(view.caption, "&Check Mail");
     for (const FakeSmtp::Mail& m : smtp2.received) EXPECT_EQ(m.from, "<o@z.test>");
   }
+  // The second server cannot be reached: the first's messages are sent, the second's stays
+  // queued, and the send has failed.
+  DataFolder = MakeTempDir("data") + "/";
+  SendQueue.clear();
+  prompter.shown.clear();
+  smtp = FakeSmtp();
+  smtp2 = FakeSmtp();
+  StoreCopy("Q", "1");
+  StoreCopy("Q", "2");
+  view.rows = 2;
+  transfer->mnuQueue_Click();
+  while (!socket.Idle() && (smtp.commands.empty() || smtp.commands.back() != "QUIT")) socket.Pump(1);
+  socket.refuseConnect = true;
+  socket.Pump();
+  EXPECT_EQ(Flag(0) + Flag(1), "RQ");
+  EXPECT_EQ(prompter.shown.size(), 1u);
+  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_EQ(SendQueue.size(), 1u);
+  EXPECT_FALSE(transfer->Busy());
 }
 
 // A second composer sends from account 2 while account 1's send runs: before the last

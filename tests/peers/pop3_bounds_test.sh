@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A POP3 server on loopback that sends more than a reply may hold (a greeting without a line
-# end, a message whose data never ends, with and without an announced size): the check
-# ends at once with its error and stores nothing. A message announced larger than the store
-# can hold is skipped as it arrives, so the check ends only when the server closes.
+# end, a message whose data never ends, with and without an announced size): a line too
+# long ends the check at once with its error; a message past its bound, or one announced
+# larger than the store can hold, is dropped as it arrives, so the check ends only when the
+# server closes. Nothing is stored.
 # Memory figures: bench/hostile_pop3.py.
 set -euo pipefail
 BUILD=$1
@@ -28,8 +29,7 @@ for mode in greeting retr retr-nosize retr-huge; do
   [ "$status" = 1 ]
   case $mode in
     greeting) told='Error: the server sent a line that is too long' ;;
-    retr-huge) told='Error: the server closed the connection' ;;
-    *) told='Error: the server sent more than it announced' ;;
+    *) told='Error: the server closed the connection' ;;
   esac
   grep -qx "check ended with: $told" "$T/err"
   [ ! -e "$T/$mode/krtoc1.ini" ] || ! grep -q '^\[Msg' "$T/$mode/krtoc1.ini"

@@ -81,47 +81,56 @@ const std::vector<std::string> kLogin = {
 // The server's bytes cut at every position, one byte at a time and at random: the check
 // does exactly the same.
 TEST_F(Pop3Test, RepliesCutAnywhereGiveTheSameCheck) {
-  Dialogue d(Script({kLogin, {
-      "S: +OK 2 999", "C: LIST", "S: +OK", "S: .",
-      "C: UIDL 1", "S: +OK 1 uid1",
-      "C: RETR 1", "S: +OK 67 octets",  // kTricky, its dots doubled
-                   "S: Subject: two", "S: ", "S: -ERR not a reply", "S: ..", "S: ...two dots",
-                   "S: ..", "S: last line", "S: ", "S: ", "S: .",
-      "C: UIDL 2", "S: +OK 2 uid2",
-      "C: RETR 2", "S: +OK 16 octets", "S: Subject: three", "S: .",
-      "C: DELE 1", "S: +OK deleted",
-      "C: DELE 2", "S: +OK deleted",
-      "C: QUIT", "S: +OK bye"}}));
-  Check(d);
-  const size_t total = socket.serverOffset;
-  auto stored = Stored(1);
-  ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(Record(stored[0]), AsStored(kTricky));
-  EXPECT_EQ(Record(stored[1]), "Subject: three\r\n\r\n");
-
-  auto again = [&](const char* how, size_t cut) {
-    if (HasFailure()) return;  // one broken cut tells enough
-    DataFolder = MakeTempDir("cut") + "/";
-    view.statuses.clear();
+  for (bool pipelining : {false, true}) {
+    SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
+    DataFolder = MakeTempDir("whole") + "/";
     socket.cuts.clear();
     socket.byteByByte = false;
     socket.randomCuts = nullptr;
-    SequenceRandom rnd(cut);
-    if (std::string(how) == "at") socket.cuts = {cut};
-    if (std::string(how) == "pair") socket.cuts = {cut, cut + 1, cut + 7};
-    if (std::string(how) == "bytes") socket.byteByByte = true;
-    if (std::string(how) == "random") socket.randomCuts = &rnd;
-    d.Rewind();
+    std::vector<std::string> login = kLogin;
+    if (pipelining) login.insert(login.end() - 2, "S: PIPELINING");
+    Dialogue d(Script({login, {
+        "S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 67", "S: 2 16", "S: .",
+        "C: UIDL 1", "S: +OK 1 uid1",
+        "C: RETR 1", "S: +OK 67 octets",  // kTricky, its dots doubled
+                     "S: Subject: two", "S: ", "S: -ERR not a reply", "S: ..", "S: ...two dots",
+                     "S: ..", "S: last line", "S: ", "S: ", "S: .",
+        "C: UIDL 2", "S: +OK 2 uid2",
+        "C: RETR 2", "S: +OK 16 octets", "S: Subject: three", "S: .",
+        "C: DELE 1", "S: +OK deleted",
+        "C: DELE 2", "S: +OK deleted",
+        "C: QUIT", "S: +OK bye"}}));
     Check(d);
-    auto got = Stored(1);
-    ASSERT_EQ(got.size(), 2u) << how << " " << cut;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Record(got[i]), Record(stored[i])) << how << cut;
-    EXPECT_EQ(view.Status(), "Task Completed") << how << " " << cut;
-  };
-  for (size_t cut = 1; cut < total; ++cut) again("at", cut);
-  for (size_t cut = 1; cut < total; cut += 5) again("pair", cut);
-  again("bytes", 0);
-  for (size_t seed = 1; seed < 20; ++seed) again("random", seed);
+    const size_t total = socket.serverOffset;
+    auto stored = Stored(1);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(Record(stored[0]), AsStored(kTricky));
+    EXPECT_EQ(Record(stored[1]), "Subject: three\r\n\r\n");
+
+    auto again = [&](const char* how, size_t cut) {
+      if (HasFailure()) return;  // one broken cut tells enough
+      DataFolder = MakeTempDir("cut") + "/";
+      view.statuses.clear();
+      socket.cuts.clear();
+      socket.byteByByte = false;
+      socket.randomCuts = nullptr;
+      SequenceRandom rnd(cut);
+      if (std::string(how) == "at") socket.cuts = {cut};
+      if (std::string(how) == "pair") socket.cuts = {cut, cut + 1, cut + 7};
+      if (std::string(how) == "bytes") socket.byteByByte = true;
+      if (std::string(how) == "random") socket.randomCuts = &rnd;
+      d.Rewind();
+      Check(d);
+      auto got = Stored(1);
+      ASSERT_EQ(got.size(), 2u) << how << " " << cut;
+      for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Record(got[i]), Record(stored[i])) << how << cut;
+      EXPECT_EQ(view.Status(), "Task Completed") << how << " " << cut;
+    };
+    for (size_t cut = 1; cut < total; ++cut) again("at", cut);
+    for (size_t cut = 1; cut < total; cut += 5) again("pair", cut);
+    again("bytes", 0);
+    for (size_t seed = 1; seed < 20; ++seed) again("random", seed);
+  }
 }
 
 // Replies that come before their commands were sent: without PIPELINING in the CAPA

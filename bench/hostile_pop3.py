@@ -6,6 +6,9 @@ MODE greeting: a greeting of MEGABYTES (600) with no line end.
 MODE retr: one message whose RETR announces 1000 octets and whose data never ends.
 MODE retr-nosize: the same with a status line that announces no size.
 MODE retr-huge: the same with a status line that announces 10^15 octets.
+MODE more: two messages; the first announces 1000 octets and sends MEGABYTES (300) before
+its end, the second is well-formed; DELE and QUIT are answered (the client is to pass the
+first over and fetch the second).
 MODE big: one well-formed message of MEGABYTES (100), its size announced exactly; the
 server then answers DELE and QUIT as any server would (not hostile: a memory benchmark).
 The server writes its port to PORT_FILE, serves one connection, sends at most MEGABYTES
@@ -14,7 +17,7 @@ import socket
 import sys
 
 mode, port_file = sys.argv[1], sys.argv[2]
-limit = int(sys.argv[3] if len(sys.argv) > 3 else (100 if mode == "big" else 600)) * 1024 * 1024
+limit = int(sys.argv[3] if len(sys.argv) > 3 else {"big": 100, "more": 300}.get(mode, 600)) * 1024 * 1024
 
 srv = socket.socket()
 srv.bind(("127.0.0.1", 0))
@@ -52,9 +55,20 @@ try:
             if c.startswith(("USER", "PASS")):
                 conn.sendall(b"+OK\r\n")
             elif c == "STAT":
-                conn.sendall(b"+OK 1 1000\r\n")
+                conn.sendall(b"+OK 2 2000\r\n" if mode == "more" else b"+OK 1 1000\r\n")
             elif c.startswith("UIDL"):
-                conn.sendall(b"+OK 1 u1\r\n")
+                n = c[5:].strip().encode()
+                conn.sendall(b"+OK " + n + b" u" + n + b"\r\n")
+            elif c == "RETR 1" and mode == "more":
+                conn.sendall(b"+OK 1000 octets\r\nSubject: liar\r\n\r\n")
+                flood((b"y" * 78 + b"\r\n") * 10000)
+                conn.sendall(b".\r\n")
+            elif c == "RETR 2" and mode == "more":
+                conn.sendall(b"+OK 21 octets\r\nSubject: two\r\n\r\nok\r\n.\r\n")
+            elif c.startswith(("DELE", "QUIT")) and mode == "more":
+                conn.sendall(b"+OK\r\n")
+                if c == "QUIT":
+                    break
             elif c.startswith("RETR") and mode == "big":
                 line = b"y" * 78 + b"\r\n"
                 head = b"Subject: big\r\n\r\n"

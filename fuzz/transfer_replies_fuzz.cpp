@@ -50,7 +50,7 @@ void Framing(std::string_view in) {
   size_t k = 0;
   for (size_t i = 0; i < in.size(); i += 1 + (static_cast<unsigned char>(in[i]) % 13)) {
     a.Append(in.substr(i, 1 + (static_cast<unsigned char>(in[i]) % 13)));
-    while (auto r = a.Take(static_cast<ReplyKind>(k++ % 3))) out += *r;
+    while (auto r = a.Take(static_cast<ReplyKind>(k++ % 4))) out += *r;
   }
   if (auto rest = a.Take(ReplyKind::Raw)) out += *rest;
   FUZZ_CHECK(out == in);

@@ -382,10 +382,12 @@ bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool s
 }
 
 IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record) {
-  return {{"Subject", msg.Subject},  {"Flag", "U"},
-          {"UIDL", msg.UIDL},        {"MsgID", record.id},
-          {"MsgLen", std::to_string(record.msgLen)}, {"From", msg.From},
-          {"Date", StoreDateText()}};
+  IndexKeys keys = {{"Subject", msg.Subject},  {"Flag", "U"},
+                    {"UIDL", msg.UIDL},        {"MsgID", record.id},
+                    {"MsgLen", std::to_string(record.msgLen)}, {"From", msg.From},
+                    {"Date", StoreDateText()}};
+  if (!msg.ServerSize.empty()) keys.emplace_back(kServerSizeKey, msg.ServerSize);
+  return keys;
 }
 
 namespace {

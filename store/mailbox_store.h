@@ -34,6 +34,10 @@ std::string DroppedUidlFilePath(int64_t n);
 // Numbered like the mailbox files, and renumbered with them.
 std::string GoneUidlFilePath(int64_t n);
 
+// The index key beside UIDL that holds the size the server gave that message (MsgRecord's
+// ServerSize); sections of older copies have none.
+inline constexpr const char* kServerSizeKey = "ServerSize";
+
 // One key of the index of mailbox N; the empty text when it is missing.
 // The index section of message m: "Msg" m.
 std::string SectionName(int64_t m);

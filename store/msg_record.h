@@ -16,6 +16,9 @@ struct MsgRecord {
   std::string UIDL;
   std::string MessageID;
   std::string ServerNumber;  // decimal, in memory only between download and storing
+  // The size the server's listing gave the message UIDL names, decimal ("" for none): kept
+  // beside UIDL, since an id alone does not prove a message stored once servers reuse it.
+  std::string ServerSize;
   std::string Header;        // the normalised header block: CR LF lines, none at either end
   std::string ContentType;
   bool operator==(const MsgRecord&) const = default;

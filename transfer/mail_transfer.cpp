@@ -182,7 +182,9 @@ void MailTransfer::EndMailSession() {
   web_.pageRequestMs = -1;
   socket_.Close();
   assembler_.Clear();
-  // What a check stored so far stays stored, however it ends.
+  // What a check stored so far stays stored, however it ends; a message still held back
+  // is not proven in step and stays on the server.
+  pop_.heldBack.reset();
   CommitHeld();
   active_ = false;
   connecting_ = false;
@@ -278,6 +280,8 @@ void MailTransfer::Winsock1_Connect() {
       SetDeferredCommitLast(checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_);
       pop_.currentUidl.clear();
       pop_.currentMsgNumber = 0;
+      pop_.pipelining = false;  // until the server's CAPA answer says so
+      pop_.heldBack.reset();
       ReadKnownUidls();
     }
     SetStatus(txt::S(kStrConnected));
@@ -325,6 +329,7 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
 ReplyKind MailTransfer::KindForState() const {
   if (WebMailSession) return ReplyKind::Http;
   if (smtp_) return ReplyKind::Smtp;
+  if (TransferState == PopCapa || TransferState == PopList) return ReplyKind::Listing;
   return TransferState == PopRetr ? ReplyKind::Retrieval : ReplyKind::Line;
 }
 
@@ -334,7 +339,12 @@ void MailTransfer::ProcessReplies(uint64_t session) {
     std::optional<std::string> reply = assembler_.Take(kind);
     if (!reply) {
       if (assembler_.Overrun()) return EndOverrun();
-      if (kind != ReplyKind::Retrieval || assembler_.Skipping()) return;
+      if (kind != ReplyKind::Retrieval) return;
+      if (assembler_.Skipping()) {
+        // Told as soon as it is known, not only once the data ends.
+        if (assembler_.SkippingOversized()) TellSentMore();
+        return;
+      }
       // A message still arriving: its status line is handled as soon as it is there (the
       // size question), and the progress follows the data.
       std::optional<std::string_view> first = assembler_.FirstLine();
@@ -353,6 +363,10 @@ void MailTransfer::ProcessReplies(uint64_t session) {
         SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line.size()), pop_.messageSize));
       return;
     }
+    if (SingleSteps() && assembler_.Buffered() > 0) {
+      // One command was out, and more than its reply came before the next was sent.
+      return EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
+    }
     Gate(*reply);
   }
 }
@@ -366,6 +380,8 @@ void MailTransfer::Gate(std::string& reply) {
         StepPopRetr(reply);
         return;
       }
+      if (TransferState == PopCapa) return StepPopCapa(reply);  // no capabilities told
+      if (TransferState == PopList) return StepPopList(reply);  // no sizes given
       if (TransferState == PopUidl) {
         // The server does not give this message's id: fetch it without a duplicate test.
         pop_.currentUidl.clear();
@@ -392,7 +408,8 @@ void MailTransfer::Gate(std::string& reply) {
   if (WebMailSession) {
     if (web_.pageMode == 0) SetStatus(txt::S(kStrCheckingMail));
     else if (web_.pageMode == 2) SetStatus(txt::S(kStrDownloadingMessages));
-  } else if (TransferState != PopRetr && TransferState != PopUidl) {
+  } else if (TransferState != PopRetr && TransferState != PopUidl && TransferState != PopCapa &&
+             TransferState != PopList) {
     SetStatus(reply);
   }
   Dispatch(reply);
@@ -421,11 +438,13 @@ void MailTransfer::Dispatch(std::string& reply) {
       SetProgress(60);
       return;
     case PopPass:
-      Send(std::string("STAT") + kEol);
-      TransferState = PopStat;
+      Send(std::string("CAPA") + kEol);
+      TransferState = PopCapa;
       SetProgress(80);
       return;
+    case PopCapa: return StepPopCapa(reply);
     case PopStat: return StepPopStat(reply);
+    case PopList: return StepPopList(reply);
     case PopUidl: return StepPopUidl(reply);
     case PopRetr: return StepPopRetr(reply);
     case PopDele: return StepPopDele(reply);

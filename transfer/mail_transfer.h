@@ -39,6 +39,8 @@ enum TransferStateValue : uint8_t {
   PopUser = 2,
   PopPass = 3,
   PopStat = 4,
+  PopCapa = 5,
+  PopList = 6,
   PopRetr = 13,
   PopUidl = 24,
   PopDele = 112,
@@ -205,10 +207,27 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void RefuseUnsafe(const std::string& what);
 
   // POP3.
+  struct FetchedMessage;
+  void StepPopCapa(const std::string& reply);
   void StepPopStat(const std::string& reply);
+  void StepPopList(const std::string& reply);
   void StepPopUidl(const std::string& reply);
   bool RetrFirstPiece(std::string_view statusLine);
   void StepPopRetr(std::string& reply);
+  // The size LIST gave message `number`, -1 when none.
+  int64_t ListedSize(int64_t number) const;
+  // Hands a fetched message to the intake; false when that ended the session.
+  bool StoreFetched(FetchedMessage message);
+  // The message held back until a reply after it proved the replies in step goes to the
+  // intake now; false when that ended the session.
+  bool ConfirmHeldBack();
+  // The check's last reply is handled: bytes beyond it are out of step (the check ends,
+  // false); otherwise the message held back is proven in step.
+  bool EndsInStep();
+  // The message in work sent more than it announced: one box names it.
+  void TellSentMore();
+  // Without PIPELINING one command is answered at a time.
+  bool SingleSteps() const;
   void StepPopDele(const std::string& reply);
   int64_t NextDeletable(int64_t after) const;
   void SetFate(int64_t number, Fate f);
@@ -223,8 +242,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void TellNotStored();
   void ReadKnownUidls();
   void RecordConfirmedDeletions();  // after the server confirmed QUIT
-  DispResult Disp(std::string text);
-  void Hold(int64_t ticket);  // the message in work waits for that ticket's commit
+  DispResult Disp(std::string text, const FetchedMessage& from);
+  void Hold(int64_t ticket, int64_t number);  // message `number` waits for that ticket's commit
   bool LeaveOnServer() const;
   // Commits the held-back messages when the batch is full or old enough.
   void CommitIfDue();
@@ -289,6 +308,20 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   std::string checkUser_, checkPassword_;
   int64_t checkAccount_ = 0;
 
+  // A message whose reply has been read whole.
+  struct FetchedMessage {
+    int64_t number = 0;        // on the server
+    std::string uidl;          // as compared and stored ("" for none)
+    int64_t listedSize = -1;   // as LIST gave it
+    std::string text;
+  };
+  // How often earlier checks stored an id: copies stored without the server's size (older
+  // copies, dropped-id lines) and copies by the size the server gave then.
+  struct KnownId {
+    int64_t unsized = 0;
+    std::unordered_map<int64_t, int64_t> sized;
+    int64_t Total() const;
+  };
   // A POP3 check.
   struct Pop3State {
     int64_t knownCount = 0;
@@ -301,7 +334,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     int newMailFlag = 0;
     // How often earlier checks stored each id (index sections and dropped-id lines): a
     // listing that gives an id more often than that has messages none of which is proven stored.
-    std::unordered_map<std::string, int64_t> knownUidls;
+    std::unordered_map<std::string, KnownId> knownUidls;
     // How many stored copies of each id the server confirmed deleted since (krgone file);
     // knownUidls counts them out already.
     std::unordered_map<std::string, int64_t> goneUidls;
@@ -315,8 +348,14 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     int64_t uidlAhead = 0;   // the last message number whose UIDL went out
     int64_t retrAhead = 0;   // the last message number whose RETR went out
     bool fetchAhead = false;  // RETRs may go out before their UIDL replies are read
+    bool pipelining = false;  // the server's CAPA answer names PIPELINING
+    std::unordered_map<int64_t, int64_t> listedSize;  // message number -> LIST's size
+    // A message fetched while commands are pipelined waits here until the reply after it
+    // is known to be in step: a reply cut short takes in the replies behind it.
+    std::optional<FetchedMessage> heldBack;
     bool discardRetr = false;  // the RETR reply awaited is of a message stored already
     bool skipRetr = false;     // the message arriving is too large to store: it is dropped
+    bool sentMoreTold = false;  // the message in work's excess was told
     int64_t notStored = 0;
     std::unordered_map<int64_t, int64_t> heldNumbers;  // commit ticket -> message number
     std::unordered_map<int64_t, int64_t> heldTickets;  // message number -> its tickets not committed yet

@@ -1,5 +1,7 @@
 // POP3 retrieval: the steps after the login, the duplicate test by unique id, the intake
 // through the filters and the deletion of what is safely stored.
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -14,7 +16,9 @@
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/options.h"
+#include "store/text_helpers.h"
 #include "store/value_text.h"
+#include "transfer/reply_assembler.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"
@@ -51,36 +55,79 @@ std::string IdLines(const std::unordered_map<std::string, int64_t>& counts) {
   return text;
 }
 
+// Ids up to the length RFC 1939 allows are compared and stored as they are; a longer one
+// by its digest, so that the index reader's cut never makes it differ from itself or two
+// long ids alike. The digest's form is longer than any id kept as it is.
+constexpr size_t kLongestPlainUidl = 70;
+std::string UidlKey(std::string id) {
+  if (id.size() <= kLongestPlainUidl) return id;
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(id.data(), id.size(), md, &len, EVP_sha256(), nullptr) != 1) return id;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key = "~sha256:";
+  for (unsigned int i = 0; i < len; ++i) {
+    key += kHex[md[i] >> 4];
+    key += kHex[md[i] & 15];
+  }
+  return key;
+}
+
 }  // namespace
+
+int64_t MailTransfer::KnownId::Total() const {
+  int64_t n = unsized;
+  for (const auto& [size, count] : sized) n += count;
+  return n;
+}
 
 void MailTransfer::ReadKnownUidls() {
   pop_.knownUidls.clear();
   pop_.goneUidls.clear();
   pop_.deleConfirmed.clear();
-  for (int64_t m = 0; m <= pop_.knownCount; ++m) {
-    std::string u = TrimBlanks(ReadToc(SectionName(m), "UIDL", checkAccount_));
-    if (!u.empty()) ++pop_.knownUidls[u];
+  for (const std::vector<std::string>& keys : ReadTocList(checkAccount_, {"UIDL", kServerSizeKey})) {
+    std::string u = TrimBlanks(keys[0]);
+    if (u.empty()) continue;
+    KnownId& known = pop_.knownUidls[u];
+    std::optional<int64_t> size = DecimalFromText(TrimBlanks(keys[1]));
+    if (size && *size >= 0) ++known.sized[*size];
+    else ++known.unsized;  // stored before sizes were kept
   }
   std::vector<std::string> ids;
   ReadIdLines(DroppedUidlFilePath(checkAccount_), ids);
-  for (const std::string& u : ids) ++pop_.knownUidls[u];
+  for (const std::string& u : ids) ++pop_.knownUidls[u].unsized;
   // A stored copy whose message the server confirmed deleted proves nothing of a later
   // message with its id. A confirmation outlives no stored copy: one for a copy the user
   // deleted since is dropped, so that it never cancels a newer copy's proof.
   ids.clear();
-  if (!ReadIdLines(GoneUidlFilePath(checkAccount_), ids)) return;
+  const std::string gonePath = GoneUidlFilePath(checkAccount_);
+  if (!ReadIdLines(gonePath, ids)) {
+    // Copies stored with the server's size are still judged by it.
+    if (FileExists(gonePath)) LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot read " + gonePath);
+    return;
+  }
   bool pruned = false;
   for (const std::string& u : ids) {
     auto known = pop_.knownUidls.find(u);
-    if (known == pop_.knownUidls.end() || known->second == 0) {
+    if (known == pop_.knownUidls.end() || known->second.Total() == 0) {
       pruned = true;
       continue;
     }
-    --known->second;
+    KnownId& k = known->second;
+    if (k.unsized > 0) {
+      --k.unsized;
+    } else {
+      for (auto it = k.sized.begin(); it != k.sized.end(); ++it) {
+        if (it->second == 0) continue;
+        if (--it->second == 0) k.sized.erase(it);
+        break;
+      }
+    }
     ++pop_.goneUidls[u];
   }
-  std::erase_if(pop_.knownUidls, [](const auto& entry) { return entry.second == 0; });
-  if (pruned) WriteFileAtomic(GoneUidlFilePath(checkAccount_), IdLines(pop_.goneUidls));
+  std::erase_if(pop_.knownUidls, [](const auto& entry) { return entry.second.Total() == 0; });
+  if (pruned && !WriteFileAtomic(gonePath, IdLines(pop_.goneUidls)))
+    LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + gonePath);
 }
 
 void MailTransfer::RecordConfirmedDeletions() {
@@ -132,17 +179,19 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   pop_.revisiting = pop_.lastPassedOver = false;
   pop_.notStored = 0;
   pop_.uidlAhead = pop_.retrAhead = 0;
+  pop_.listedSize.clear();
+  pop_.heldBack.reset();
   // A check cut off while it dropped a message's data leaves no drop for the next one.
-  pop_.discardRetr = pop_.skipRetr = false;
+  pop_.discardRetr = pop_.skipRetr = pop_.sentMoreTold = false;
   // With no id known at the start, no message is passed over: the next messages' RETRs
   // may then go out before their UIDL replies are read. Otherwise a known message is never
   // fetched.
-  pop_.fetchAhead = pop_.knownUidls.empty();
+  pop_.fetchAhead = pop_.pipelining && pop_.knownUidls.empty();
   if (pop_.serverCount > 0) {
     pop_.messageIndex = 0;
-    Send(std::string("UIDL 1") + kEol);
-    pop_.uidlAhead = 1;
-    TransferState = PopUidl;
+    // The sizes first: a stored copy's id proves it only with the size it had then.
+    Send(std::string("LIST") + kEol);
+    TransferState = PopList;
     SetStatus(count + txt::kMessagesOnServer);
   } else {
     SetStatus(txt::S(kStrDoneCheckingMail));
@@ -150,6 +199,57 @@ void MailTransfer::StepPopStat(const std::string& reply) {
     Send(std::string("QUIT") + kEol);
   }
 }
+
+void MailTransfer::StepPopCapa(const std::string& reply) {
+  // Commands go out together only when the server says it reads them so (RFC 2449).
+  pop_.pipelining = false;
+  if (StartsWith(reply, "+OK")) {
+    size_t pos = reply.find('\n');
+    while (pos != std::string::npos && pos + 1 < reply.size()) {
+      const size_t e = reply.find('\n', pos + 1);
+      std::string line(std::string_view(reply).substr(pos + 1, (e == std::string::npos ? reply.size() : e) - pos - 1));
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (LowerCase(TrimBlanks(line.substr(0, line.find(' ')))) == "pipelining") pop_.pipelining = true;
+      pos = e;
+    }
+  }
+  Send(std::string("STAT") + kEol);
+  TransferState = PopStat;
+}
+
+void MailTransfer::StepPopList(const std::string& reply) {
+  // "n size" a line; a server that gives no listing gives no sizes, and then no stored copy
+  // with a size is taken as proof.
+  pop_.listedSize.clear();
+  if (StartsWith(reply, "+OK")) {
+    size_t pos = reply.find('\n');
+    while (pos != std::string::npos && pos + 1 < reply.size()) {
+      const size_t e = reply.find('\n', pos + 1);
+      const std::string_view line =
+          std::string_view(reply).substr(pos + 1, (e == std::string::npos ? reply.size() : e) - pos - 1);
+      pos = e;
+      const size_t blank = line.find(' ');
+      if (blank == std::string_view::npos) continue;
+      const std::string_view number = line.substr(0, blank);
+      std::string_view size = line.substr(blank + 1);
+      size = size.substr(0, size.find_first_not_of("0123456789"));
+      if (number.empty() || size.empty() || number.size() > 15 || size.size() > 15 || !AllDigits(number)) continue;
+      const int64_t n = LeadingNumber(number);
+      if (n >= 1 && n <= pop_.serverCount) pop_.listedSize.emplace(n, LeadingNumber(size));
+    }
+  }
+  pop_.messageIndex = 0;
+  Send(std::string("UIDL 1") + kEol);
+  pop_.uidlAhead = 1;
+  TransferState = PopUidl;
+}
+
+int64_t MailTransfer::ListedSize(int64_t number) const {
+  auto it = pop_.listedSize.find(number);
+  return it == pop_.listedSize.end() ? -1 : it->second;
+}
+
+bool MailTransfer::SingleSteps() const { return !smtp_ && !WebMailSession && !pop_.pipelining; }
 
 void MailTransfer::NextUidl() {
   ++pop_.messageIndex;
@@ -177,7 +277,7 @@ void MailTransfer::SendRetr() {
   for (int64_t j = std::max(k, pop_.retrAhead + 1); j <= last; ++j) {
     out += "RETR " + std::to_string(j) + kEol;
     pop_.retrAhead = j;
-    if (j < pop_.serverCount && pop_.uidlAhead <= j) {
+    if (pop_.pipelining && j < pop_.serverCount && pop_.uidlAhead <= j) {
       out += "UIDL " + std::to_string(j + 1) + kEol;
       pop_.uidlAhead = j + 1;
     }
@@ -194,8 +294,10 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   if (line.size() < 5 || line[3] != ' ') return EndOutOfStep(reply);
   const size_t blank = line.find(' ', 4);
   const std::string_view number = line.substr(4, blank == std::string_view::npos ? std::string_view::npos : blank - 4);
-  const std::string id = blank == std::string_view::npos ? std::string() : TrimBlanks(line.substr(blank + 1));
+  const std::string id = blank == std::string_view::npos ? std::string() : UidlKey(TrimBlanks(line.substr(blank + 1)));
   if (!AllDigits(number) || LeadingNumber(number) != k || id.empty()) return EndOutOfStep(reply);
+  // In step: the message before it is what it seems.
+  if (!ConfirmHeldBack()) return;
   pop_.currentMsgNumber = k;
   pop_.currentUidl = id;
   if (static_cast<size_t>(k) >= pop_.uidlOf.size()) pop_.uidlOf.resize(static_cast<size_t>(k) + 1);
@@ -208,8 +310,15 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   pop_.newMailFlag = -1;
   if (!pop_.currentUidl.empty()) {
     const int64_t n = ++pop_.listed[pop_.currentUidl];
+    // A copy stored with the server's size proves only a message of that size: a reused
+    // id names another message, most likely of another size.
     auto known = pop_.knownUidls.find(pop_.currentUidl);
-    const int64_t stored = known == pop_.knownUidls.end() ? 0 : known->second;
+    int64_t stored = 0;
+    if (known != pop_.knownUidls.end()) {
+      stored = known->second.unsized;
+      auto same = known->second.sized.find(ListedSize(k));
+      if (same != known->second.sized.end()) stored += same->second;
+    }
     if (n <= stored) {
       pop_.newMailFlag = 0;
     } else if (n == stored + 1 && stored > 0) {
@@ -260,6 +369,7 @@ void MailTransfer::AfterMessage() {
     return;
   }
   // The last message is stored already: no DELE.
+  if (!EndsInStep()) return;
   uint64_t s = session_;
   CommitHeld();
   TellNotStored();
@@ -310,7 +420,20 @@ void MailTransfer::StepPopRetr(std::string& reply) {
     AfterKnownMessage();
     return;
   }
-  uint64_t s = session_;
+  const int64_t k = pop_.messageIndex + 1;
+  if (assembler_.TookOversized()) {
+    // More data than announced: read and dropped, left on the server, and the check goes
+    // on with the next message.
+    pop_.skipRetr = false;
+    pop_.retrStarted = 0;
+    SetFate(k, Fate::Failed);
+    uint64_t s = session_;
+    TellSentMore();
+    if (s != session_) return;
+    pop_.sentMoreTold = false;
+    AfterMessage();
+    return;
+  }
   size_t lf = reply.find('\n');
   std::string_view status = std::string_view(reply).substr(0, lf == std::string::npos ? reply.size() : lf + 1);
   if (pop_.retrStarted == 0 && !RetrFirstPiece(status)) return;
@@ -329,6 +452,11 @@ void MailTransfer::StepPopRetr(std::string& reply) {
     EndWithBox(txt::S(kStrServerSaid) + reply);
     return;
   }
+  // Data far short of the size LIST gave is another reply's end: a reply that lacks its
+  // data takes in the replies after it.
+  const int64_t listed = ListedSize(k);
+  if (listed > 0 && 2 * static_cast<double>(reply.size() - (lf + 1) - 3) < static_cast<double>(listed))
+    return EndOutOfStep(reply);
   if (pop_.messageSize != 0)
     SetProgress(ArrivedPercent(static_cast<double>(reply.size() - status.size()), pop_.messageSize));
   // The message is cut out of the reply in place: a large one is never copied.
@@ -337,14 +465,49 @@ void MailTransfer::StepPopRetr(std::string& reply) {
   while (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, kEol) == 0) reply.resize(reply.size() - 2);
   UndoDotStuffingInPlace(reply);
 
-  DispResult r = Disp(std::move(reply));
-  if (s != session_) return;
-  if (r != DispResult::Held)
-    SetFate(pop_.messageIndex + 1, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
+  FetchedMessage fetched{k, pop_.currentUidl, listed, std::move(reply)};
+  if (!ConfirmHeldBack()) return;
+  if (SingleSteps()) {
+    // One command was out and nothing came after its reply: it is this message whole.
+    if (!StoreFetched(std::move(fetched))) return;
+  } else {
+    pop_.heldBack = std::move(fetched);
+  }
+  AfterMessage();
+}
+
+void MailTransfer::TellSentMore() {
+  if (pop_.sentMoreTold) return;
+  pop_.sentMoreTold = true;
+  Box(txt::kTooLargeToStore + std::to_string(pop_.messageIndex + 1) + txt::kSentMoreTail, MsgButtons::Ok,
+      MsgIcon::Exclamation);
+}
+
+bool MailTransfer::StoreFetched(FetchedMessage message) {
+  uint64_t s = session_;
+  const int64_t number = message.number;
+  std::string text = std::move(message.text);
+  DispResult r = Disp(std::move(text), message);
+  if (s != session_) return false;
+  if (r != DispResult::Held) SetFate(number, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
   if (r == DispResult::Failed) ++pop_.notStored;
   CommitIfDue();
-  if (s != session_) return;
-  AfterMessage();
+  return s == session_;
+}
+
+bool MailTransfer::ConfirmHeldBack() {
+  if (!pop_.heldBack) return true;
+  FetchedMessage message = std::move(*pop_.heldBack);
+  pop_.heldBack.reset();
+  return StoreFetched(std::move(message));
+}
+
+bool MailTransfer::EndsInStep() {
+  if (assembler_.Buffered() > 0) {
+    EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
+    return false;
+  }
+  return ConfirmHeldBack();
 }
 
 void MailTransfer::FetchPassedOver() {
@@ -368,6 +531,7 @@ void MailTransfer::TellNotStored() {
 }
 
 void MailTransfer::FinishDownloads(bool deleteMessages) {
+  if (!EndsInStep()) return;
   uint64_t s = session_;
   // Nothing leaves the server before it is on disk.
   CommitHeld();
@@ -408,7 +572,7 @@ void MailTransfer::StepPopDele(const std::string& reply) {
   Send(std::string("QUIT") + kEol);
 }
 
-MailTransfer::DispResult MailTransfer::Disp(std::string text) {
+MailTransfer::DispResult MailTransfer::Disp(std::string text, const FetchedMessage& from) {
   try {
     // The body keeps the text's buffer; only the header is copied out.
     std::string header;
@@ -423,8 +587,9 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text) {
     }
     MsgRecord msg = ParseHeaders(header);
     msg.Body = std::move(text);
-    msg.UIDL = pop_.currentUidl;
-    msg.ServerNumber = std::to_string(pop_.currentMsgNumber);
+    msg.UIDL = from.uidl;
+    msg.ServerNumber = std::to_string(from.number);
+    if (!msg.UIDL.empty() && from.listedSize >= 0) msg.ServerSize = std::to_string(from.listedSize);
     std::vector<int64_t> copies;
     if (RunFilters(msg, *this, &copies)) {
       // Moved by a filter, the message lives on in its copies alone: it stays on the
@@ -434,7 +599,7 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text) {
       // every check.
       if (!msg.UIDL.empty() && LeaveOnServer()) DeferDroppedUidl(checkAccount_, msg.UIDL);
       if (copies.empty()) return DispResult::Dropped;
-      for (int64_t t : copies) Hold(t);
+      for (int64_t t : copies) Hold(t, from.number);
       return DispResult::Held;
     }
     // Appended at the end of the mailbox; its number is given when the batch is committed.
@@ -442,7 +607,7 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text) {
     if (DeferredSaveCount() == 0) pop_.hold.Started(clock().MonotonicMs());
     int64_t ticket = SaveMsgDeferred(target, msg);
     if (ticket == 0) return DispResult::Failed;
-    Hold(ticket);
+    Hold(ticket, from.number);
     return DispResult::Held;
   } catch (const AppError& e) {
     LogError("frmMain", "Disp", e);
@@ -466,8 +631,7 @@ void MailTransfer::CommitHeld() {
   TakeCommits();
 }
 
-void MailTransfer::Hold(int64_t ticket) {
-  const int64_t number = pop_.messageIndex + 1;
+void MailTransfer::Hold(int64_t ticket, int64_t number) {
   pop_.heldNumbers[ticket] = number;
   ++pop_.heldTickets[number];
   SetFate(number, Fate::Held);

@@ -49,7 +49,7 @@ void ReplyAssembler::Clear() {
   buf_.clear();
   start_ = scanned_ = 0;
   http_.Reset();
-  httpTaken_ = ended_ = overrun_ = overrunLine_ = skipping_ = false;
+  httpTaken_ = ended_ = overrun_ = overrunLine_ = skipping_ = oversized_ = tookOversized_ = false;
   skippedStatus_.clear();
 }
 
@@ -80,6 +80,8 @@ std::optional<std::string> ReplyAssembler::TakeSkipped() {
   }
   start_ = scanned_ = dot + 4;
   skipping_ = false;
+  tookOversized_ = oversized_;
+  oversized_ = false;
   return std::move(skippedStatus_);
 }
 
@@ -141,10 +143,11 @@ std::optional<std::string_view> ReplyAssembler::FirstLine() const {
 }
 
 std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
+  tookOversized_ = false;
   if (kind == ReplyKind::Http) return TakeHttp();
   if (skipping_ && kind == ReplyKind::Retrieval) return TakeSkipped();
   if ((overrun_ && kind != ReplyKind::Raw) || start_ == buf_.size()) return std::nullopt;
-  overrunLine_ = kind != ReplyKind::Retrieval;
+  overrunLine_ = kind != ReplyKind::Retrieval && kind != ReplyKind::Listing;
   if (kind != scanKind_ || scanned_ < start_) {
     scanKind_ = kind;
     scanned_ = start_;
@@ -170,7 +173,8 @@ std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
       }
       break;
     }
-    case ReplyKind::Retrieval: {
+    case ReplyKind::Retrieval:
+    case ReplyKind::Listing: {
       // The status line is looked for again each time: it is short, or too long.
       const std::string_view head = pending.substr(0, kMaxReplyLine + 2);
       const size_t nl = head.find('\n');
@@ -185,10 +189,12 @@ std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
         break;
       }
       const std::string_view status = std::string_view(buf_).substr(start_, lf + 1 - start_);
-      const size_t bound = RetrDataBound(status);
+      const bool listing = kind == ReplyKind::Listing;
+      const size_t bound = listing ? kRetrUnannounced : RetrDataBound(status);
       // One buffer holds the whole message: room for the size it announces (and a little
       // more for dot-doubling and line ends) is made once, instead of growing by doubling.
-      if (std::optional<double> size = AnnouncedSize(status); size && *size > 0 && *size <= kRetrReserveMax) {
+      if (std::optional<double> size = AnnouncedSize(status);
+          !listing && size && *size > 0 && *size <= kRetrReserveMax) {
         const size_t want = lf + 1 + static_cast<size_t>(*size * 1.03) + 64 * 1024;
         try {
           if (buf_.capacity() < want) buf_.reserve(want);
@@ -202,13 +208,28 @@ std::optional<std::string> ReplyAssembler::Take(ReplyKind kind) {
       size_t dot = buf_.find("\n.\r\n", from);
       if (dot == std::string::npos) {
         scanned_ = std::max(lf, buf_.size() >= 3 ? buf_.size() - 3 : 0);
-        overrun_ = buf_.size() - (lf + 1) > bound;
-        return std::nullopt;
+        if (buf_.size() - (lf + 1) <= bound) return std::nullopt;
+        if (listing) {
+          overrun_ = true;
+          return std::nullopt;
+        }
+        // More than the message announced: the rest is read and dropped, and the
+        // message's status line comes out once its data has ended.
+        skippedStatus_ = std::string(status);
+        start_ = scanned_;
+        skipping_ = oversized_ = true;
+        return TakeSkipped();
       }
       end = dot + 4;
       if (end - (lf + 1) > bound) {
-        overrun_ = true;
-        return std::nullopt;
+        if (listing) {
+          overrun_ = true;
+          return std::nullopt;
+        }
+        std::string line(status);
+        start_ = scanned_ = end;
+        tookOversized_ = true;
+        return line;
       }
       break;
     }

@@ -16,6 +16,8 @@ enum class ReplyKind {
   Retrieval,  // a RETR reply: its status line and, unless it is an error, the data up to
               // the line holding a single "." (an empty message included)
   Smtp,       // an SMTP reply: "ddd-" lines up to the final "ddd " line
+  Listing,    // a multi-line POP3 reply (CAPA, LIST): as Retrieval, but its data is bound
+              // by kRetrUnannounced whatever its status line says
   Raw,        // whatever has arrived, as it is
   Http,       // one HTTP response (web pages): its status line with CR LF, then its body
               // without the framing; one per connection (until Clear). A response that
@@ -59,6 +61,10 @@ class ReplyAssembler {
   // status line, once the data has ended. No bound applies to it.
   void SkipRetrieval();
   bool Skipping() const { return skipping_; }
+  // A retrieval whose data runs past its bound is skipped so by itself: the reply last
+  // taken is the status line of such a one (until the next Take).
+  bool TookOversized() const { return tookOversized_; }
+  bool SkippingOversized() const { return skipping_ && oversized_; }
   void Clear();
   void Release();  // Clear, and give the memory back
   // The connection ended: an Http reply read to the close, or a cut one, can be taken.
@@ -83,6 +89,8 @@ class ReplyAssembler {
   bool overrun_ = false;
   bool overrunLine_ = false;
   bool skipping_ = false;
+  bool oversized_ = false;      // the skip under way is of data past its bound
+  bool tookOversized_ = false;
   std::string skippedStatus_;  // of the retrieval being skipped
 };
 

@@ -26,6 +26,8 @@ inline constexpr const char* kLineTooLong = "Error: the server sent a line that 
 inline constexpr const char* kTooLargeToStore = "Message ";  // + its number
 inline constexpr const char* kTooLargeToStoreTail =
     " is larger than a mailbox can hold (2 GiB); it was skipped and stays on the server.";
+inline constexpr const char* kSentMoreTail =
+    ": the server sent more than it announced; it was skipped and stays on the server.";
 inline constexpr const char* kBadPort = "The port is not a number from 0 to 65535: ";  // + the port
 inline constexpr const char* kPageTooSlow = "The web-mail page did not arrive within 120 seconds";
 inline constexpr const char* kNotStoredSuffix =

@@ -20,6 +20,8 @@ class FakePop3 final : public FakeSocket::Server {
   std::vector<std::string> uidls;       // empty: "uid<number>"
   std::string password = "secret";
   bool refuseUidl = false;
+  bool pipelining = false;              // named in the CAPA answer
+  std::vector<int64_t> listSizes;       // LIST's sizes by message; empty: each message's size
   std::string closeAt;                  // a command (prefix) answered by closing
   std::string silentAt;                 // a command (prefix) never answered
   std::string greeting = "+OK ready\r\n";
@@ -62,6 +64,14 @@ class FakePop3 final : public FakeSocket::Server {
     if (c.rfind("USER ", 0) == 0) return "+OK\r\n";
     if (c.rfind("PASS ", 0) == 0) return c.substr(5) == password ? "+OK logged in\r\n" : "-ERR wrong\r\n";
     if (c == "STAT") return "+OK " + std::to_string(messages.size()) + " 999\r\n";
+    if (c == "CAPA") return std::string("+OK\r\nUSER\r\nUIDL\r\n") + (pipelining ? "PIPELINING\r\n" : "") + ".\r\n";
+    if (c == "LIST") {
+      std::string out = "+OK " + std::to_string(messages.size()) + " messages\r\n";
+      for (size_t i = 0; i < messages.size(); ++i)
+        out += std::to_string(i + 1) + " " +
+               std::to_string(i < listSizes.size() ? listSizes[i] : static_cast<int64_t>(messages[i].size())) + "\r\n";
+      return out + ".\r\n";
+    }
     if (c.rfind("UIDL ", 0) == 0) {
       size_t n = arg();
       if (refuseUidl || n < 1 || n > messages.size()) return "-ERR no\r\n";

@@ -37,7 +37,7 @@ TEST_F(FilterDeliveryTest, ACopyNotMadeKeepsTheMessageInTheCheckedMailbox) {
   MoveFilter(2, "three", "3");  // a move that works
   ASSERT_EQ(mkdir((DataFolder + "krmbx2.dat").c_str(), 0700), 0);
   Dialogue d(Script({{"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK in",
-                      "C: STAT", "S: +OK 3 90"},
+                      "C: CAPA", "S: -ERR", "C: STAT", "S: +OK 3 90", "C: LIST", "S: +OK", "S: ."},
                      {"C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK", "S: Subject: one",
                       "S: ", "S: a", "S: ."},
                      {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2", "S: +OK", "S: Subject: two",

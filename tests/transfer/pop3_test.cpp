@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
 #include "tests/support/transfer_fixture.h"
@@ -23,6 +26,12 @@ std::string AsStored(std::string text) {
 }
 std::string Record(const MsgRecord& r) { return r.Header + "\r\n\r\n" + r.Body; }
 
+std::string Subjects(const std::vector<MsgRecord>& stored) {
+  std::string s;
+  for (const MsgRecord& r : stored) s += r.Subject + "/" + r.UIDL + " ";
+  return s;
+}
+
 class Pop3Test : public TransferTest {
  protected:
   std::string Commands() { return Joined(pop.commands); }
@@ -32,7 +41,7 @@ TEST_F(Pop3Test, ChecksNewMailStoresItExactlyAndDeletesIt) {
   pop.messages = {kPlain, kTricky, kEmptyBody};
   Check();
   EXPECT_EQ(Commands(),
-            "USER ann|PASS secret|STAT|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|DELE 1|DELE 2|"
+            "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|DELE 1|DELE 2|"
             "DELE 3|QUIT|");
   EXPECT_EQ(socket.RemoteHost(), "pop.test");
   EXPECT_EQ(socket.RemotePort(), 110);
@@ -66,66 +75,95 @@ TEST_F(Pop3Test, ChecksNewMailStoresItExactlyAndDeletesIt) {
 
 // The login every check of account "ann" begins with.
 const std::vector<std::string> kLogin = {
-    "S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK logged in", "C: STAT"};
+    "S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK logged in",
+    "C: CAPA", "S: +OK", "S: UIDL", "S: .", "C: STAT"};
 
 // The server's bytes cut at every position, one byte at a time and at random: the check
 // does exactly the same.
 TEST_F(Pop3Test, RepliesCutAnywhereGiveTheSameCheck) {
-  Dialogue d(Script({kLogin, {
-      "S: +OK 2 999",
-      "C: UIDL 1", "S: +OK 1 uid1",
-      "C: RETR 1", "S: +OK 67 octets",  // kTricky, its dots doubled
-                   "S: Subject: two", "S: ", "S: -ERR not a reply", "S: ..", "S: ...two dots",
-                   "S: ..", "S: last line", "S: ", "S: ", "S: .",
-      "C: UIDL 2", "S: +OK 2 uid2",
-      "C: RETR 2", "S: +OK 16 octets", "S: Subject: three", "S: .",
-      "C: DELE 1", "S: +OK deleted",
-      "C: DELE 2", "S: +OK deleted",
-      "C: QUIT", "S: +OK bye"}}));
-  Check(d);
-  const size_t total = socket.serverOffset;
-  auto stored = Stored(1);
-  ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(Record(stored[0]), AsStored(kTricky));
-  EXPECT_EQ(Record(stored[1]), "Subject: three\r\n\r\n");
-
-  auto again = [&](const char* how, size_t cut) {
-    if (HasFailure()) return;  // one broken cut tells enough
-    DataFolder = MakeTempDir("cut") + "/";
-    view.statuses.clear();
+  for (bool pipelining : {false, true}) {
+    SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
+    DataFolder = MakeTempDir("whole") + "/";
     socket.cuts.clear();
     socket.byteByByte = false;
     socket.randomCuts = nullptr;
-    SequenceRandom rnd(cut);
-    if (std::string(how) == "at") socket.cuts = {cut};
-    if (std::string(how) == "pair") socket.cuts = {cut, cut + 1, cut + 7};
-    if (std::string(how) == "bytes") socket.byteByByte = true;
-    if (std::string(how) == "random") socket.randomCuts = &rnd;
-    d.Rewind();
+    std::vector<std::string> login = kLogin;
+    if (pipelining) login.insert(login.end() - 2, "S: PIPELINING");
+    Dialogue d(Script({login, {
+        "S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 67", "S: 2 16", "S: .",
+        "C: UIDL 1", "S: +OK 1 uid1",
+        "C: RETR 1", "S: +OK 67 octets",  // kTricky, its dots doubled
+                     "S: Subject: two", "S: ", "S: -ERR not a reply", "S: ..", "S: ...two dots",
+                     "S: ..", "S: last line", "S: ", "S: ", "S: .",
+        "C: UIDL 2", "S: +OK 2 uid2",
+        "C: RETR 2", "S: +OK 16 octets", "S: Subject: three", "S: .",
+        "C: DELE 1", "S: +OK deleted",
+        "C: DELE 2", "S: +OK deleted",
+        "C: QUIT", "S: +OK bye"}}));
     Check(d);
-    auto got = Stored(1);
-    ASSERT_EQ(got.size(), 2u) << how << " " << cut;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Record(got[i]), Record(stored[i])) << how << cut;
-    EXPECT_EQ(view.Status(), "Task Completed") << how << " " << cut;
-  };
-  for (size_t cut = 1; cut < total; ++cut) again("at", cut);
-  for (size_t cut = 1; cut < total; cut += 5) again("pair", cut);
-  again("bytes", 0);
-  for (size_t seed = 1; seed < 20; ++seed) again("random", seed);
+    const size_t total = socket.serverOffset;
+    auto stored = Stored(1);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(Record(stored[0]), AsStored(kTricky));
+    EXPECT_EQ(Record(stored[1]), "Subject: three\r\n\r\n");
+
+    auto again = [&](const char* how, size_t cut) {
+      if (HasFailure()) return;  // one broken cut tells enough
+      DataFolder = MakeTempDir("cut") + "/";
+      view.statuses.clear();
+      socket.cuts.clear();
+      socket.byteByByte = false;
+      socket.randomCuts = nullptr;
+      SequenceRandom rnd(cut);
+      if (std::string(how) == "at") socket.cuts = {cut};
+      if (std::string(how) == "pair") socket.cuts = {cut, cut + 1, cut + 7};
+      if (std::string(how) == "bytes") socket.byteByByte = true;
+      if (std::string(how) == "random") socket.randomCuts = &rnd;
+      d.Rewind();
+      Check(d);
+      auto got = Stored(1);
+      ASSERT_EQ(got.size(), 2u) << how << " " << cut;
+      for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Record(got[i]), Record(stored[i])) << how << cut;
+      EXPECT_EQ(view.Status(), "Task Completed") << how << " " << cut;
+    };
+    for (size_t cut = 1; cut < total; ++cut) again("at", cut);
+    for (size_t cut = 1; cut < total; cut += 5) again("pair", cut);
+    again("bytes", 0);
+    for (size_t seed = 1; seed < 20; ++seed) again("random", seed);
+  }
 }
 
-TEST_F(Pop3Test, SeveralRepliesInOnePiece) {
+// Replies that come before their commands were sent: without PIPELINING in the CAPA
+// answer one command is answered at a time, so the greeting with the rest behind it is
+// out of step and nothing is sent; with it, commands go out together.
+TEST_F(Pop3Test, CommandsGoOutTogetherOnlyWhenTheServerPipelines) {
   socket.server = nullptr;
   transfer->cmdCheckMail_Click();
   socket.Pump();
   socket.ServerSends("+OK hi\r\n+OK\r\n+OK\r\n+OK 1 10\r\n+OK 1 u1\r\n+OK 9 octets\r\nSubject: x\r\n.\r\n"
                      "+OK\r\n+OK bye\r\n");
   socket.Pump();
-  EXPECT_EQ(socket.sent,
-            "USER ann\r\nPASS secret\r\nSTAT\r\nUIDL 1\r\nRETR 1\r\nDELE 1\r\nQUIT\r\n");
-  ASSERT_EQ(GetTocLength(1), 1);
-  EXPECT_EQ(Stored(1)[0].Subject, "x");
-  EXPECT_EQ(view.Status(), "Task Completed");
+  EXPECT_EQ(socket.sent, "");
+  EXPECT_EQ(Joined(prompter.Texts()), "Error: Server said +OK\r\n|");
+  EXPECT_EQ(GetTocLength(1), 0);
+  EXPECT_EQ(view.caption, "&Check Mail");
+
+  for (bool pipelining : {false, true}) {
+    SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
+    DataFolder = MakeTempDir("pipe") + "/";
+    pop = FakePop3();
+    pop.pipelining = pipelining;
+    pop.messages = {kPlain, kTricky, kEmptyBody};
+    Check();
+    EXPECT_EQ(Commands(),
+              "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|DELE 1|DELE 2|"
+              "DELE 3|QUIT|");
+    size_t most = 0;
+    for (const std::string& one : socket.sends) most = std::max<size_t>(most, std::count(one.begin(), one.end(), '\n'));
+    EXPECT_EQ(most > 1, pipelining);
+    EXPECT_EQ(Subjects(Stored(1)), "one/uid1 two/uid2 three/uid3 ");
+    EXPECT_EQ(view.Status(), "Task Completed");
+  }
 }
 
 struct KnownCase {
@@ -139,12 +177,12 @@ struct KnownCase {
 TEST_F(Pop3Test, DuplicatesLeaveOnServerAndTheEnd) {
   const KnownCase cases[] = {
       {"first two stored", {1, 2}, false,
-       "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|UIDL 3|RETR 3|DELE 1|DELE 2|DELE 3|QUIT|", true},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|DELE 1|DELE 2|DELE 3|QUIT|", true},
       {"first two stored, left on server", {1, 2}, true,
-       "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|UIDL 3|RETR 3|QUIT|", true},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|QUIT|", true},
       {"only the first new", {2, 3}, false,
-       "USER ann|PASS secret|STAT|UIDL 1|RETR 1|UIDL 2|UIDL 3|QUIT|", false},
-      {"all stored", {1, 2, 3}, false, "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|UIDL 3|QUIT|", false},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|UIDL 3|QUIT|", false},
+      {"all stored", {1, 2, 3}, false, "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|QUIT|", false},
   };
   for (const KnownCase& c : cases) {
     DataFolder = MakeTempDir("known") + "/";
@@ -181,7 +219,7 @@ TEST_F(Pop3Test, EmptyServerAndRefusedIds) {
   EXPECT_EQ(GetTocLength(1), 4);
   for (auto& r : Stored(1)) EXPECT_EQ(r.UIDL, "");
   EXPECT_TRUE(sound.played.empty());
-  EXPECT_EQ(Joined(pop.commands).rfind("USER ann|PASS secret|STAT|UIDL 1|RETR 1|UIDL 2|RETR 2|DELE 1|", 0), 0u);
+  EXPECT_EQ(Joined(pop.commands).rfind("USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|DELE 1|", 0), 0u);
 }
 
 TEST_F(Pop3Test, LeftOnServerASecondCheckFetchesNothingNew) {
@@ -191,7 +229,7 @@ TEST_F(Pop3Test, LeftOnServerASecondCheckFetchesNothingNew) {
   Check();
   pop.commands.clear();
   Check();
-  EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|QUIT|");
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|QUIT|");
   EXPECT_EQ(GetTocLength(1), 2);
 }
 
@@ -212,11 +250,6 @@ TEST_F(Pop3Test, ThreeHundredMessages) {
 // The server's reply to RETR of a message whose subject is `subject`.
 std::vector<std::string> RetrOf(const std::string& subject) {
   return {"S: +OK 30 octets", "S: Subject: " + subject, "S: ", "S: hello", "S: ."};
-}
-std::string Subjects(const std::vector<MsgRecord>& stored) {
-  std::string s;
-  for (const MsgRecord& r : stored) s += r.Subject + "/" + r.UIDL + " ";
-  return s;
 }
 
 // A server that gives one id to two messages: neither is taken for stored unless earlier
@@ -246,24 +279,24 @@ TEST_F(Pop3Test, AnIdGivenTwiceIsNoProofThatEitherIsStored) {
   };
   const Case cases[] = {
       {"nothing known", {}, false,
-       Script({{"S: +OK 4 999"}, uidl1, retr1, uidl2, retr2, uidl3, retr3, uidl4, retr4, dele({1, 2, 3, 4}), quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, retr2, uidl3, retr3, uidl4, retr4, dele({1, 2, 3, 4}), quit}),
        "one/u1 two/same three/same four/u4 "},
       {"nothing known, the last is the second", {}, false,
-       Script({{"S: +OK 3 999"}, uidl1, retr1, uidl2, retr2, uidl3, retr3, dele({1, 2, 3}), quit}),
+       Script({{"S: +OK 3 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, retr2, uidl3, retr3, dele({1, 2, 3}), quit}),
        "one/u1 two/same three/same "},
       // Message 2 was passed over before its id came again: it is fetched at the end.
       {"stored once before", {"same"}, false,
-       Script({{"S: +OK 4 999"}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, dele({1, 2, 3, 4}), quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, dele({1, 2, 3, 4}), quit}),
        "one/u1 three/same four/u4 two/same "},
       {"stored once before, the last is the second", {"same"}, false,
-       Script({{"S: +OK 3 999"}, uidl1, retr1, uidl2, uidl3, retr3, retr2, dele({1, 2, 3}), quit}),
+       Script({{"S: +OK 3 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, retr2, dele({1, 2, 3}), quit}),
        "one/u1 three/same two/same "},
       {"stored once before, left on the server", {"same"}, true,
-       Script({{"S: +OK 4 999"}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, quit}),
        "one/u1 three/same four/u4 two/same "},
       // Stored as often as listed: nothing is fetched again, and neither message leaves.
       {"stored twice before", {"same", "same"}, false,
-       Script({{"S: +OK 4 999"}, uidl1, retr1, uidl2, uidl3, uidl4, retr4, dele({1, 4}), quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, uidl4, retr4, dele({1, 4}), quit}),
        "one/u1 four/u4 "},
   };
   for (const Case& c : cases) {
@@ -299,7 +332,7 @@ TEST_F(Pop3Test, AnIdGivenTwiceLeftOnTheServerIsFetchedOnce) {
   pop.uidls = {"u1", "same", "same", "u4", "junk", "junk"};
   Check();
   EXPECT_EQ(Commands(),
-            "USER ann|PASS secret|STAT|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|UIDL 4|RETR 4|"
+            "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|UIDL 4|RETR 4|"
             "UIDL 5|RETR 5|UIDL 6|RETR 6|QUIT|");
   EXPECT_EQ(Subjects(Stored(1)), "one/u1 two/same one/u4 ");
   std::string dropped;
@@ -308,7 +341,7 @@ TEST_F(Pop3Test, AnIdGivenTwiceLeftOnTheServerIsFetchedOnce) {
   for (int again = 0; again < 2; ++again) {
     pop.commands.clear();
     Check();
-    EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|UIDL 3|UIDL 4|UIDL 5|UIDL 6|QUIT|");
+    EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|UIDL 4|UIDL 5|UIDL 6|QUIT|");
   }
   EXPECT_EQ(GetTocLength(1), 3);
   ASSERT_TRUE(ReadWholeFile(DroppedUidlFilePath(1), dropped));
@@ -323,6 +356,7 @@ TEST_F(Pop3Test, SizeQuestionWhileFetchingAhead) {
   for (MsgResult answer : {MsgResult::Cancel, MsgResult::Ok}) {
     DataFolder = MakeTempDir("ahead") + "/";
     pop = FakePop3();
+    pop.pipelining = true;
     pop.messages = {kPlain, large, kPlain};
     prompter.shown.clear();
     prompter.msgAnswers.assign({answer});
@@ -338,7 +372,7 @@ TEST_F(Pop3Test, SizeQuestionWhileFetchingAhead) {
 // A server that closes the connection at any point ends the check, never silently
 // before its work is done; nothing is deleted without QUIT.
 TEST_F(Pop3Test, ServerClosingAtEachStep) {
-  for (const char* at : {"greeting", "USER", "PASS", "STAT", "UIDL 2", "RETR 2", "DELE 1", "QUIT"}) {
+  for (const char* at : {"greeting", "USER", "PASS", "CAPA", "STAT", "LIST", "UIDL 2", "RETR 2", "DELE 1", "QUIT"}) {
     DataFolder = MakeTempDir("close") + "/";
     pop = FakePop3();
     pop.messages = {kPlain, kPlain};
@@ -357,7 +391,7 @@ TEST_F(Pop3Test, ServerClosingAtEachStep) {
 }
 
 TEST_F(Pop3Test, ServerThatNeverAnswersEndsWithAnErrorStatus) {
-  Dialogue silent(Script({kLogin, {"S: +OK 1 99", "C: UIDL 1", "S: +OK 1 uid1", "C: RETR 1"}}));
+  Dialogue silent(Script({kLogin, {"S: +OK 1 99", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 uid1", "C: RETR 1"}}));
   Check(silent);
   EXPECT_EQ(view.caption, "&Cancel");
   clock_->AdvanceMs(119'000);
@@ -415,7 +449,7 @@ TEST_F(Pop3Test, SizeQuestion) {
     EXPECT_EQ(GetTocLength(1), c.stored) << c.max;
     EXPECT_EQ(Joined(prompter.Texts()), c.box) << c.max;
     if (c.stored == 0) {
-      EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|UIDL 1|RETR 1|");
+      EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|");
     }
     EXPECT_EQ(view.caption, "&Check Mail");
   }
@@ -428,24 +462,21 @@ TEST_F(Pop3Test, SizeQuestion) {
   EXPECT_TRUE(prompter.shown.empty());
 }
 
-// A server that sends more than a reply may hold: the check ends with an error at once,
-// nothing of that reply is stored, and without QUIT nothing leaves the server. A line too
-// long is told as such, not as more data than announced.
+// A server that sends a line longer than a reply may hold: the check ends with an error
+// at once, nothing of that reply is stored, and without QUIT nothing leaves the server.
 TEST_F(Pop3Test, RepliesPastTheirBoundEndTheCheck) {
-  const std::vector<std::string> endless = {"S: +OK 10 octets", "S: " + std::string(20 + kRetrSlack, 'x')};
   struct Case {
     const char* name;
     std::vector<std::string> dialogue;
     int stored;
     const char* text;
   };
-  const std::vector<std::string> toRetr2 = Script({kLogin, {"S: +OK 2 999", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1"},
+  const std::vector<std::string> toRetr2 = Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1"},
                                                    RetrOf("one"), {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}});
   const Case cases[] = {
       {"greeting", {"S: +OK " + std::string(kMaxReplyLine, 'x')}, 0, txt::kLineTooLong},
       {"STAT reply", Script({kLogin, {"S: +OK 2 " + std::string(kMaxReplyLine, '9')}}), 0, txt::kLineTooLong},
       {"RETR status line", Script({toRetr2, {"S: +OK 10 " + std::string(kMaxReplyLine, 'x')}}), 1, txt::kLineTooLong},
-      {"message data", Script({toRetr2, endless}), 1, txt::kServerSentMore},
   };
   for (const Case& c : cases) {
     for (bool byteByByte : {false, true}) {
@@ -464,33 +495,139 @@ TEST_F(Pop3Test, RepliesPastTheirBoundEndTheCheck) {
   }
 }
 
+// A message that sends far more than it announced is read to its end and dropped: it
+// stays on the server, its number is told once, and the next messages are fetched.
+TEST_F(Pop3Test, AMessageSendingMoreThanAnnouncedIsPassedOver) {
+  for (bool byteByByte : {false, true}) {
+    SCOPED_TRACE(byteByByte ? "byte by byte" : "whole");
+    DataFolder = MakeTempDir("more") + "/";
+    prompter.shown.clear();
+    socket.byteByByte = byteByByte;
+    Dialogue d(Script({kLogin,
+                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 10", "S: 2 30", "S: .", "C: UIDL 1", "S: +OK 1 u1",
+                        "C: RETR 1", "S: +OK 10 octets", "S: Subject: liar", "S: ",
+                        "S: " + std::string(20 + kRetrSlack, 'x'), "S: " + std::string(5000, 'y'), "S: .",
+                        "C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"},
+                       RetrOf("two"), {"C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
+    Check(d);
+    EXPECT_EQ(Subjects(Stored(1)), "two/u2 ");
+    EXPECT_EQ(Joined(prompter.Texts()), "Message 1" + std::string(txt::kSentMoreTail) + "|");
+    EXPECT_EQ(view.Status(), "Task Completed");
+  }
+}
+
+// A reply that lacks its data, or one with lines of its own, while commands are out
+// together: framed by the next lone dot, it takes in the replies behind it. Held back until
+// the reply after it is in step, it never becomes a stored message; the check ends out of
+// step before any DELE, and the next honest check stores every message once.
+TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
+  const std::vector<std::string> capaPipelining = {"C: CAPA", "S: +OK", "S: PIPELINING", "S: ."};
+  auto login = [&](bool pipelining) {
+    return Script({{"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK logged in"},
+                   pipelining ? capaPipelining : std::vector<std::string>{"C: CAPA", "S: -ERR"},
+                   {"C: STAT", "S: +OK 4 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: 3 30", "S: 4 30",
+                    "S: .", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1"},
+                   RetrOf("one")});
+  };
+  struct Case {
+    const char* name;
+    bool pipelining;
+    std::vector<std::string> rest;  // after message 1
+    std::vector<std::string> told;  // the first line shown, whole and byte by byte
+  };
+  const Case cases[] = {
+      // RETR 2 answered by a bare status line: framed up to message 3's end.
+      {"RETR without data", true,
+       Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK 30 octets", "C: UIDL 3", "S: +OK 3 id3",
+                "C: RETR 3"},
+               RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"}, RetrOf("four")}),
+       {"+OK 4 id4\r\n", "+OK 4 id4\r\n"}},
+      {"RETR with a bare +OK", true,
+       Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK", "C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"},
+               RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"}, RetrOf("four")}),
+       {"+OK 4 id4\r\n", "+OK 4 id4\r\n"}},
+      // A UIDL reply with lines of its own: they frame as an empty message 2.
+      {"UIDL with extra lines", true,
+       Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 3 id3", "S: .", "C: RETR 2"}, RetrOf("two"),
+               {"C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"}, RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"},
+               RetrOf("four")}),
+       {"+OK 3 id3\r\n", "+OK 3 id3\r\n"}},
+      // One command at a time: the extra lines come before RETR 2 is sent (whole), or as
+      // its reply, whose data is empty (byte by byte).
+      {"UIDL with extra lines, one at a time", false,
+       Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 3 id3", "S: .", "C: RETR 2"}}),
+       {"+OK 3 id3\r\n", "+OK 3 id3\r\n"}},
+      {"RETR without data, one at a time", false,
+       Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK 30 octets", "S: <close>"}}), {"", ""}},
+  };
+  for (const Case& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (byteByByte ? " byte by byte" : ""));
+      DataFolder = MakeTempDir("cut") + "/";
+      prompter.shown.clear();
+      socket.byteByByte = byteByByte;
+      Dialogue d(Script({login(c.pipelining), c.rest}));
+      socket.server = &d;
+      transfer->cmdCheckMail_Click();
+      socket.Pump();
+      const std::string told = c.told[byteByByte ? 1 : 0];
+      EXPECT_EQ(Joined(prompter.Texts()), told.empty() ? "" : "Error: Server said " + told + "|");
+      EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
+      EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
+      EXPECT_EQ(view.caption, "&Check Mail");
+      EXPECT_EQ(Subjects(Stored(1)), "one/id1 ");
+
+      // Nothing of that check stands for message 2: the honest server's next check stores it.
+      socket.byteByByte = false;
+      pop = FakePop3();
+      pop.pipelining = c.pipelining;
+      pop.messages = {"Subject: one\r\n\r\nhello\r\n", "Subject: two\r\n\r\nhello\r\n",
+                      "Subject: three\r\n\r\nhello\r\n", "Subject: four\r\n\r\nhello\r\n"};
+      pop.uidls = {"id1", "id2", "id3", "id4"};
+      pop.listSizes = {30, 30, 30, 30};
+      Check();
+      EXPECT_EQ(Subjects(Stored(1)), "one/id1 two/id2 three/id3 four/id4 ");
+      EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2, 3, 4}));
+    }
+  }
+}
+
 // A reply that does not answer the command it follows throws every later reply out of
 // step: the check ends with the server's text at once, stores nothing of that reply, and
 // sends no DELE or QUIT, so the server deletes nothing.
 TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
-  const std::vector<std::string> one = {"S: +OK 1 999", "C: UIDL 1"};
+  const std::vector<std::string> one = {"S: +OK 1 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1"};
   struct Case {
     const char* name;
     std::vector<std::string> dialogue;
-    const char* told;  // the reply shown after "Error: Server said "
-    int stored;
+    // The reply shown after "Error: Server said " and the messages stored, when the
+    // server's bytes come whole and byte by byte: one command at a time, bytes before the
+    // next command are out of step at once.
+    std::vector<std::string> told;
+    std::vector<int> stored;
   };
   const Case cases[] = {
-      {"a listing for UIDL 1", Script({kLogin, {"S: +OK 3 999", "C: UIDL 1", "S: +OK", "S: 1 id1", "S: 2 id2",
-                                                "S: 3 id3", "S: ."}}), "+OK\r\n", 0},
-      {"no number", Script({kLogin, one, {"S: +OK id1"}}), "+OK id1\r\n", 0},
-      {"no id", Script({kLogin, one, {"S: +OK 1 "}}), "+OK 1 \r\n", 0},
-      {"the wrong number", Script({kLogin, one, {"S: +OK 2 id2"}}), "+OK 2 id2\r\n", 0},
+      {"a listing for UIDL 1", Script({kLogin, {"S: +OK 3 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK", "S: 1 id1", "S: 2 id2",
+                                                "S: 3 id3", "S: ."}}), {"1 id1\r\n", "+OK\r\n"}, {0, 0}},
+      {"no number", Script({kLogin, one, {"S: +OK id1"}}), {"+OK id1\r\n", "+OK id1\r\n"}, {0, 0}},
+      {"no id", Script({kLogin, one, {"S: +OK 1 "}}), {"+OK 1 \r\n", "+OK 1 \r\n"}, {0, 0}},
+      {"the wrong number", Script({kLogin, one, {"S: +OK 2 id2"}}), {"+OK 2 id2\r\n", "+OK 2 id2\r\n"}, {0, 0}},
       {"RETR answered by a listing line",
-       Script({kLogin, one, {"S: +OK 1 id1", "C: RETR 1", "S: 1 id1", "S: ."}}), "1 id1\r\n", 0},
+       Script({kLogin, one, {"S: +OK 1 id1", "C: RETR 1", "S: 1 id1", "S: ."}}), {"1 id1\r\n", "1 id1\r\n"}, {0, 0}},
       // A message cut short by a bare dot line: what followed it forges the next UIDL
       // reply, and the next RETR's status line gives it away.
       {"a forged UIDL reply after a message's early end",
-       Script({kLogin, {"S: +OK 2 999", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1", "S: +OK 60 octets",
+       Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1", "S: +OK 60 octets",
                         "S: Subject: one", "S: ", "S: first half", "S: .", "S: +OK 2 id2", "S: second half",
                         "S: .", "C: UIDL 2", "S: +OK 2 id2", "C: RETR 2"},
                RetrOf("two")}),
-       "second half\r\n", 1},
+       {"+OK 2 id2\r\n", "second half\r\n"}, {0, 1}},
+      // With the sizes listed, the message cut short gives itself away.
+      {"a message's early end, sizes listed",
+       Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 60", "S: 2 30", "S: .", "C: UIDL 1",
+                        "S: +OK 1 id1", "C: RETR 1", "S: +OK 60 octets", "S: Subject: one", "S: ", "S: first half",
+                        "S: .", "S: +OK 2 id2", "S: second half", "S: ."}}),
+       {"+OK 2 id2\r\n", "+OK 60 octets\r\n"}, {0, 0}},
   };
   for (const Case& c : cases) {
     for (bool byteByByte : {false, true}) {
@@ -499,9 +636,11 @@ TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
       prompter.shown.clear();
       socket.byteByByte = byteByByte;
       Dialogue d(c.dialogue);
-      Check(d);
-      EXPECT_EQ(Joined(prompter.Texts()), std::string("Error: Server said ") + c.told + "|");
-      EXPECT_EQ(GetTocLength(1), c.stored);
+      socket.server = &d;
+      transfer->cmdCheckMail_Click();
+      socket.Pump();
+      EXPECT_EQ(Joined(prompter.Texts()), "Error: Server said " + c.told[byteByByte] + "|");
+      EXPECT_EQ(GetTocLength(1), c.stored[byteByByte]);
       EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
       EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
       EXPECT_EQ(view.caption, "&Check Mail");
@@ -522,8 +661,8 @@ TEST_F(Pop3Test, AnIdWhoseMessageTheServerDeletedIsNoProofForALaterOne) {
     Check();
     return Joined(pop.commands);
   };
-  const std::string fetched = "USER ann|PASS secret|STAT|UIDL 1|RETR 1|DELE 1|QUIT|";
-  const std::string passedOver = "USER ann|PASS secret|STAT|UIDL 1|QUIT|";
+  const std::string fetched = "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|DELE 1|QUIT|";
+  const std::string passedOver = "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|QUIT|";
   EXPECT_EQ(checkWith("first"), fetched);
   EXPECT_EQ(checkWith("sent again"), fetched);
   // No answer to QUIT: the server may still hold it, and it is not fetched again.
@@ -541,8 +680,80 @@ TEST_F(Pop3Test, AnIdWhoseMessageTheServerDeletedIsNoProofForALaterOne) {
   // Left on the server, nothing is deleted, and a stored id stays its message's proof.
   DataFolder = MakeTempDir("leave") + "/";
   WriteSetting("Opt", "00000001");
-  EXPECT_EQ(checkWith("kept"), "USER ann|PASS secret|STAT|UIDL 1|RETR 1|QUIT|");
+  EXPECT_EQ(checkWith("kept"), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|QUIT|");
   EXPECT_EQ(checkWith("kept"), passedOver);
+}
+
+// The record of confirmed deletions is not all that stands between a reused id and a
+// message deleted unfetched: the size the server gave is kept beside each stored id, and a
+// listing that gives the id with another size is new mail, whatever became of the record.
+TEST_F(Pop3Test, AReusedIdWithAnotherSizeIsFetchedWhateverTheRecordOfDeletions) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> damage;
+    const char* closeAt;  // of the first check
+    bool told;            // a failed read of the record is told
+  };
+  const Case cases[] = {
+      {"record deleted", [](const std::string& path) { RemoveFile(path); }, "", false},
+      {"record of garbage", [](const std::string& path) { WriteFileAtomic(path, "\x01\x02 zz\r\n\xff\xfe\r\n"); }, "",
+       false},
+      {"record of 10 MB junk", [](const std::string& path) { WriteFileAtomic(path, std::string(10 << 20, 'j')); }, "",
+       false},
+      {"record a directory",
+       [](const std::string& path) {
+         RemoveFile(path);
+         mkdir(path.c_str(), 0700);
+       },
+       "", true},
+      {"QUIT committed, no answer", [](const std::string&) {}, "QUIT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder = MakeTempDir("gone") + "/";
+    prompter.shown.clear();
+    pop = FakePop3();
+    pop.messages = {"Subject: first\r\n\r\nx\r\n"};
+    pop.uidls = {"u1"};
+    pop.closeAt = c.closeAt;
+    Check();
+    c.damage(GoneUidlFilePath(1));
+    pop = FakePop3();
+    pop.messages = {"Subject: a later one\r\n\r\nanother text\r\n"};
+    pop.uidls = {"u1"};
+    Check();
+    EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|DELE 1|QUIT|");
+    EXPECT_EQ(Subjects(Stored(1)), "first/u1 a later one/u1 ");
+    const std::string boxes = Joined(prompter.Texts());
+    EXPECT_EQ(boxes.find("Cannot read " + GoneUidlFilePath(1)) != std::string::npos, c.told) << boxes;
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '|'), c.told ? 2 : 0) << boxes;  // the write fails too
+  }
+  // With the size it had, the stored copy stands for it: left on the server, not fetched again.
+  DataFolder = MakeTempDir("same") + "/";
+  WriteSetting("Opt", "00000001");
+  pop = FakePop3();
+  pop.messages = {kPlain};
+  Check();
+  Check();
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|QUIT|USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|QUIT|");
+  EXPECT_EQ(Stored(1).size(), 1u);
+}
+
+// Ids longer than RFC 1939 allows are compared whole: one of 1,000 bytes left on the server
+// is fetched once over three checks, and two that differ only past byte 999 stay two.
+TEST_F(Pop3Test, LongIdsAreComparedWhole) {
+  WriteSetting("Opt", "00000001");
+  const std::string id(1000, 'u');
+  pop.messages = {kPlain, kTricky, kEmptyBody};
+  pop.uidls = {id, id + "a", id + "b"};
+  for (int i = 0; i < 3; ++i) Check();
+  EXPECT_EQ(Subjects(Stored(1)).find("/u"), std::string::npos);  // kept by its digest
+  ASSERT_EQ(Stored(1).size(), 3u);
+  EXPECT_EQ(Stored(1)[0].Subject, "one");
+  EXPECT_EQ(Stored(1)[1].Subject, "two");
+  EXPECT_EQ(Stored(1)[2].Subject, "three");
+  EXPECT_NE(Stored(1)[1].UIDL, Stored(1)[2].UIDL);
+  EXPECT_EQ(Commands().find("RETR", Commands().find("QUIT")), std::string::npos);
 }
 
 // Memory runs out while a reply arrives: one box, the check ends without QUIT, and what
@@ -573,7 +784,7 @@ TEST_F(Pop3Test, AMessageTooLargeToStoreIsSkipped) {
     prompter.msgAnswers.assign({MsgResult::Ok});
     socket.byteByByte = byteByByte;
     Dialogue d(Script({kLogin,
-                       {"S: +OK 2 999", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK 3000000000000 octets",
+                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK 3000000000000 octets",
                         "S: Subject: huge", "S: ", "S: " + std::string(100, 'x'), "S: .", "C: UIDL 2",
                         "S: +OK 2 u2", "C: RETR 2"},
                        RetrOf("two"), {"C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
@@ -590,11 +801,11 @@ TEST_F(Pop3Test, AMessageTooLargeToStoreIsSkipped) {
   prompter.msgAnswers.assign({MsgResult::Ok});
   socket.byteByByte = false;
   Dialogue cut(Script({kLogin,
-                       {"S: +OK 1 999", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK 3000000000000 octets",
+                       {"S: +OK 1 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK 3000000000000 octets",
                         "S: Subject: huge", "S: <close>"}}));
   Check(cut);
   prompter.shown.clear();
-  Dialogue next(Script({kLogin, {"S: +OK 1 99", "C: UIDL 1", "S: +OK 1 u9", "C: RETR 1"}, RetrOf("nine"),
+  Dialogue next(Script({kLogin, {"S: +OK 1 99", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 u9", "C: RETR 1"}, RetrOf("nine"),
                         {"C: DELE 1", "S: +OK", "C: QUIT", "S: +OK bye"}}));
   Check(next);
   EXPECT_EQ(Subjects(Stored(1)), "nine/u9 ");
@@ -728,7 +939,7 @@ TEST_F(Pop3Test, FiltersActOnIncomingMail) {
   // The dropped message is remembered and not fetched and filtered again.
   pop.commands.clear();
   Check();
-  EXPECT_EQ(Commands(), "USER ann|PASS secret|STAT|UIDL 1|UIDL 2|QUIT|");
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|QUIT|");
 
   // Deleted from the server when nothing is left there.
   WriteSetting("Opt", "00000000");

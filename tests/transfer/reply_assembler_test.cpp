@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kesrow {
@@ -126,8 +127,6 @@ TEST(ReplyAssemblerTest, RepliesPastTheirBoundAreRefused) {
       {"retrieval status line one past", K::Retrieval, "+OK " + atLine + "\r\n.\r\n", false},
       {"retrieval status line that never ends", K::Retrieval, "+OK " + atLine, false},
       {"retrieval data at the bound", K::Retrieval, status + dataAtBound, true},
-      {"retrieval data one past", K::Retrieval, status + "d" + dataAtBound, false},
-      {"retrieval data that never ends", K::Retrieval, status + std::string(2 * 100 + kRetrSlack + 1, 'd'), false},
       {"error reply to a retrieval at the bound", K::Retrieval, "-ERR " + atLine.substr(5) + "\r\n", true},
       {"error reply to a retrieval one past", K::Retrieval, "-ERR " + atLine.substr(4) + "\r\n", false},
       {"smtp reply of many lines", K::Smtp, smtpLines + "250 end\r\n", false},
@@ -157,6 +156,37 @@ TEST(ReplyAssemblerTest, RepliesPastTheirBoundAreRefused) {
   r.Clear();
   r.Append("+OK\r\n");
   EXPECT_EQ(*r.Take(K::Line), "+OK\r\n");
+}
+
+// Data past a retrieval's bound is read and dropped as it comes, not held: the status
+// line comes out alone once the data ends, and the next reply is whole.
+TEST(ReplyAssemblerTest, RetrievalDataPastItsBoundIsDropped) {
+  using K = ReplyKind;
+  const std::string status = "+OK 100 octets\r\n";
+  const std::string past = std::string(2 * 100 + kRetrSlack + 1, 'd');
+  for (size_t piece : {size_t{0}, size_t{1}, size_t{4093}}) {
+    const std::string stream = status + past + "\r\n.\r\n+OK 2 id2\r\n";
+    const size_t step = piece == 0 ? stream.size() : piece;
+    ReplyAssembler r;
+    std::optional<std::string> got;
+    size_t most = 0;
+    size_t i = 0;
+    for (; i < stream.size() && !got; i += step) {
+      r.Append(std::string_view(stream).substr(i, step));
+      got = r.Take(K::Retrieval);
+      most = std::max(most, r.Buffered());
+    }
+    ASSERT_TRUE(got) << piece;
+    EXPECT_EQ(*got, status) << piece;
+    EXPECT_TRUE(r.TookOversized());
+    EXPECT_FALSE(r.Overrun());
+    if (piece != 0) {
+      EXPECT_LE(most, 2 * 100 + kRetrSlack + status.size() + step);  // never the whole data
+    }
+    if (i < stream.size()) r.Append(std::string_view(stream).substr(i));
+    EXPECT_EQ(r.Take(K::Line).value_or(""), "+OK 2 id2\r\n") << piece;
+    EXPECT_FALSE(r.TookOversized());
+  }
 }
 
 TEST(ReplyAssemblerTest, RetrievalBoundFollowsTheAnnouncedSize) {

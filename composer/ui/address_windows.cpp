@@ -9,8 +9,10 @@ namespace kesrow {
 
 void InstallAddressAndSignatureWindows() {
   SetAddressBookOpener([] {
-    // Its closing steps store its position; the next one loads the file again.
-    if (frmAddressBook* open = forms::IfLoaded<frmAddressBook>()) open->Unload();
+    // Its closing steps store its position; the next one loads the file again. One whose
+    // edits the user keeps is shown as it is.
+    if (frmAddressBook* open = forms::IfLoaded<frmAddressBook>(); open && open->MayDiscard())
+      open->Unload();
     forms::Single<frmAddressBook>().Show();
   });
   SetSignatureEditorOpener([](const std::optional<std::string>& richText) {

@@ -43,6 +43,9 @@ class frmSignature : public forms::Form, public StyledWindow {
 
   // What Edit Signatures does: signature 0 selected, showing `richText`.
   void ShowFirstSignature(const std::string& richText);
+  // True when the text may go: nothing typed since it was loaded or saved, or the user
+  // answered Yes.
+  bool MayDiscard();
 
   // StyledWindow
   void StyleLabelColor(uint32_t color) override;
@@ -57,9 +60,6 @@ class frmSignature : public forms::Form, public StyledWindow {
  private:
   // What the editor shows now counts as what is stored.
   void KeepShown();
-  // True when the text may go: nothing typed since it was loaded or saved, or the user
-  // answered Yes.
-  bool MayDiscard();
   void FillSignatureList();
   // Selects signature k and loads it, without a question (the caller asked already).
   void SelectSignature(int k);

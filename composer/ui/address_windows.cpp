@@ -16,8 +16,10 @@ void InstallAddressAndSignatureWindows() {
     forms::Single<frmAddressBook>().Show();
   });
   SetSignatureEditorOpener([](const std::optional<std::string>& richText) {
+    // An open editor whose typed text the user keeps is shown as it is.
+    const bool open = forms::IsLoaded<frmSignature>();
     frmSignature& editor = forms::Single<frmSignature>();  // its load shows signature 0
-    if (richText) editor.ShowFirstSignature(*richText);
+    if (richText && (!open || editor.MayDiscard())) editor.ShowFirstSignature(*richText);
     editor.Show();
   });
   RegisterStyledWindow(StyledKind::AddressBook,

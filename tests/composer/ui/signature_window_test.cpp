@@ -156,6 +156,15 @@ TEST_F(SignatureWindowTest, EditSignaturesShowsSignatureZeroWithItsName) {
   Press(*w, "Save");
   EXPECT_EQ(ReadSignature(0, SignatureForm::Plain), "Regards");
   EXPECT_EQ(ReadSignature(2, SignatureForm::Plain), "C");
+
+  // Typed text in the open editor is asked about first.
+  w->cboSig.SetListIndex(2);
+  w->Text1.SetText("typed");
+  ExpectAsksBeforeDroppingWork(prompter_, kDiscardSignatureText,
+                               [&] { OpenSignatureEditor(std::string("{\\rtf1 Yours}")); },
+                               [&] { return std::pair{w->cboSig.ListIndex(), w->Text1.Text()}; });
+  EXPECT_EQ(w->cboSig.ListIndex(), 0);
+  EXPECT_EQ(w->Text1.Text(), "Yours");
 }
 
 // The close box asks before changes not saved go: No keeps them, Yes closes. What was loaded

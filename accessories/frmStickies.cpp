@@ -1,6 +1,7 @@
 #include "accessories/frmStickies.h"
 
 #include "platform/core/prompter.h"
+#include "platform/core/typed_work.h"
 #include "platform/forms/pictures.h"
 #include "platform/forms/toolbar_designs.h"
 #include "platform/forms/units.h"
@@ -140,9 +141,8 @@ StickyFile frmStickies::Kept() const {
 }
 
 bool frmStickies::MayDiscard() {
-  if (!ClosingLosesWork(Kept(), {lblTitle.Caption(), txtStick.Text()})) return true;
-  return prompter().MsgBox(kDiscardStickyText, MsgButtons::YesNo, MsgIcon::Question, kAppTitle) ==
-         MsgResult::Yes;
+  return MayDropTypedWork(Kept(), StickyFile{lblTitle.Caption(), txtStick.Text()},
+                          kDiscardStickyText);
 }
 
 void frmStickies::Form_Unload(int&) {

@@ -12,8 +12,6 @@
 
 namespace kesrow {
 
-bool ClosingLosesWork(const StickyFile& kept, const StickyFile& now) { return !(now == kept); }
-
 std::optional<StickyFile> ParseStickyFile(std::string_view bytes) {
   size_t end = bytes.find(kStickyTitleEnd);
   if (end == std::string_view::npos) return std::nullopt;

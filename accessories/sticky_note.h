@@ -25,11 +25,10 @@ struct StickyFile {
 };
 
 // The question a note asks before it closes with text typed since it was made, opened or
-// saved; Yes closes it.
+// saved; Yes closes it. Closing loses work when the title or the body differs from what the
+// note last had from a file (or had when it was made); formatting is not kept by a file, so
+// it does not count.
 inline constexpr const char* kDiscardStickyText = "Discard this note?";
-// Closing loses work when the title or the body differs from what the note last had from a
-// file (or had when it was made); formatting is not kept by a file, so it does not count.
-bool ClosingLosesWork(const StickyFile& kept, const StickyFile& now);
 
 // Splits a file at its first Chr(5); nullopt when there is none (no sticky file). The record's
 // end, one CR LF (or a bare LF where a person edited the file), is not part of the body, so

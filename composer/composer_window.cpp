@@ -11,8 +11,4 @@ std::string WithDroppedRecipients(const std::string& current, const std::string&
   return current.empty() ? dropped : current + ", " + dropped;
 }
 
-bool ClosingLosesWork(const ComposerContent& opened, const ComposerContent& now) {
-  return !(now == opened);
-}
-
 }  // namespace kesrow

@@ -14,6 +14,9 @@ std::string ComposerCaption(const std::string& subject, const std::string& recip
 std::string WithDroppedRecipients(const std::string& current, const std::string& dropped);
 
 // What closing a composer would lose: its recipients, subject, body text and attachments.
+// Closing asks only when the user changed something since the window opened
+// (`MayDropTypedWork`): a reply that was opened and closed untouched loses nothing the user
+// wrote.
 struct ComposerContent {
   std::string to, cc, subject, body;
   std::vector<std::string> attachments;  // as the attachment list shows them
@@ -22,9 +25,5 @@ struct ComposerContent {
 
 // The question a composer asks before it closes with work in it; Yes closes.
 inline constexpr const char* kDiscardMessageText = "Discard this message?";
-
-// Closing asks only when the user changed something since the window opened: a reply that
-// was opened and closed untouched loses nothing the user wrote.
-bool ClosingLosesWork(const ComposerContent& opened, const ComposerContent& now);
 
 }  // namespace kesrow

@@ -6,11 +6,17 @@
 #include <string>
 
 #include "accessories/ui/font_change.h"
+#include "composer/address_book.h"
 #include "platform/forms/common_controls.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 
 namespace kesrow {
+
+// The question the address book asks before edits not saved in its boxes go: at its close,
+// and before another entry or a new one is shown; Yes lets them go, No keeps the edited
+// entry selected with its boxes as they are.
+inline constexpr const char* kDiscardEntryText = "Discard the changes to this entry?";
 
 // Toolbar1's buttons by position (a separator stands at 3); commands go by key.
 enum class AddressBookButton { Delete = 1, New, Save = 4 };
@@ -38,6 +44,11 @@ class frmAddressBook : public forms::Form, public StyledWindow {
   // Entry n into the boxes; entry n from the boxes into the file.
   void ShowEntry(int64_t n);
   void SaveEntry(int64_t n);
+  // What the boxes hold now.
+  AddressEntry EntryInBoxes() const;
+  // True when the boxes may be refilled or closed: no edit since they were filled or saved,
+  // or the user answered Yes.
+  bool MayDiscard();
 
   // StyledWindow
   void StyleLabelColor(uint32_t color) override;
@@ -47,16 +58,22 @@ class frmAddressBook : public forms::Form, public StyledWindow {
 
  protected:
   void Form_Load() override;
+  void Form_QueryUnload(int& cancel, int unloadMode) override;
   void Form_Unload(int& cancel) override;
 
  private:
   void Toolbar1_ButtonClick(forms::ToolbarButton& button);
   void List1_Click();
+  // Selects entry n and shows it, without a question (the caller asked already).
+  void SelectEntry(int n);
   void NewEntry();
   void SaveSelected();
   void DeleteSelected();
 
   forms::ImageList toolbarImages_;
+  AddressEntry kept_;      // the boxes as shown or saved last
+  int shown_ = -1;         // the entry the boxes belong to; -1 for none
+  bool choosing_ = false;  // the list's selection is being set by the window itself
 };
 
 }  // namespace kesrow

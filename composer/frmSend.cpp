@@ -16,6 +16,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
+#include "platform/core/typed_work.h"
 #include "resources/string_ids.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
@@ -138,9 +139,7 @@ void frmSend::Form_QueryUnload(int& cancel, int unloadMode) {
 }
 
 bool frmSend::MayDiscard() {
-  if (!ClosingLosesWork(opened_, Content())) return true;
-  return prompter().MsgBox(kDiscardMessageText, MsgButtons::YesNo, MsgIcon::Question,
-                           kAppTitle) == MsgResult::Yes;
+  return MayDropTypedWork(opened_, Content(), kDiscardMessageText);
 }
 
 void frmSend::Form_Unload(int& cancel) {

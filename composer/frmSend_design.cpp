@@ -128,6 +128,7 @@ frmSend::frmSend()
   mnuQueue.Click = [this] { SendMessage(true); };
   mnuEncrypt.Click = [this] { mnuEncrypt_Click(); };
   mnuAttach.Click = [this] { RunButton("Attach"); };
+  mnuAttach.SetShortcutOverLineBox(true);  // Ctrl+A attaches, in the address boxes too
   mnuSave.Click = [this] { RunButton("Save"); };
   mnuOpen.Click = [this] { RunButton("Open"); };
   mnuRTF.Click = [this] { mnuRTF_Click(); };

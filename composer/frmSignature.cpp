@@ -7,6 +7,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
+#include "platform/core/typed_work.h"
 #include "platform/forms/application.h"
 #include "platform/forms/pictures.h"
 #include "platform/forms/toolbar_designs.h"
@@ -109,31 +110,47 @@ void frmSignature::Form_Load() {
 
 // Only the close box asks: Quit and the session's end close the editor as they always have.
 void frmSignature::Form_QueryUnload(int& cancel, int unloadMode) {
-  if (unloadMode != forms::vbFormControlMenu || Text1.TextRTF() == kept_) return;
-  if (prompter().MsgBox(kDiscardSignatureText, MsgButtons::YesNo, MsgIcon::Question,
-                        kAppTitle) != MsgResult::Yes)
-    cancel = 1;
+  if (unloadMode == forms::vbFormControlMenu && !MayDiscard()) cancel = 1;
 }
 
 void frmSignature::KeepShown() { kept_ = Text1.TextRTF(); }
 
+bool frmSignature::MayDiscard() {
+  return MayDropTypedWork(kept_, Text1.TextRTF(), kDiscardSignatureText);
+}
+
 void frmSignature::FillSignatureList() {
   cboSig.Clear();
+  shown_ = -1;
   for (const std::string& name : SignatureNames()) cboSig.AddItem(name);
-  cboSig.SetListIndex(0);  // loads signature 0
+  SelectSignature(0);
+}
+
+void frmSignature::SelectSignature(int k) {
+  choosing_ = true;
+  SkipIfFails([&] { cboSig.SetListIndex(k); });
+  choosing_ = false;
+  if (cboSig.ListIndex() == k && shown_ != k) cboSig_Click();  // the list held that choice
 }
 
 void frmSignature::ShowFirstSignature(const std::string& richText) {
   // The list names the signature shown, so that Save cannot write signature 0's text over
   // another one.
-  if (cboSig.ListCount() > 0) cboSig.SetListIndex(0);
+  if (cboSig.ListCount() > 0) SelectSignature(0);
   Text1.SetTextRTF(richText);
   KeepShown();
 }
 
 void frmSignature::cboSig_Click() {
   const int k = cboSig.ListIndex();
-  if (k < 0) return;
+  if (k < 0 || k == shown_) return;  // the one shown keeps its text, typed or not
+  if (!choosing_ && shown_ >= 0 && !MayDiscard()) {
+    choosing_ = true;
+    SkipIfFails([&] { cboSig.SetListIndex(shown_); });  // back to the one with the text
+    choosing_ = false;
+    return;
+  }
+  shown_ = k;
   std::optional<std::string> rich;
   SkipIfFails([&] { rich = ReadSignature(k, SignatureForm::Rich); });
   SkipIfFails([&] {
@@ -152,12 +169,13 @@ void frmSignature::cmdAdd_Click() {
     forms::Beep();
     return;
   }
+  if (!MayDiscard()) return;
   std::optional<std::string> name = prompter().InputBox("Name for new signature?");
   if (!name || name->empty()) return;
   WriteSetting("Sig" + std::to_string(n), *name);
   cboSig.AddItem(*name);
   WriteSetting("NSig", n + 1);
-  cboSig.SetListIndex(n);  // no files yet: an empty editor
+  SelectSignature(n);  // no files yet: an empty editor
 }
 
 void frmSignature::cmdRename_Click() {
@@ -166,11 +184,12 @@ void frmSignature::cmdRename_Click() {
     forms::Beep();
     return;
   }
+  if (!MayDiscard()) return;
   std::optional<std::string> name = prompter().InputBox("Rename it to?");
   if (!name || name->empty()) return;
   WriteSetting("Sig" + std::to_string(k), *name);
   FillSignatureList();
-  cboSig.SetListIndex(k);  // its stored text again; edits not saved are gone
+  SelectSignature(k);  // its stored text again, under the new name
 }
 
 void frmSignature::cmdRemove_Click() {
@@ -184,15 +203,12 @@ void frmSignature::cmdRemove_Click() {
     return;
   const int n = cboSig.ListCount();
   SkipIfFails([&] { RemoveSignature(k, n); });
+  shown_ = -1;  // its text goes with it, as the user just agreed
+  choosing_ = true;
   SkipIfFails([&] { cboSig.RemoveItem(k); });
-  SkipIfFails([&] {
-    // The list may already have moved its choice there; the last one is loaded either way.
-    const int last = cboSig.ListCount() - 1;
-    if (cboSig.ListIndex() == last)
-      cboSig_Click();
-    else
-      cboSig.SetListIndex(last);
-  });
+  choosing_ = false;
+  // The list may already have moved its choice there; the last one is loaded either way.
+  SelectSignature(cboSig.ListCount() - 1);
 }
 
 void frmSignature::tlbSig_ButtonClick(forms::ToolbarButton& button) {

@@ -13,7 +13,8 @@
 
 namespace kesrow {
 
-// The question the editor asks before it closes with changes not saved; Yes closes it.
+// The question the editor asks before changes not saved go: at its close box, and before
+// another signature, a new one or a renamed one replaces the text; Yes lets them go.
 inline constexpr const char* kDiscardSignatureText = "Discard the changes to this signature?";
 
 // tlbSig's buttons by position (separators at 4 and 8, a gap at 12); commands go by key.
@@ -42,6 +43,9 @@ class frmSignature : public forms::Form, public StyledWindow {
 
   // What Edit Signatures does: signature 0 selected, showing `richText`.
   void ShowFirstSignature(const std::string& richText);
+  // True when the text may go: nothing typed since it was loaded or saved, or the user
+  // answered Yes.
+  bool MayDiscard();
 
   // StyledWindow
   void StyleLabelColor(uint32_t color) override;
@@ -57,6 +61,8 @@ class frmSignature : public forms::Form, public StyledWindow {
   // What the editor shows now counts as what is stored.
   void KeepShown();
   void FillSignatureList();
+  // Selects signature k and loads it, without a question (the caller asked already).
+  void SelectSignature(int k);
   void cboSig_Click();
   void cmdAdd_Click();
   void cmdRemove_Click();
@@ -70,6 +76,8 @@ class frmSignature : public forms::Form, public StyledWindow {
 
   forms::ImageList toolbarImages_;
   std::string kept_;       // the rich text as loaded or saved last
+  int shown_ = -1;         // the signature whose text the editor holds; -1 for none
+  bool choosing_ = false;  // the list's choice is being set by the editor itself
   uint32_t colour_ = 0;    // what the colour dialog held last (black at first)
   bool following_ = false;  // the formatting controls are being set from the selection
 };

@@ -14,6 +14,7 @@
 #include "mainwin/window_openers.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
+#include "platform/core/typed_work.h"
 #include "platform/forms/pictures.h"
 #include "platform/forms/units.h"
 #include "resources/string_ids.h"
@@ -271,9 +272,8 @@ void frmMain::tlbMain_ButtonClick(forms::ToolbarButton& button) {
 void frmMain::List1_Click() {
   const int n = List1.ListIndex();
   if (n < 0 || ShownAccount == n) return;
-  if (ShownAccount && SwitchingLosesWork(shownBoxes_, BoxesNow()) &&
-      prompter().MsgBox(kDiscardAccountText, MsgButtons::YesNo, MsgIcon::Question, kAppTitle) !=
-          MsgResult::Yes) {
+  if (ShownAccount &&
+      !MayDropTypedWork(SwitchingLosesWork(shownBoxes_, BoxesNow()), kDiscardAccountText)) {
     List1.SetListIndex(*ShownAccount);  // back to the row of the edited account
     return;
   }

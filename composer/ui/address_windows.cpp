@@ -9,13 +9,17 @@ namespace kesrow {
 
 void InstallAddressAndSignatureWindows() {
   SetAddressBookOpener([] {
-    // Its closing steps store its position; the next one loads the file again.
-    if (frmAddressBook* open = forms::IfLoaded<frmAddressBook>()) open->Unload();
+    // Its closing steps store its position; the next one loads the file again. One whose
+    // edits the user keeps is shown as it is.
+    if (frmAddressBook* open = forms::IfLoaded<frmAddressBook>(); open && open->MayDiscard())
+      open->Unload();
     forms::Single<frmAddressBook>().Show();
   });
   SetSignatureEditorOpener([](const std::optional<std::string>& richText) {
+    // An open editor whose typed text the user keeps is shown as it is.
+    const bool open = forms::IsLoaded<frmSignature>();
     frmSignature& editor = forms::Single<frmSignature>();  // its load shows signature 0
-    if (richText) editor.ShowFirstSignature(*richText);
+    if (richText && (!open || editor.MayDiscard())) editor.ShowFirstSignature(*richText);
     editor.Show();
   });
   RegisterStyledWindow(StyledKind::AddressBook,

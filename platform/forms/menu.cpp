@@ -26,10 +26,19 @@ bool EditsText(QObject* o) {
          qobject_cast<QTextEdit*>(o);
 }
 
+// The editing keys every single-line box on the desktop answers, whatever a menu says.
+bool LineBoxKey(QObject* o, const QKeyEvent& key) {
+  if (!qobject_cast<QLineEdit*>(o)) return false;
+  for (QKeySequence::StandardKey k : {QKeySequence::SelectAll, QKeySequence::Copy,
+                                      QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo})
+    if (key.matches(k)) return true;
+  return false;
+}
+
 // Before a key becomes a shortcut, the focused widget is asked whether it wants the key.
 // Qt's text boxes claim some keys for editing (Ctrl+A, Ctrl+Y, Ctrl+K, ...); a menu item's
 // key wins over them, as the menus promise, except for the items that leave their keys to
-// text (a text box then answers yes).
+// text and for a single-line box's own editing keys (a text box then answers yes).
 class TextKeyFilter final : public QObject {
  public:
   explicit TextKeyFilter(QObject* parent) : QObject(parent) {}
@@ -44,7 +53,8 @@ class TextKeyFilter final : public QObject {
     for (Menu* m : items) {
       if (m->Parent().Window() != window || m->Shortcut().empty() || !m->Enabled()) continue;
       if (!m->Action() || m->Action()->shortcut() != typed) continue;
-      if (m->ShortcutOutsideText()) e->accept();
+      if (m->ShortcutOutsideText() || (LineBoxKey(o, *key) && !m->ShortcutOverLineBox()))
+        e->accept();
       // Not accepted: the key goes on to the item's shortcut.
       return true;
     }
@@ -168,6 +178,8 @@ void Menu::SetShortcut(const std::string& keys) {
 }
 
 void Menu::SetShortcutOutsideText(bool on) { outsideText_ = on; }
+
+void Menu::SetShortcutOverLineBox(bool on) { overLineBox_ = on; }
 
 void Menu::RegisterKey() {
   const bool keyed = !shortcut_.empty() && !dying_;

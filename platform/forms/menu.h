@@ -48,6 +48,11 @@ class Menu {
   // edits the text (Del deletes a character); elsewhere in the window it runs the item.
   bool ShortcutOutsideText() const { return outsideText_; }
   void SetShortcutOutsideText(bool on);
+  // A single-line text box keeps its own editing keys (select all, copy, cut, paste, undo:
+  // Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+Z) over any item's; when on, this item's key wins
+  // there too, as a window whose menu gives Ctrl+A another meaning everywhere wants.
+  bool ShortcutOverLineBox() const { return overLineBox_; }
+  void SetShortcutOverLineBox(bool on);
   const std::string& Tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
 
@@ -88,7 +93,8 @@ class Menu {
   std::string caption_;
   std::string shortcut_;
   std::string tag_;
-  bool checked_ = false, enabled_ = true, visible_ = true, outsideText_ = false, dying_ = false;
+  bool checked_ = false, enabled_ = true, visible_ = true, outsideText_ = false,
+       overLineBox_ = false, dying_ = false;
 };
 
 }  // namespace kesrow::forms

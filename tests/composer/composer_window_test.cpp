@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/typed_work.h"
+
 namespace kesrow {
 namespace {
 
@@ -21,8 +23,8 @@ TEST(ComposerWindowTest, CaptionAndDroppedRecipients) {
 // with, and only then: text typed and taken back again loses nothing.
 TEST(ComposerWindowTest, ClosingLosesWorkWhenAnythingDiffersFromTheOpening) {
   const ComposerContent reply{"bob@example.org", "", "Re: Hi", "> quoted", {}};
-  EXPECT_FALSE(ClosingLosesWork(reply, reply));
-  EXPECT_FALSE(ClosingLosesWork({}, {}));  // a blank window left blank
+  EXPECT_FALSE(LosesTypedWork(reply, reply));
+  EXPECT_FALSE(LosesTypedWork(ComposerContent{}, {}));  // a blank window left blank
   struct Case {
     const char* field;
     void (*edit)(ComposerContent&);
@@ -36,7 +38,7 @@ TEST(ComposerWindowTest, ClosingLosesWorkWhenAnythingDiffersFromTheOpening) {
   for (const Case& k : cases) {
     ComposerContent c = reply;
     k.edit(c);
-    EXPECT_TRUE(ClosingLosesWork(reply, c)) << k.field;
+    EXPECT_TRUE(LosesTypedWork(reply, c)) << k.field;
   }
 }
 

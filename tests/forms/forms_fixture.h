@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <string>
 
 #include "platform/forms/form.h"
 #include "platform/forms/tray.h"
@@ -37,6 +39,23 @@ inline void ClickAt(QWidget* w, QPoint at) {
   QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(w, &release);
+}
+
+// A key as the user types it into the focused control (shortcuts get their chance first).
+inline void TypeKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                    const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QApplication::sendEvent(w, &release);
+}
+
+// Plain text typed key by key (letters, digits, blanks).
+inline void TypeText(QWidget* w, const std::string& text) {
+  for (char c : text) {
+    const QChar ch = QChar::fromLatin1(c);
+    TypeKey(w, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  }
 }
 
 }  // namespace kesrow::test

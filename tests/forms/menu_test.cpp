@@ -135,7 +135,7 @@ class frmKeys : public Form {
  public:
   frmKeys() {
     for (Menu* m : {&mnuDel, &mnuUnr, &mnuRead, &mnuQueue, &mnuHead, &mnuInfo, &mnuQuit, &mnuAddr,
-                    &mnuTray})
+                    &mnuTray, &mnuCopy, &mnuCut, &mnuPaste, &mnuUndo})
       m->Click = [this, m] { events.push_back(m->Shortcut()); };
     for (Menu* m : mnuMsg.Items()) m->SetShortcutOutsideText(true);
     txtPass.Move(0, 0, 1500, 300);
@@ -153,18 +153,14 @@ class frmKeys : public Form {
   Menu mnuQuit{mnuFile, "&Quit", "Ctrl+Q"};
   Menu mnuAddr{mnuFile, "&Address Book", "Ctrl+A"};  // a text box's select-all key
   Menu mnuTray{mnuFile, "&Disable Tray", "Ctrl+Y"};  // its redo key
+  Menu mnuCopy{mnuFile, "&Copy", "Ctrl+C"};
+  Menu mnuCut{mnuFile, "Cu&t", "Ctrl+X"};
+  Menu mnuPaste{mnuFile, "&Paste", "Ctrl+V"};
+  Menu mnuUndo{mnuFile, "&Undo", "Ctrl+Z"};
   TextBox txtPass{*this};
   CommandButton cmdGo{*this};
   std::vector<std::string> events;
 };
-
-// A key as the user types it into the focused control (shortcuts get their chance first).
-void Type(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, key, mods);
-  QApplication::sendEvent(w, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, mods);
-  QApplication::sendEvent(w, &release);
-}
 
 TEST_F(MenuTest, TextKeysStayInTheTextBoxWhereItemsSaySo) {
   frmKeys& f = Single<frmKeys>();
@@ -179,32 +175,51 @@ TEST_F(MenuTest, TextKeysStayInTheTextBoxWhereItemsSaySo) {
       {Qt::Key_U, Qt::ControlModifier}, {Qt::Key_R, Qt::ControlModifier},
       {Qt::Key_Backspace, Qt::AltModifier}, {Qt::Key_H, Qt::ControlModifier},
       {Qt::Key_I, Qt::ControlModifier}};
-  Type(f.txtPass.Native(), Qt::Key_Delete);
-  Type(f.txtPass.Native(), Qt::Key_Delete, Qt::KeypadModifier);
+  TypeKey(f.txtPass.Native(), Qt::Key_Delete);
+  TypeKey(f.txtPass.Native(), Qt::Key_Delete, Qt::KeypadModifier);
   EXPECT_EQ(f.txtPass.Text(), "c");
-  for (auto [key, mods] : keys) Type(f.txtPass.Native(), key, mods);
+  for (auto [key, mods] : keys) TypeKey(f.txtPass.Native(), key, mods);
   EXPECT_TRUE(f.events.empty());
-  // Other items' keys win over the text box's own editing keys.
+  // Other items' keys win over the text box's own editing keys...
   const std::string before = f.txtPass.Text();
   f.txtPass.SetSelStart(0);
-  Type(f.txtPass.Native(), Qt::Key_Q, Qt::ControlModifier);
-  Type(f.txtPass.Native(), Qt::Key_A, Qt::ControlModifier);
-  Type(f.txtPass.Native(), Qt::Key_Y, Qt::ControlModifier);
-  EXPECT_EQ(f.events, (std::vector<std::string>{"Ctrl+Q", "Ctrl+A", "Ctrl+Y"}));
+  TypeKey(f.txtPass.Native(), Qt::Key_Q, Qt::ControlModifier);
+  TypeKey(f.txtPass.Native(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(f.events, (std::vector<std::string>{"Ctrl+Q", "Ctrl+Y"}));
   EXPECT_EQ(f.txtPass.Text(), before);
-  EXPECT_EQ(f.txtPass.SelLength(), 0);  // nothing was selected by Ctrl+A
+  // ...but a single-line box keeps select all, copy, cut, paste and undo.
+  f.events.clear();
+  f.txtPass.SetText("Ann Lee");
+  TypeKey(f.txtPass.Native(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(f.txtPass.SelLength(), 7);
+  TypeKey(f.txtPass.Native(), Qt::Key_C, Qt::ControlModifier);
+  TypeKey(f.txtPass.Native(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(f.txtPass.Text(), "");
+  TypeKey(f.txtPass.Native(), Qt::Key_V, Qt::ControlModifier);
+  TypeKey(f.txtPass.Native(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(f.txtPass.Text(), "Ann LeeAnn Lee");
+  TypeKey(f.txtPass.Native(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(f.txtPass.Text(), "Ann Lee");
+  EXPECT_TRUE(f.events.empty());
+  // An item that keeps its key everywhere wins there too.
+  f.mnuAddr.SetShortcutOverLineBox(true);
+  TypeKey(f.txtPass.Native(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(f.events, std::vector<std::string>{"Ctrl+A"});
   // A disabled item leaves the key to the text box.
   f.events.clear();
   f.mnuAddr.SetEnabled(false);
-  Type(f.txtPass.Native(), Qt::Key_A, Qt::ControlModifier);
+  TypeKey(f.txtPass.Native(), Qt::Key_A, Qt::ControlModifier);
   EXPECT_TRUE(f.events.empty());
 
   // Outside a text box the same keys run the items.
   f.events.clear();
   f.cmdGo.Widget()->setFocus();
-  for (auto [key, mods] : keys) Type(f.cmdGo.Widget(), key, mods);
+  for (auto [key, mods] : keys) TypeKey(f.cmdGo.Widget(), key, mods);
+  for (int key : {Qt::Key_C, Qt::Key_X, Qt::Key_V, Qt::Key_Z})
+    TypeKey(f.cmdGo.Widget(), key, Qt::ControlModifier);
   EXPECT_EQ(f.events, (std::vector<std::string>{"Del", "Del", "Ctrl+U", "Ctrl+R", "Alt+Backspace",
-                                                "Ctrl+H", "Ctrl+I"}));
+                                                "Ctrl+H", "Ctrl+I", "Ctrl+C", "Ctrl+X", "Ctrl+V",
+                                                "Ctrl+Z"}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/fresh_settings.h"
+#include "tests/support/typed_work_check.h"
 
 namespace kesrow {
 namespace {
@@ -262,18 +263,14 @@ TEST_F(FrmStickiesTest, ClosingAChangedNoteAsksFirst) {
     c.change(*note);
     prompter.shown.clear();
     if (c.asks) {
-      const std::string text = note->txtStick.Text();
-      prompter.msgAnswers = {MsgResult::No};
+      ExpectAsksBeforeDroppingWork(prompter, kDiscardStickyText, [&] { c.close(*note); }, [&] {
+        return std::pair{note->IsLoaded(), note->txtStick.Text()};
+      });
+    } else {
       c.close(*note);
-      ASSERT_TRUE(note->IsLoaded());
-      EXPECT_EQ(note->txtStick.Text(), text);
-      EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{kDiscardStickyText});
-      EXPECT_EQ(prompter.shown[0].buttons, MsgButtons::YesNo);
-      prompter.msgAnswers = {MsgResult::Yes};
+      EXPECT_TRUE(prompter.shown.empty());
     }
-    c.close(*note);
     EXPECT_FALSE(note->IsLoaded());
-    EXPECT_EQ(prompter.MsgBoxTexts().size(), c.asks ? 2u : 0u);
     forms::CollectUnloadedForms();
   }
 

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 #include "composer/address_book.h"
 #include "store/settings.h"
 #include "tests/composer/ui/editor_fixture.h"
+#include "tests/support/typed_work_check.h"
 
 namespace kesrow {
 namespace {
@@ -56,6 +60,8 @@ TEST_F(AddressBookWindowTest, AFreshBookIsEmptyUntilTheFirstNew) {
   Press(w, "Delete");
   EXPECT_FALSE(FileExists(AddressBookPath()));
   EXPECT_EQ(w.txtName.Text(), "typed");
+  EXPECT_TRUE(prompter_.shown.empty());
+  w.txtName.SetText("");
 
   prompter_.inputAnswers = {std::nullopt, "", "bob"};
   Press(w, "New");  // cancelled
@@ -70,7 +76,9 @@ TEST_F(AddressBookWindowTest, AFreshBookIsEmptyUntilTheFirstNew) {
   EXPECT_EQ(Shown(w), "bob||||");
 }
 
-TEST_F(AddressBookWindowTest, NewKeepsTheSelectionAndSaveRenamesOrStoresBlank) {
+// New shows the new entry with empty boxes, so the details typed next and saved go to the new
+// person and the entry shown before keeps its own.
+TEST_F(AddressBookWindowTest, NewShowsTheNewEntryAndSaveRenamesOrStoresBlank) {
   Fill(3);
   frmAddressBook& w = Opened();
   EXPECT_EQ(w.List1.ListIndex(), 0);
@@ -81,26 +89,98 @@ TEST_F(AddressBookWindowTest, NewKeepsTheSelectionAndSaveRenamesOrStoresBlank) {
   prompter_.inputAnswers = {"D"};
   Press(w, "New");
   EXPECT_EQ(Listed(w), (std::vector<std::string>{"A", "B", "C", "D"}));
-  EXPECT_EQ(w.List1.ListIndex(), 1);
-  EXPECT_EQ(Shown(w), "B|name B|b@x||");
+  EXPECT_EQ(w.List1.ListIndex(), 3);
+  EXPECT_EQ(Shown(w), "D||||");
   EXPECT_EQ(ReadEntry(3), (AddressEntry{"D", "", "", "", ""}));
+  w.txtName.SetText("Dora Day");
+  w.txtEmail.SetText("dora@x");
+  Press(w, "Save");
+  EXPECT_EQ(ReadEntry(3), (AddressEntry{"D", "Dora Day", "dora@x", "", ""}));
+  EXPECT_EQ(ReadEntry(1), (AddressEntry{"B", "name B", "b@x", "", ""}));
+  EXPECT_TRUE(prompter_.MsgBoxTexts().empty());
 
-  // A changed nickname shows in the list once saved; selecting another entry drops edits.
+  // A changed nickname shows in the list once saved.
+  w.List1.SetListIndex(1);
   w.txtNick.SetText("Bee");
   w.txtPhone.SetText("555");
   Press(w, "Save");
   EXPECT_EQ(w.List1.List(1), "Bee");
   EXPECT_EQ(w.List1.ListIndex(), 1);
   EXPECT_EQ(ReadEntry(1), (AddressEntry{"Bee", "name B", "b@x", "", "555"}));
-  w.txtName.SetText("not saved");
-  w.List1.SetListIndex(2);
-  w.List1.SetListIndex(1);
-  EXPECT_EQ(w.txtName.Text(), "name B");
 
   w.txtNick.SetText("");
   Press(w, "Save");
   EXPECT_EQ(w.txtNick.Text(), "Blank");
   EXPECT_EQ(w.List1.List(1), "Blank");
+}
+
+// Edits not saved are never dropped without a question: choosing another entry, New, the close
+// box and a reopening ask; No keeps the edited entry selected with its boxes, Yes goes ahead.
+// Boxes as shown or saved last, or typed and taken back, go without a question.
+TEST_F(AddressBookWindowTest, EditsAskBeforeAnotherEntryNewOrTheCloseDropsThem) {
+  struct Case {
+    const char* step;
+    std::function<void(frmAddressBook&)> take;
+    std::function<void(frmAddressBook&)> check;  // after Yes
+  };
+  const Case cases[] = {
+      {"another entry", [](frmAddressBook& w) { w.List1.SetListIndex(2); },
+       [](frmAddressBook& w) {
+         EXPECT_EQ(w.List1.ListIndex(), 2);
+         EXPECT_EQ(Shown(w), "C|name C|c@x||");
+       }},
+      {"new",
+       [this](frmAddressBook& w) {
+         prompter_.inputAnswers = {"D"};
+         Press(w, "New");
+       },
+       [](frmAddressBook& w) {
+         EXPECT_EQ(w.List1.ListIndex(), 3);
+         EXPECT_EQ(Shown(w), "D||||");
+       }},
+      {"close box", [](frmAddressBook& w) { w.Window()->close(); },
+       [](frmAddressBook& w) { EXPECT_FALSE(w.IsLoaded()); }},
+      {"opened again", [](frmAddressBook&) { OpenAddressBook(); },
+       [](frmAddressBook& w) {
+         EXPECT_FALSE(w.IsLoaded());
+         ASSERT_NE(forms::IfLoaded<frmAddressBook>(), nullptr);
+         EXPECT_EQ(Shown(*forms::IfLoaded<frmAddressBook>()), "A|name A|a@x||");
+       }},
+  };
+  Fill(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    frmAddressBook& w = Opened();
+    w.List1.SetListIndex(1);
+    w.txtPhone.SetText("555");
+    ExpectAsksBeforeDroppingWork(prompter_, kDiscardEntryText, [&] { c.take(w); }, [&] {
+      return std::tuple{w.IsLoaded(), forms::IfLoaded<frmAddressBook>() == &w,
+                        w.List1.ListIndex(), Shown(w)};
+    });
+    c.check(w);
+    EXPECT_EQ(ReadEntry(1), (AddressEntry{"B", "name B", "b@x", "", ""}));
+    if (frmAddressBook* open = forms::IfLoaded<frmAddressBook>()) open->Unload();
+    forms::CollectUnloadedForms();
+    WriteNickname(3, "");  // New's entry goes again
+  }
+
+  prompter_.shown.clear();
+  frmAddressBook& w = Opened();
+  w.List1.SetListIndex(1);
+  w.txtName.SetText("typed");
+  w.txtName.SetText("name B");  // and taken back
+  w.List1.SetListIndex(2);
+  w.txtPhone.SetText("555");
+  Press(w, "Save");
+  w.List1.SetListIndex(0);
+  w.Window()->close();
+  EXPECT_TRUE(prompter_.shown.empty());
+  EXPECT_EQ(ReadEntry(2), (AddressEntry{"C", "name C", "c@x", "", "555"}));
+
+  // Quit closes it as it always has, without a question.
+  Opened().txtPhone.SetText("typed");
+  forms::EndProgram(0);
+  EXPECT_TRUE(prompter_.shown.empty());
 }
 
 TEST_F(AddressBookWindowTest, DeleteAsksNothingAndShowsTheLastEntry) {
@@ -136,7 +216,9 @@ TEST_F(AddressBookWindowTest, EveryOpeningLoadsAfreshAndKeepsThePosition) {
   first.Move(1200, 900);
   // Add sender appended behind the window's back: the next opening lists it.
   SaveEntry(1, {"Z", "", "z@x", "", ""});
+  prompter_.msgAnswers = {MsgResult::Yes};  // the edit goes
   frmAddressBook& second = Opened();
+  EXPECT_EQ(prompter_.MsgBoxTexts(), std::vector<std::string>{kDiscardEntryText});
   EXPECT_EQ(ReadSetting("APosL"), "1200");
   EXPECT_EQ(ReadSetting("APosT"), "900");
   EXPECT_EQ(second.Left(), 1200);

@@ -24,6 +24,7 @@
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/fresh_settings.h"
+#include "tests/support/typed_work_check.h"
 
 namespace kesrow {
 namespace {
@@ -260,17 +261,9 @@ TEST_F(FrmSendTest, ClosingAChangedDraftAsksFirst) {
       prompter_.shown.clear();
       frmSend& w = Open({"bob@example.org", "Re: Hello", "quoted", "1"});
       change(w);
-      const ComposerContent before = w.Content();
-      prompter_.msgAnswers = {MsgResult::No};
-      close(w);
-      ASSERT_TRUE(w.IsLoaded());
-      EXPECT_TRUE(w.Visible());
-      EXPECT_TRUE(w.Content() == before);
-      ASSERT_EQ(prompter_.shown.size(), 1u);
-      EXPECT_EQ(prompter_.shown[0].text, kDiscardMessageText);
-      EXPECT_EQ(prompter_.shown[0].buttons, MsgButtons::YesNo);
-      prompter_.msgAnswers = {MsgResult::Yes};
-      close(w);
+      ExpectAsksBeforeDroppingWork(prompter_, kDiscardMessageText, [&] { close(w); }, [&] {
+        return std::tuple{w.IsLoaded(), w.Visible(), w.Content()};
+      });
       EXPECT_FALSE(w.IsLoaded());
       EXPECT_EQ(prompter_.shown.size(), 2u);
       forms::CollectUnloadedForms();
@@ -443,6 +436,15 @@ TEST_F(FrmSendTest, AttachAsksForAFileAndACancelChangesNothing) {
   EXPECT_EQ(w.lstAttach.List(0), "notes.txt");
   ASSERT_EQ(prompter_.fileRequests.size(), 2u);
   EXPECT_EQ(prompter_.fileRequests[0].filter, "All Files (*.*)|*.*");
+
+  // Ctrl+A attaches, as the menu shows, from a single-line box too.
+  w.Window()->activateWindow();
+  Pump();
+  w.txtCC.SetText("cy@example.org");
+  w.txtCC.Native()->setFocus();
+  test::TypeKey(w.txtCC.Native(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(prompter_.fileRequests.size(), 3u);
+  EXPECT_EQ(w.txtCC.SelLength(), 0);
 }
 
 class FrmSendSendTest : public FrmSendTest {

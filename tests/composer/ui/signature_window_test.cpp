@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "platform/forms/application.h"
 #include "store/settings.h"
 #include "store/signature_store.h"
 #include "tests/composer/ui/editor_fixture.h"
+#include "tests/support/typed_work_check.h"
 
 namespace kesrow {
 namespace {
@@ -85,6 +87,7 @@ TEST_F(SignatureWindowTest, AddGrowsTheListAndRenameShowsTheSavedText) {
   w.cboSig.SetListIndex(1);
   EXPECT_EQ(w.Text1.Text(), "at work");
   w.Text1.SetText("changed, not saved");
+  prompter_.msgAnswers = {MsgResult::Yes};  // to "Discard the changes to this signature?"
   prompter_.inputAnswers = {"Office"};
   w.cmdRename.PerformClick();
   EXPECT_EQ(prompter_.shown.back().text, "Rename it to?");
@@ -153,6 +156,15 @@ TEST_F(SignatureWindowTest, EditSignaturesShowsSignatureZeroWithItsName) {
   Press(*w, "Save");
   EXPECT_EQ(ReadSignature(0, SignatureForm::Plain), "Regards");
   EXPECT_EQ(ReadSignature(2, SignatureForm::Plain), "C");
+
+  // Typed text in the open editor is asked about first.
+  w->cboSig.SetListIndex(2);
+  w->Text1.SetText("typed");
+  ExpectAsksBeforeDroppingWork(prompter_, kDiscardSignatureText,
+                               [&] { OpenSignatureEditor(std::string("{\\rtf1 Yours}")); },
+                               [&] { return std::pair{w->cboSig.ListIndex(), w->Text1.Text()}; });
+  EXPECT_EQ(w->cboSig.ListIndex(), 0);
+  EXPECT_EQ(w->Text1.Text(), "Yours");
 }
 
 // The close box asks before changes not saved go: No keeps them, Yes closes. What was loaded
@@ -189,18 +201,13 @@ TEST_F(SignatureWindowTest, ClosingWithChangesNotSavedAsksFirst) {
     c.change(w);
     prompter_.shown.clear();
     if (c.asks) {
-      const std::string text = w.Text1.TextRTF();
-      prompter_.msgAnswers = {MsgResult::No};
+      ExpectAsksBeforeDroppingWork(prompter_, kDiscardSignatureText, [&] { w.Window()->close(); },
+                                   [&] { return std::pair{w.IsLoaded(), w.Text1.TextRTF()}; });
+    } else {
       w.Window()->close();
-      ASSERT_TRUE(w.IsLoaded());
-      EXPECT_EQ(w.Text1.TextRTF(), text);
-      EXPECT_EQ(prompter_.MsgBoxTexts(), std::vector<std::string>{kDiscardSignatureText});
-      EXPECT_EQ(prompter_.shown[0].buttons, MsgButtons::YesNo);
-      prompter_.msgAnswers = {MsgResult::Yes};
+      EXPECT_TRUE(prompter_.shown.empty());
     }
-    w.Window()->close();
     EXPECT_FALSE(w.IsLoaded());
-    EXPECT_EQ(prompter_.MsgBoxTexts().size(), c.asks ? 2u : 0u);
   }
   EXPECT_EQ(ReadSignature(0, SignatureForm::Plain), "Regards");
 
@@ -208,6 +215,48 @@ TEST_F(SignatureWindowTest, ClosingWithChangesNotSavedAsksFirst) {
   forms::Single<frmSignature>().Text1.SetText("unsaved");
   forms::EndProgram(0);
   EXPECT_TRUE(prompter_.shown.empty());
+}
+
+// Choosing another signature, Add and Rename ask before typed text goes, as the close box
+// does: No keeps the text with its signature chosen, Yes goes ahead. Text as loaded or saved
+// last goes without a question.
+TEST_F(SignatureWindowTest, ChoosingAddingAndRenamingAskBeforeTypedTextGoes) {
+  FourSaved();
+  frmSignature& w = forms::Single<frmSignature>();
+  const auto shown = [&w] {
+    return std::tuple{Names(w), w.cboSig.ListIndex(), w.Text1.TextRTF()};
+  };
+  w.Text1.SetText("typed");
+  ExpectAsksBeforeDroppingWork(prompter_, kDiscardSignatureText,
+                               [&] { w.cboSig.SetListIndex(2); }, shown);
+  EXPECT_EQ(w.cboSig.ListIndex(), 2);
+  EXPECT_EQ(w.Text1.Text(), "C");
+
+  w.Text1.SetText("typed again");
+  prompter_.inputAnswers = {"Work"};
+  ExpectAsksBeforeDroppingWork(prompter_, kDiscardSignatureText, [&] { w.cmdAdd.PerformClick(); },
+                               shown);
+  EXPECT_EQ(Names(w), (std::vector<std::string>{"Standard", "B", "C", "D", "Work"}));
+  EXPECT_EQ(w.cboSig.ListIndex(), 4);
+  EXPECT_EQ(w.Text1.Text(), "");
+
+  w.cboSig.SetListIndex(1);
+  w.Text1.SetText("B, retyped");
+  prompter_.inputAnswers = {"Bee"};
+  ExpectAsksBeforeDroppingWork(prompter_, kDiscardSignatureText,
+                               [&] { w.cmdRename.PerformClick(); }, shown);
+  EXPECT_EQ(w.cboSig.List(1), "Bee");
+  EXPECT_EQ(w.cboSig.ListIndex(), 1);
+  EXPECT_EQ(w.Text1.Text(), "B");
+
+  // Nothing typed, or typed and saved: no question.
+  prompter_.shown.clear();
+  w.cboSig.SetListIndex(3);
+  w.Text1.SetText("D, saved");
+  Press(w, "Save");
+  w.cboSig.SetListIndex(0);
+  EXPECT_TRUE(prompter_.MsgBoxTexts().empty());
+  EXPECT_EQ(ReadSignature(3, SignatureForm::Plain), "D, saved");
 }
 
 TEST_F(SignatureWindowTest, AFailedSaveIsLogged) {

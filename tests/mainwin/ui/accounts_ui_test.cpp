@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "tests/mainwin/ui/main_window_fixture.h"
+#include "tests/support/typed_work_check.h"
 
 namespace kesrow {
 namespace {
@@ -176,17 +178,13 @@ TEST_F(AccountListTest, ShowingAnotherAccountAsksBeforeEditsNotSavedGo) {
     SCOPED_TRACE(what);
     ASSERT_EQ(m.ShownAccount, 1);
     change(m);
-    const AccountBoxes edited = boxes();
-    prompter_.shown.clear();
-    prompter_.msgAnswers = {MsgResult::No};
-    m.List1.SetListIndex(2);
-    EXPECT_EQ(m.List1.ListIndex(), 1);
-    EXPECT_EQ(m.ShownAccount, 1);
-    EXPECT_FALSE(SwitchingLosesWork(edited, boxes()));  // the edit is still there
-    EXPECT_EQ(prompter_.MsgBoxTexts(), std::vector<std::string>{kDiscardAccountText});
-    EXPECT_EQ(prompter_.shown[0].buttons, MsgButtons::YesNo);
-    prompter_.msgAnswers = {MsgResult::Yes};
-    m.List1.SetListIndex(2);
+    ExpectAsksBeforeDroppingWork(prompter_, kDiscardAccountText, [&] { m.List1.SetListIndex(2); },
+                                 [&] {
+                                   const AccountBoxes b = boxes();
+                                   return std::tuple{m.List1.ListIndex(), m.ShownAccount,
+                                                     b.name, b.replyTo, b.server, b.user,
+                                                     b.password, b.sound, b.interval};
+                                 });
     EXPECT_EQ(m.ShownAccount, 2);
     EXPECT_EQ(m.Text2.Text(), "mail.example.com");
     m.List1.SetListIndex(1);  // nothing typed into account 2

@@ -71,6 +71,33 @@ TEST_F(MenusTest, WindowCommandsOpenTheirWindows) {
                                               "sticky New Sticky"}));
 }
 
+// In a single-line box Ctrl+A selects its text, so what is typed next replaces it; where the
+// focus is not in such a box it opens the address book, as the menu shows.
+TEST_F(MenusTest, CtrlASelectsAnAccountFieldsTextAndElsewhereOpensTheAddressBook) {
+  frmMain& m = Loaded();
+  int opened = 0;
+  SetAddressBookOpener([&] { ++opened; });
+  m.Show();
+  m.Window()->activateWindow();
+  Pump();
+  m.txtName.SetText("Ann Old");
+  m.txtName.Native()->setFocus();
+  test::TypeKey(m.txtName.Native(), Qt::Key_A, Qt::ControlModifier);
+  test::TypeText(m.txtName.Native(), "Bob Second");
+  EXPECT_EQ(m.txtName.Text(), "Bob Second");
+  test::TypeKey(m.txtName.Native(), Qt::Key_A, Qt::ControlModifier);
+  test::TypeKey(m.txtName.Native(), Qt::Key_C, Qt::ControlModifier);
+  m.txtReplyTo.SetText("");
+  m.txtReplyTo.Native()->setFocus();
+  test::TypeKey(m.txtReplyTo.Native(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(m.txtReplyTo.Text(), "Bob Second");
+  EXPECT_EQ(opened, 0);
+
+  m.List1.Widget()->setFocus();
+  test::TypeKey(m.List1.Widget(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(opened, 1);
+}
+
 TEST_F(MenusTest, SignatureEditorGetsTheStoredSignatureWhenThereIsOne) {
   frmMain& m = Loaded();
   std::vector<std::optional<std::string>> given;

@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "platform/core/file_io.h"
+#include "fuzz/fuzz_folder.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "tests/support/fake_socket.h"
@@ -18,22 +17,6 @@
 #include "transfer/reply_assembler.h"
 
 namespace {
-
-struct Setup {
-  Setup() {
-    char tmpl[] = "/tmp/kesrow-fuzz-transfer-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) std::abort();
-    kesrow::DataFolder = std::string(dir) + "/";
-    kesrow::LogPath = kesrow::DataFolder + "kesrow.log";
-    folder = dir;
-  }
-  ~Setup() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder;
-};
 
 void Framing(std::string_view in) {
   using kesrow::ReplyKind;
@@ -51,7 +34,7 @@ void Framing(std::string_view in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
+  static kesrow::fuzz::FuzzFolder folder("transfer", /*asDataFolder=*/true);
   std::string_view in(reinterpret_cast<const char*>(data), size);
   Framing(in);
   if (in.empty()) return 0;

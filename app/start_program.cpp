@@ -15,6 +15,7 @@
 #include "store/frmPassword.h"
 #include "store/mailbox_search.h"
 #include "transfer/ui/filter_windows.h"
+#include "transfer/ui/progress_window.h"
 #include "viewer/frmDisp.h"
 #include "viewer/view.h"
 

@@ -98,15 +98,6 @@ bool UsableServer(const std::string& server) {
   return TrimBlanks(std::string_view(server).substr(0, server.find(':'))) != PlaceholderServer;
 }
 
-// A name for the copy's From line: no ">" (Send Queued finds the account after the first
-// "> ") and no control.
-std::string CleanSenderName(std::string_view name) {
-  std::string out;
-  for (char c : name)
-    if (c != '>' && !IsControl(c)) out += c;
-  return out;
-}
-
 // The body's rich text with the signature's paragraphs after its last paragraph.
 std::string MergeRichSignature(std::string_view rich, std::string_view signature) {
   RichDoc doc = ReadRichText(rich);
@@ -215,7 +206,6 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
   SendPlan plan;
   plan.queueMode = draft.queueMode;
   const int64_t n = AccountOf(draft);
-  const std::string account = std::to_string(n);
   plan.account = n;
 
   plan.server = OutgoingServer(n);
@@ -253,18 +243,9 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
 
   // The copy: the entity's content lines head its header, its content is the body.
   size_t blank = entity.find("\r\n\r\n");
-  MsgRecord& copy = plan.outboxCopy;
-  copy.To = draft.to;
-  copy.ReplyTo = std::string(kOutboxMarker) + (draft.richTextMode ? "1" : "0");
-  copy.Subject = subject;
-  copy.Date = MailDateText(now);
-  copy.Header.assign(entity, 0, blank);
-  copy.Header += "\r\nReply-To: " + copy.ReplyTo;
-  copy.Header += "\r\nTo: " + copy.To;
-  copy.Header += "\r\nSubject: " + subject;
-  copy.Header += "\r\nFrom: " + CleanSenderName(SenderName(n)) + " <" +
-                 HeaderFieldText(returnAddress) + "> " + account;
-  copy.Header += "\r\nDate: " + copy.Date;
+  plan.outboxCopy = MakeOutboxCopy({std::string_view(entity).substr(0, blank), draft.to, subject,
+                                     MailDateText(now), SenderName(n), returnAddress, n,
+                                     draft.richTextMode});
 
   plan.job.recipients = std::move(recipients.list);
   plan.job.account = n;

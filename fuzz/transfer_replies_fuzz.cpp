@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "platform/core/file_io.h"
-#include "platform/core/registry.h"
+#include "fuzz/fuzz_folder.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/settings.h"
@@ -22,26 +20,13 @@
 
 namespace {
 
-struct Setup {
-  Setup() {
-    char tmpl[] = "/tmp/kesrow-fuzz-transfer-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) std::abort();
-    kesrow::DataFolder = std::string(dir) + "/";
-    kesrow::LogPath = kesrow::DataFolder + "kesrow.log";
-    folder = dir;
-    // Two accounts with return addresses, the second with an outgoing server of its own.
-    kesrow::SetHivePath(folder + "/registry");
-    kesrow::WriteSetting("R1", "r@x.test");
-    kesrow::WriteSetting("R2", "o@z.test");
-    kesrow::WriteSetting("A2", "pop2.test, second.test:26");
-  }
-  ~Setup() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder;
-};
+// Two accounts with return addresses, the second with an outgoing server of its own.
+bool WriteAccounts() {
+  kesrow::WriteSetting("R1", "r@x.test");
+  kesrow::WriteSetting("R2", "o@z.test");
+  kesrow::WriteSetting("A2", "pop2.test, second.test:26");
+  return true;
+}
 
 void Framing(std::string_view in) {
   using kesrow::ReplyKind;
@@ -59,7 +44,9 @@ void Framing(std::string_view in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
+  static kesrow::fuzz::FuzzFolder folder("transfer", /*asDataFolder=*/true);
+  static const bool accounts = WriteAccounts();
+  (void)accounts;
   std::string_view in(reinterpret_cast<const char*>(data), size);
   Framing(in);
   if (in.empty()) return 0;

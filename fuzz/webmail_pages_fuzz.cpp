@@ -2,16 +2,13 @@
 // check: the reader gives exactly one result, whole or failed, however the bytes are cut;
 // the parsers never crash and give only row addresses that may be sent; a check always
 // ends, and every page it asks for has such an address.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "platform/core/file_io.h"
+#include "fuzz/fuzz_folder.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "tests/support/fake_socket.h"
@@ -21,23 +18,6 @@
 #include "transfer/webmail.h"
 
 namespace {
-
-struct Setup {
-  Setup() {
-    char tmpl[] = "/tmp/kesrow-fuzz-webmail-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) std::abort();
-    folder = dir;
-    setenv("XDG_CONFIG_HOME", dir, 1);
-    kesrow::DataFolder = folder + "/";
-    kesrow::LogPath = kesrow::DataFolder + "kesrow.log";
-  }
-  ~Setup() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder;
-};
 
 std::string Read(std::string_view in, bool pieces) {
   kesrow::ReplyAssembler a;
@@ -82,7 +62,7 @@ std::string Ok(std::string_view body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
+  static kesrow::fuzz::FuzzFolder folder("webmail", /*asDataFolder=*/true);
   std::string_view in(reinterpret_cast<const char*>(data), size);
 
   std::string whole = Read(in, false);

@@ -203,7 +203,8 @@ frmMain::frmMain()
   Place(cmdAbout, 2350, 3120, 1095, 255);
   Place(cmdSave, 720, 3360, 1095, 255);
   Place(cmdSend, 1800, 3360, 1095, 255);
-  Place(Label7, 720, 3600, 2175, 210);
+  // As wide as the column allows: a long status ("Getting Message 2641 of 3000") shows whole.
+  Place(Label7, 190, 3600, 3410, 210);
   Label7.SetForeColor(kWhite);
   Label7.SetBackStyle(0);
 
@@ -223,7 +224,7 @@ frmMain::frmMain()
   lstEmails.AddColumn("From", 2160, "From");
   lstEmails.AddColumn("Date", 1440, "Date");
   lstEmails.AddColumn("Size", 720, "Length");
-  // The size column sorts by its number (2KB before 10KB).
+  // The size column sorts by its number (2KB before 10KB); the others case-blind as shown.
   lstEmails.SortCompare = [](int column, const std::string& a, const std::string& b) {
     return CompareCells(column, a, b);
   };

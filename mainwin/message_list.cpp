@@ -67,12 +67,9 @@ SortState SortAfterColumnClick(const SortState& current, int clickedColumn1Based
 }
 
 int CompareCells(int column, const std::string& a, const std::string& b) {
-  if (column == kSizeColumn) {
-    long long x = std::atoll(a.c_str()), y = std::atoll(b.c_str());
-    if (x != y) return x < y ? -1 : 1;
-  }
-  int c = a.compare(b);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  if (column != kSizeColumn) return 0;
+  long long x = std::atoll(a.c_str()), y = std::atoll(b.c_str());
+  return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 }  // namespace kesrow

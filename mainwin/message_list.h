@@ -40,7 +40,10 @@ struct SortState {
 SortState SortAfterColumnClick(const SortState& current, int clickedColumn1Based);
 
 inline constexpr int kSizeColumn = 4;  // sorts by number, not by text
-// Compares two cells of a column: the size column by its number, others as text.
+// Compares two cells of a column as the list's SortCompare: the size column by its number;
+// 0 for the others (and for equal sizes), which the list orders by their shown text,
+// case-blind (Subject and From as shown, decoded), then by the bytes. The date cell's form
+// sorts by time.
 int CompareCells(int column, const std::string& a, const std::string& b);
 
 }  // namespace kesrow

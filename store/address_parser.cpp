@@ -2,15 +2,15 @@
 
 #include <utility>
 
+#include "platform/core/ascii.h"
 #include "store/encoded_words.h"
 
 namespace kesrow {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool EndsWord(char c) {
-  return IsSpace(c) || c == '(' || c == ')' || c == '"' || c == '<' || c == '>' || c == ',' ||
-         c == ';' || c == ':';
+  return IsBlankTabOrLineBreak(c) || c == '(' || c == ')' || c == '"' || c == '<' || c == '>' ||
+         c == ',' || c == ';' || c == ':';
 }
 
 enum class Kind { Word, Quoted, Comment, Angle, Comma, Semicolon, Colon };
@@ -31,7 +31,8 @@ class Scanner {
     bool space = false;
     while (i_ < s_.size()) {
       char c = s_[i_];
-      if (IsSpace(c) || c == '>' || c == ')') {  // a stray closing bracket counts as a blank
+      // A stray closing bracket counts as a blank.
+      if (IsBlankTabOrLineBreak(c) || c == '>' || c == ')') {
         ++i_;
         space = true;
         continue;
@@ -140,7 +141,7 @@ class Scanner {
         to = i_++;
         break;
       }
-      if (IsSpace(c)) {
+      if (IsBlankTabOrLineBreak(c)) {
         ++i_;
       } else if (c == '(') {
         std::string ignored;
@@ -158,8 +159,8 @@ class Scanner {
       if (colon != std::string::npos && address.find('"') > colon) address.erase(0, colon + 1);
     }
     std::string_view in = s_.substr(from, to - from);
-    while (!in.empty() && IsSpace(in.front())) in.remove_prefix(1);
-    while (!in.empty() && IsSpace(in.back())) in.remove_suffix(1);
+    while (!in.empty() && IsBlankTabOrLineBreak(in.front())) in.remove_prefix(1);
+    while (!in.empty() && IsBlankTabOrLineBreak(in.back())) in.remove_suffix(1);
     for (char c : in)
       if (c != '\r' && c != '\n') inside += c;
   }
@@ -213,8 +214,8 @@ std::string CommentsText(const std::vector<Token>& tokens, size_t from, size_t t
   for (size_t k = from; k < to; ++k) {
     if (tokens[k].kind != Kind::Comment) continue;
     std::string_view v = tokens[k].value;
-    while (!v.empty() && IsSpace(v.front())) v.remove_prefix(1);
-    while (!v.empty() && IsSpace(v.back())) v.remove_suffix(1);
+    while (!v.empty() && IsBlankTabOrLineBreak(v.front())) v.remove_prefix(1);
+    while (!v.empty() && IsBlankTabOrLineBreak(v.back())) v.remove_suffix(1);
     if (v.empty()) continue;
     if (!out.empty()) out += ' ';
     out += v;
@@ -225,7 +226,7 @@ std::string CommentsText(const std::vector<Token>& tokens, size_t from, size_t t
 std::string WithoutBlanks(std::string_view text) {
   std::string out;
   for (char c : text)
-    if (!IsSpace(c)) out += c;
+    if (!IsBlankTabOrLineBreak(c)) out += c;
   return out;
 }
 

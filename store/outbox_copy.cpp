@@ -1,5 +1,8 @@
 #include "store/outbox_copy.h"
 
+#include "platform/core/ascii.h"
+#include "store/msg_record.h"
+#include "store/outgoing_text.h"
 #include "store/value_text.h"
 
 namespace kesrow {
@@ -10,6 +13,29 @@ std::optional<int64_t> OutboxCopyAccount(std::string_view from) {
   std::optional<uint64_t> account = DigitsValue(TrimBlanks(from.substr(p + 2)));
   if (!account) return std::nullopt;
   return static_cast<int64_t>(*account);
+}
+
+bool OutboxCopyIsRich(std::string_view replyTo) {
+  return replyTo.size() > kOutboxMarker.size() && replyTo[kOutboxMarker.size()] == '1';
+}
+
+MsgRecord MakeOutboxCopy(const OutboxCopyParts& parts) {
+  std::string name;
+  for (char c : parts.senderName)
+    if (c != '>' && !IsControl(c)) name += c;
+  MsgRecord copy;
+  copy.To = parts.to;
+  copy.ReplyTo = std::string(kOutboxMarker) + (parts.rich ? "1" : "0");
+  copy.Subject = parts.subject;
+  copy.Date = parts.date;
+  copy.Header.assign(parts.contentLines);
+  copy.Header += "\r\nReply-To: " + copy.ReplyTo;
+  copy.Header += "\r\nTo: " + copy.To;
+  copy.Header += "\r\nSubject: " + copy.Subject;
+  copy.Header += "\r\nFrom: " + name + " <" + HeaderFieldText(parts.senderAddress) + "> " +
+                 std::to_string(parts.account);
+  copy.Header += "\r\nDate: " + copy.Date;
+  return copy;
 }
 
 }  // namespace kesrow

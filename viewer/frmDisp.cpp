@@ -97,10 +97,7 @@ std::string LabelField(const forms::Label& label, int labelText) {
 
 void frmDisp::BarView::Show() { bar_.SetVisible(true); }
 void frmDisp::BarView::Set(int percent) {
-  try {
-    bar_.SetValue(percent < 0 ? 0 : percent > 100 ? 100 : percent);
-  } catch (const AppError&) {
-  }
+  SkipIfFails([&] { bar_.SetValue(std::clamp(percent, 0, 100)); });
 }
 void frmDisp::BarView::Hide() { bar_.SetVisible(false); }
 
@@ -179,19 +176,13 @@ void frmDisp::SaveUrlHistory() {
 
 void frmDisp::Form_Resize() {
   if (WindowState() == forms::vbMinimized) return;
-  auto step = [](auto f) {
-    try {
-      f();
-    } catch (const AppError&) {
-    }
-  };
-  step([this] { if (Width() < kMinSize) SetWidth(kMinSize); });
-  step([this] { if (Height() < kMinSize) SetHeight(kMinSize); });
-  step([this] { txtRecv.SetWidth(std::max<int64_t>(0, Width() - 105)); });
-  step([this] { txtRecv.SetHeight(std::max<int64_t>(0, Height() - 2200)); });
-  step([this] { Line1.SetX2(Width()); });
-  step([this] { Bar.SetTop(Height() - 915); });
-  step([this] { Bar.SetWidth(txtRecv.Width()); });
+  SkipIfFails([this] { if (Width() < kMinSize) SetWidth(kMinSize); });
+  SkipIfFails([this] { if (Height() < kMinSize) SetHeight(kMinSize); });
+  SkipIfFails([this] { txtRecv.SetWidth(std::max<int64_t>(0, Width() - 105)); });
+  SkipIfFails([this] { txtRecv.SetHeight(std::max<int64_t>(0, Height() - 2200)); });
+  SkipIfFails([this] { Line1.SetX2(Width()); });
+  SkipIfFails([this] { Bar.SetTop(Height() - 915); });
+  SkipIfFails([this] { Bar.SetWidth(txtRecv.Width()); });
 }
 
 void frmDisp::Form_Unload(int& cancel) {

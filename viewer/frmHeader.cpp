@@ -22,14 +22,8 @@ frmHeader& frmHeader::ShowHeader(const std::string& header) {
 }
 
 void frmHeader::Form_Resize() {
-  try {
-    txtRTF.SetWidth(std::max<int64_t>(0, Width() - 120));
-  } catch (const AppError&) {
-  }
-  try {
-    txtRTF.SetHeight(std::max<int64_t>(0, Height() - 420));
-  } catch (const AppError&) {
-  }
+  SkipIfFails([this] { txtRTF.SetWidth(std::max<int64_t>(0, Width() - 120)); });
+  SkipIfFails([this] { txtRTF.SetHeight(std::max<int64_t>(0, Height() - 420)); });
 }
 
 }  // namespace kesrow

@@ -28,10 +28,6 @@ ReplyText BuildReply(std::string_view replyTo, std::string_view from,
   return d;
 }
 
-bool OutboxCopyIsRich(std::string_view replyTo) {
-  return replyTo.size() > kOutboxMarker.size() && replyTo[kOutboxMarker.size()] == '1';
-}
-
 std::optional<std::string> ForwardSettingsProblem(int64_t account) {
   if (!UsableServerText(OutgoingServer(account))) return kForwardNoServerText;
   if (ReturnAddress(account).empty()) return kForwardNoEmailText;

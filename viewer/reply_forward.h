@@ -31,9 +31,6 @@ struct ReplyText {
 ReplyText BuildReply(std::string_view replyTo, std::string_view from,
                      std::string_view subject, std::string_view text);
 
-// Resend: an Outbox copy whose marker ends in "1" was written in rich text.
-bool OutboxCopyIsRich(std::string_view replyTo);
-
 inline constexpr const char* kForwardPrompt = "Email Address to forward to?";
 inline constexpr const char* kForwardNoServerText =
     "You have not specified an outgoing mail server. Under the File menu choose Options";

@@ -4,13 +4,17 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "platform/core/clock.h"
@@ -101,19 +105,54 @@ class ListRow final : public QTreeWidgetItem {
   bool operator<(const QTreeWidgetItem& other) const override {
     const auto& o = static_cast<const ListRow&>(other);
     const ListView& v = *item.view_;
-    if (v.SortCompare) return v.SortCompare(v.SortKey(), v.SortText(item), v.SortText(o.item)) < 0;
-    return QString::compare(ToQString(v.SortText(item)), ToQString(v.SortText(o.item)),
-                            Qt::CaseInsensitive) < 0;
+    const std::string& a = v.SortText(item);
+    const std::string& b = v.SortText(o.item);
+    if (v.SortCompare) {
+      if (int c = v.SortCompare(v.SortKey(), a, b)) return c < 0;
+    }
+    if (int c = QString::compare(ToQString(a), ToQString(b), Qt::CaseInsensitive)) return c < 0;
+    return a < b;
   }
   ListItem item;
 };
 
+// A row asked into view is shown as the view's geometry settles: a list filled while its
+// window is hidden, or whose scroll bars come and go with the rows, is laid out again later,
+// and a scroll worked out before that shows the wrong rows (the first ones hidden, the row
+// half under a scroll bar). Until the user moves the view or asks for another row, every
+// change of the viewport or of the scroll range works the scroll out afresh, from where the
+// view stood when the row was asked for.
 class ListViewWidget final : public QTreeWidget {
  public:
-  explicit ListViewWidget(ListView* owner) : owner_(owner) {}
+  explicit ListViewWidget(ListView* owner) : owner_(owner) {
+    QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+                     [this] { keep_ = QPersistentModelIndex(); });
+    QObject::connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
+                     [this] { keep_ = QPersistentModelIndex(); });
+    QObject::connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { KeepSoon(); });
+  }
+
+  void KeepInView(QTreeWidgetItem* row) {
+    keep_ = QPersistentModelIndex(indexFromItem(row));
+    keepFrom_ = verticalScrollBar()->value();
+    Keep();
+  }
 
  protected:
+  bool viewportEvent(QEvent* e) override {
+    if (e->type() == QEvent::Resize) KeepSoon();
+    return QTreeWidget::viewportEvent(e);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    keep_ = QPersistentModelIndex();
+    QTreeWidget::wheelEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    keep_ = QPersistentModelIndex();
+    QTreeWidget::keyPressEvent(e);
+  }
   void mousePressEvent(QMouseEvent* e) override {
+    keep_ = QPersistentModelIndex();
     owner_->inMousePress_ = true;
     QTreeWidget::mousePressEvent(e);
     owner_->inMousePress_ = false;
@@ -123,7 +162,25 @@ class ListViewWidget final : public QTreeWidget {
   }
 
  private:
+  void Keep() {
+    if (!keep_.isValid()) return;
+    verticalScrollBar()->setValue(keepFrom_);
+    scrollTo(keep_, EnsureVisible);
+  }
+  // After the layout the change started has run.
+  void KeepSoon() {
+    if (!keep_.isValid() || keepQueued_) return;
+    keepQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      keepQueued_ = false;
+      Keep();
+    });
+  }
+
   ListView* owner_;
+  QPersistentModelIndex keep_;
+  int keepFrom_ = 0;
+  bool keepQueued_ = false;
 };
 
 void ColumnHeader::SetText(const std::string& text) {
@@ -197,7 +254,7 @@ int ListItem::Index() const {
 
 void ListItem::EnsureVisible() {
   view_->EnsureSorted();
-  view_->Native()->scrollToItem(row_);
+  static_cast<ListViewWidget*>(view_->Native())->KeepInView(row_);
 }
 
 ListView::ListView(Container& c)

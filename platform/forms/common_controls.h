@@ -97,6 +97,9 @@ class ListItem {
   const std::string& Tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   int Index() const;  // its place in the shown order, from 1
+  // Scrolls the least from where the view stands to show the whole row, and keeps it so
+  // while the view's size and scroll range settle (a window shown later, scroll bars that
+  // come), until the user moves the view or another row is asked for.
   void EnsureVisible();
   ListView& View() const { return *view_; }
 
@@ -162,8 +165,9 @@ class ListView : public Control {
   void Refresh();
   QTreeWidget* Native() const;
 
-  // When set, compares two cells of the sort column (negative, 0, positive) in place of
-  // the case-blind text order.
+  // The list's own order is case-blind on the shown text, then by the bytes, so that rows
+  // equal but for case keep one order. When set, this compares two cells of the sort column
+  // first (negative, 0, positive); 0 leaves them to the list's own order.
   std::function<int(int column, const std::string& a, const std::string& b)> SortCompare;
 
   Event<ListItem&> ItemClick;        // the user made a row the current one

@@ -1,5 +1,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "platform/forms/common_controls.h"
@@ -143,6 +144,51 @@ TEST_F(ListViewTest, ColumnWidthsInTwipsAndIconsFromAnImageList) {
   l.Item("MSG0").SetSmallIcon(icons.IndexOf("mail"));
   EXPECT_FALSE(l.Native()->topLevelItem(0)->icon(0).isNull());
   l.SetSmallIcons(nullptr);
+}
+
+// A row asked into view while the window is hidden or at a size it does not keep: the view
+// settles where the same scroll would have left it at the shown size, the row whole.
+TEST_F(ListViewTest, ARowAskedIntoViewIsShownWholeOnceTheViewSettles) {
+  frmList& f = Single<frmList>();
+  ListView& l = f.lstEmails;
+  QTreeWidget* w = l.Native();
+  QScrollBar* bar = w->verticalScrollBar();
+  l.Clear();
+  for (int i = 0; i < 40; ++i) f.AddRow(i, "Message " + std::to_string(i), "U", "", "1KB");
+  auto whole = [w](const char* key, ListView& list) {
+    QRect row = w->visualItemRect(w->topLevelItem(list.Item(key).Index() - 1));
+    return row.top() >= 0 && row.bottom() < w->viewport()->height();
+  };
+
+  // The last row, while the window is hidden, under columns wider than the view: shown whole
+  // above the horizontal bar, the bar at its end.
+  l.Column(1).SetWidth(9000);
+  l.Item("MSG39").EnsureVisible();
+  f.Show();
+  Pump();
+  ASSERT_TRUE(w->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(whole("MSG39", l));
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  // Beyond the first rows of a small view, within those of the view it grows to: the first
+  // rows.
+  l.Column(1).SetWidth(600);
+  bar->setValue(0);
+  l.Item("MSG15").EnsureVisible();
+  EXPECT_GT(bar->value(), 0);
+  l.Move(0, 0, 7290, 9000);
+  Pump();
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_TRUE(whole("MSG15", l));
+
+  // Once the user moves the view, it stays where the user left it.
+  l.Move(0, 0, 7290, 3000);
+  Pump();
+  l.Item("MSG39").EnsureVisible();
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);
+  l.Move(0, 0, 7290, 3300);
+  Pump();
+  EXPECT_EQ(bar->value(), 0);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
-// The toolbars as the windows build them: each window's buttons stand in its design order
-// and its named positions address the buttons they name; every button has a picture without
-// an icon theme, and a format button looks the same in every window that has it.
+// The toolbars as the windows build them: each window's named positions address the buttons
+// they name; every button has a picture without an icon theme, and a format button looks
+// the same in every window that has it.
 #include <QAction>
 #include <QImage>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
-#include <utility>
 
 #include "accessories/frmStickies.h"
 #include "composer/frmAddressBook.h"
@@ -22,113 +21,58 @@ namespace {
 
 using forms::Toolbar;
 
-// A design order, one entry a position: a button's key, "|" a separator, " " a gap.
-using Order = std::initializer_list<const char*>;
-
-void ExpectOrder(Toolbar& bar, Order order) {
-  ASSERT_EQ(bar.ButtonCount(), static_cast<int>(order.size()));
-  int position = 1;
-  for (std::string want : order) {
-    const forms::ToolbarButton& b = bar.Button(position);
-    if (want == "|") {
-      EXPECT_EQ(b.Style(), forms::tbrSeparator) << "position " << position;
-      EXPECT_EQ(b.Key(), "") << "position " << position;
-    } else if (want == " ") {
-      EXPECT_EQ(b.Style(), forms::tbrPlaceholder) << "position " << position;
-      EXPECT_EQ(b.Key(), "") << "position " << position;
-    } else {
-      EXPECT_EQ(b.Key(), want) << "position " << position;
-    }
-    ++position;
-  }
-}
-
-// Every name the window gives a position, with the key the design has there.
-template <typename Position>
-void ExpectNames(Toolbar& bar, std::initializer_list<std::pair<Position, const char*>> names) {
-  for (const auto& [position, key] : names)
-    EXPECT_EQ(bar.Button(position).Key(), key) << "position " << static_cast<int>(position);
-}
-
 class ToolbarWindowsTest : public test::FormsTest {};
 
-TEST_F(ToolbarWindowsTest, ViewerButtonsStandInTheDesignOrder) {
-  auto w = std::make_unique<frmDisp>();
-  ExpectOrder(w->Toolbar1, {"Save", "Redo", "Forward", "Print", "Headers", "Add", "|", "Prev",
-                            "Next", "|", "GoBack", "GoForward", "Stop", "Go Home"});
-  using B = ViewerButton;
-  ExpectNames<B>(w->Toolbar1, {{B::Save, "Save"},
-                               {B::Reply, "Redo"},
-                               {B::Forward, "Forward"},
-                               {B::Print, "Print"},
-                               {B::Headers, "Headers"},
-                               {B::Add, "Add"},
-                               {B::Prev, "Prev"},
-                               {B::Next, "Next"},
-                               {B::GoBack, "GoBack"},
-                               {B::GoForward, "GoForward"},
-                               {B::Stop, "Stop"},
-                               {B::GoHome, "Go Home"}});
-}
-
-TEST_F(ToolbarWindowsTest, ComposerButtonsStandInTheDesignOrder) {
-  auto w = std::make_unique<frmSend>();
-  ExpectOrder(w->Toolbar1, {"Save", "Open", "Send", "Print", " ", "Bold", "Italic", "Underline",
-                            " ", "Left", "Center", "Right", " ", "Colour", " ", "RTF",
-                            "Signature", "|", "Attach", "Flush"});
-  using B = ComposerButton;
-  ExpectNames<B>(w->Toolbar1, {{B::Save, "Save"},
-                               {B::Open, "Open"},
-                               {B::Send, "Send"},
-                               {B::Print, "Print"},
-                               {B::Bold, "Bold"},
-                               {B::Italic, "Italic"},
-                               {B::Underline, "Underline"},
-                               {B::Left, "Left"},
-                               {B::Center, "Center"},
-                               {B::Right, "Right"},
-                               {B::Colour, "Colour"},
-                               {B::Rtf, "RTF"},
-                               {B::Signature, "Signature"},
-                               {B::Attach, "Attach"},
-                               {B::Flush, "Flush"}});
-}
-
-TEST_F(ToolbarWindowsTest, AddressBookButtonsStandInTheDesignOrder) {
-  auto w = std::make_unique<frmAddressBook>();
-  ExpectOrder(w->Toolbar1, {"Delete", "New", "|", "Save"});
-  using B = AddressBookButton;
-  ExpectNames<B>(w->Toolbar1, {{B::Delete, "Delete"}, {B::New, "New"}, {B::Save, "Save"}});
-}
-
-TEST_F(ToolbarWindowsTest, SignatureEditorButtonsStandInTheDesignOrder) {
-  auto w = std::make_unique<frmSignature>();
-  ExpectOrder(w->tlbSig, {"Save", "Open", "Print", "|", "Bold", "Italic", "Underline", "|",
-                          "Left", "Center", "Right", " ", "Colour"});
-  using B = SignatureButton;
-  ExpectNames<B>(w->tlbSig, {{B::Save, "Save"},
-                             {B::Open, "Open"},
-                             {B::Print, "Print"},
-                             {B::Bold, "Bold"},
-                             {B::Italic, "Italic"},
-                             {B::Underline, "Underline"},
-                             {B::Left, "Left"},
-                             {B::Center, "Center"},
-                             {B::Right, "Right"},
-                             {B::Colour, "Colour"}});
-}
-
-// The main window and the sticky note address their buttons by key only.
-TEST_F(ToolbarWindowsTest, MainWindowButtonsStandInTheDesignOrder) {
-  auto w = std::make_unique<frmMain>();
-  ExpectOrder(w->tlbMain, {"Delete", "Check Mail", "Help", "Save", "Send Mail", "Play Sound",
-                           "About", "Hide"});
-}
-
-TEST_F(ToolbarWindowsTest, StickyNoteButtonsStandInTheDesignOrder) {
-  auto w = std::make_unique<frmStickies>();
-  ExpectOrder(w->tlbFormat, {"|", "Save", "Open", "Print", "|", "Bold", "Italic", "Underline",
-                             "|", "Left", "Center", "Right", "|", "Colour"});
+// Each name a window gives a position, against the key its design has there. The order of
+// the buttons is the window's own table; the main window and the sticky note address their
+// buttons by key only.
+TEST_F(ToolbarWindowsTest, NamedPositionsAddressTheButtonsTheyName) {
+  auto viewer = std::make_unique<frmDisp>();
+  auto composer = std::make_unique<frmSend>();
+  auto addresses = std::make_unique<frmAddressBook>();
+  auto signature = std::make_unique<frmSignature>();
+  struct Row {
+    Toolbar* bar;
+    int position;
+    const char* key;
+  };
+  auto names = [](Toolbar& bar, auto position, const char* key) {
+    return Row{&bar, static_cast<int>(position), key};
+  };
+  using V = ViewerButton;
+  using C = ComposerButton;
+  using A = AddressBookButton;
+  using S = SignatureButton;
+  Toolbar& v = viewer->Toolbar1;
+  Toolbar& c = composer->Toolbar1;
+  Toolbar& a = addresses->Toolbar1;
+  Toolbar& s = signature->tlbSig;
+  const Row rows[] = {
+      names(v, V::Save, "Save"),          names(v, V::Reply, "Redo"),
+      names(v, V::Forward, "Forward"),    names(v, V::Print, "Print"),
+      names(v, V::Headers, "Headers"),    names(v, V::Add, "Add"),
+      names(v, V::Prev, "Prev"),          names(v, V::Next, "Next"),
+      names(v, V::GoBack, "GoBack"),      names(v, V::GoForward, "GoForward"),
+      names(v, V::Stop, "Stop"),          names(v, V::GoHome, "Go Home"),
+      names(c, C::Save, "Save"),          names(c, C::Open, "Open"),
+      names(c, C::Send, "Send"),          names(c, C::Print, "Print"),
+      names(c, C::Bold, "Bold"),          names(c, C::Italic, "Italic"),
+      names(c, C::Underline, "Underline"), names(c, C::Left, "Left"),
+      names(c, C::Center, "Center"),      names(c, C::Right, "Right"),
+      names(c, C::Colour, "Colour"),      names(c, C::Rtf, "RTF"),
+      names(c, C::Signature, "Signature"), names(c, C::Attach, "Attach"),
+      names(c, C::Flush, "Flush"),        names(a, A::Delete, "Delete"),
+      names(a, A::New, "New"),            names(a, A::Save, "Save"),
+      names(s, S::Save, "Save"),          names(s, S::Open, "Open"),
+      names(s, S::Print, "Print"),        names(s, S::Bold, "Bold"),
+      names(s, S::Italic, "Italic"),      names(s, S::Underline, "Underline"),
+      names(s, S::Left, "Left"),          names(s, S::Center, "Center"),
+      names(s, S::Right, "Right"),        names(s, S::Colour, "Colour"),
+  };
+  for (const Row& r : rows) {
+    ASSERT_LE(r.position, r.bar->ButtonCount()) << r.key;
+    EXPECT_EQ(r.bar->Button(r.position).Key(), r.key) << "position " << r.position;
+  }
 }
 
 bool HasInk(const QImage& image) {

@@ -56,7 +56,7 @@ TEST(MessageList, ColumnClicksFlipOrSortAscending) {
 
 TEST(MessageList, SizeColumnSortsByNumber) {
   EXPECT_LT(CompareCells(kSizeColumn, "2KB", "10KB"), 0);
-  EXPECT_GT(CompareCells(0, "2KB", "10KB"), 0);  // other columns compare as text
+  EXPECT_EQ(CompareCells(0, "2KB", "10KB"), 0);  // other columns: the list's text order
   EXPECT_EQ(CompareCells(kSizeColumn, "3KB", "3KB"), 0);
 }
 

@@ -45,12 +45,6 @@ TEST(ReplyForwardTest, ReplyQuotesEveryLineAndPutsTheCaretAtTheEnd) {
   EXPECT_EQ(BuildReply("r@x", "F", "", "").body, "F writes:\r\n\r\n> \r\n\r\n");
 }
 
-TEST(ReplyForwardTest, OnlyACopyMarkedOneIsRichText) {
-  EXPECT_TRUE(OutboxCopyIsRich("OUTBOX1991"));
-  EXPECT_FALSE(OutboxCopyIsRich("OUTBOX1990"));
-  EXPECT_FALSE(OutboxCopyIsRich("OUTBOX199"));
-}
-
 TEST(ReplyForwardTest, ForwardNeedsAnUsableServerAndAReturnAddress) {
   struct Case {
     const char *a1, *smtp, *r1, *email;

@@ -2,6 +2,8 @@
 // restore, the tray icon, Quit and the close box.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include "mainwin/frmMain.h"
 #include "platform/forms/units.h"
 #include "store/globals.h"
@@ -48,6 +50,14 @@ TEST_F(MainFrameTest, LoadSetsCaptionsToolTipsAndStatus) {
   EXPECT_FALSE(m.Label4.Visible());
   EXPECT_EQ(m.Timer1.Interval(), 1000);
   EXPECT_FALSE(MailtoHandled);
+}
+
+// The status line once cut a check's progress before its total.
+TEST_F(MainFrameTest, TheStatusLineShowsALongCheckStatusWhole) {
+  frmMain& m = Shown();
+  m.Label7.SetCaption("Getting Message 2641 of 3000");
+  QLabel* label = m.Label7.Native();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
 }
 
 TEST_F(MainFrameTest, MissingBackgroundPictureLeavesNone) {

@@ -63,6 +63,42 @@ TEST_F(MessageListTest, SizeSortsByNumberAndAClickTwiceFlipsTheOrder) {
   EXPECT_EQ(m.lstEmails.Item(1).Key(), "MSG0");
 }
 
+// Subject and From sort case-blind on the text the cells show (encoded-words decoded), rows
+// equal but for case by their bytes; "apple" once came after "Zebra", a bare address after
+// every capitalised name.
+TEST_F(MessageListTest, SubjectAndFromSortCaseBlindOnTheShownText) {
+  const std::string toc = DataFolder + "krtoc2.ini";
+  const char* rows[][2] = {{"Zebra", "Zoe <z@x.test>"},
+                           {"apple", "ann@x.test"},
+                           {"=?UTF-8?Q?banana?=", "=?UTF-8?B?Qm9i?= <b@x.test>"},
+                           {"Apple", "Ann <a@x.test>"},
+                           {"apple", "carl@x.test"}};
+  for (int i = 0; i < 5; ++i) {
+    const std::string section = "Msg" + std::to_string(i);
+    WriteIni(section, "Subject", std::string(rows[i][0]), toc);
+    WriteIni(section, "From", std::string(rows[i][1]), toc);
+    WriteIni(section, "MsgLen", std::string("10"), toc);
+  }
+  WriteIni("Main", "Length", std::string("5"), toc);
+  WriteSetting("E2", std::string("work"));
+  frmMain& m = Loaded();
+  m.List1.SetListIndex(2);
+  auto order = [&m] {
+    std::string keys;
+    for (forms::ListItem* row : m.lstEmails.Items()) keys += row->Key() + " ";
+    return keys;
+  };
+  m.lstEmails_ColumnClick(m.lstEmails.Column(1));  // the first run's order: by Subject
+  Pump();
+  EXPECT_EQ(order(), "MSG0 MSG2 MSG1 MSG4 MSG3 ");  // descending
+  m.lstEmails_ColumnClick(m.lstEmails.Column(1));
+  Pump();
+  EXPECT_EQ(order(), "MSG3 MSG1 MSG4 MSG2 MSG0 ");  // Apple, apple, apple, banana, Zebra
+  m.lstEmails_ColumnClick(m.lstEmails.Column(3));
+  Pump();
+  EXPECT_EQ(order(), "MSG3 MSG1 MSG2 MSG4 MSG0 ");  // Ann, ann@, Bob, carl@, Zoe
+}
+
 TEST_F(MessageListTest, RebuildForgetsTheClickedRowAndTheSignalRefills) {
   frmMain& m = Loaded();
   m.List1.SetListIndex(1);

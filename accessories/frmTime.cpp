@@ -18,8 +18,8 @@ frmTime::frmTime()
       cboMinutes(*this, forms::vbComboDropDownList),
       Command1(*this, "&Check Time"),
       Command2(*this, "&Set Time"),
-      lblInfo(*this, InfoText(0, 0)),
-      lblInfo2(*this, "Clocks Match"),
+      lblInfo(*this),   // no result and no verdict until a check has answered
+      lblInfo2(*this),
       tmrTime(*this, 250, false),
       tmrFlash(*this, 600, false),
       check_(sckTime, *this) {

@@ -213,6 +213,7 @@ IndexShape ShapeOfIndex(const std::string& path) {
   const std::optional<int64_t> length =
       shape.length ? TocLengthFromText(*shape.length) : std::nullopt;
   shape.lastPresent = length && *length > 0 && doc->FindSection("Msg" + std::to_string(*length - 1));
+  shape.read = ProfileReadSerial(path);
   return shape;
 }
 

@@ -21,8 +21,8 @@ TEST_F(FrmTimeTest, ZoneBoxesShowTheStoredChoiceAndStoreItOnUnload) {
   EXPECT_EQ(w.cboHours.Text(), "-5");
   EXPECT_EQ(w.cboMinutes.Text(), "00");
   EXPECT_EQ(w.BackColor(), 0x008000u);
-  EXPECT_EQ(w.lblInfo2.Caption(), "Clocks Match");
-  EXPECT_EQ(w.lblInfo.Caption(), "0 days\r\n0 hours\r\n0 minutes\r\n0 seconds\r\n0ms Net Lag");
+  EXPECT_EQ(w.lblInfo2.Caption(), "");  // no verdict before a check
+  EXPECT_EQ(w.lblInfo.Caption(), "");
   w.cboHours.SetListIndex(0);
   w.cboMinutes.SetListIndex(1);
   w.Unload();

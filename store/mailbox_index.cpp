@@ -183,6 +183,8 @@ std::vector<MessageSection> IndexMessageSections(const std::string& path) {
   std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
   std::vector<MessageSection> out;
   std::unordered_set<int64_t> seen;
+  out.reserve(doc->SectionCount());
+  seen.reserve(doc->SectionCount());
   for (size_t s = 0; s < doc->SectionCount(); ++s) {
     const int64_t m = MessageOfSection(doc->SectionName(s));
     if (m < 0 || !seen.insert(m).second) continue;

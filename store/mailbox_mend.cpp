@@ -73,6 +73,16 @@ DamageLog& Damage() {
   return log;
 }
 
+// What the last walk of each index found it to name, with the parse it walked.
+struct Listing {
+  uint64_t read = 0;
+  std::shared_ptr<const IdKeySet> ids;
+};
+std::unordered_map<std::string, Listing>& Listings() {
+  static std::unordered_map<std::string, Listing> listings;
+  return listings;
+}
+
 // A record of the message file that no usable section names: from its marker up to the
 // next marker or the end of the file. `repeat`: its marker holds an identifier that stands
 // earlier in the file, so the record needs one of its own before a section can name it.
@@ -251,6 +261,7 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
   // number is listed again from a record that none names.
   std::vector<bool> usable(static_cast<size_t>(length));
   std::unordered_map<IdKey, int64_t, IdKeyHash> named;
+  named.reserve(sections.size() + pending.size());
   std::vector<int64_t> seconds;
   for (const MessageSection& s : sections) {
     if (s.m >= length) continue;
@@ -264,6 +275,12 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
     usable[static_cast<size_t>(s.m)] = true;
   }
   std::sort(seconds.begin(), seconds.end());
+  {
+    auto ids = std::make_shared<IdKeySet>();
+    ids->reserve(named.size());
+    for (const auto& [key, len] : named) ids->insert(key);
+    Listings()[path] = {shape.read, std::move(ids)};
+  }
   for (const std::string& id : pending) {
     IdKey key;
     if (id.size() == kMsgIdLength && PackId(id.data(), key)) named.emplace(key, -1);
@@ -340,6 +357,18 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
   if (!written) text += " (the index could not be written: " + ErrorFromErrno(e ? e : EIO).description + ")";
   log.Found(path, std::move(text));
   return written ? newLength : length;
+}
+
+std::shared_ptr<const IdKeySet> ListedIds(const std::string& idxPath) {
+  const uint64_t read = ProfileReadSerial(idxPath);
+  if (auto it = Listings().find(idxPath); it != Listings().end() && it->second.read == read)
+    return it->second.ids;
+  auto ids = std::make_shared<IdKeySet>();
+  IdKey key;
+  for (const MessageSection& s : IndexMessageSections(idxPath))
+    if (s.id.size() == kMsgIdLength && PackId(s.id.data(), key)) ids->insert(key);
+  Listings()[idxPath] = {read, ids};
+  return ids;
 }
 
 void TellAtReport(const char* procedure, std::string text) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "store/mailbox_index.h"
+#include "store/message_file_state.h"
 
 namespace kesrow {
 
@@ -52,6 +54,9 @@ IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
 // The damage is told once per index, by the next ReportIndexDamage: never while a store
 // operation is half done. A message file that cannot be read leaves the count mended only.
 int64_t MendIndex(int64_t n, const std::vector<std::string>& pending = {});
+// The identifiers that the sections below the count of the index at idxPath name, as
+// MendIndex's walk of its kept parse found them (walked here when the parse is newer).
+std::shared_ptr<const IdKeySet> ListedIds(const std::string& idxPath);
 // Tells what MendIndex and the removal of messages found since the last call.
 void ReportIndexDamage();
 // Queues a text for the next ReportIndexDamage, logged under the procedure's label.

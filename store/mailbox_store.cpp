@@ -182,9 +182,7 @@ MessageFileState* StateForAppend(int64_t n, const std::string& path, int* err) {
       st = MessageFileState{};
       st.stamp = now;
       st.whole = false;
-      IdKey key;
-      for (const MessageSection& s : IndexMessageSections(idxPath))
-        if (s.id.size() == kMsgIdLength && PackId(s.id.data(), key)) st.listed.insert(key);
+      st.listed = ListedIds(idxPath);
       return &st;
     }
   }
@@ -193,7 +191,7 @@ MessageFileState* StateForAppend(int64_t n, const std::string& path, int* err) {
 
 bool MarkerKnown(const MessageFileState& st, const std::string& id) {
   IdKey key;
-  if (PackId(id.data(), key) && (st.firstMarker.count(key) || st.listed.count(key))) return true;
+  if (PackId(id.data(), key) && (st.firstMarker.count(key) || (st.listed && st.listed->count(key)))) return true;
   std::string marker = kRecordStart + id + kRecordIdEnd;
   return st.lockRegion.find(marker) != std::string::npos;
 }

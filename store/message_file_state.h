@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,7 @@ struct IdKeyHash {
     return static_cast<size_t>((k.hi * 0x9E3779B97F4A7C15ull) ^ k.lo);
   }
 };
+using IdKeySet = std::unordered_set<IdKey, IdKeyHash>;
 // False when one of the 16 characters at p is outside the identifier alphabet.
 bool PackId(const char* p, IdKey& key);
 
@@ -44,7 +46,7 @@ struct MessageFileState {
   // identifiers the index names and what this session appended are known (a store needs
   // no more, and a sound mailbox of gigabytes is not read to store one message).
   bool whole = true;
-  std::unordered_set<IdKey, IdKeyHash> listed;  // while not whole
+  std::shared_ptr<const IdKeySet> listed;  // while not whole
 };
 
 // Learns a message file without holding all of it: its lock from the first bytes, then its

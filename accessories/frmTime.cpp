@@ -18,8 +18,8 @@ frmTime::frmTime()
       cboMinutes(*this, forms::vbComboDropDownList),
       Command1(*this, "&Check Time"),
       Command2(*this, "&Set Time"),
-      lblInfo(*this, InfoText(0, 0)),
-      lblInfo2(*this, "Clocks Match"),
+      lblInfo(*this),   // no result and no verdict until a check has answered
+      lblInfo2(*this),
       tmrTime(*this, 250, false),
       tmrFlash(*this, 600, false),
       check_(sckTime, *this) {
@@ -32,8 +32,9 @@ frmTime::frmTime()
   SetHeight(1800);
   SetBackColor(0x008000);
 
-  Label1.Move(60, 90, 900, 255);
-  txtServer.Move(960, 60, 2310, 285);
+  // Wide enough for "Time Server:" in Arial 8.25 point, which 900 twips cut.
+  Label1.Move(60, 90, 1050, 255);
+  txtServer.Move(1110, 60, 2160, 285);
   Label2.Move(60, 435, 900, 255);
   Label3.Move(960, 435, 405, 255);
   cboHours.Move(1365, 405, 945, 315);

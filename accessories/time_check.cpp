@@ -1,6 +1,8 @@
 #include "accessories/time_check.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/core/clock.h"
 #include "platform/core/prompter.h"
@@ -39,6 +41,15 @@ int64_t TimeValueFromBytes(const std::string& four) {
   int64_t value = v;
   if (value < (int64_t{1} << 31)) value += int64_t{1} << 32;
   return value;
+}
+
+std::string UtcTimeText(int64_t secondsSince1900) {
+  std::time_t t = static_cast<std::time_t>(secondsSince1900 - kSecondsFrom1900To1970);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return buf;
 }
 
 int64_t ClockOffsetFor(int64_t serverSeconds, int64_t lagMs, int64_t localEpochSeconds) {
@@ -103,6 +114,8 @@ void TimeCheck::Winsock1_DataArrival(int64_t) {
   r.serverSeconds = TimeValueFromBytes(reply_);
   r.lagMs = arrivedMs - startMs_;
   r.clockOffset = ClockOffsetFor(r.serverSeconds, r.lagMs, t.epochSeconds);
+  if (std::llabs(r.clockOffset) > kPlausibleSeconds)
+    return Fail(kImplausible + UtcTimeText(r.serverSeconds) + kImplausibleEnd);
   r.verdict = VerdictText(r.clockOffset);
   r.info = InfoText(r.clockOffset, r.lagMs);
   clockOffset_ = r.clockOffset;

@@ -28,6 +28,8 @@ int ZoneMinuteIndex(const std::string& stored);
 // until 2104.
 int64_t TimeValueFromBytes(const std::string& four);
 inline constexpr int64_t kSecondsFrom1900To1970 = 2'208'988'800;
+// Seconds since 1900 GMT as "yyyy-mm-dd hh:mm:ss UTC".
+std::string UtcTimeText(int64_t secondsSince1900);
 
 struct TimeResult {
   int64_t serverSeconds = 0;  // V, seconds since 1900 GMT
@@ -73,6 +75,14 @@ class TimeCheck final : private SocketEvents {
   // Failure texts the check shows in a box.
   static constexpr const char* kNoValidReply = "The time server sent no valid time.";
   static constexpr const char* kSilence = "The time server did not answer within 15 seconds.";
+  // Four bytes of garbage read as a time as well as a true one does: a time more than this
+  // far from the local clock is told as implausible, never offered to Set Time.
+  static constexpr int64_t kPlausibleSeconds = 366 * 86400;
+  // The box: this text, the server's time as "yyyy-mm-dd hh:mm:ss UTC", then kImplausibleEnd.
+  static constexpr const char* kImplausible = "The time server answered ";
+  static constexpr const char* kImplausibleEnd =
+      ", more than a year from this computer's clock: not a plausible time. The clock was "
+      "not compared.";
 
  private:
   void Winsock1_Connect() override {}

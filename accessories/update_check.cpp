@@ -1,5 +1,6 @@
 #include "accessories/update_check.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/core/ascii.h"
@@ -47,13 +48,33 @@ void UpdateReply::Add(std::string_view bytes) {
 }
 
 const std::string& UpdateReply::Text() const {
+  static const std::string kNone;
+  if (http_.Status() != 200) return kNone;
   switch (http_.result()) {
     case HttpReader::Result::Pending:
     case HttpReader::Result::Whole: return http_.Body();
     // Bad framing inside the body ends the body there.
-    case HttpReader::Result::Refused: return http_.BodyStarted() ? http_.Body() : raw_;
-    default: return raw_;
+    case HttpReader::Result::Refused: return http_.BodyStarted() ? http_.Body() : kNone;
+    default: return kNone;
   }
+}
+
+bool UpdateReply::NotHttp() const {
+  if (http_.result() == HttpReader::Result::Refused && !http_.BodyStarted()) return true;
+  // Told before the first line ends: a server that never sends one is still no HTTP server.
+  constexpr std::string_view kStart = "HTTP/1.";
+  return raw_.compare(0, std::min(raw_.size(), kStart.size()), kStart, 0,
+                      std::min(raw_.size(), kStart.size())) != 0;
+}
+
+std::string UpdateReply::StatusText() const {
+  constexpr size_t kShown = 120;  // the reason is the server's own text: a line, no more
+  std::string_view line = http_.StatusLine();
+  line.remove_prefix(std::min<size_t>(line.size(), 9));  // "HTTP/1.x "
+  std::string out(line.substr(0, kShown));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  return out;
 }
 
 std::optional<UpdateFindings> EvaluateUpdateReply(const std::string& reply) {
@@ -145,8 +166,9 @@ void UpdateCheck::Winsock1_DataArrival(int64_t) {
   if (!running_) return;
   lastArrivalMs_ = clock().MonotonicMs();
   reply_.Add(socket_.GetData());
-  if (reply_.Size() > kUpdateReplyLimit) return Fail("the reply is larger than 64 KiB");
-  Evaluate();
+  if (reply_.Size() > kUpdateReplyLimit || reply_.TooLarge())
+    return Fail("the reply is larger than 64 KiB");
+  if (!Refused()) Evaluate();
 }
 
 void UpdateCheck::Winsock1_Close() {
@@ -168,8 +190,9 @@ bool UpdateCheck::ShowWhatStands() {
 void UpdateCheck::Finish(const char* noReply) {
   if (ShowWhatStands()) return;
   if (reply_.Size() == 0) return Fail(noReply);
+  if (Refused()) return;
   // The whole text received, as a response still open may not have shown its body yet.
-  if (!FindUpdateItems(reply_.Raw()).build) return Fail("the reply could not be read");
+  if (!FindUpdateItems(reply_.Raw()).build) return Fail(kUnreadable);
   Fail("the reply was incomplete");
 }
 
@@ -192,10 +215,22 @@ void UpdateCheck::End() {
   view_.CheckEnded();
 }
 
-void UpdateCheck::Fail(const std::string& reason) {
+// Bytes that are no HTTP response, and a response with a status other than 200, are no
+// answer whatever their text holds: a 404 page or a redirect never shows as a verdict.
+bool UpdateCheck::Refused() {
+  if (reply_.NotHttp()) return Fail(kUnreadable), true;
+  int status = reply_.Status();
+  if (status == 0 || status == 200) return false;
+  FailWith(kStatusFailure + reply_.StatusText() + ".");
+  return true;
+}
+
+void UpdateCheck::Fail(const std::string& reason) { FailWith(kFailure + reason); }
+
+void UpdateCheck::FailWith(const std::string& text) {
   End();
   view_.ClearResult();
-  prompter().MsgBox(kFailure + reason, MsgButtons::Ok, MsgIcon::Exclamation);
+  prompter().MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 }  // namespace kesrow

@@ -29,15 +29,23 @@ struct UpdateFindings {
   std::optional<std::string> build, version, note, verdict;
   bool complete = false;  // every item up to the note was found
 };
-// A reply as it arrives. A response the HTTP reader takes is searched in its body (chunks
-// joined, up to any bad framing), whatever its status line says; anything else, or a
-// response whose head or size the reader refuses, is searched as the whole text received.
+// A reply as it arrives. Only an HTTP response with status 200 answers: its body (chunks
+// joined, up to any bad framing) is searched for the items. Bytes that cannot begin an
+// HTTP/1.x response, or a head the HTTP reader refuses, cannot be read; any other status is
+// the server's refusal, told by its status line.
 class UpdateReply {
  public:
   void Add(std::string_view bytes);
   size_t Size() const { return raw_.size(); }
+  // The body of a 200 response as far as it came; empty for anything else.
   const std::string& Text() const;
   const std::string& Raw() const { return raw_; }
+  bool NotHttp() const;
+  // The status of the final response once its head is whole; 0 before.
+  int Status() const { return http_.BodyStarted() ? http_.Status() : 0; }
+  // The status line after the protocol ("404 Not Found"), in printable characters.
+  std::string StatusText() const;
+  bool TooLarge() const { return http_.result() == HttpReader::Result::TooLarge; }
 
  private:
   std::string raw_;  // every byte received (the check keeps it under kUpdateReplyLimit)
@@ -75,6 +83,9 @@ class UpdateCheck final : private SocketEvents {
   bool Running() const { return running_; }
 
   static constexpr const char* kFailure = "Could not check for updates: ";
+  static constexpr const char* kUnreadable = "the reply could not be read";
+  // The box for a status other than 200: this text, the status and reason, and ".".
+  static constexpr const char* kStatusFailure = "The update server answered ";
 
  private:
   void Winsock1_Connect() override;
@@ -86,7 +97,9 @@ class UpdateCheck final : private SocketEvents {
   bool ShowWhatStands();             // true when the reply stood and the check ended
   void Finish(const char* noReply);  // the reply is over, complete or not
   void End();
-  void Fail(const std::string& reason);
+  void Fail(const std::string& reason);  // a box of kFailure and the reason
+  void FailWith(const std::string& text);
+  bool Refused();  // true when the reply is known not to answer and the check failed
 
   Socket& socket_;
   UpdateCheckView& view_;

@@ -1,5 +1,5 @@
-// The mailbox store at 100, 1,000, 10,000 and 30,000 messages of 2 KB: store, read, list
-// and delete (one message, and many at once at 30,000), beside writing the same messages
+// The mailbox store at 100, 1,000, 10,000 and 30,000 messages of 2 KB: store (and a
+// session's first store at 100,000), read, list and delete (one message, and many at once at 30,000), beside writing the same messages
 // into a Maildir with one fsync each. Message files from 10,000 messages on (20 MB) lose
 // records in place; 10,000 of 30,000 at once pass a quarter and rewrite the file.
 #include <benchmark/benchmark.h>
@@ -150,6 +150,33 @@ void BM_GetMsgFirstRead(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetMsgFirstRead)->Apply(SizeArgs)->Iterations(10);
+
+// The first store of a session into a sound mailbox: the index is parsed once, and the
+// message file is not read. "read" is the bytes read per store, beside the files' sizes.
+void BM_FirstSaveMsg(benchmark::State& state) {
+  UseCopyOf(state.range(0));
+  MsgRecord m = MessageOf(999999);
+  int64_t read = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ForgetMessageFile(1);
+    ForgetProfile(IndexFilePath(1));
+    const int64_t before = BytesReadSoFar();
+    state.ResumeTiming();
+    if (!SaveMsg(1, GetTocLength(1), m)) state.SkipWithError("SaveMsg failed");
+    state.PauseTiming();
+    read += BytesReadSoFar() - before;
+    state.ResumeTiming();
+  }
+  state.counters["read"] = benchmark::Counter(static_cast<double>(read) / state.iterations());
+  state.counters["dat"] = static_cast<double>(StatFile(MessageFilePath(1)).size);
+  state.counters["toc"] = static_cast<double>(StatFile(IndexFilePath(1)).size);
+}
+BENCHMARK(BM_FirstSaveMsg)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // What reading one message costs by itself: its bytes from the file.
 void BM_ReadOneRecord(benchmark::State& state) {

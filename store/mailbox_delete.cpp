@@ -183,7 +183,7 @@ void ForgetCutRecords(const std::string& path, const std::vector<RecordCut>& cut
   if (!known) return;
   MessageFileState& st = *known;
   const FileStamp now = StatFile(path);
-  if (st.repeatedMarkers > 0) {
+  if (!st.repeats.empty()) {
     if (!Describe(path, now, st, nullptr)) ForgetMessageFileState(path);
     return;
   }
@@ -511,11 +511,13 @@ DeleteResult DeleteMsgs(int64_t n, std::span<const int64_t> indexes) {
     bool gaveUp = false;
     MessageFileState* st = UnlockedState(datPath, &gaveUp);
     if (!st) return gaveUp ? DeleteResult{} : failed();
-    const FileStamp stamp = st->stamp;
     // Counting a damaged index writes its Length: done before the index is read, so the
     // text written back holds that count.
     const int64_t oldLength = MendIndex(n);
-    // MendIndex may have written the index, never the message file: st still holds.
+    // MendIndex may have written the index, and given a record carrying another's
+    // identifier its own in place in the message file: st follows, and the stamp is taken
+    // after it.
+    const FileStamp stamp = st->stamp;
 
     std::vector<RecordCut> cuts;
     std::vector<int64_t> unreadable;

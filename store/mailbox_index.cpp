@@ -183,6 +183,8 @@ std::vector<MessageSection> IndexMessageSections(const std::string& path) {
   std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
   std::vector<MessageSection> out;
   std::unordered_set<int64_t> seen;
+  out.reserve(doc->SectionCount());
+  seen.reserve(doc->SectionCount());
   for (size_t s = 0; s < doc->SectionCount(); ++s) {
     const int64_t m = MessageOfSection(doc->SectionName(s));
     if (m < 0 || !seen.insert(m).second) continue;
@@ -213,6 +215,7 @@ IndexShape ShapeOfIndex(const std::string& path) {
   const std::optional<int64_t> length =
       shape.length ? TocLengthFromText(*shape.length) : std::nullopt;
   shape.lastPresent = length && *length > 0 && doc->FindSection("Msg" + std::to_string(*length - 1));
+  shape.read = ProfileReadSerial(path);
   return shape;
 }
 

@@ -85,6 +85,7 @@ struct IndexShape {
   std::optional<std::string> length;
   size_t sections = 0;
   bool lastPresent = false;
+  uint64_t read = 0;  // names the kept parse (ProfileReadSerial)
 };
 IndexShape ShapeOfIndex(const std::string& path);
 // The index file was replaced whole by the store.

@@ -10,6 +10,7 @@
 
 #include "platform/core/error_log.h"
 #include "platform/core/file_io.h"
+#include "platform/core/profile.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_records.h"
 #include "store/mailbox_store.h"
@@ -45,6 +46,14 @@ class DamageLog {
     return it != quiet_.end() && it->second == surplus;
   }
   void SetQuiet(const std::string& path, int64_t surplus) { quiet_[path] = surplus; }
+  // The kept parse of the index that was last looked at whole: a parse read anew (the
+  // session's first, or one after a change behind the store) is walked once, so that two
+  // sections naming one record are found however sound the count looks.
+  bool Walked(const std::string& path, uint64_t read) const {
+    auto it = walked_.find(path);
+    return it != walked_.end() && it->second == read;
+  }
+  void SetWalked(const std::string& path, uint64_t read) { walked_[path] = read; }
   void ClearQuiet(const std::string& path) { quiet_.erase(path); }
   std::vector<std::pair<const char*, std::string>> Take() {
     std::vector<std::pair<const char*, std::string>> texts;
@@ -56,6 +65,7 @@ class DamageLog {
   std::set<std::string> told_;
   std::vector<std::pair<const char*, std::string>> queued_;  // procedure, text
   std::unordered_map<std::string, int64_t> quiet_;
+  std::unordered_map<std::string, uint64_t> walked_;
 };
 
 DamageLog& Damage() {
@@ -63,34 +73,101 @@ DamageLog& Damage() {
   return log;
 }
 
+// What the last walk of each index found it to name, with the parse it walked.
+struct Listing {
+  uint64_t read = 0;
+  std::shared_ptr<const IdKeySet> ids;
+};
+std::unordered_map<std::string, Listing>& Listings() {
+  static std::unordered_map<std::string, Listing> listings;
+  return listings;
+}
+
 // A record of the message file that no usable section names: from its marker up to the
-// next marker or the end of the file.
+// next marker or the end of the file. `repeat`: its marker holds an identifier that stands
+// earlier in the file, so the record needs one of its own before a section can name it.
 struct Unlisted {
   int64_t start = 0, end = 0;
+  bool repeat = false;
 };
 
-std::vector<Unlisted> UnlistedRecords(const MessageFileState& st,
+// Whether the bytes after a marker begin a stored message: a header field's name and ":".
+// A marker quoted inside a message is followed by its text instead.
+bool BeginsRecord(const std::string& datPath, int64_t pos) {
+  constexpr size_t kLongestName = 76;
+  std::string bytes;
+  const auto idAndMarks = static_cast<int64_t>(kMsgIdLength) + 2;
+  if (!ReadFileRange(datPath, pos + idAndMarks, kLongestName + 1, bytes)) return false;
+  size_t k = 0;
+  while (k < bytes.size() && bytes[k] > ' ' && bytes[k] < 127 && bytes[k] != ':') ++k;
+  return k > 0 && k < bytes.size() && bytes[k] == ':';
+}
+
+std::vector<Unlisted> UnlistedRecords(const std::string& datPath, const MessageFileState& st,
                                       const std::unordered_map<IdKey, int64_t, IdKeyHash>& named) {
-  std::vector<std::pair<int64_t, IdKey>> order;
+  struct Marker {
+    int64_t pos;
+    const IdKey* key;  // nullptr: a marker found again, which no section can name
+  };
+  std::vector<Marker> order;
   order.reserve(st.firstMarker.size());
-  for (const auto& [key, pos] : st.firstMarker) order.emplace_back(pos, key);
+  for (const auto& [key, pos] : st.firstMarker) order.push_back({pos, &key});
+  for (int64_t pos : st.repeats) order.push_back({pos, nullptr});
   std::sort(order.begin(), order.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+            [](const Marker& a, const Marker& b) { return a.pos < b.pos; });
   const auto idAndMarks = static_cast<int64_t>(kMsgIdLength) + 2;
   std::vector<Unlisted> out;
   int64_t covered = 0;  // markers before this lie inside a listed record: quoted ones
+  // A repeated marker outside the listed records is a record when a header follows it;
+  // looked at only there, so quoted markers inside listed messages cost nothing.
+  std::vector<bool> counts(order.size(), true);
   for (size_t i = 0; i < order.size(); ++i) {
-    const auto& [pos, key] = order[i];
-    if (pos < covered) continue;
-    const int64_t next = i + 1 < order.size() ? order[i + 1].first : st.stamp.size;
-    auto it = named.find(key);
-    if (it != named.end()) {
-      covered = pos + idAndMarks + std::max<int64_t>(it->second, 0);
+    const Marker& at = order[i];
+    if (at.pos < covered) {
+      counts[i] = at.key != nullptr;
       continue;
     }
-    if (next - pos >= idAndMarks) out.push_back({pos, next});
+    if (!at.key) {
+      counts[i] = BeginsRecord(datPath, at.pos);
+      continue;
+    }
+    auto it = named.find(*at.key);
+    if (it != named.end()) covered = at.pos + idAndMarks + std::max<int64_t>(it->second, 0);
+  }
+  covered = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const Marker& at = order[i];
+    if (at.pos < covered || !counts[i]) continue;
+    size_t j = i + 1;
+    while (j < order.size() && !counts[j]) ++j;
+    const int64_t next = j < order.size() ? order[j].pos : st.stamp.size;
+    if (at.key) {
+      auto it = named.find(*at.key);
+      if (it != named.end()) {
+        covered = at.pos + idAndMarks + std::max<int64_t>(it->second, 0);
+        continue;
+      }
+    }
+    if (next - at.pos >= idAndMarks) out.push_back({at.pos, next, at.key == nullptr});
   }
   return out;
+}
+
+// Gives the record at r.start an identifier of its own, written over the one it carries
+// (the same 16 bytes, flushed), and tells st. False when the write failed.
+bool GiveOwnIdentifier(const std::string& datPath, MessageFileState& st, const Unlisted& r,
+                       std::string& id) {
+  IdKey key;
+  do id = MsgID();
+  while (!PackId(id.data(), key) || st.firstMarker.count(key) ||
+         st.lockRegion.find(kRecordStart + id + kRecordIdEnd) != std::string::npos);
+  if (!WriteFileAt(datPath, r.start + 1, id, /*sync=*/true)) return false;
+  st.firstMarker.emplace(key, r.start);
+  st.starts.insert(std::lower_bound(st.starts.begin(), st.starts.end(), r.start), r.start);
+  auto was = std::lower_bound(st.repeats.begin(), st.repeats.end(), r.start);
+  if (was != st.repeats.end() && *was == r.start) st.repeats.erase(was);
+  st.stamp = StatFile(datPath);
+  return true;
 }
 
 // The index section of an unlisted record, from its own bytes.
@@ -138,16 +215,25 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
       shape.length ? TocLengthFromText(*shape.length) : std::nullopt;
   const int64_t surplus = static_cast<int64_t>(shape.sections) - stored.value_or(0);
   if (stored) {
-    // [Main] and one section for each message, the last one among them.
-    if (surplus == 1 && (*stored == 0 || shape.lastPresent)) {
+    // [Main] and one section for each message, the last one among them; a parse read anew
+    // is walked once all the same, unless it holds [Main] alone.
+    const bool walked = log.Walked(path, shape.read);
+    if (surplus == 1 && (*stored == 0 || (shape.lastPresent && walked))) {
+      log.SetWalked(path, shape.read);
       log.Sound(path);
       return *stored;
     }
-    if (log.Quiet(path, surplus)) return *stored;
+    if (walked && log.Quiet(path, surplus)) return *stored;
   } else if (shape.sections == 0 && (shape.size == 0 || StatFile(datPath).size <= 0)) {
     return 0;  // a new mailbox, or one whose first store was cut short
   }
 
+  // Whatever the look finds, this parse has been walked (a rewrite below keeps its name).
+  struct MarkWalked {
+    DamageLog& log;
+    const std::string& path;
+    ~MarkWalked() { log.SetWalked(path, ProfileReadSerial(path)); }
+  } markWalked{log, path};
   const std::vector<MessageSection> sections = IndexMessageSections(path);
   const auto present = static_cast<int64_t>(sections.size());
   int64_t past = 0;  // sections at or past the stored count
@@ -171,15 +257,29 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
   }
 
   // The numbers below the count that no usable section holds, and what the usable ones name.
+  // A second section naming a record that an earlier one names is no entry of its own: its
+  // number is listed again from a record that none names.
   std::vector<bool> usable(static_cast<size_t>(length));
   std::unordered_map<IdKey, int64_t, IdKeyHash> named;
+  named.reserve(sections.size() + pending.size());
+  std::vector<int64_t> seconds;
   for (const MessageSection& s : sections) {
     if (s.m >= length) continue;
     IdKey key;
     const std::optional<int64_t> len = TocLengthFromText(s.len);
     if (s.id.size() != kMsgIdLength || !len || !PackId(s.id.data(), key)) continue;
+    if (!named.emplace(key, *len).second) {
+      seconds.push_back(s.m);
+      continue;
+    }
     usable[static_cast<size_t>(s.m)] = true;
-    named.emplace(key, *len);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  {
+    auto ids = std::make_shared<IdKeySet>();
+    ids->reserve(named.size());
+    for (const auto& [key, len] : named) ids->insert(key);
+    Listings()[path] = {shape.read, std::move(ids)};
   }
   for (const std::string& id : pending) {
     IdKey key;
@@ -197,19 +297,28 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
   // Damage: the message file holds the mail, and its unlisted records are listed again.
   std::vector<std::pair<std::string, IndexKeys>> rebuilt;
   std::vector<int64_t> numbers;
+  size_t ownIds = 0;  // records that carried another's identifier and were given their own
   MessageFileState* st = StateOf(datPath);
   if (st && st->stamp.size > 0 && st->recordsStart >= 0) {
     size_t hole = 0;
     int64_t next = length;
-    for (const Unlisted& r : UnlistedRecords(*st, named)) {
+    for (const Unlisted& r : UnlistedRecords(datPath, *st, named)) {
       IndexKeys keys;
       if (!SectionOfRecord(datPath, r, keys)) break;
+      if (r.repeat) {
+        // The new identifier reaches the file before any section names it.
+        std::string id;
+        if (!GiveOwnIdentifier(datPath, *st, r, id)) continue;
+        for (auto& [key, value] : keys)
+          if (key == "MsgID") value = id;
+        ++ownIds;
+      }
       const int64_t m = hole < holes.size() ? holes[hole++] : next++;
       rebuilt.emplace_back(SectionName(m), std::move(keys));
       numbers.push_back(m);
     }
   }
-  if (lengthSound && rebuilt.empty()) {
+  if (lengthSound && rebuilt.empty() && seconds.empty()) {
     if (st) log.SetQuiet(path, surplus);
     return length;
   }
@@ -219,25 +328,47 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
   for (int64_t m : numbers) newLength = std::max(newLength, m + 1);
 
   int e = 0;
-  const bool written = RewriteIndexSections(path, rebuilt, newLength, &e);
+  // Nothing to write when only second sections were found and no record is left to list.
+  const bool written = (lengthSound && rebuilt.empty()) ||
+                       RewriteIndexSections(path, rebuilt, newLength, &e);
   std::string text = "The index " + path + " of mailbox " + std::to_string(n) + " is damaged: ";
-  if (!lengthSound) {
-    text += shape.length ? "its message count (" + *shape.length + ") does not fit the " +
-                               std::to_string(present) + " message sections it holds"
-                         : std::string(shape.exists ? "its message count could not be read"
-                                                    : "the file is missing");
-    if (!rebuilt.empty()) text += "; ";
-  }
+  std::vector<std::string> found;
+  if (!lengthSound)
+    found.push_back(shape.length ? "its message count (" + *shape.length + ") does not fit the " +
+                                       std::to_string(present) + " message sections it holds"
+                                 : std::string(shape.exists ? "its message count could not be read"
+                                                            : "the file is missing"));
+  if (!seconds.empty())
+    found.push_back("messages " + NumbersText(seconds) +
+                    " named the same record as an earlier message");
+  if (ownIds > 0)
+    found.push_back(std::to_string(ownIds) +
+                    " records of the message file carried the identifier of an earlier record "
+                    "and were given their own");
   if (!rebuilt.empty())
-    text += std::to_string(rebuilt.size()) +
-            " messages of the message file had no entry and are listed again as messages " +
-            NumbersText(numbers) +
-            ", marked read; one left on the server may be fetched once more";
+    found.push_back(std::to_string(rebuilt.size()) +
+                    " messages of the message file had no entry and are listed again as "
+                    "messages " +
+                    NumbersText(numbers) +
+                    ", marked read; one left on the server may be fetched once more");
+  for (size_t i = 0; i < found.size(); ++i) text += (i ? "; " : "") + found[i];
   text += ". The count was set to " + std::to_string(newLength) +
           "; new messages are stored after them";
   if (!written) text += " (the index could not be written: " + ErrorFromErrno(e ? e : EIO).description + ")";
   log.Found(path, std::move(text));
   return written ? newLength : length;
+}
+
+std::shared_ptr<const IdKeySet> ListedIds(const std::string& idxPath) {
+  const uint64_t read = ProfileReadSerial(idxPath);
+  if (auto it = Listings().find(idxPath); it != Listings().end() && it->second.read == read)
+    return it->second.ids;
+  auto ids = std::make_shared<IdKeySet>();
+  IdKey key;
+  for (const MessageSection& s : IndexMessageSections(idxPath))
+    if (s.id.size() == kMsgIdLength && PackId(s.id.data(), key)) ids->insert(key);
+  Listings()[idxPath] = {read, ids};
+  return ids;
 }
 
 void TellAtReport(const char* procedure, std::string text) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "store/mailbox_index.h"
+#include "store/message_file_state.h"
 
 namespace kesrow {
 
@@ -21,7 +23,8 @@ struct AppendedRecord {
   int64_t sizeBefore = 0;  // of the message file
 };
 // Appends msg, with `body` as its body, as a new record to mailbox N's message file
-// (flushed when sync), with a fresh MsgID that no marker of the file holds. A new mailbox
+// (flushed when sync), with a fresh MsgID that no marker known of the file holds (every one
+// once the file was read in this session; an unread file is not read for it). A new mailbox
 // gets its index first ([Main] Length 0, flushed), so its records never stand without one. False, with
 // the files as they were and *err set, when the write failed.
 bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool sync,
@@ -37,17 +40,23 @@ IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
 //   its bytes, past a million), or with more than one commit of sections past it: it is
 //   recounted, as one past the highest section that lies within a commit of the number
 //   of sections present (a stray section far beyond stays in the file, untouched);
-// - numbers below the count without a usable section (none, or no MsgID or MsgLen), a
-//   recounted Length, or no index file at all: the records of the message file that no
-//   section below the count names get sections again, built from the record (MsgID,
-//   MsgLen, the Subject and From of its header, Flag "R", no UIDL), on those numbers
-//   first, then on from the count.
+// - numbers below the count without a usable section (none, no MsgID or MsgLen, or one
+//   naming the record an earlier section names), a recounted Length, or no index file at
+//   all: the records of the message file that no section below the count names get
+//   sections again, built from the record (MsgID, MsgLen, the Subject and From of its
+//   header, Flag "R", no UIDL), on those numbers first, then on from the count. A record
+//   whose marker repeats an earlier record's identifier (and is followed by a header, not
+//   quoted text) first gets an identifier of its own, written over the one it carries.
+// A parse of the index read anew is walked once, however sound its count looks.
 // An empty index file is taken as a new mailbox: nothing to mend.
 // What is mended is written in one rewrite of the index. `pending` are identifiers of
 // records appended but not listed yet (a commit under way), left to their commit.
 // The damage is told once per index, by the next ReportIndexDamage: never while a store
 // operation is half done. A message file that cannot be read leaves the count mended only.
 int64_t MendIndex(int64_t n, const std::vector<std::string>& pending = {});
+// The identifiers that the sections below the count of the index at idxPath name, as
+// MendIndex's walk of its kept parse found them (walked here when the parse is newer).
+std::shared_ptr<const IdKeySet> ListedIds(const std::string& idxPath);
 // Tells what MendIndex and the removal of messages found since the last call.
 void ReportIndexDamage();
 // Queues a text for the next ReportIndexDamage, logged under the procedure's label.

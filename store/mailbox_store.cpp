@@ -81,7 +81,7 @@ void ScanMarkers(std::string_view bytes, int64_t base, MessageFileState& st) {
       if (st.firstMarker.emplace(key, base + (p - begin)).second)
         st.starts.push_back(base + (p - begin));
       else
-        ++st.repeatedMarkers;
+        st.repeats.push_back(base + (p - begin));
     }
     ++p;
   }
@@ -138,7 +138,7 @@ void ForgetMessageFileState(const std::string& path) { fileStates.erase(path); }
 MessageFileState* StateOf(const std::string& path, int* err) {
   FileStamp now = StatFile(path);
   auto it = fileStates.find(path);
-  if (it != fileStates.end() && it->second.stamp == now) return &it->second;
+  if (it != fileStates.end() && it->second.stamp == now && it->second.whole) return &it->second;
   MessageFileState& st = fileStates[path];
   if (now.size < 0) {
     st = MessageFileState{};
@@ -155,9 +155,43 @@ MessageFileState* StateOf(const std::string& path, int* err) {
 
 namespace {
 
+// The state an append to mailbox N needs: the kept one while the file is as it left it;
+// else, when the file ends with the record that the index lists last (one look at the
+// index and the file's end), the identifiers the index names; else the file read whole.
+// A fresh identifier is checked against what is known; a marker quoted inside a listed
+// message of an unread file is passed over, against 96 random bits.
+MessageFileState* StateForAppend(int64_t n, const std::string& path, int* err) {
+  const FileStamp now = StatFile(path);
+  if (auto it = fileStates.find(path); it != fileStates.end() && it->second.stamp == now)
+    return &it->second;
+  if (now.size > 0) {
+    const std::string idxPath = IndexFilePath(n);
+    const IndexShape shape = ShapeOfIndex(idxPath);
+    const std::optional<int64_t> length =
+        shape.length ? TocLengthFromText(*shape.length) : std::nullopt;
+    std::vector<std::string> last;
+    if (length && *length > 0 && shape.lastPresent)
+      last = ReadIndexKeys(idxPath, SectionName(*length - 1), {"MsgID", "MsgLen"});
+    const std::optional<int64_t> len = last.empty() ? std::nullopt : DecimalFromText(last[1]);
+    const auto idAndMarks = static_cast<int64_t>(kMsgIdLength) + 2;
+    std::string marker;
+    if (len && *len >= 0 && last[0].size() == kMsgIdLength && *len <= now.size - idAndMarks &&
+        ReadFileRange(path, now.size - idAndMarks - *len, kMsgIdLength + 2, marker) &&
+        marker == kRecordStart + last[0] + kRecordIdEnd) {
+      MessageFileState& st = fileStates[path];
+      st = MessageFileState{};
+      st.stamp = now;
+      st.whole = false;
+      st.listed = ListedIds(idxPath);
+      return &st;
+    }
+  }
+  return StateOf(path, err);
+}
+
 bool MarkerKnown(const MessageFileState& st, const std::string& id) {
   IdKey key;
-  if (PackId(id.data(), key) && st.firstMarker.count(key)) return true;
+  if (PackId(id.data(), key) && (st.firstMarker.count(key) || (st.listed && st.listed->count(key)))) return true;
   std::string marker = kRecordStart + id + kRecordIdEnd;
   return st.lockRegion.find(marker) != std::string::npos;
 }
@@ -324,7 +358,7 @@ bool UnlockMessageFile(int64_t n) {
 bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool sync,
                   AppendedRecord& out, int* err) {
   const std::string datPath = MessageFilePath(n);
-  MessageFileState* st = StateOf(datPath, err);
+  MessageFileState* st = StateForAppend(n, datPath, err);
   if (!st) return false;
   // Redrawn while the file already holds the marker, so no record can be found in place
   // of another (also not a marker quoted inside a stored message).
@@ -361,7 +395,8 @@ bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool s
   }
   FileStamp after = StatFile(datPath);
   if (after.size == datSize + static_cast<int64_t>(recordSize) &&
-      after.inode == st->stamp.inode && datExisted) {
+      (!datExisted || after.inode == st->stamp.inode)) {
+    if (!datExisted) *st = MessageFileState{};  // the new file holds this record alone
     // No marker spans two pieces: the empty line between header and body holds no byte of
     // one, and the record's own marker is its first piece.
     int64_t at = datSize;

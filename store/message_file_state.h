@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/file_io.h"
@@ -23,6 +25,7 @@ struct IdKeyHash {
     return static_cast<size_t>((k.hi * 0x9E3779B97F4A7C15ull) ^ k.lo);
   }
 };
+using IdKeySet = std::unordered_set<IdKey, IdKeyHash>;
 // False when one of the 16 characters at p is outside the identifier alphabet.
 bool PackId(const char* p, IdKey& key);
 
@@ -33,18 +36,25 @@ struct MessageFileState {
   // First position (from recordsStart on) of every Chr(5) <16 id characters> Chr(6): the
   // place where a search of the whole file for that identifier would stop.
   std::unordered_map<IdKey, int64_t, IdKeyHash> firstMarker;
-  // Markers found again after their first place (a quoted marker): while there are none, a
-  // removed record's marker is known to be gone from the file.
-  int64_t repeatedMarkers = 0;
+  // Where markers stand that were found again after their first place (a quoted marker, or
+  // a record carrying another's identifier), ascending: while there are none, a removed
+  // record's marker is known to be gone from the file.
+  std::vector<int64_t> repeats;
   // The positions of firstMarker, ascending.
   std::vector<int64_t> starts;
+  // False: the file was not read, as its end is the record its index lists last: the
+  // identifiers the index names and what this session appended are known (a store needs
+  // no more, and a sound mailbox of gigabytes is not read to store one message).
+  bool whole = true;
+  std::shared_ptr<const IdKeySet> listed;  // while not whole
 };
 
 // Learns a message file without holding all of it: its lock from the first bytes, then its
 // records piece by piece.
 bool Describe(const std::string& path, const FileStamp& stamp, MessageFileState& st, int* err);
-// The state of the message file at path, learnt again when the file changed behind the
-// store; nullptr (and *err set) when the file exists but cannot be read.
+// The state of the message file at path (whole), learnt again when the file changed behind
+// the store or was not read yet; nullptr (and *err set) when the file exists but cannot be
+// read.
 MessageFileState* StateOf(const std::string& path, int* err = nullptr);
 // What is remembered of the file at path (nullptr: nothing), as it is, not checked again.
 MessageFileState* KnownMessageFileState(const std::string& path);

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <ctime>
 
 #include "accessories/time_check.h"
 #include "bench/ui/headless.h"
@@ -26,15 +25,6 @@ class QuitView final : public TimeCheckView {
   void ShowResult(const TimeResult& r) override { result = r; }
   void ClearResult() override { result.reset(); }
 };
-
-std::string UtcText(int64_t secondsSince1900) {
-  std::time_t t = static_cast<std::time_t>(secondsSince1900 - kSecondsFrom1900To1970);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
-  return buf;
-}
 
 }  // namespace
 
@@ -63,7 +53,7 @@ int main(int argc, char** argv) {
   const TimeResult& r = *view.result;
   std::string info = r.info;
   for (size_t at; (at = info.find("\r\n")) != std::string::npos;) info.replace(at, 2, " | ");
-  std::printf("server time: %s\n", UtcText(r.serverSeconds).c_str());
+  std::printf("server time: %s\n", UtcTimeText(r.serverSeconds).c_str());
   std::printf("ClockOffset: %lld\n", static_cast<long long>(r.clockOffset));
   std::printf("verdict: %s\n", r.verdict.c_str());
   std::printf("lblInfo: %s\n", info.c_str());

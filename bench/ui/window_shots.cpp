@@ -1,5 +1,6 @@
-// Shows each window that has a toolbar, one after another, on the display given (run it under
-// `xvfb-run -a`), and saves the screen as the user would see it into OUT/<window>.png:
+// Shows each window that has a toolbar, and the time window, one after another, on the display
+// given (run it under `xvfb-run -a`), and saves the screen as the user would see it into
+// OUT/<window>.png:
 //   window_shots OUT
 // The sticky note shows its formatting toolbar. Settings and data live in a folder of their
 // own, removed at the end.
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "accessories/frmStickies.h"
+#include "accessories/frmTime.h"
 #include "bench/ui/headless.h"
 #include "composer/frmAddressBook.h"
 #include "composer/frmSend.h"
@@ -60,6 +62,7 @@ int Run(const std::string& out) {
   note.Show();
   note.tlbFormat.SetVisible(true);
   ok &= Shoot(note, out, "frmStickies");
+  ok &= Shoot(forms::Single<frmTime>(), out, "frmTime");
   ok &= Shoot(forms::Single<frmMain>(), out, "frmMain");
 
   SetPrompter(nullptr);

@@ -805,4 +805,19 @@ void ApplyPowerLoss(PowerLossKeeps keep, uint32_t seed) {
   }
 }
 
+int64_t BytesReadSoFar() {
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (!io) return -1;
+  char key[64];
+  long long value = 0;
+  int64_t read = -1;
+  while (std::fscanf(io, "%63s %lld", key, &value) == 2)
+    if (std::string_view(key) == "rchar:") {
+      read = value;
+      break;
+    }
+  std::fclose(io);
+  return read;
+}
+
 }  // namespace kesrow

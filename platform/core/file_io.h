@@ -87,6 +87,9 @@ bool FileExists(const std::string& path);       // anything at that path
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 FileStamp StatFile(const std::string& path);     // size -1 when missing
+// The bytes this process has read so far, by the kernel's count of its read calls (for
+// tests and benchmarks of what an operation reads); -1 when the system does not say.
+int64_t BytesReadSoFar();
 bool MakeDirectories(const std::string& path, unsigned mode = 0700);
 bool RemoveFile(const std::string& path);
 // Fails (EEXIST) rather than replace an existing target.

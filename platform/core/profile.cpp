@@ -366,12 +366,14 @@ struct Entry {
   FileStamp stamp;
   std::shared_ptr<ProfileDoc> doc;
   uint64_t used = 0;
+  uint64_t serial = 0;  // of the read that made the parse; our own writes keep it
 };
 
 constexpr size_t kMaxKept = 64;
 std::unordered_map<std::string, Entry> kept;
 uint64_t useCounter = 0;
 uint64_t parses = 0;
+uint64_t loads = 0;
 
 // The file's entry, parsed again when its stamp changed; nullptr when it exists but cannot
 // be read.
@@ -402,7 +404,7 @@ Entry* Load(const std::string& file) {
     }
     it = kept.emplace(file, Entry{}).first;
   }
-  it->second = Entry{st, std::move(doc), ++useCounter};
+  it->second = Entry{st, std::move(doc), ++useCounter, ++loads};
   return &it->second;
 }
 
@@ -553,5 +555,10 @@ void ForgetProfile(const std::string& file) { kept.erase(file); }
 void ForgetAllProfiles() { kept.clear(); }
 
 uint64_t ProfileParseCount() { return parses; }
+
+uint64_t ProfileReadSerial(const std::string& file) {
+  Entry* e = Load(file);
+  return e ? e->serial : 0;
+}
 
 }  // namespace kesrow

@@ -183,6 +183,10 @@ void ForgetAllProfiles();
 
 // How many times a file has been parsed since start (for tests of the kept parse).
 uint64_t ProfileParseCount();
+// Names the kept parse of a file: a new number whenever the file is read again (it changed
+// behind our back, or its parse was dropped), the same while only our own writes change it.
+// 0 when the file cannot be read.
+uint64_t ProfileReadSerial(const std::string& file);
 
 // Trims blanks (space, TAB) at both ends.
 std::string_view TrimBlanksAndTabs(std::string_view s);

@@ -189,6 +189,43 @@ TEST_F(TimeCheckTest, ReplyThatIsNoTimeEndsWithABoxAndClearsTheLastResult) {
   EXPECT_TRUE(setter.set.empty());
 }
 
+// Any four bytes read as a time; one more than a year from the local clock is told as not
+// plausible and leaves nothing for Set Time, while a large but plausible one stands.
+TEST_F(TimeCheckTest, ATimeMoreThanAYearOffIsNoOffset) {
+  const int64_t limit = TimeCheck::kPlausibleSeconds;
+  struct Case { const char* name; std::string bytes; bool plausible; } cases[] = {
+      {"a year ahead, to the second", ReplyAhead(limit + 1), true},
+      {"a year behind, to the second", ReplyAhead(-limit + 1), true},
+      {"a second past a year ahead", ReplyAhead(limit + 2), false},
+      {"a second past a year behind", ReplyAhead(-limit), false},
+      {"letters: 71 years fast", "test", false},
+      {"8.6 years slow", "\xdd\xc2U\xa0", false},
+      {"the wrap of 2036", Bytes(0), false},
+  };
+  for (const Case& c : cases) {
+    Run(ReplyAhead(11));
+    ASSERT_EQ(check.ClockOffset(), 10);
+    prompter.shown.clear();
+    view = RecordingView();
+    Run(c.bytes);
+    EXPECT_EQ(view.results.size(), c.plausible ? 1u : 0u) << c.name;
+    EXPECT_EQ(view.cleared, c.plausible ? 0 : 1) << c.name;
+    EXPECT_FALSE(check.Running()) << c.name;
+    if (c.plausible) {
+      EXPECT_TRUE(prompter.shown.empty()) << c.name;
+      EXPECT_NE(check.ClockOffset(), 0) << c.name;
+      continue;
+    }
+    EXPECT_EQ(check.ClockOffset(), 0) << c.name;
+    ASSERT_EQ(prompter.MsgBoxTexts().size(), 1u) << c.name;
+    EXPECT_EQ(prompter.MsgBoxTexts()[0], TimeCheck::kImplausible +
+                                             UtcTimeText(TimeValueFromBytes(c.bytes)) +
+                                             TimeCheck::kImplausibleEnd) << c.name;
+  }
+  EXPECT_EQ(UtcTimeText(TimeValueFromBytes("test")), "2097-12-25 04:30:44 UTC");
+  EXPECT_EQ(UtcTimeText(TimeValueFromBytes(Bytes(0))), "2036-02-07 06:28:16 UTC");
+}
+
 TEST_F(TimeCheckTest, SocketErrorAndSilenceEndTheCheck) {
   socket.refuseConnect = true;
   check.Check("time.test", 37);

@@ -50,23 +50,18 @@ TEST(UpdateReply, ItemsAndVerdict) {
        "HTTP/1.1 200 OK\r\nInfo: INFO23{header}\r\nContent-Length: 34\r\n\r\n"
        "BUILD{24}VERSION{1}INFO{body}\r\nEND",
        "24", "1", "body", "UPDATE AVAILABLE"},
-      {"an error status: the body is searched all the same",
-       "HTTP/1.1 404 Not Found\r\nContent-Length: 34\r\n\r\nBUILD{24}VERSION{1}INFO{body}\r\nEND", "24", "1",
-       "body", "UPDATE AVAILABLE"},
       {"bare LF line ends", "HTTP/1.1 200 OK\nServer: x\n\nBUILD{24}VERSION{1}INFO{lf}\r\nEND", "24", "1", "lf",
        "UPDATE AVAILABLE"},
       {"a chunk still arriving", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                  "40\r\nBUILD{24}VERSION{1}INFO{x}\r\nEND", "24", "1", "x", "UPDATE AVAILABLE"},
-      {"a response the reader refuses is searched whole, headers too",
-       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nInfo: INFO23{header}\r\n\r\n"
-       "BUILD{24}VERSION{1}INFO{body}\r\nEND",
-       "24", "1", "header", "UPDATE AVAILABLE"},
       {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                   "7\r\nBUILD{2\r\n1a\r\n5}VERSION{0.80}INFO{joined\r\n8\r\n}\r\nEND\r\n0\r\n\r\n",
        "25", "0.80", "joined", "UPDATE AVAILABLE"},
   };
   for (const Case& c : cases) {
-    std::optional<UpdateFindings> f = EvaluateUpdateReply(c.reply);
+    // A case without a head is the body of a plain 200 response.
+    std::string reply = c.reply.starts_with("HTTP/") ? c.reply : "HTTP/1.1 200 OK\r\n\r\n" + c.reply;
+    std::optional<UpdateFindings> f = EvaluateUpdateReply(reply);
     ASSERT_TRUE(f) << c.name;
     EXPECT_EQ(f->build, c.build) << c.name;
     EXPECT_EQ(f->version, c.version) << c.name;
@@ -74,13 +69,18 @@ TEST(UpdateReply, ItemsAndVerdict) {
     EXPECT_EQ(f->verdict, c.verdict) << c.name;
     EXPECT_EQ(f->complete, c.note.has_value()) << c.name;
   }
-  std::string longNote = "BUILD{1}VERSION{1}INFO{" + std::string(5000, 'n') + "}\r\nEND";
+  std::string longNote = "HTTP/1.1 200 OK\r\n\r\nBUILD{1}VERSION{1}INFO{" + std::string(5000, 'n') + "}\r\nEND";
   EXPECT_EQ(EvaluateUpdateReply(longNote)->note->size(), kUpdateNoteLimit);
 }
 
-TEST(UpdateReply, NothingBeforeTheEndLine) {
-  for (std::string reply : {std::string("BUILD{24}VERSION{1}INFO{x}"),
-                            std::string("BUILD{24}VERSION{1}INFO{x}\r\nend"),
+// Only the body of a 200 response is an answer; before its end line there is none either.
+TEST(UpdateReply, NoAnswerButA200BodyWithItsEndLine) {
+  const std::string items = "BUILD{24}VERSION{1}INFO{x}\r\nEND";
+  for (const std::string& reply : std::vector<std::string>{std::string("HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERSION{1}INFO{x}"),
+                            "HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERSION{1}INFO{x}\r\nend", items,
+                            "HTTP/1.1 404 Not Found\r\n\r\n" + items, "HTTP/1.0 302 Found\r\n\r\n" + items,
+                            "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + items,
+                            "HTTP/2 200\r\n\r\n" + items,
                             std::string("HTTP/1.1 200 OK\r\nX: BUILD{24}\r\nEND"), std::string("HT"),
                             std::string("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nBUILD{24}VERSION{1}INFO{x}"
                                         "\r\nEND")})
@@ -147,8 +147,11 @@ TEST_F(UpdateCheckTest, AServerGoneBeforeTheRequestWentOutFailsTheCheck) {
   EXPECT_EQ(view.ended, 1);
 }
 
-// Every failure shows a box saying what went wrong and clears what an earlier check showed.
+// Every failure shows a box saying what went wrong and clears what an earlier check showed
+// ("=" begins a whole box text, anything else is a reason after kFailure).
 TEST_F(UpdateCheckTest, FailuresShowABoxAndClearTheResult) {
+  constexpr const char* kUnreadable = UpdateCheck::kUnreadable;
+  constexpr const char* kItems = "BUILD{24}VERSION{1}INFO{body}\r\nEND\r\n0123456";
   enum class Then { Closes, FallsSilent, Nothing };
   struct Case {
     const char* name;
@@ -156,7 +159,23 @@ TEST_F(UpdateCheckTest, FailuresShowABoxAndClearTheResult) {
     Then then;
     const char* reason;
   } cases[] = {
-      {"without END", "BUILD{24}VERSION{1}INFO{x}", Then::Closes, "the reply was incomplete"},
+      {"without END", "HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERSION{1}INFO{x}", Then::Closes,
+       "the reply was incomplete"},
+      {"not HTTP, whole", "BUILD{24}VERSION{1}INFO{x}\r\nEND\r\n", Then::Nothing, kUnreadable},
+      {"not HTTP, no line end yet", "BUILD{24}", Then::Nothing, kUnreadable},
+      {"a head cut mid-line", "HTTP/1.1 200 OK\r\nBUILD{24}VERS", Then::Closes, "the reply was incomplete"},
+      {"a coding it cannot read", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\nBUILD{24}",
+       Then::Nothing, kUnreadable},
+      {"404", "HTTP/1.1 404 Not Found\r\nContent-Length: 43\r\n\r\n" + std::string(kItems), Then::Nothing,
+       "=The update server answered 404 Not Found."},
+      {"500 told at its head", "HTTP/1.1 500 Internal Server Error\r\n\r\n", Then::Nothing,
+       "=The update server answered 500 Internal Server Error."},
+      {"302 after an interim 100", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 302 Found\r\n"
+       "Location: http://elsewhere/\r\n\r\n" + std::string(kItems), Then::Closes,
+       "=The update server answered 302 Found."},
+      {"a reason with control bytes, no reason", "HTTP/1.1 503 \x01\x7f\xe9x\r\n\r\n", Then::Nothing,
+       "=The update server answered 503 ???x."},
+      {"a bare status", "HTTP/1.0 418\r\n\r\n", Then::Nothing, "=The update server answered 418."},
       {"cut mid-item", "HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERS", Then::Closes,
        "the reply was incomplete"},
       {"END without items", "HTTP/1.1 200 OK\r\n\r\nhello\r\nEND\r\n", Then::Closes,
@@ -182,9 +201,9 @@ TEST_F(UpdateCheckTest, FailuresShowABoxAndClearTheResult) {
       fixed.AdvanceMs(1);
       check.Tick();
     }
-    EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{std::string(UpdateCheck::kFailure) +
-                                                               c.reason})
-        << c.name;
+    std::string box = c.reason[0] == '=' ? std::string(c.reason + 1)
+                                         : std::string(UpdateCheck::kFailure) + c.reason;
+    EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{box}) << c.name;
     EXPECT_FALSE(check.Running()) << c.name;
     EXPECT_EQ(view.cleared, &c - cases + 1) << c.name;
   }
@@ -203,6 +222,7 @@ TEST_F(UpdateCheckTest, FailuresShowABoxAndClearTheResult) {
 // minute after it began.
 TEST_F(UpdateCheckTest, ATricklingReplyEndsAtTheDeadline) {
   Start();
+  socket.ServerSends("HTTP/1.1 200 OK\r\n\r\n");
   for (int second = 1; second < 60; ++second) {
     socket.ServerSends("x");
     socket.Pump();
@@ -220,7 +240,7 @@ TEST_F(UpdateCheckTest, ATricklingReplyEndsAtTheDeadline) {
 
 TEST_F(UpdateCheckTest, ReplyMissingAnItemShowsWhatWasFoundAtTheClose) {
   Start();
-  socket.ServerSends("BUILD{24}VERSION{1}\r\nEND\r\n");
+  socket.ServerSends("HTTP/1.1 200 OK\r\n\r\nBUILD{24}VERSION{1}\r\nEND\r\n");
   socket.Pump();
   EXPECT_TRUE(check.Running());
   socket.ServerCloses();

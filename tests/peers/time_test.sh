@@ -61,7 +61,10 @@ serve() {  # mode [value]
   /usr/bin/python3 - "$SCRIPT_PORT" "$@" <<'PY' &
 import socket, struct, sys, threading, time
 port, mode = int(sys.argv[1]), sys.argv[2]
-value = int(sys.argv[3]) if len(sys.argv) > 3 else (int(time.time()) + 2208988800) % 2**32
+now = int(time.time()) + 2208988800
+value = int(sys.argv[3]) if len(sys.argv) > 3 else now % 2**32
+if mode == "ahead":  # seconds from this machine's clock
+    mode, value = "value", (now + int(sys.argv[3])) % 2**32
 s = socket.socket()
 s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("127.0.0.1", port))
@@ -101,10 +104,17 @@ expect_failure() {  # text, mode
 }
 
 expect_ok "ClockOffset: " split
-expect_ok "server time: 2036-02-07 06:28:16 UTC" value 0
-expect_ok "server time: 2036-02-07 06:28:21 UTC" value 5
-expect_ok "server time: 2036-02-07 06:28:15 UTC" value 4294967295
-expect_ok "server time: 2104-02-26 09:42:23 UTC" value 2147483647
+# Times far from this clock are read (the 32-bit count wraps in 2036) but not offered.
+IMPLAUSIBLE="more than a year from this computer's clock: not a plausible time."
+expect_failure "The time server answered 2036-02-07 06:28:16 UTC, $IMPLAUSIBLE" value 0
+expect_failure "The time server answered 2036-02-07 06:28:21 UTC, $IMPLAUSIBLE" value 5
+expect_failure "The time server answered 2036-02-07 06:28:15 UTC, $IMPLAUSIBLE" value 4294967295
+expect_failure "The time server answered 2104-02-26 09:42:23 UTC, $IMPLAUSIBLE" value 2147483647
+expect_failure "$IMPLAUSIBLE" value 1953981548  # "test" as a time
+expect_failure "$IMPLAUSIBLE" ahead $((367 * 86400))
+expect_failure "$IMPLAUSIBLE" ahead $((-367 * 86400))
+expect_ok "verdict: Clock Slow" ahead 3150
+expect_ok "verdict: Clock Fast" ahead $((-300 * 86400))
 expect_failure "The time server sent no valid time." five
 expect_failure "The time server sent no valid time." empty
 expect_failure "The time server did not answer within 15 seconds." silent

@@ -32,6 +32,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(30); return
         if mode == "raw-cut":  # no HTTP at all, cut in the middle of an item
             self.wfile.write(b"BUILD{24}\r\nVERS"); self.close_connection = True; return
+        if mode == "raw":  # every item and the end line, but no HTTP response
+            self.wfile.write(items); self.close_connection = True; return
+        if mode in ("404", "500", "302"):  # an error page or a redirect that holds the items
+            reason = {"404": "Not Found", "500": "Internal Server Error", "302": "Found"}[mode]
+            self.send_response(int(mode), reason)
+            if mode == "302": self.send_header("Location", "http://127.0.0.1:1/elsewhere")
+            self.send_header("Content-Length", str(len(items))); self.end_headers()
+            self.wfile.write(items); return
         if mode == "trickle":  # a byte a second, never falling silent, never done
             self.send_response(200); self.end_headers()
             for _ in range(90):
@@ -59,8 +67,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         }[mode]
         if mode == "infoheader":
             self.send_header("Info", "INFO23{from the header}")
-        self.send_header("Content-Length", str(len(body)))
-        if mode == "cut": self.send_header("Content-Length", str(len(body) + 100))
+        self.send_header("Content-Length", str(len(body) + (100 if mode == "cut" else 0)))
         self.end_headers()
         if mode == "split":
             self.wfile.write(body[:12]); self.wfile.flush(); time.sleep(0.2)
@@ -110,7 +117,16 @@ expect big "Could not check for updates: the reply is larger than 64 KiB"
 expect kib64 "build: 24" "verdict: UPDATE AVAILABLE"
 echo "64 KiB answer: exit $RC in ${ELAPSED_MS} ms"
 expect cut "Could not check for updates: the reply was incomplete"
-expect raw-cut "Could not check for updates: the reply was incomplete"
+expect raw-cut "Could not check for updates: the reply could not be read"
+[ "$RC" = 1 ] || fail "raw-cut: exit $RC"
+expect raw "Could not check for updates: the reply could not be read"
+[ "$RC" = 1 ] || fail "raw: exit $RC"
+expect 404 "box: The update server answered 404 Not Found."
+[ "$RC" = 1 ] || fail "404: exit $RC"
+expect 500 "box: The update server answered 500 Internal Server Error."
+expect 302 "box: The update server answered 302 Found."
+[ "$RC" = 1 ] || fail "302: exit $RC"
+if grep -q "AVAILABLE" "$T/out"; then fail "302 gave a verdict: $(cat "$T/out")"; fi
 expect silent "Could not check for updates: no answer within 15 seconds"
 expect noitems "Could not check for updates: the reply could not be read"
 expect trickle "Could not check for updates: no complete answer within 60 seconds"

@@ -63,6 +63,11 @@ std::map<std::string, std::map<std::string, std::string>> ParseIndex(const std::
 
 [[noreturn]] void RunChild(int reportFd, int64_t firstToken, unsigned seed) {
   std::mt19937 rng(seed);
+  // Each run draws identifiers of its own, as every session of the program does: a store
+  // into an unread sound mailbox checks a fresh one against the ids its index lists, not
+  // against the marker of a record a killed run left unlisted.
+  static SequenceRandom ownIds(seed);
+  SetRandom(&ownIds);
   MailboxPassword = "pw";
   // Half the children remove records in place, as from a big message file.
   if (seed % 2) SetBlankInPlaceFrom(0);

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <set>
 
 #include "store/mailbox_batch.h"
 #include "store/mailbox_index.h"
+#include "platform/core/profile.h"
 #include "store/msg_record.h"
 #include "tests/store/mailbox_fixture.h"
 
@@ -206,6 +208,98 @@ TEST_F(MailboxDamageTest, ADeleteTellsOfTheDamageOnlyOnceItIsDone) {
     EXPECT_EQ(prompter_.MsgBoxTexts().size(), 1u);
     EXPECT_EQ(LogLines(), 1);
   }
+}
+
+// Two sections on one record, and records that carry another record's identifier: every
+// record is listed once under an identifier of its own, a quoted marker stays text, and
+// the damage is told once.
+TEST_F(MailboxDamageTest, ARecordNamedTwiceOrCarryingAnotherIdIsListedOnItsOwn) {
+  struct Damage {
+    const char* name;
+    bool secondSection;   // [Msg5] names record 4's identifier
+    bool recordCarries;   // record 5's marker holds record 4's identifier
+    bool indexLost;
+    const char* told;     // a part of the one report; "" when nothing is damage
+  };
+  const Damage damages[] = {
+      {"two sections name one record", true, false, false,
+       "messages 5 named the same record as an earlier message; 1 messages of the message "
+       "file had no entry and are listed again as messages 5"},
+      {"a record and its section carry another's identifier", true, true, false,
+       "1 records of the message file carried the identifier of an earlier record and were "
+       "given their own"},
+      {"the index lost, two records share an identifier", false, true, true,
+       "1 records of the message file carried the identifier of an earlier record"},
+      {"the index lost, a message quotes another's marker", false, false, true,
+       "6 messages of the message file had no entry and are listed again as messages 0-5"},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    RemoveFile(MessageFilePath(1));
+    RemoveFile(IndexFilePath(1));
+    RemoveFile(LogPath);
+    prompter_.shown.clear();
+    for (int i = 0; i < 6; ++i) {
+      MsgRecord m = Message("s" + std::to_string(i));
+      if (i == 2) m.Body = "see \x05" + ReadToc("Msg0", "MsgID", 1) + "\x06 here\r\n";
+      ASSERT_TRUE(SaveMsg(1, GetTocLength(1), m));
+    }
+    const std::string id4 = ReadToc("Msg4", "MsgID", 1), id5 = ReadToc("Msg5", "MsgID", 1);
+    const std::string quoted = Message("s2").Body;
+    if (d.secondSection) WriteIndex(Replaced(Idx(), "MsgID=" + id5, "MsgID=" + id4));
+    if (d.recordCarries) {
+      ASSERT_TRUE(WriteFileAtomic(MessageFilePath(1), Replaced(Dat(), "\x05" + id5, "\x05" + id4)));
+    }
+    if (d.indexLost) RemoveFile(IndexFilePath(1));
+    ForgetMessageFile(1);  // as the next run finds the files
+
+    EXPECT_EQ(GetTocLength(1), 6);
+    std::set<std::string> ids;
+    for (int64_t m = 0; m < 6; ++m) {
+      const std::string s = "s" + std::to_string(m);
+      EXPECT_EQ(Listed(m), s);
+      MsgRecord r;
+      ASSERT_EQ(ReadMsg(1, m, r, /*markRead=*/false), ReadOutcome::Read) << s;
+      EXPECT_EQ(r.Subject, s);
+      EXPECT_EQ(r.Body, m == 2 ? "see \x05" + ReadToc("Msg0", "MsgID", 1) + "\x06 here\r\n"
+                               : Message(s).Body);
+      ids.insert(ReadToc(SectionName(m), "MsgID", 1));
+    }
+    EXPECT_EQ(ids.size(), 6u);
+    ASSERT_EQ(prompter_.MsgBoxTexts().size(), 1u);
+    EXPECT_NE(prompter_.MsgBoxTexts()[0].find(d.told), std::string::npos)
+        << prompter_.MsgBoxTexts()[0];
+    // Told once, in this run and after: the mended files hold no damage.
+    ASSERT_TRUE(SaveMsg(1, GetTocLength(1), Message("later")));
+    ForgetMessageFile(1);
+    ForgetProfile(IndexFilePath(1));
+    EXPECT_EQ(GetTocLength(1), 7);
+    EXPECT_EQ(Listed(6), "later");
+    EXPECT_EQ(prompter_.MsgBoxTexts().size(), 1u);
+    EXPECT_EQ(LogLines(), 1);
+  }
+}
+
+// A session's first store into a sound mailbox looks at the index, not at the message file.
+TEST_F(MailboxDamageTest, AFirstStoreIntoASoundMailboxDoesNotReadTheMessageFile) {
+  MsgRecord big = Message("big");
+  big.Body = std::string(64 * 1024, 'b') + "\r\n";
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(SaveMsg(1, GetTocLength(1), big));
+  const int64_t datSize = StatFile(MessageFilePath(1)).size;
+  ForgetMessageFile(1);
+  ForgetProfile(IndexFilePath(1));
+  const int64_t before = BytesReadSoFar();
+  ASSERT_GE(before, 0);
+  ASSERT_TRUE(SaveMsg(1, GetTocLength(1), Message("first")));
+  ASSERT_TRUE(SaveMsg(1, GetTocLength(1), Message("second")));
+  EXPECT_LT(BytesReadSoFar() - before, datSize / 10);
+  // What it stored reads back, beside what was there, once a read learns the file.
+  EXPECT_TRUE(ReadsBack(40, "first"));
+  EXPECT_TRUE(ReadsBack(41, "second"));
+  MsgRecord r;
+  ASSERT_EQ(ReadMsg(1, 39, r, /*markRead=*/false), ReadOutcome::Read);
+  EXPECT_EQ(r.Body, big.Body);
+  EXPECT_TRUE(prompter_.shown.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTcpSocket>
 
 #include "platform/core/clock.h"
@@ -21,8 +22,8 @@ TEST_F(FrmTimeTest, ZoneBoxesShowTheStoredChoiceAndStoreItOnUnload) {
   EXPECT_EQ(w.cboHours.Text(), "-5");
   EXPECT_EQ(w.cboMinutes.Text(), "00");
   EXPECT_EQ(w.BackColor(), 0x008000u);
-  EXPECT_EQ(w.lblInfo2.Caption(), "Clocks Match");
-  EXPECT_EQ(w.lblInfo.Caption(), "0 days\r\n0 hours\r\n0 minutes\r\n0 seconds\r\n0ms Net Lag");
+  EXPECT_EQ(w.lblInfo2.Caption(), "");  // no verdict before a check
+  EXPECT_EQ(w.lblInfo.Caption(), "");
   w.cboHours.SetListIndex(0);
   w.cboMinutes.SetListIndex(1);
   w.Unload();
@@ -35,6 +36,17 @@ TEST_F(FrmTimeTest, ZoneBoxesShowTheStoredChoiceAndStoreItOnUnload) {
   EXPECT_EQ(again.cboHours.Text(), "-12");
   EXPECT_EQ(again.cboMinutes.Text(), "30");
   EXPECT_EQ(again.BackColor(), 255u);
+}
+
+TEST_F(FrmTimeTest, LabelsShowTheirWholeText) {
+  frmTime& w = forms::Single<frmTime>();
+  w.Show();
+  for (forms::Label* l : {&w.Label1, &w.Label2, &w.Label3}) {
+    QLabel* q = l->Native();
+    EXPECT_LE(q->fontMetrics().horizontalAdvance(q->text()), q->contentsRect().width())
+        << l->Caption();
+  }
+  EXPECT_LE(w.Label1.Left() + w.Label1.Width(), w.txtServer.Left());
 }
 
 TEST_F(FrmTimeTest, CheckTimeShowsTheResultAndFlashes) {

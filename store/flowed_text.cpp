@@ -31,6 +31,9 @@ void AppendFlowedLine(std::string& out, std::string_view line) {
     // word goes whole up to the blank after it.
     size_t blank = line.rfind(' ', room - 1);
     if (blank == std::string_view::npos) blank = line.find(' ', room);
+    // A soft line of "-- " alone would read back as the signature separator, a hard break.
+    if (blank == kSignatureSeparator.size() - 1 && line.starts_with(kSignatureSeparator))
+      blank = line.find(' ', kSignatureSeparator.size());
     if (blank == std::string_view::npos) {
       out.append(line);
       return;

@@ -55,18 +55,20 @@ TEST(FlowText, Table) {
        Repeat('a', 77) + " \r\n  b"},
       {"a stuffed line leaves room for its blank", "> " + Repeat('a', 74) + " bb",
        " > " + Repeat('a', 74) + " \r\nbb"},
+      {"a soft line is never the signature separator alone", "-- " + link + " x",
+       "-- " + link + " \r\nx"},
       {"UTF-8 is never split", Repeat('a', 76) + " \xe4\xb8\xad\xe4\xb8\xad",
        Repeat('a', 76) + " \r\n\xe4\xb8\xad\xe4\xb8\xad"},
   };
   for (const Case& c : cases) EXPECT_EQ(FlowText(c.text), c.expected) << c.name << "|" << c.text;
 }
 
-// Whatever is typed, no line of the result passes the width unless it is one word, every
-// soft line ends in a blank, and the reader gets back the text (less blanks before hard
-// breaks).
+// Whatever is typed, no line of the result passes the width unless it is one word (a
+// leading "-- " stays with its word), no line reads as a quote or a "From " line, and the
+// reader gets back the text (less blanks before hard breaks).
 TEST(FlowText, ReadsBackAsTypedAndNoWordIsCut) {
   std::string text;
-  const char* pieces[] = {"word", " ", "  ", "\r\n", "> ", "From ", "x", "-- \r\n",
+  const char* pieces[] = {"word", " ", "  ", "\r\n", "> ", "From ", "x", "-- ",
                           "https://example.org/averyveryveryverylonglinkthatgoesonandon"
                           "andonandonandonandonandonwithoutablank",
                           "\xc3\xa9t\xc3\xa9"};
@@ -90,6 +92,7 @@ TEST(FlowText, ReadsBackAsTypedAndNoWordIsCut) {
       std::string_view word(line);
       if (word.front() == ' ') word.remove_prefix(1);
       if (word.back() == ' ') word.remove_suffix(1);
+      if (word.starts_with("-- ")) word.remove_prefix(3);  // kept with the word after it
       EXPECT_EQ(word.find(' '), std::string_view::npos) << line;
     }
     EXPECT_FALSE(line.starts_with(">") || line.starts_with("From ")) << line;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "composer/attachments.h"
 #include "platform/core/ascii.h"

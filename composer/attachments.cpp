@@ -15,12 +15,13 @@ namespace {
 
 constexpr std::string_view kEol = "\r\n";
 
-// Calls `piece` with each piece of the rendered parts in order, until it returns false.
+// Calls `piece` with each piece of the rendered parts in order, until it returns false. The
+// parts go in the order the list shows them, so the receiver gets them as attached.
 template <typename F>
 void ForEachPiece(const std::vector<AttachmentPart>& parts, std::string_view boundary, F&& piece) {
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    for (std::string_view s : {std::string_view("--"), boundary, kEol, std::string_view(it->head),
-                               kEol, std::string_view(it->base64), kEol})
+  for (const AttachmentPart& part : parts) {
+    for (std::string_view s : {std::string_view("--"), boundary, kEol, std::string_view(part.head),
+                               kEol, std::string_view(part.base64), kEol})
       if (!piece(s)) return;
   }
   for (std::string_view s : {std::string_view("--"), boundary, std::string_view("--")})

@@ -58,7 +58,7 @@ class AttachmentList {
   const std::vector<AttachmentPart>& Parts() const { return parts_; }  // oldest first
   const std::string& Boundary() const { return boundary_; }
 
-  // The parts newest first, each as its delimiter line, head, empty line, base64 text and
+  // The parts oldest first (as the list shows them), each as its delimiter line, head, empty line, base64 text and
   // CR LF, then the closing delimiter line (no line end after it); the closing line alone
   // when nothing is attached.
   std::string AttachmentText() const { return RenderParts(boundary_); }

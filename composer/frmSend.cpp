@@ -148,12 +148,6 @@ void frmSend::Form_Unload(int& cancel) {
   WriteSetting("SPosT", std::to_string(Top()));
 }
 
-// Rewrapping the body on a click of the window's surface; the rich formatting goes.
-void frmSend::Form_Click() {
-  std::string text = txtRecv.Text();
-  txtRecv.SetText(WordWrap(text));
-}
-
 // ------------------------------------------------------------------ toggles and font boxes
 
 void frmSend::ShowFontControls(bool on) {

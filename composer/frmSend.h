@@ -102,7 +102,6 @@ class frmSend : public forms::Form {
   void lstAttach_DblClick();
   void lstAttach_KeyPress(int& keyAscii);
   void txtRecv_MouseUp(int button, int shift, double x, double y);
-  void Form_Click() override;
 
  protected:
   void Form_Load() override;

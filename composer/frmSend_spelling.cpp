@@ -1,7 +1,8 @@
 // The composer's Spelling menu: check, add, remove, reset and the suggestions. The logic is
-// composer/spelling.h; these handlers read the body, call it and write back. Nothing here
-// yields to the event loop: each command runs through in milliseconds, so the text cannot
-// change under it.
+// composer/spelling.h; these handlers read the body, call it and show its result as marks
+// over the body (RichTextBox::SetMarks), never as the body's formatting: the user's colours
+// stay, and nothing of a check is sent or stored. Nothing here yields to the event loop:
+// each command runs through in milliseconds, so the text cannot change under it.
 
 #include "composer/frmSend.h"
 #include "composer/spelling.h"
@@ -28,26 +29,28 @@ void frmSend::mnuCheckSpell_Click() {
   }
   if (r.nothing) return;
   const size_t caret = txtRecv.SelStart();
-  std::vector<forms::RichTextBox::ColorRange> ranges;
-  ranges.reserve(r.spans.size());
+  // Every checked word gets its mark anew (a word too long to look up loses its mark); a
+  // mark that no checked word overlaps stays. Both lists are in text order.
+  const std::vector<forms::RichTextBox::MarkRange> old = txtRecv.Marks();
+  std::vector<forms::RichTextBox::MarkRange> marks;
+  marks.reserve(r.spans.size());
+  size_t o = 0;
+  auto keepOldBefore = [&](size_t end) {
+    for (; o < old.size() && old[o].start + old[o].length <= end; ++o) marks.push_back(old[o]);
+  };
   for (const SpellSpan& s : r.spans) {
-    if (s.color == SpanColor::BlackIfRed) {
-      // A word too long to look up loses a red mark and keeps any other colour.
-      if (txtRecv.RangeColor(s.start, s.length) == kSpellRed)
-        ranges.push_back({s.start, s.length, kSpellBlack});
-    } else {
-      ranges.push_back({s.start, s.length, s.color == SpanColor::Red ? kSpellRed : kSpellBlack});
-    }
+    keepOldBefore(s.start);
+    while (o < old.size() && old[o].start < s.start + s.length) ++o;  // overlapped: checked anew
+    if (s.color == SpanColor::Red) marks.push_back({s.start, s.length});
   }
-  txtRecv.SetRangeColors(ranges);  // one edit: one step of undo
-  txtRecv.SetSelStart(caret);      // no selection, the caret where it stood
+  keepOldBefore(std::string::npos);
+  txtRecv.SetMarks(marks);
+  txtRecv.SetSelStart(caret);  // no selection, the caret where it stood
 }
 
 void frmSend::mnuReset_Click() {
+  txtRecv.SetMarks({});
   txtRecv.SetSelStart(0);
-  txtRecv.SetSelLength(txtRecv.Text().size());
-  txtRecv.SetSelColor(kSpellBlack);
-  txtRecv.SetSelLength(0);
 }
 
 void frmSend::mnuAdd_Click() {
@@ -57,7 +60,7 @@ void frmSend::mnuAdd_Click() {
     return;
   }
   if (r.createdFile) prompter().MsgBox(std::string(kWordFileCreating));
-  if (r.edit == WordEdit::Changed) txtRecv.SetSelColor(kSpellBlack);
+  if (r.edit == WordEdit::Changed) txtRecv.ClearMarks(txtRecv.SelStart(), txtRecv.SelLength());
 }
 
 void frmSend::mnuRemove_Click() {
@@ -102,7 +105,7 @@ void frmSend::mnuSep2_Click(int index) {
   const auto [offset, length] = SuggestionTarget(txtRecv.SelText());
   txtRecv.SetSelStart(start + offset);
   txtRecv.SetSelLength(length);
-  txtRecv.SetSelColor(kSpellBlack);
+  txtRecv.ClearMarks(start + offset, length);
   txtRecv.SetSelText(word);
 }
 

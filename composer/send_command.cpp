@@ -1,7 +1,10 @@
 #include "composer/send_command.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "composer/attachments.h"
 #include "platform/core/ascii.h"
@@ -9,10 +12,12 @@
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
 #include "store/account_settings.h"
+#include "store/address_parser.h"
 #include "platform/core/app_error.h"
 #include "store/base64.h"
 #include "store/cipher.h"
 #include "platform/core/error_log.h"
+#include "store/flowed_text.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
@@ -40,19 +45,94 @@ std::optional<SendBox> CheckRecipient(std::string_view recipient) {
   return std::nullopt;
 }
 
-// The address book entry of a nickname, compared without regard to letter case.
-Recipients LookUpNickname(std::string_view nickname) {
+std::string UnknownNicknameText(std::string_view entry) {
+  return std::string(kUnknownNicknameText, std::strlen(kUnknownNicknameText) - 1) + ": " +
+         HeaderFieldText(entry);
+}
+
+// The address book entry of a nickname, compared without regard to letter case; nullopt
+// when the book has no such nickname.
+std::optional<Recipients> LookUpNickname(std::string_view nickname) {
   const std::string file = DataFolder + "kradd.ini";
   for (int64_t i = 0;; ++i) {
     std::string nick = ReadIni("Index", "Nick" + std::to_string(i), file);
-    if (nick.empty()) return {{}, SendBox{kUnknownNicknameText}};
+    if (nick.empty()) return std::nullopt;
     if (!EqualNoCase(nick, nickname)) continue;
     std::string email = ReadIni("Nick" + std::to_string(i), "Email", file);
     if (email.empty())
-      return {{},
+      return Recipients{{},
               SendBox{kNoNicknameAddressBefore + HeaderFieldText(nickname) + kNoNicknameAddressAfter}};
-    return {std::move(email), std::nullopt};
+    return Recipients{std::move(email), std::nullopt};
   }
+}
+
+// The entries of a recipient text: split at the commas that stand outside quotes, comments
+// and angle brackets (those belong to the address), each trimmed of blanks; empty ones go.
+std::vector<std::string> RecipientEntries(std::string_view text) {
+  std::vector<std::string> out;
+  bool quoted = false;
+  int comment = 0, angle = 0;
+  size_t from = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ',';
+    if (quoted) {
+      if (c == '\\') ++i;
+      else if (c == '"') quoted = false;
+      if (i < text.size()) continue;
+    } else if (c == '"') {
+      quoted = true;
+      continue;
+    } else if (c == '(') {
+      ++comment;
+    } else if (c == ')' && comment > 0) {
+      --comment;
+    } else if (c == '<' && comment == 0) {
+      ++angle;
+    } else if (c == '>' && angle > 0 && comment == 0) {
+      --angle;
+    }
+    if (i < text.size() && (c != ',' || comment > 0 || angle > 0)) continue;
+    std::string entry = TrimBlanks(text.substr(from, std::min(i, text.size()) - from));
+    if (!entry.empty()) out.push_back(std::move(entry));
+    from = i + 1;
+  }
+  return out;
+}
+
+// "Name <address>" with a name not in quotes: what a name cut at its comma goes before.
+bool NamedAngleAddress(std::string_view entry) {
+  size_t lt = entry.find('<');
+  return lt != std::string_view::npos && lt > 0 && entry.front() != '"' &&
+         entry.find('@', lt) != std::string_view::npos;
+}
+
+// A character of an atom in a display name: any but blanks, controls and the specials;
+// 8-bit bytes too, which the message's header encodes.
+bool AtomChar(char c) {
+  return static_cast<unsigned char>(c) > ' ' && std::string_view("()<>[]:;@\\,.\"").find(c) ==
+                                                    std::string_view::npos;
+}
+
+// A mailbox as a recipient entry: the bare address, or the name and "<address>", the name
+// quoted unless it is words of atoms, so no comma or quote in it splits the list again.
+std::string MailboxText(const MailAddress& m) {
+  if (m.name.empty()) return m.address;
+  std::string_view name = m.name;
+  bool plain = name.front() != ' ' && name.back() != ' ';
+  for (char c : name)
+    if (c != ' ' && !AtomChar(c)) plain = false;
+  std::string out;
+  if (plain) {
+    out = name;
+  } else {
+    out = "\"";
+    for (char c : name) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + " <" + m.address + ">";
 }
 
 // The count of a repeat suffix "x<digits>x" that ends the list, and where its first "x"
@@ -113,6 +193,12 @@ void AppendEntity(std::string& out, const TextEntity& e) {
   out += e.content;
 }
 
+// The text part: flowed, so no word is cut and readers rejoin the paragraphs. A line past
+// 998 bytes (a long link) makes the entity quoted-printable and so arrives whole.
+TextEntity FlowedEntity(const std::string& text) {
+  return MakeTextEntity(FlowText(text), "plain", kFlowedParameters);
+}
+
 // The MIME entity of the message: its content lines, an empty line and its content.
 std::string OutgoingEntity(const Draft& draft, const std::string& text,
                            const std::optional<std::string>& signature) {
@@ -124,7 +210,7 @@ std::string OutgoingEntity(const Draft& draft, const std::string& text,
 
   std::string out;
   if (!rich && !attached) {  // plain, with or without the signature
-    AppendEntity(out, MakeTextEntity(shownText));
+    AppendEntity(out, FlowedEntity(shownText));
     return out;
   }
   // Multipart: the signature only with both of its files.
@@ -134,7 +220,7 @@ std::string OutgoingEntity(const Draft& draft, const std::string& text,
                                : draft.attachments    ? draft.attachments->Boundary()
                                                       : DrawBoundary();
   const std::string delimiter = "--" + boundary;
-  TextEntity textPart = MakeTextEntity(partText);
+  TextEntity textPart = FlowedEntity(partText);
   std::string richPart;
   if (rich)
     richPart = EncodeQuotedPrintable(merge ? MergeRichSignature(draft.richText, *draft.richSignature)
@@ -175,29 +261,40 @@ Recipients ExpandRecipients(std::string_view to, std::string_view cc) {
   std::string text(to);
   if (!cc.empty()) text.append(kSeparator).append(cc);
   if (text.compare(0, kSeparator.size(), kSeparator) == 0) text.erase(0, kSeparator.size());
+  // A control anywhere: the box names the entry that holds it, as the send queue would
+  // refuse it.
+  if (HasControl(text)) return {{}, InvalidAddress(UnsafeRecipient(text).value_or(text))};
 
   Recipients out;
-  std::string_view rest = text;
-  for (;;) {
-    size_t p = rest.find(kSeparator);
-    std::string_view entry = rest.substr(0, p);
-    rest = p == std::string_view::npos ? std::string_view() : rest.substr(p + kSeparator.size());
-    if (HasControl(entry)) return {{}, InvalidAddress(entry)};
-    std::string address;
-    if (entry.find('@') != std::string_view::npos) {
-      address = entry;
-    } else {
-      Recipients found = LookUpNickname(entry);
-      if (found.box) return found;
-      address = std::move(found.list);
-    }
-    if (std::optional<SendBox> bad = CheckRecipient(address)) return {{}, std::move(bad)};
+  auto add = [&out](std::string_view entry) {
     if (!out.list.empty()) out.list.append(kSeparator);
-    out.list += address;
-    if (TrimBlanks(rest).empty()) break;
+    out.list += entry;
+  };
+  std::vector<std::string> entries = RecipientEntries(text);
+  if (entries.empty()) return {{}, SendBox{kUnknownNicknameText}};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& entry = entries[i];
+    if (entry.find('@') != std::string::npos) {
+      std::vector<MailAddress> mailboxes = ParseAddressList(entry);
+      if (mailboxes.empty()) return {{}, InvalidAddress(entry)};
+      for (const MailAddress& m : mailboxes) {
+        std::string mailbox = MailboxText(m);
+        if (std::optional<SendBox> bad = CheckRecipient(mailbox)) return {{}, std::move(bad)};
+        add(mailbox);
+      }
+      continue;
+    }
+    std::optional<Recipients> found = LookUpNickname(entry);
+    if (!found && i + 1 < entries.size() && NamedAngleAddress(entries[i + 1])) {
+      // "Doe, John <john@example.org>", as address lists are copied: a name with a comma.
+      entries[i + 1] = entry + std::string(kSeparator) + entries[i + 1];
+      continue;
+    }
+    if (!found) return {{}, SendBox{UnknownNicknameText(entry)}};
+    if (found->box) return std::move(*found);
+    if (std::optional<SendBox> bad = CheckRecipient(found->list)) return {{}, std::move(bad)};
+    add(found->list);
   }
-  if (out.list.size() >= 2 && out.list.compare(out.list.size() - 2, 2, kSeparator) == 0)
-    out.list.resize(out.list.size() - 2);
   out.list = ApplyRepeatSuffix(std::move(out.list));
   return out;
 }
@@ -225,9 +322,9 @@ SendPlan BuildSend(const Draft& draft, const LocalTime& now) {
   }
 
   const std::string subject = HeaderFieldText(draft.subject);
-  const std::string text = WordWrap(MessageText(draft.plainText));
+  const std::string text = MessageText(draft.plainText);
   std::optional<std::string> signature;
-  if (draft.plainSignature) signature = WordWrap(MessageText(*draft.plainSignature));
+  if (draft.plainSignature) signature = MessageText(*draft.plainSignature);
 
   std::string entity = OutgoingEntity(draft, text, signature);
   if (!draft.encryptKey.empty()) {

@@ -25,6 +25,8 @@ inline constexpr const char* kNoServerText =
     "You have not specified an outgoing mail server. Under the File menu choose Options";
 inline constexpr const char* kNoReturnAddressText =
     "You have not specified a return email address. Under the File menu choose Options";
+// An empty recipient text; an entry that is no nickname is named after it instead of the
+// full stop ("..., please re-enter ID: Doe").
 inline constexpr const char* kUnknownNicknameText = "Invalid Address Book ID, please re-enter ID.";
 inline constexpr const char* kInvalidAddressText = "Invalid address: ";  // and the recipient
 // A nickname whose entry has no address: the text before and after the nickname.
@@ -41,7 +43,7 @@ inline constexpr int kMaxRepeatCount = 50;
 
 // What the window holds at the moment of Send.
 struct Draft {
-  std::string to;                // the To box as typed: addresses and nicknames, ", " between
+  std::string to;                // the To box as typed: addresses and nicknames, "," between
   std::string cc;                // the Cc box
   std::string subject;
   std::string plainText;         // the body's plain text (T)
@@ -100,9 +102,12 @@ StoredCopy StoreOutboxCopy(const SendPlan& plan, int64_t selectedAccount);
 
 // The parts of the command, for their tests and for the other senders.
 
-// A recipient text expanded into the job's recipients: Cc joined, nicknames looked up in
-// DataFolder "kradd.ini", the repeat suffix applied, every address checked. Either the
-// recipients or the box.
+// A recipient text expanded into the job's recipients: Cc joined; split at the commas
+// outside quotes, comments and angle brackets; an entry with "@" read with
+// ParseAddressList and written back as "address" or "Name <address>" (the name quoted when
+// it needs it), any other entry a nickname looked up in DataFolder "kradd.ini" (one that is
+// none, followed by "Name <address>", is the first part of that name: "Doe, John <j@x>");
+// the repeat suffix applied, every address checked. Either the recipients or the box.
 struct Recipients {
   std::string list;
   std::optional<SendBox> box;

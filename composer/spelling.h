@@ -1,6 +1,6 @@
 // The spelling checker of the composer: the word file spell.dat, Add and Remove, the check
 // of a whole message and the suggestions for one word. No window here: the commands take
-// the selected text or the message text and say what the window shows or colours.
+// the selected text or the message text and say what the window shows or marks.
 //
 // The word file is one line, ended by CR LF, of 19 sections separated by single blanks: the
 // words of 19 characters first, down to those of one character last. A section's words follow
@@ -18,8 +18,6 @@
 namespace kesrow {
 
 inline constexpr int kLongestWord = 19;
-inline constexpr uint32_t kSpellRed = 255;
-inline constexpr uint32_t kSpellBlack = 0;
 inline constexpr std::string_view kWordFileName = "spell.dat";
 inline constexpr std::string_view kWordFileCreating = "Spell checker database not found, creating...";
 inline constexpr std::string_view kWordFileAborting = "Spell checker database not found, aborting...";
@@ -97,7 +95,7 @@ enum class WordEdit {
   Beep,          // the selection cannot be a word
   NoFile,        // Remove: no word file; the window shows kWordFileAborting
   Unchanged,     // nothing to do (present, absent, missing section, unreadable file)
-  Changed,       // the file was rewritten (Add: the window colours the selection black)
+  Changed,       // the file was rewritten (Add: the window takes the selection's mark away)
 };
 struct AddResult {
   WordEdit edit = WordEdit::Unchanged;
@@ -107,7 +105,8 @@ AddResult AddSelectedWord(std::string_view selText);
 WordEdit RemoveSelectedWord(std::string_view selText);
 
 // --- Check Spelling
-enum class SpanColor { Black, Red, BlackIfRed };  // BlackIfRed: a red range turns black
+// Red: the word is marked; Black: it is not; BlackIfRed: too long to look up, it loses a mark.
+enum class SpanColor { Black, Red, BlackIfRed };
 struct SpellSpan {
   size_t start = 0, length = 0;  // bytes of the message text
   SpanColor color = SpanColor::Black;

@@ -8,6 +8,8 @@
 
 #include "fuzz/check.h"
 #include "store/base64.h"
+#include "store/flowed_text.h"
+#include "store/outgoing_text.h"
 #include "store/quoted_printable.h"
 #include "viewer/html_text.h"
 #include "viewer/message_display.h"
@@ -17,8 +19,26 @@ using namespace kesrow;
 
 namespace {
 
+// The text with the blanks before each line break and at its end removed ("-- " stays).
+std::string WithoutBlanksBeforeBreaks(std::string_view text) {
+  std::string out;
+  for (size_t at = 0;;) {
+    size_t e = text.find("\r\n", at);
+    std::string_view line = text.substr(at, e == std::string_view::npos ? e : e - at);
+    if (line != "-- ")
+      while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    out.append(line);
+    if (e == std::string_view::npos) return out;
+    out.append("\r\n");
+    at = e + 2;
+  }
+}
+
 void Decode(std::string_view text) {
   FUZZ_CHECK(DecodeBase64Lenient(text).size() == LenientBase64DecodedSize(text));
+  // Flowed text as the composer writes it reads back as typed.
+  const std::string typed = MessageText(text);
+  FUZZ_CHECK(UnflowText(FlowText(typed), false) == WithoutBlanksBeforeBreaks(typed));
   FUZZ_CHECK(DecodeQuotedPrintable(text).size() <= text.size());
   HtmlToText(text);  // its own properties: html_text_fuzz
 }

@@ -56,10 +56,12 @@ std::string_view CharsetName(TextCharset cs) {
   return "us-ascii";
 }
 
-TextEntity MakeTextEntity(std::string_view text, std::string_view subtype) {
+TextEntity MakeTextEntity(std::string_view text, std::string_view subtype,
+                          std::string_view parameters) {
   TextCharset cs = ChooseCharset(text);
   TextEntity entity;
-  entity.headLines = "Content-Type: text/" + std::string(subtype) + ";charset=" + std::string(CharsetName(cs)) + "\r\n";
+  entity.headLines = "Content-Type: text/" + std::string(subtype) + ";charset=" +
+                     std::string(CharsetName(cs)) + std::string(parameters) + "\r\n";
   if (cs == TextCharset::UsAscii) {
     entity.content = text;
   } else {

@@ -15,12 +15,14 @@ std::string_view CharsetName(TextCharset);  // "us-ascii", "utf-8", "windows-125
 
 // A text entity's head lines and content: us-ascii text keeps its bytes
 // ("Content-Type: text/plain;charset=us-ascii"); other text gets charset=utf-8 or
-// windows-1252 and quoted-printable. `subtype` is "plain" unless the caller says.
+// windows-1252 and quoted-printable. `subtype` is "plain" unless the caller says;
+// `parameters` (each with its "; " in front) follow the charset.
 struct TextEntity {
   std::string headLines;  // each ends CR LF
   std::string content;
 };
-TextEntity MakeTextEntity(std::string_view text, std::string_view subtype = "plain");
+TextEntity MakeTextEntity(std::string_view text, std::string_view subtype = "plain",
+                          std::string_view parameters = {});
 
 // The charsets whose text is read into UTF-8.
 enum class ReadableCharset { None, Utf8, Ascii, Latin1, Latin9, Cp1252 };

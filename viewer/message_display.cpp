@@ -9,6 +9,7 @@
 #include "store/base64.h"
 #include "store/encoded_words.h"
 #include "platform/core/error_log.h"
+#include "store/flowed_text.h"
 #include "store/globals.h"
 #include "store/mime_parameters.h"
 #include "store/outbox_copy.h"
@@ -40,6 +41,13 @@ int PreferredPart(std::string_view body, const std::vector<MimePart>& parts) {
   for (size_t i = 0; i < parts.size(); ++i)
     if (ContainsNoCase(parts[i].header, wanted)) return static_cast<int>(i);
   return -1;
+}
+
+// Flowed text shows its paragraphs as they were typed, which is also what Resend and Reply
+// take from the box.
+void UnflowIfFlowed(std::string& text, std::string_view header) {
+  FlowedForm form = FlowedFormOf(header);
+  if (form.flowed) text = UnflowText(text, form.delsp);
 }
 
 AppError OutOfMemory() { return AppError(err::kOutOfMemory, "Out of memory"); }
@@ -91,6 +99,7 @@ BodyDisplay DisplayPart(const PartText& part, std::string_view entry, bool forVi
     d.text = HtmlToText(d.text, ReadMimeParameter(part.header, "charset").value_or(""));
   else
     d.rtf = IsRtfType(part.header);
+  UnflowIfFlowed(d.text, part.header);
   d.status = LengthStatus(d.text.size());
   return d;
 }
@@ -198,6 +207,8 @@ void MessageView::ShowSinglePart(const MsgRecord& msg, const std::string& conten
     b.text = HtmlToText(b.text, ReadMimeParameter(msg.Header, "charset").value_or(""));
   else if (!ContainsNoCase(contentType, "text/plain"))
     b.rtf = ContainsNoCase(contentType, "application/rtf") || ContainsNoCase(contentType, "text/rtf");
+  else
+    UnflowIfFlowed(b.text, msg.Header);
   b.status = LengthStatus(b.text.size());
 }
 

@@ -38,17 +38,8 @@ double Ms(Steady::time_point a, Steady::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// Whether any byte of the range is red in the body.
-bool HoldsRed(const forms::RichTextBox& box, size_t start, size_t length) {
-  if (length == 0) return false;
-  if (const auto c = box.RangeColor(start, length)) return *c == kSpellRed;
-  if (length == 1) return false;  // a line break has no colour of its own
-  const size_t half = length / 2;
-  return HoldsRed(box, start, half) || HoldsRed(box, start + half, length - half);
-}
-
-// The menu command on `text` in an offscreen composer; false when the body's red ranges
-// differ from the logic's red spans. `ms` is the command's time, reading the file included.
+// The menu command on `text` in an offscreen composer; false when the body's marks differ
+// from the logic's red spans. `ms` is the command's time, reading the file included.
 bool CheckInWindow(const std::string& dictBytes, const std::string& text,
                    const CheckResult& logic, bool settle, double& ms) {
   char tmpl[] = "/tmp/kesrow-spell-check-XXXXXX";
@@ -73,18 +64,16 @@ bool CheckInWindow(const std::string& dictBytes, const std::string& text,
   w.mnuCheckSpell.PerformClick();
   ms = Ms(t0, Steady::now());
   bool same = prompter.boxes == 0 && w.txtRecv.Text() == text;
-  size_t at = 0;
-  for (const SpellSpan& s : logic.spans) {
-    if (HoldsRed(w.txtRecv, at, s.start - at)) same = false;  // the gap before the span
-    const bool red = s.color == SpanColor::Red;
-    if (red ? w.txtRecv.RangeColor(s.start, s.length) != kSpellRed
-            : HoldsRed(w.txtRecv, s.start, s.length)) {
-      std::fprintf(stderr, "spell_check: byte %zu: the body differs from the logic\n", s.start);
-      same = false;
-    }
-    at = s.start + s.length;
+  std::vector<forms::RichTextBox::MarkRange> red;
+  for (const SpellSpan& s : logic.spans)
+    if (s.color == SpanColor::Red) red.push_back({s.start, s.length});
+  const std::vector<forms::RichTextBox::MarkRange> marks = w.txtRecv.Marks();
+  if (marks != red) {
+    size_t i = 0;
+    while (i < marks.size() && i < red.size() && marks[i] == red[i]) ++i;
+    std::fprintf(stderr, "spell_check: mark %zu: the body differs from the logic\n", i);
+    same = false;
   }
-  if (HoldsRed(w.txtRecv, at, text.size() - at)) same = false;
   w.Unload();
   forms::CollectUnloadedForms();
   SetPrompter(nullptr);

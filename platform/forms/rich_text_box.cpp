@@ -498,6 +498,7 @@ void RichTextBox::SetPlainContent(const std::string& bytes) {
   CharFormat d = DefaultFormat();
   QTextCharFormat format = QtCharFormat(d, d);
   filling_ = true;
+  edit_->setExtraSelections({});  // marks belong to the old content
   doc->setUndoRedoEnabled(false);  // the old history goes with the old content
   doc->clear();
   doc->setDefaultFont(edit_->font());
@@ -560,6 +561,7 @@ void RichTextBox::SetDocument(const RichDoc& doc) {
   {
     StepwiseLayout layout(*edit_->document());
     filling_ = true;
+    edit_->setExtraSelections({});
     FillQTextDocument(*edit_->document(), doc, DefaultFormat());
     edit_->document()->setDefaultFont(edit_->font());
     filling_ = false;
@@ -768,6 +770,50 @@ void RichTextBox::SetRangeColors(const std::vector<ColorRange>& ranges) {
   }
   c.endEditBlock();
   p.Finish();
+}
+
+// --- marks
+
+void RichTextBox::SetMarks(const std::vector<MarkRange>& ranges) {
+  QTextCharFormat f;
+  f.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+  f.setUnderlineColor(Qt::red);
+  QList<QTextEdit::ExtraSelection> marks;
+  marks.reserve(static_cast<qsizetype>(ranges.size()));
+  CharPos at;  // ranges in text order find their places in one pass over the text
+  for (const MarkRange& r : ranges) {
+    auto [s, e] = DocRange(r.start, r.length, at);
+    if (s == e) continue;
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(edit_->document());
+    mark.cursor.setPosition(s);
+    mark.cursor.setPosition(e, QTextCursor::KeepAnchor);
+    mark.format = f;
+    marks.push_back(std::move(mark));
+  }
+  edit_->setExtraSelections(marks);
+}
+
+std::vector<RichTextBox::MarkRange> RichTextBox::Marks() const {
+  std::vector<MarkRange> out;
+  for (const QTextEdit::ExtraSelection& mark : edit_->extraSelections()) {
+    const size_t s = ByteFromScreen(ScreenFromDoc(mark.cursor.selectionStart()));
+    const size_t e = ByteFromScreen(ScreenFromDoc(mark.cursor.selectionEnd()));
+    if (e > s) out.push_back({s, e - s});
+  }
+  std::sort(out.begin(), out.end(),
+            [](const MarkRange& a, const MarkRange& b) { return a.start < b.start; });
+  return out;
+}
+
+void RichTextBox::ClearMarks(size_t start, size_t length) {
+  std::vector<MarkRange> kept;
+  for (const MarkRange& m : Marks()) {
+    const bool overlaps = length == 0 ? m.start <= start && start < m.start + m.length
+                                      : m.start < start + length && start < m.start + m.length;
+    if (!overlaps) kept.push_back(m);
+  }
+  SetMarks(kept);
 }
 
 std::optional<std::string> RichTextBox::SelFontName() const {

@@ -110,6 +110,19 @@ class RichTextBox : public Control {
   };
   std::optional<uint32_t> RangeColor(size_t start, size_t length) const;
   void SetRangeColors(const std::vector<ColorRange>& ranges);
+  // --- marks over the text (a spelling check's): ranges in bytes of Text() drawn with a
+  // red wavy underline, never part of the document. Text, TextRTF, Document, printing and
+  // undo do not see them, and the formatting under them stays as it is. They move with the
+  // text as it is edited; new content (SetText, SetTextRTF, SetDocument) comes without any.
+  struct MarkRange {
+    size_t start = 0, length = 0;
+    bool operator==(const MarkRange&) const = default;
+  };
+  void SetMarks(const std::vector<MarkRange>& ranges);  // replaces every mark; text order
+  std::vector<MarkRange> Marks() const;                  // text order, empty ones left out
+  // Removes the marks that overlap the range (with length 0: that hold the position).
+  void ClearMarks(size_t start, size_t length);
+
   std::optional<std::string> SelFontName() const;
   void SetSelFontName(const std::string& name);  // "" is invalid
   std::optional<double> SelFontSize() const;     // points, in steps of a half point

@@ -48,7 +48,7 @@ class AttachmentListTest : public ::testing::Test {
   }
 };
 
-TEST_F(AttachmentListTest, NewestPartFirstListOldestFirst) {
+TEST_F(AttachmentListTest, PartsGoInTheOrderTheListShows) {
   EXPECT_TRUE(list_.Empty());
   EXPECT_EQ(list_.AttachmentText(), Closing());
   AttachOutcome a = list_.Add(File("a.txt", "first file"));
@@ -58,7 +58,7 @@ TEST_F(AttachmentListTest, NewestPartFirstListOldestFirst) {
   EXPECT_EQ(b.text, "b.bin");
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.bin"}));
   EXPECT_EQ(list_.AttachmentText(),
-            Part("b.bin", std::string("\0\xff\r\n", 4)) + Part("a.txt", "first file") + Closing());
+            Part("a.txt", "first file") + Part("b.bin", std::string("\0\xff\r\n", 4)) + Closing());
   EXPECT_EQ(list_.RenderedLength(boundary_), list_.AttachmentText().size());
   EXPECT_EQ(AttachmentHead("a.txt"),
             "Content-Type: application/octet-stream; name=\"a.txt\"\r\n"
@@ -70,8 +70,8 @@ TEST_F(AttachmentListTest, RemoveByIndexTakesTheSelectedOfTwoSameNames) {
   list_.Add(File("one/same.txt", "older"));
   list_.Add(File("two/same.txt", "newer"));
   list_.Add(File("c.txt", "third"));
-  ASSERT_TRUE(list_.RemoveAt(0));  // the older same.txt, though the newer one comes first in the text
-  EXPECT_EQ(list_.AttachmentText(), Part("c.txt", "third") + Part("same.txt", "newer") + Closing());
+  ASSERT_TRUE(list_.RemoveAt(0));  // the older same.txt
+  EXPECT_EQ(list_.AttachmentText(), Part("same.txt", "newer") + Part("c.txt", "third") + Closing());
   EXPECT_FALSE(list_.RemoveAt(2));
   EXPECT_EQ(list_.Count(), 2u);
   ASSERT_TRUE(list_.RemoveAt(1));

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """Reads a composed message the way today's mail programs do and checks it.
 
-check_mime.py MESSAGE [--to ADDR]... [--subject TEXT] [--text FILE] [--text-contains TEXT]
-              [--rtf-contains TEXT] [--attach NAME=PATH]... [--mixed]
+check_mime.py MESSAGE [--to ADDR]... [--to-count N] [--subject TEXT] [--text FILE]
+              [--text-contains TEXT] [--text-line TEXT]... [--words TEXT] [--rtf-contains TEXT]
+              [--attach NAME=PATH]... [--ordered] [--mixed]
 
 MESSAGE holds the bytes of DATA before dot-stuffing. Checks: every line ends CR LF and has at
 most 998 bytes; Python's email package finds no defect under policy.default and compat32;
 the Subject and the To addresses read back; the text/plain part (decoded by its charset and
-transfer encoding) equals FILE or contains TEXT; the application/rtf part is RTF holding TEXT;
-each attachment is found by its get_filename() and its decoded bytes have the file's SHA-256;
-with files (or --mixed) the message is multipart/mixed. Exits 1 with the reasons otherwise.
+transfer encoding, a format=flowed part's lines rejoined as RFC 3676 reads them) equals FILE
+or contains TEXT; each --text-line stands whole within one line of that text; each word of
+--words stands unbroken among the words of the decoded lines as sent (before rejoining); the
+application/rtf part is RTF holding TEXT; each attachment is found by its get_filename() and
+its decoded bytes have the file's SHA-256, in the order given with --ordered; with files (or
+--mixed) the message is multipart/mixed; To holds N addresses with --to-count. Exits 1 with
+the reasons otherwise.
 """
 import argparse
 import hashlib
@@ -21,6 +26,25 @@ from email.utils import getaddresses
 
 def normalise(text):
     return text.replace("\r\n", "\n").rstrip("\n")
+
+
+def unflow(text, delsp):
+    """RFC 3676: stuffing removed, a line ending in a blank joined with the next of its depth."""
+    out, joining, depth_before = [], False, 0
+    for line in text.replace("\r\n", "\n").split("\n"):
+        depth = len(line) - len(line.lstrip(">"))
+        content = line[depth:]
+        if content.startswith(" "):
+            content = content[1:]
+        soft = content.endswith(" ") and content != "-- "
+        if soft and delsp:
+            content = content[:-1]
+        if joining and depth == depth_before:
+            out[-1] += content
+        else:
+            out.append(">" * depth + content)
+        joining, depth_before = soft, depth
+    return "\n".join(out)
 
 
 def check_lines(raw, faults):
@@ -48,6 +72,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("message")
     ap.add_argument("--to", action="append", default=[])
+    ap.add_argument("--to-count", type=int)
+    ap.add_argument("--text-line", action="append", default=[])
+    ap.add_argument("--words")
+    ap.add_argument("--ordered", action="store_true")
     ap.add_argument("--subject")
     ap.add_argument("--text")
     ap.add_argument("--text-contains", action="append", default=[])
@@ -69,19 +97,33 @@ def main():
 
     if args.subject is not None and str(msg["subject"] or "") != args.subject:
         faults.append(f"Subject reads {str(msg['subject'])!r}, not {args.subject!r}")
-    if args.to:
+    if args.to or args.to_count is not None:
         got = [addr for _, addr in getaddresses([str(v) for v in msg.get_all("to", [])])]
         for want in args.to:
             if want not in got:
                 faults.append(f"To holds {got}, not {want!r}")
+        if args.to_count is not None and len(got) != args.to_count:
+            faults.append(f"To holds {len(got)} addresses {got}, not {args.to_count}")
 
     parts = leaf_parts(msg)
     plain = [p for p in parts if p.get_content_type() == "text/plain"]
-    if args.text is not None or args.text_contains:
+    if args.text is not None or args.text_contains or args.text_line or args.words:
         if len(plain) != 1:
             faults.append(f"{len(plain)} text/plain parts")
         else:
-            text = plain[0].get_content()
+            sent = plain[0].get_content()
+            text = sent
+            if plain[0].get_param("format", "").lower() == "flowed":
+                text = unflow(sent, plain[0].get_param("delsp", "").lower() == "yes")
+            lines = text.split("\n")
+            for piece in args.text_line:
+                if not any(piece in line for line in lines):
+                    faults.append(f"no line of the text holds {piece[:80]!r} whole")
+            if args.words:
+                words = set(sent.split())
+                cut = [w for w in args.words.split() if w not in words]
+                if cut:
+                    faults.append(f"words not sent whole: {cut[:5]}")
             if args.text is not None:
                 want = open(args.text, "rb").read().decode("utf-8")
                 if normalise(text) != normalise(want):
@@ -109,6 +151,12 @@ def main():
         name = p.get_filename()
         if name is not None and p.get_content_type() != "application/rtf":
             files.setdefault(name, []).append(p)
+    if args.ordered:
+        names = [p.get_filename() for p in parts
+                 if p.get_filename() is not None and p.get_content_type() != "application/rtf"]
+        wanted = [spec.partition("=")[0] for spec in args.attach]
+        if names != wanted:
+            faults.append(f"attachments in the order {names}, not {wanted}")
     for spec in args.attach:
         name, _, path = spec.partition("=")
         want = hashlib.sha256(open(path, "rb").read()).hexdigest()

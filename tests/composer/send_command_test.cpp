@@ -13,6 +13,7 @@
 #include "platform/core/rtf_writer.h"
 #include "store/base64.h"
 #include "store/cipher.h"
+#include "store/flowed_text.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
@@ -101,14 +102,14 @@ TEST_F(SendTest, PlainFormWithTheJobAndTheCopy) {
   EXPECT_EQ(p.job.recipients, "bob@example.net, carl@example.com");
   EXPECT_EQ(p.job.account, 1);
   EXPECT_EQ(p.job.subject, "Hello");
-  EXPECT_EQ(p.job.body, "Content-Type: text/plain;charset=us-ascii\r\n\r\nHi Carl,\r\nsee you.");
+  EXPECT_EQ(p.job.body, "Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n\r\nHi Carl,\r\nsee you.");
   const MsgRecord& c = p.outboxCopy;
   EXPECT_EQ(c.To, "Bob, carl@example.com");  // nicknames as typed
   EXPECT_EQ(c.ReplyTo, "OUTBOX1990");
   EXPECT_EQ(c.Subject, "Hello");
   EXPECT_EQ(p.OutboxBody(), "Hi Carl,\r\nsee you.");
   EXPECT_EQ(c.Date, "27 Mar 1999 14:05:09 +0100");
-  EXPECT_EQ(c.Header, CopyHeaderAfter("Content-Type: text/plain;charset=us-ascii", "OUTBOX1990",
+  EXPECT_EQ(c.Header, CopyHeaderAfter("Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no", "OUTBOX1990",
                                       "Bob, carl@example.com"));
   EXPECT_TRUE(c.From.empty());
 }
@@ -119,13 +120,13 @@ TEST_F(SendTest, PlainSignatureOnlyWithItsFile) {
   d.plainSignature = "-- \r\nAnn";
   d.richSignature = std::nullopt;
   EXPECT_EQ(Build(d).job.body,
-            "Content-Type: text/plain;charset=us-ascii\r\n\r\nHi Carl,\r\nsee you.\r\n-- \r\nAnn");
+            "Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n\r\nHi Carl,\r\nsee you.\r\n-- \r\nAnn");
   d.plainSignature = std::nullopt;
   d.richSignature = "{\\rtf1 sig\\par }";
-  EXPECT_EQ(Build(d).job.body, "Content-Type: text/plain;charset=us-ascii\r\n\r\nHi Carl,\r\nsee you.");
+  EXPECT_EQ(Build(d).job.body, "Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n\r\nHi Carl,\r\nsee you.");
   d.signatureOn = false;
   d.plainSignature = "unused";
-  EXPECT_EQ(Build(d).job.body, "Content-Type: text/plain;charset=us-ascii\r\n\r\nHi Carl,\r\nsee you.");
+  EXPECT_EQ(Build(d).job.body, "Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n\r\nHi Carl,\r\nsee you.");
 }
 
 TEST_F(SendTest, RichTextWithAFileIsMixedWithAQuotedPrintableRtfPart) {
@@ -143,7 +144,7 @@ TEST_F(SendTest, RichTextWithAFileIsMixedWithAQuotedPrintableRtfPart) {
   EXPECT_EQ(p.job.body,
             head + "\r\n\r\n"
             "--" + b + "\r\n"
-            "Content-Type: text/plain;charset=us-ascii\r\n\r\n"
+            "Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n\r\n"
             "Hi Carl,\r\nsee you.\r\n\r\n"
             "--" + b + "\r\n"
             "Content-Transfer-Encoding: Quoted-Printable\r\n"
@@ -194,7 +195,7 @@ TEST_F(SendTest, BothSignaturesMergeIntoOneRichDocument) {
   EXPECT_EQ(Build(d).job.body,
             "Content-Type: multipart/alternative;boundary=\"" + b + "\"\r\n\r\n"
             "--" + b + "\r\n"
-            "Content-Type: text/plain;charset=us-ascii\r\n\r\n"
+            "Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n\r\n"
             "Hi Carl,\r\nsee you.\r\n-- \r\nAnn\r\n"
             "--" + b + "\r\n"
             "Content-Transfer-Encoding: Quoted-Printable\r\n"
@@ -231,31 +232,57 @@ TEST_F(SendTest, NonAsciiTextIsLabelledAndTheCopyKeepsBothContentLines) {
   Draft d = Plain();
   d.plainText = "Gr\xc3\xbc\xc3\x9f" "e = bis bald";
   SendPlan p = Build(d);
-  TextEntity e = MakeTextEntity(d.plainText);
+  TextEntity e = MakeTextEntity(d.plainText, "plain", kFlowedParameters);
   EXPECT_NE(e.headLines.find("charset=utf-8"), std::string::npos);
   EXPECT_EQ(p.job.body, e.headLines + "\r\n" + e.content);
   EXPECT_TRUE(p.outboxCopy.Header.starts_with(e.headLines + "Reply-To: OUTBOX1990\r\n"));
   EXPECT_EQ(p.OutboxBody(), e.content);
 }
 
-TEST_F(SendTest, OnlyTextAndSignatureAreWrapped) {
+// The text part and the signature go out flowed: no word cut, the paragraphs as typed when
+// read back; the content-type line stays one line.
+TEST_F(SendTest, TextAndSignatureGoOutFlowed) {
   Draft d = Plain();
+  const std::string link =
+      "https://docs.example.com/document/d/1AbCdEfGhIjKlMnOpQrStUvWxYz0123456789abcdefghijklmn"
+      "opqrstuvwxyz/edit?usp=sharing&ref=mail";
   const std::string words = "word word word word word word word word word word word word word "
                             "word word word word";  // 84 characters
-  d.plainText = words;
+  d.plainText = "See " + link + " and " + words + "\r\n> not a quote";
   d.signatureOn = true;
-  d.plainSignature = words;
+  d.plainSignature = "-- \r\n" + words;
   d.richSignature = "{\\rtf1 sig\\par }";
   d.richTextMode = true;
   d.richText = "{\\rtf1 " + std::string(90, 'r') + "\\par }";
   std::string body = Build(d).job.body;
-  const std::string wrapped = words.substr(0, 79) + "\r\n" + words.substr(80);
-  EXPECT_NE(body.find(wrapped + "\r\n" + wrapped + "\r\n--"), std::string::npos) << body;
-  // The content-type line is longer than 80 characters and stays one line.
+  const std::string head = "Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n\r\n";
+  size_t at = body.find(head);
+  ASSERT_NE(at, std::string::npos) << body;
+  size_t end = body.find("\r\n--" + std::string(kBoundary), at);
+  std::string sent = body.substr(at + head.size(), end - at - head.size());
+  EXPECT_EQ(sent, "See \r\n" + link + " \r\n"
+                  "and word word word word word word word word word word word word word word \r\n"
+                  "word word word\r\n"
+                  " > not a quote\r\n-- \r\n"
+                  "word word word word word word word word word word word word word word word \r\n"
+                  "word word");
+  EXPECT_EQ(UnflowText(sent, false), d.plainText + "\r\n" + *d.plainSignature);
   EXPECT_TRUE(body.starts_with("Content-Type: multipart/alternative;boundary=\"" +
                                std::string(kBoundary) + "\"\r\n\r\n"));
-  for (size_t at = 0, e; (e = body.find("\r\n", at)) != std::string::npos; at = e + 2)
-    EXPECT_LE(e - at, 998u);
+
+  // A word past 998 bytes stays whole: the part goes quoted-printable, its lines short.
+  d = Plain();
+  const std::string pasted = "https://example.com/" + std::string(2000, 'a');
+  d.plainText = "Link: " + pasted + " end";
+  body = Build(d).job.body;
+  ASSERT_TRUE(body.starts_with("Content-Type: text/plain;charset=utf-8; format=flowed; delsp=no\r\n"
+                               "Content-Transfer-Encoding: quoted-printable\r\n\r\n"))
+      << body.substr(0, 200);
+  for (size_t from = 0, e; (e = body.find("\r\n", from)) != std::string::npos; from = e + 2)
+    EXPECT_LE(e - from, 998u);
+  std::string decoded = DecodeQuotedPrintable(body.substr(body.find("\r\n\r\n") + 4));
+  EXPECT_EQ(decoded, "Link: \r\n" + pasted + " \r\nend");
+  EXPECT_EQ(UnflowText(decoded, false), d.plainText);
 }
 
 TEST_F(SendTest, ChecksStopWithTheirBoxes) {
@@ -339,7 +366,7 @@ TEST_F(SendTest, OutsideTextIsCleanedBeforeItIsBuilt) {
   SendPlan p = Build(d);
   EXPECT_EQ(p.job.subject, "Hi  Bcc: victim@example.org ");
   EXPECT_EQ(p.outboxCopy.Subject, "Hi  Bcc: victim@example.org ");
-  EXPECT_EQ(p.job.body, "Content-Type: text/plain;charset=us-ascii\r\n\r\n"
+  EXPECT_EQ(p.job.body, "Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n\r\n"
                         "az\tb\r\nc\r\nd\r\n\r\ne\r\nsig\r\n");
   for (const std::string* field : {&p.job.recipients, &p.job.subject})
     EXPECT_EQ(field->find_first_of(std::string("\r\n\0", 3)), std::string::npos);
@@ -352,13 +379,21 @@ TEST_F(SendTest, Recipients) {
     bool box = false;
   };
   const std::string invalid = kInvalidAddressText;
+  const std::string nobody = "Invalid Address Book ID, please re-enter ID: ";
   const Case cases[] = {
       {"bob", "", "bob@example.net"},                    // nickname in another letter case
-      {"Bob ", "", kUnknownNicknameText, true},         // a trailing blank matches no entry
+      {"Bob ", "", "bob@example.net"},                  // blanks around an entry are no part of it
       {"a@x.org, b@y.org", "c@z.org", "a@x.org, b@y.org, c@z.org"},
       {"", "c@z.org", "c@z.org"},
       {"", "", kUnknownNicknameText, true},
-      {"a@x.org, Bo", "", kUnknownNicknameText, true},  // a short rest is looked up, not dropped
+      {"a@x.org, Bo", "", nobody + "Bo", true},          // a short rest is looked up, not dropped
+      {"Bob, Doe", "", nobody + "Doe", true},             // the refusal names the entry
+      // Commas inside quotes, comments and angle brackets belong to the address.
+      {"\"Doe, John\" <john@example.test>", "", "\"Doe, John\" <john@example.test>"},
+      {"Doe, John <john@example.org>", "bob", "\"Doe, John\" <john@example.org>, bob@example.net"},
+      {"john@example.org (Doe, John), <a@x.org>", "", "\"Doe, John\" <john@example.org>, a@x.org"},
+      {"Bob, Ann Lee <ann@x.org>", "", "bob@example.net, Ann Lee <ann@x.org>"},  // a nickname first
+      {"\"a \\\"b\\\" c\" <q@x.org>", "", "\"a \\\"b\\\" c\" <q@x.org>"},
       {"a@x.org, Bob", "", "a@x.org, bob@example.net"},
       {"Team, c@z.org", "", "a@example.net, b@example.net, c@z.org"},
       {"a@x.org,  ", "", "a@x.org"},
@@ -396,10 +431,10 @@ TEST_F(SendTest, Recipients) {
 
   // In the draft: a bad recipient stops the command before anything is built.
   Draft d = Plain();
-  d.cc = "Bob ";
+  d.cc = "Bobby";
   SendPlan p = Build(d);
   ASSERT_TRUE(p.Stopped());
-  EXPECT_EQ(p.box->text, kUnknownNicknameText);
+  EXPECT_EQ(p.box->text, nobody + "Bobby");
   d.cc = "c@z.org";
   p = Build(d);
   EXPECT_EQ(p.job.recipients, "bob@example.net, carl@example.com, c@z.org");
@@ -456,7 +491,7 @@ TEST_F(SendTest, StoredCopyReadsBackAsSendQueuedNeedsIt) {
   prompter_.inputAnswers.push_back("key");
   m = {};
   ASSERT_TRUE(GetMsg(0, 1, m));
-  EXPECT_EQ(m.Body, MakeTextEntity("caf\xc3\xa9 =").content);
+  EXPECT_EQ(m.Body, MakeTextEntity("caf\xc3\xa9 =", "plain", kFlowedParameters).content);
 }
 
 // Copies already in users' Outboxes carry this marker, and the viewer and Send Queued know

@@ -28,6 +28,8 @@ open(os.path.join(d, "empty.bin"), "wb").write(b"")
 open(os.path.join(d, "all256.bin"), "wb").write(bytes(range(256)))
 open(os.path.join(d, "latin1.txt"), "wb").write(b"caf\xe9 cr\xe8me br\xfbl\xe9e\r\nsecond line")
 open(os.path.join(d, "body.rtf"), "wb").write(b"{\\rtf1\\ansi Hello {\\b bold} world\\par}")
+for n in (1, 2, 3):
+    open(os.path.join(d, f"page{n}.txt"), "wb").write(f"page {n}\r\n".encode() * n)
 PY
 # Signature 0 in the store's format: one quoted value per file.
 printf '"Best regards, Ann"\r\n' > "$T/sig/krsig.sig"
@@ -76,8 +78,21 @@ compose 5 --to bob@example.org --subject "Bytes" --body 'Two files.' \
 /usr/bin/python3 "$CHECK" "$LAST" --subject "Bytes" --attach "empty.bin=$T/files/empty.bin" \
   --attach "all256.bin=$T/files/all256.bin"
 
+echo "== long links arrive whole, files in the order attached, a name with a comma"
+LINK1='https://docs.example.com/document/d/1AbCdEfGhIjKlMnOpQrStUvWxYz0123456789abcdefghijklmnopqrstuvwxyz/edit?usp=sharing&ref=mail'
+LINK2="https://shop.example.com/reset?token=$(printf 'a%.0s' $(seq 1 1200))&user=ann"
+PARA="Please open $LINK1 before the meeting, and reset your password at $LINK2 today. > Not a quote, and From here on every word stays whole when the reader quotes it."
+compose 6 --to '"Doe, John" <john@example.test>' --subject "Links" --body "$PARA\nSecond line." \
+  --attach "$T/files/page1.txt" --attach "$T/files/page2.txt" --attach "$T/files/page3.txt" \
+  --data "$T/d9"
+/usr/bin/python3 "$CHECK" "$LAST" --to john@example.test --to-count 1 --subject "Links" \
+  --text-line "$LINK1" --text-line "$LINK2" --text-line "$PARA" --words "$PARA Second line." \
+  --ordered --attach "page1.txt=$T/files/page1.txt" --attach "page2.txt=$T/files/page2.txt" \
+  --attach "page3.txt=$T/files/page3.txt"
+grep -q '"to": \["john@example.test"\]' "${LAST%.eml}.json"
+
 echo "== queued, then Send Queued Messages"
-compose 6 --to bob@example.org --subject "Queued" --body 'Waited in the Outbox.' \
+compose 7 --to bob@example.org --subject "Queued" --body 'Waited in the Outbox.' \
   --attach "$T/files/all256.bin" --queue --data "$T/d6"
 /usr/bin/python3 "$CHECK" "$LAST" --to bob@example.org --subject "Queued" \
   --text-contains "Waited in the Outbox." --attach "all256.bin=$T/files/all256.bin"
@@ -88,7 +103,7 @@ echo "== enciphered, without a connection; a stop at a check"
 /usr/bin/python3 "$CHECK" "$T/secret.eml" --subject "Secret"
 grep -q '^Content-Type: application/kr-encrypt;' "$T/secret.eml"
 ! grep -q 'Hidden text' "$T/secret.eml"
-[ "$(ls "$SMTP_OUT"/*.eml | wc -l)" -eq 6 ]
+[ "$(ls "$SMTP_OUT"/*.eml | wc -l)" -eq 7 ]
 if "$COMPOSE" --to "" --subject "Nobody" --body x --data "$T/d8" > /dev/null 2> "$T/stop.err"; then
   echo "a draft without recipients was sent" >&2
   exit 1
@@ -134,5 +149,6 @@ view_and_extract 1 "Grüße aus Köln" "$UFILE"
 view_and_extract 2 "second line"
 view_and_extract 3 "Best regards, Ann"
 view_and_extract 4 "Two files." "$T/files/empty.bin" "$T/files/all256.bin"
-view_and_extract 5 "Waited in the Outbox." "$T/files/all256.bin"
+view_and_extract 5 "$PARA" "$T/files/page1.txt" "$T/files/page2.txt" "$T/files/page3.txt"
+view_and_extract 6 "Waited in the Outbox." "$T/files/all256.bin"
 echo "compose ok: $SENT messages"

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "platform/core/file_io.h"
+#include "store/flowed_text.h"
 #include "store/globals.h"
+#include "store/quoted_printable.h"
 #include "store/text_helpers.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/test_env.h"
@@ -133,6 +135,39 @@ TEST_F(MessageDisplayTest, OutboxCopyShowsItsRichTextPartInResendMode) {
     for (int b = 0; b < 256; b += 3) expected.push_back(static_cast<char>(b));
   EXPECT_EQ(ExtractToString(2), expected);
   EXPECT_EQ(view.ProposedFileName(2), "data.bin");
+}
+
+// Flowed text (as the composer sends it and stores it in the Outbox) shows as typed, so
+// Resend and Reply take it back whole; plain text without the parameter stays as it is.
+TEST_F(MessageDisplayTest, FlowedTextShowsItsParagraphsAsTyped) {
+  const std::string typed = "See https://example.org/" + std::string(120, 'l') +
+                            " and the rest of a long line that goes on past the width\r\n"
+                            "> typed, not quoted\r\nFrom here";
+  const std::string flowed = FlowText(typed);
+  ASSERT_NE(flowed, typed);
+  MsgRecord copy;
+  copy.ReplyTo = "OUTBOX1990";
+  copy.Header = "Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n"
+                "Reply-To: OUTBOX1990";
+  copy.Body = flowed;
+  EXPECT_EQ(Open(copy).body.text, typed);
+  copy.Header = "Content-Type: text/plain;charset=us-ascii\r\nReply-To: OUTBOX1990";
+  EXPECT_EQ(Open(copy).body.text, flowed);
+
+  // A part of a multipart copy, quoted-printable for a line past 998 bytes.
+  const std::string b = "=====================12345678901234567890==_0";
+  const std::string longTyped = "Link: https://example.org/" + std::string(1500, 'x') + " end";
+  MsgRecord mixed;
+  mixed.Header = "Content-Type: multipart/mixed;boundary=\"" + b + "\"";
+  mixed.Body = "--" + b + "\r\nContent-Type: text/plain;charset=utf-8; format=flowed; delsp=no\r\n"
+               "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+               EncodeQuotedPrintable(FlowText(longTyped)) + "\r\n\r\n--" + b +
+               "\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\n"
+               "Content-Transfer-Encoding: base64\r\n\r\nYQ==\r\n--" + b + "--";
+  const MessageDisplay& d = Open(mixed);
+  ASSERT_TRUE(d.showPartList);
+  EXPECT_EQ(d.body.text, longTyped + "\r\n");
+  EXPECT_EQ(view.ShowPart(0).text, longTyped + "\r\n");
 }
 
 TEST_F(MessageDisplayTest, PreferredBase64PartShowsTheShortTextAndRealSizes) {

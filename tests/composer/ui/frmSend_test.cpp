@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QToolBar>
 #include <QWidget>
 
@@ -16,7 +17,9 @@
 #include "mainwin/window_openers.h"
 #include "composer/send_command.h"
 #include "platform/core/file_io.h"
+#include "composer/spelling.h"
 #include "store/base64.h"
+#include "store/quoted_printable.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/ini_access.h"
@@ -350,6 +353,40 @@ TEST_F(FrmSendTest, FontBoxesFormatTheSelectionAndFollowIt) {
   EXPECT_EQ(w.Toolbar1.Button("Bold").Value(), 0);
 }
 
+// A click on the bare surface (between the controls) leaves the body, its text and its
+// formatting, as they are.
+TEST_F(FrmSendTest, AClickOnTheBareSurfaceChangesNothing) {
+  const std::string words = "word word word word word word word word word word word word word "
+                            "word word word word word word word";
+  frmSend& w = Open({"", "", words + "\r\n" + words, ""});
+  for (bool rich : {true, false}) {
+    SCOPED_TRACE(rich ? "rich" : "plain");
+    if (w.mnuRTF.Checked() != rich) w.mnuRTF.PerformClick();
+    w.txtRecv.SetSelStart(5);
+    w.txtRecv.SetSelLength(4);
+    w.txtRecv.SetSelBold(true);
+    w.txtRecv.SetRangeColors({{10, 4, 0x0000FF}});
+    const std::string text = w.txtRecv.Text(), rtf = w.txtRecv.TextRTF();
+    QWidget* client = w.ClientWidget();
+    QPoint bare(-1, -1);
+    for (int y = client->height() - 1; y >= 0 && bare.x() < 0; y -= 3)
+      for (int x = 1; x < client->width(); x += 3)
+        if (client->childAt(x, y) == nullptr) {
+          bare = {x, y};
+          break;
+        }
+    ASSERT_GE(bare.x(), 0);
+    QMouseEvent down(QEvent::MouseButtonPress, bare, client->mapToGlobal(bare), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, bare, client->mapToGlobal(bare), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(client, &down);
+    QApplication::sendEvent(client, &up);
+    EXPECT_EQ(w.txtRecv.Text(), text);
+    EXPECT_EQ(w.txtRecv.TextRTF(), rtf);
+  }
+}
+
 TEST_F(FrmSendTest, TextDroppedOnTheRecipientBoxesIsAppended) {
   frmSend& w = Open({});
   w.txtCC_OLEDragDrop({"ann@example.org", {}});
@@ -516,6 +553,25 @@ TEST_F(FrmSendSendTest, QueueModeIsAnArgumentAndAStopKeepsTheDraft) {
   ASSERT_EQ(handed.size(), 1u);  // sent now, not queued
   EXPECT_FALSE(w.IsLoaded());
   EXPECT_EQ(GetTocLength(0), 2);
+}
+
+// Check Spelling on coloured words, then Send: the rich part and the Outbox copy carry the
+// user's colours and nothing of the check.
+TEST_F(FrmSendSendTest, SpellingMarksReachNeitherTheSentRichTextNorTheCopy) {
+  ASSERT_TRUE(WriteFileAtomic(WordFilePath(), WordFileFromWords({"cat"})));
+  frmSend& w = Open({"bob@example.org", "Colours", "blue teh cat", "1"});
+  if (!w.mnuRTF.Checked()) w.mnuRTF.PerformClick();
+  w.txtRecv.SetRangeColors({{0, 4, 0xFF0000}});
+  const std::string rtf = w.txtRecv.TextRTF();
+  w.mnuCheckSpell.PerformClick();
+  ASSERT_EQ(w.txtRecv.Marks().size(), 2u);  // "blue" and "teh"
+  w.mnuSend.PerformClick();
+  ASSERT_EQ(handed.size(), 1u);
+  const std::string sentRtf = EncodeQuotedPrintable(rtf);
+  EXPECT_NE(handed[0].job.body.find(sentRtf), std::string::npos) << handed[0].job.body;
+  MsgRecord copy;
+  ASSERT_EQ(ReadMsg(0, 0, copy, false, false), ReadOutcome::Read);
+  EXPECT_NE(copy.Body.find(sentRtf), std::string::npos);
 }
 
 // Without an account of its own the window sends from the main window's selected row.

@@ -1,4 +1,4 @@
-// The composer's Spelling menu offscreen: the check's colours on the body, Add and Remove
+// The composer's Spelling menu offscreen: the check's marks over the body, Add and Remove
 // through the menu, the suggestions rebuilt as the menu opens and a chosen one applied.
 #include <gtest/gtest.h>
 
@@ -58,9 +58,12 @@ class SpellingWindowTest : public test::FormsTest {
   std::string saved_;
 };
 
-// Each byte of the body outside the line breaks reads back red exactly where the logic put
-// a red span, over several lines and a blank line; the caret ends where it stood.
-TEST_F(SpellingWindowTest, CheckColoursTheLogicsSpansAcrossLineBreaks) {
+using Mark = forms::RichTextBox::MarkRange;
+using Marks = std::vector<Mark>;
+
+// The body carries a mark exactly where the logic put a red span, over several lines and a
+// blank line; the caret ends where it stood.
+TEST_F(SpellingWindowTest, CheckMarksTheLogicsSpansAcrossLineBreaks) {
   WriteWords({"cat", "sat", "on", "the", "mat", "happily"});
   const std::string body = "teh cat\r\nsatt on\r\n\r\nthe matt, happily\r\nqwzx";
   frmSend& w = Open(body);
@@ -71,61 +74,72 @@ TEST_F(SpellingWindowTest, CheckColoursTheLogicsSpansAcrossLineBreaks) {
   EXPECT_EQ(w.txtRecv.SelLength(), 0u);
 
   const CheckResult r = CheckText(body, *ReadWordFile());
-  std::vector<bool> red(body.size(), false);
+  Marks red;
   for (const SpellSpan& s : r.spans)
-    if (s.color == SpanColor::Red)
-      for (size_t i = s.start; i < s.start + s.length; ++i) red[i] = true;
-  const std::vector<size_t> expected = {0, 9, 24, 39};  // teh, satt, matt, qwzx
-  std::vector<size_t> starts;
-  for (const SpellSpan& s : r.spans)
-    if (s.color == SpanColor::Red) starts.push_back(s.start);
-  EXPECT_EQ(starts, expected);
-  for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\r' || body[i] == '\n' || body[i] == ' ') continue;
-    EXPECT_EQ(w.txtRecv.RangeColor(i, 1), red[i] ? kSpellRed : kSpellBlack)
-        << "byte " << i << " '" << body[i] << "'";
-  }
+    if (s.color == SpanColor::Red) red.push_back({s.start, s.length});
+  EXPECT_EQ(red, (Marks{{0, 3}, {9, 4}, {24, 4}, {39, 4}}));  // teh, satt, matt, qwzx
+  EXPECT_EQ(w.txtRecv.Marks(), red);
 
-  // A word too long to look up loses a red mark; another colour stays.
-  const std::string longRed(21, 'q'), longBlue(21, 'z');
-  frmSend& l = Open(longRed + " " + longBlue);
-  l.txtRecv.SetRangeColors({{0, 21, kSpellRed}, {22, 21, 0xFF0000}});
+  // The marks move with the text as it is edited, and a corrected word checks clean.
+  Select(w, 0, 3);
+  w.txtRecv.SetSelText("the");
+  w.txtRecv.SetSelStart(0);
+  w.txtRecv.SetSelText("qq ");
+  EXPECT_EQ(w.txtRecv.Marks(), (Marks{{12, 4}, {27, 4}, {42, 4}}));  // "teh" went whole
+  w.mnuCheckSpell.PerformClick();
+  EXPECT_EQ(w.txtRecv.Marks(), (Marks{{0, 2}, {12, 4}, {27, 4}, {42, 4}}));  // "qq" too
+
+  // A word too long to look up loses its mark; a mark no checked word overlaps stays.
+  const std::string longWord(21, 'q');
+  frmSend& l = Open(longWord + " , ok");
+  l.txtRecv.SetMarks({{0, 21}, {22, 1}});
   l.mnuCheckSpell.PerformClick();
-  EXPECT_EQ(l.txtRecv.RangeColor(0, 21), kSpellBlack);
-  EXPECT_EQ(l.txtRecv.RangeColor(22, 21), 0xFF0000u);
+  EXPECT_EQ(l.txtRecv.Marks(), (Marks{{22, 1}, {24, 2}}));
 
-  // Reset Colours: all black, caret at the start.
+  // Reset Colours: no mark left, caret at the start.
   w.mnuReset.PerformClick();
-  EXPECT_EQ(w.txtRecv.RangeColor(0, body.size()), kSpellBlack);
+  EXPECT_TRUE(w.txtRecv.Marks().empty());
   EXPECT_EQ(w.txtRecv.SelStart(), 0u);
   EXPECT_EQ(w.txtRecv.SelLength(), 0u);
 }
 
-TEST_F(SpellingWindowTest, CheckWithoutWordFileShowsTheBoxAndColoursNothing) {
-  frmSend& w = Open("teh cat");
-  w.txtRecv.SetRangeColors({{0, 3, 0xFF0000}});
+// The marks are a view: the user's colours stay under them, and neither the rich text that
+// is sent nor the Outbox copy holds anything of the check.
+TEST_F(SpellingWindowTest, MarksLeaveTheUsersColoursAndReachNothingSent) {
+  WriteWords({"cat"});
+  frmSend& w = Open("blue teh cat");
+  w.txtRecv.SetRangeColors({{0, 4, 0xFF0000}, {5, 3, 0x008000}});
+  const std::string before = w.txtRecv.TextRTF();
   w.mnuCheckSpell.PerformClick();
-  EXPECT_EQ(prompter_.MsgBoxTexts(), std::vector<std::string>{std::string(kWordFileAborting)});
-  EXPECT_EQ(w.txtRecv.RangeColor(0, 3), 0xFF0000u);
+  EXPECT_EQ(w.txtRecv.Marks(), (Marks{{0, 4}, {5, 3}}));
+  EXPECT_EQ(w.txtRecv.RangeColor(0, 4), 0xFF0000u);
+  EXPECT_EQ(w.txtRecv.RangeColor(5, 3), 0x008000u);
+  EXPECT_EQ(w.txtRecv.RangeColor(9, 3), 0u);
+  EXPECT_EQ(w.txtRecv.TextRTF(), before);
+  EXPECT_EQ(w.txtRecv.Document().paragraphs.size(), 1u);
+  Select(w, 5, 3);
+  w.mnuAdd.PerformClick();  // "teh" is a word now: its mark goes, its green stays
+  EXPECT_EQ(w.txtRecv.Marks(), (Marks{{0, 4}}));
+  EXPECT_EQ(w.txtRecv.RangeColor(5, 3), 0x008000u);
+  EXPECT_EQ(w.txtRecv.TextRTF(), before);
 }
 
 TEST_F(SpellingWindowTest, AddAndRemoveThroughTheMenu) {
   WriteWords({"cat"});
   frmSend& w = Open("teh cat\r\nsatt");
   w.mnuCheckSpell.PerformClick();
-  ASSERT_EQ(w.txtRecv.RangeColor(9, 4), kSpellRed);
+  ASSERT_EQ(w.txtRecv.Marks(), (Marks{{0, 3}, {9, 4}}));
 
   Select(w, 9, 4);  // "satt"
   w.mnuAdd.PerformClick();
   EXPECT_NE(WordFileBytes().find("satt"), std::string::npos);
-  EXPECT_EQ(w.txtRecv.RangeColor(9, 4), kSpellBlack);
+  EXPECT_EQ(w.txtRecv.Marks(), (Marks{{0, 3}}));
 
   Select(w, 4, 5);  // "cat" and the line break: the word alone is removed
   w.mnuRemove.PerformClick();
   EXPECT_EQ(WordFileBytes().find("cat"), std::string::npos);
   w.mnuCheckSpell.PerformClick();
-  EXPECT_EQ(w.txtRecv.RangeColor(4, 3), kSpellRed);
-  EXPECT_EQ(w.txtRecv.RangeColor(9, 4), kSpellBlack);
+  EXPECT_EQ(w.txtRecv.Marks(), (Marks{{0, 3}, {4, 3}}));
 
   const int beeps = forms::BeepCount();
   Select(w, 0, 7);  // "teh cat" holds a blank
@@ -160,7 +174,6 @@ TEST_F(SpellingWindowTest, SuggestionsRebuiltOnOpeningAndChosenOneReplacesTheWor
   EXPECT_EQ(captions, (std::vector<std::string>{"79%\thero", "79%\thelp", "75%\thello",
                                                 "62%\thell", "50%\them"}));
   EXPECT_EQ(w.txtRecv.Text(), "I said hello\r\nthere");
-  EXPECT_EQ(w.txtRecv.RangeColor(7, 5), kSpellBlack);
   EXPECT_TRUE(w.mnuSep2[1].Enabled());
 
   // The next opening without a selection removes the items and shows the placeholder.

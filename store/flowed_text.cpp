@@ -1,0 +1,107 @@
+#include "store/flowed_text.h"
+
+#include "platform/core/ascii.h"
+#include "store/mime_parameters.h"
+#include "store/value_text.h"
+
+namespace kesrow {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kSignatureSeparator = "-- ";
+
+// A line a reader would take for a quote, a stuffed line or an mbox "From " line.
+bool NeedsStuffing(std::string_view line) {
+  return !line.empty() && (line.front() == ' ' || line.front() == '>' || line.starts_with("From "));
+}
+
+// One hard line as flowed lines, without its final CR LF.
+void AppendFlowedLine(std::string& out, std::string_view line) {
+  if (line != kSignatureSeparator)
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  for (;;) {
+    const bool stuff = NeedsStuffing(line);
+    const size_t room = kFlowedLineWidth - (stuff ? 1 : 0);
+    if (stuff) out += ' ';
+    if (line.size() <= room) {
+      out.append(line);
+      return;
+    }
+    // After the last blank that keeps the line (its blank included) within room; a longer
+    // word goes whole up to the blank after it.
+    size_t blank = line.rfind(' ', room - 1);
+    if (blank == std::string_view::npos) blank = line.find(' ', room);
+    // A soft line of "-- " alone would read back as the signature separator, a hard break.
+    if (blank == kSignatureSeparator.size() - 1 && line.starts_with(kSignatureSeparator))
+      blank = line.find(' ', kSignatureSeparator.size());
+    if (blank == std::string_view::npos) {
+      out.append(line);
+      return;
+    }
+    out.append(line.substr(0, blank + 1)).append(kCrLf);
+    line.remove_prefix(blank + 1);  // never empty: the line does not end in a blank
+  }
+}
+
+}  // namespace
+
+std::string FlowText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32 + 8);
+  for (size_t pos = 0;;) {
+    size_t eol = text.find(kCrLf, pos);
+    AppendFlowedLine(out, text.substr(pos, eol == std::string_view::npos ? eol : eol - pos));
+    if (eol == std::string_view::npos) break;
+    out.append(kCrLf);
+    pos = eol + kCrLf.size();
+  }
+  return out;
+}
+
+std::string UnflowText(std::string_view text, bool delsp) {
+  std::string out;
+  out.reserve(text.size());
+  bool joining = false;  // the line before was soft: this one continues it
+  size_t joinDepth = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t lf = text.find('\n', pos);
+    size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool lineBreak = lf != std::string_view::npos;
+    pos = lineBreak ? lf + 1 : text.size();
+
+    size_t depth = 0;
+    while (depth < line.size() && line[depth] == '>') ++depth;
+    std::string_view content = line.substr(depth);
+    const size_t stuffing = !content.empty() && content.front() == ' ' ? 1 : 0;
+    content.remove_prefix(stuffing);
+    // A soft line followed by one of another depth was flowed wrongly: its break stays.
+    if (joining && depth != joinDepth) out.append(kCrLf);
+    if (!joining || depth != joinDepth) {
+      // The quote marks and their blank as they stand; only a depth-0 line's stuffing goes.
+      if (depth > 0) out.append(line.substr(0, depth + stuffing));
+    }
+    const bool soft = !content.empty() && content.back() == ' ' && content != kSignatureSeparator;
+    if (soft && delsp) content.remove_suffix(1);
+    out.append(content);
+    joining = soft && lineBreak;
+    joinDepth = depth;
+    if (!joining && lineBreak) out.append(kCrLf);
+  }
+  if (joining) out.append(kCrLf);  // a soft last line still had its line break
+  return out;
+}
+
+FlowedForm FlowedFormOf(std::string_view header) {
+  FlowedForm form;
+  if (!ContainsNoCase(header, "content-type: text/plain")) return form;
+  std::optional<std::string> format = ReadMimeParameter(header, "format");
+  if (!format || !EqualNoCase(TrimBlanks(*format), "flowed")) return form;
+  form.flowed = true;
+  std::optional<std::string> delsp = ReadMimeParameter(header, "delsp");
+  form.delsp = delsp && EqualNoCase(TrimBlanks(*delsp), "yes");
+  return form;
+}
+
+}  // namespace kesrow

@@ -1,0 +1,133 @@
+#include "store/flowed_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kesrow {
+namespace {
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t at = 0;;) {
+    size_t e = text.find("\r\n", at);
+    out.push_back(text.substr(at, e == std::string::npos ? e : e - at));
+    if (e == std::string::npos) return out;
+    at = e + 2;
+  }
+}
+
+TEST(FlowText, Table) {
+  // 39 words of four letters and a blank: 195 characters in one paragraph.
+  std::string para;
+  for (int i = 0; i < 39; ++i) para += (i ? " " : "") + std::string("word");
+  const std::string soft75 = "word word word word word word word word word word word word word "
+                             "word word ";  // 75 characters, the last blank kept
+  const std::string link = "https://example.com/" + Repeat('l', 100);
+  struct Case {
+    std::string name, text, expected;
+  } cases[] = {
+      {"empty", "", ""},
+      {"short lines pass", "one\r\n\r\ntwo", "one\r\n\r\ntwo"},
+      {"78 characters stay one line", Repeat('a', 78), Repeat('a', 78)},
+      {"a paragraph breaks softly at blanks", para,
+       soft75 + "\r\n" + soft75 + "\r\nword word word word word word word word word"},
+      {"the user's breaks stay hard", "a b\r\nc d\r\n", "a b\r\nc d\r\n"},
+      {"a long word stands whole on its own line", "see " + link + " now",
+       "see \r\n" + link + " \r\nnow"},
+      {"a long word at the start", link + " now", link + " \r\nnow"},
+      {"a long word alone", link, link},
+      {"blanks before a hard break go", "end   \r\nnext ", "end\r\nnext"},
+      {"the signature separator keeps its blank", "-- \r\nAnn", "-- \r\nAnn"},
+      {"quote, blank and From lines are stuffed", "> quoted\r\n indented\r\nFrom here\r\n>",
+       " > quoted\r\n  indented\r\n From here\r\n >"},
+      {"not stuffed: From without a blank, other case", "From\r\nfrom here\r\nFromage x",
+       "From\r\nfrom here\r\nFromage x"},
+      {"a continuation that begins with > or From is stuffed",
+       Repeat('a', 70) + " >" + Repeat('b', 10) + " From x",
+       Repeat('a', 70) + " \r\n >" + Repeat('b', 10) + " From x"},
+      {"a continuation that begins with From and a blank", Repeat('a', 74) + " From " + Repeat('b', 10),
+       Repeat('a', 74) + " \r\n From " + Repeat('b', 10)},
+      {"two blanks at a break: the second stuffed", Repeat('a', 77) + "  b",
+       Repeat('a', 77) + " \r\n  b"},
+      {"a stuffed line leaves room for its blank", "> " + Repeat('a', 74) + " bb",
+       " > " + Repeat('a', 74) + " \r\nbb"},
+      {"a soft line is never the signature separator alone", "-- " + link + " x",
+       "-- " + link + " \r\nx"},
+      {"UTF-8 is never split", Repeat('a', 76) + " \xe4\xb8\xad\xe4\xb8\xad",
+       Repeat('a', 76) + " \r\n\xe4\xb8\xad\xe4\xb8\xad"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FlowText(c.text), c.expected) << c.name << "|" << c.text;
+}
+
+// Whatever is typed, no line of the result passes the width unless it is one word (a
+// leading "-- " stays with its word), no line reads as a quote or a "From " line, and the
+// reader gets back the text (less blanks before hard breaks).
+TEST(FlowText, ReadsBackAsTypedAndNoWordIsCut) {
+  std::string text;
+  const char* pieces[] = {"word", " ", "  ", "\r\n", "> ", "From ", "x", "-- ",
+                          "https://example.org/averyveryveryverylonglinkthatgoesonandon"
+                          "andonandonandonandonandonwithoutablank",
+                          "\xc3\xa9t\xc3\xa9"};
+  unsigned seed = 7;
+  for (int i = 0; i < 6000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += pieces[(seed >> 16) % 10];
+  }
+  std::string flowed = FlowText(text);
+  std::string expected;  // the text with blanks before its hard breaks removed
+  for (const std::string& line : Lines(text)) {
+    std::string l = line;
+    if (l != "-- ")
+      while (!l.empty() && l.back() == ' ') l.pop_back();
+    expected += l + "\r\n";
+  }
+  expected.resize(expected.size() - 2);
+  EXPECT_EQ(UnflowText(flowed, false), expected);
+  for (const std::string& line : Lines(flowed)) {
+    if (line.size() > kFlowedLineWidth) {
+      std::string_view word(line);
+      if (word.front() == ' ') word.remove_prefix(1);
+      if (word.back() == ' ') word.remove_suffix(1);
+      if (word.starts_with("-- ")) word.remove_prefix(3);  // kept with the word after it
+      EXPECT_EQ(word.find(' '), std::string_view::npos) << line;
+    }
+    EXPECT_FALSE(line.starts_with(">") || line.starts_with("From ")) << line;
+  }
+}
+
+TEST(UnflowText, Table) {
+  struct Case {
+    std::string name, text;
+    bool delsp;
+    std::string expected;
+  } cases[] = {
+      {"soft lines join, hard ones stay", "one \r\ntwo\r\nthree", false, "one two\r\nthree"},
+      {"delsp removes the soft blank", "long\xc3\xa9 \r\nword\r\n", true, "long\xc3\xa9word\r\n"},
+      {"stuffing goes", " >x\r\n From y\r\n  z", false, ">x\r\nFrom y\r\n z"},
+      {"quoted soft lines join at their depth", "> a \r\n> b\r\n>> c \r\n>> d", false,
+       "> a b\r\n>> c d"},
+      {"a soft line before another depth stays broken", "> a \r\nb", false, "> a \r\nb"},
+      {"the signature separator is hard", "-- \r\nAnn", false, "-- \r\nAnn"},
+      {"a soft last line keeps its break", "a \r\n", false, "a \r\n"},
+      {"bare LF is a line break", "a \nb\n", false, "a b\r\n"},
+      {"empty lines stay", "a\r\n\r\n\r\nb", false, "a\r\n\r\n\r\nb"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UnflowText(c.text, c.delsp), c.expected) << c.name;
+}
+
+TEST(FlowedFormOf, ReadsTheContentTypeParameters) {
+  EXPECT_TRUE(FlowedFormOf("Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n").flowed);
+  EXPECT_FALSE(FlowedFormOf("Content-Type: text/plain;charset=us-ascii; format=flowed\r\n").delsp);
+  FlowedForm f = FlowedFormOf("Content-Type: text/plain; Format=\"Flowed\";\r\n DelSp=Yes\r\n");
+  EXPECT_TRUE(f.flowed);
+  EXPECT_TRUE(f.delsp);
+  EXPECT_FALSE(FlowedFormOf("Content-Type: text/plain;charset=us-ascii\r\n").flowed);
+  EXPECT_FALSE(FlowedFormOf("Content-Type: text/html; format=flowed\r\n").flowed);
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -1,4 +1,4 @@
-#include "viewer/html_text.h"
+#include "store/html_text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -23,6 +23,11 @@ constexpr size_t kColumnGap = 2;
 constexpr size_t kRuleLength = 40;
 constexpr std::string_view kRuleChar = "\xE2\x94\x80";  // U+2500
 constexpr size_t kCharsetLookahead = 4096;  // where a <meta> charset is looked for
+
+// The work of the thread's current layout (HtmlToTextSteps): bytes searched or written,
+// elements opened, closed and laid out.
+thread_local size_t tSteps = 0;
+void Step(size_t n = 1) { tSteps += n; }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -55,6 +60,8 @@ class Finder {
     if (none_) return std::string_view::npos;
     if (!valid_ || found_ < from) {
       found_ = text_.find(what_, from);
+      Step(found_ == std::string_view::npos ? text_.size() - std::min(from, text_.size())
+                                            : found_ - from + 1);
       valid_ = true;
       none_ = found_ == std::string_view::npos;
     }
@@ -76,6 +83,7 @@ class Writer {
   std::string marker;          // a list item's mark, written before its first text
 
   void Text(std::string_view s) {
+    Step(s.size());
     for (char c : s) {
       if (pre > 0) {
         PreChar(c);
@@ -110,6 +118,7 @@ class Writer {
     if (lines.empty()) return;
     Break(2);
     for (size_t i = 0; i < lines.size(); ++i) {
+      Step(lines[i].size() + 1);
       if (i > 0) HardBreak();
       if (lines[i].empty()) continue;
       BeginContent();
@@ -204,6 +213,7 @@ std::vector<std::string> LayOutTable(const std::vector<TableRow>& rows) {
   for (const TableRow& row : rows) {
     auto& cells = grid.emplace_back();
     for (size_t c = 0; c < row.cells.size(); ++c) {
+      Step(row.cells[c].size() + 1);
       cells.push_back(SplitLines(row.cells[c]));
       if (widths.size() <= c) widths.push_back(0);
       for (std::string_view line : cells.back()) widths[c] = std::max(widths[c], Width(line));
@@ -235,6 +245,7 @@ std::vector<std::string> LayOutTable(const std::vector<TableRow>& rows) {
         bool first = true;
         const size_t count = aligned ? shown.size() : cells.size();
         for (size_t at = 0; at < count; ++at) {
+          Step();
           const size_t c = aligned ? shown[at] : at;
           if (!aligned && cells[c].empty()) continue;
           std::string_view piece = c < cells.size() && k < cells[c].size() ? cells[c][k] : std::string_view();
@@ -295,6 +306,43 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The address a link shows: web and mail addresses only (an anchor or a script is no place
+// to go), a mail address without "mailto:" and its query, blanks and controls dropped.
+std::string LinkAddress(std::string_view href) {
+  std::string a;
+  for (char c : href)
+    if (!IsSpace(c) && !IsControl(c)) a.push_back(c);
+  auto startsWith = [&a](std::string_view p) {
+    return a.size() >= p.size() && EqualNoCase(std::string_view(a).substr(0, p.size()), p);
+  };
+  if (startsWith("mailto:")) {
+    a.erase(0, 7);
+    a = a.substr(0, a.find('?'));
+    return a;
+  }
+  for (std::string_view scheme : {"http://", "https://", "ftp://"})
+    if (startsWith(scheme) && a.size() > scheme.size()) return a;
+  return {};
+}
+
+// The words are the address when they spell it, letter case, blanks, a scheme, a final "/"
+// or a "mailto:" aside.
+bool SameAddress(std::string_view words, std::string_view address) {
+  auto reduce = [](std::string_view t) {
+    std::string r;
+    for (char c : t)
+      if (!IsSpace(c)) r.push_back(LowerChar(c));
+    for (std::string_view scheme : {"mailto:", "http://", "https://", "ftp://"})
+      if (r.compare(0, scheme.size(), scheme) == 0) {
+        r.erase(0, scheme.size());
+        break;
+      }
+    while (!r.empty() && r.back() == '/') r.pop_back();
+    return r;
+  };
+  return reduce(words) == reduce(address);
+}
+
 class Layout {
  public:
   explicit Layout(std::string_view s) : s_(s), gt_(s, ">"), commentEnd_(s, "-->"),
@@ -308,13 +356,15 @@ class Layout {
     size_t i = 0;
     while (i < s_.size()) {
       size_t next = s_.find_first_of("<&", i);
+      Step(next == std::string_view::npos ? s_.size() - i : next - i + 1);
       if (next == std::string_view::npos) {
-        W().Text(s_.substr(i));
+        Say(s_.substr(i));
         break;
       }
-      W().Text(s_.substr(i, next - i));
+      Say(s_.substr(i, next - i));
       i = s_[next] == '&' ? Entity(next) : Markup(next);
     }
+    EndLink();
     while (!tables_.empty()) FinishTable();
     return writers_.front().Finish();
   }
@@ -325,6 +375,30 @@ class Layout {
   std::vector<Finder> rawEnds_;
   std::vector<bool> rawEndMissing_ = std::vector<bool>(std::size(kHidden), false);
   bool quotesBroken_ = false;  // a tag never closed: later tags end at their first ">"
+  // The open link: its address as shown and the words read since its start tag.
+  struct Link {
+    std::string address, words;
+  };
+  std::optional<Link> link_;
+  static constexpr size_t kMaxLinkWords = 4096;  // longer words are never an address
+
+  void Say(std::string_view text) {
+    if (link_ && link_->words.size() < kMaxLinkWords)
+      link_->words.append(text.substr(0, kMaxLinkWords - link_->words.size()));
+    W().Text(text);
+  }
+
+  // A link's address shows after its words, unless the words are the address already, so
+  // that the reader sees where "click here" leads.
+  void EndLink() {
+    if (!link_) return;
+    Link link = std::move(*link_);
+    link_.reset();
+    if (link.address.empty() || SameAddress(link.words, link.address)) return;
+    W().Text(link.words.empty() || IsSpace(link.words.back()) ? "<" : " <");
+    W().Text(link.address);
+    W().Text(">");
+  }
   std::vector<Writer> writers_;  // [0] the document, then one per open table cell
   std::vector<Open> open_;
   std::vector<OpenCounts> counts_;  // by writer
@@ -338,15 +412,15 @@ class Layout {
     std::string decoded;
     size_t used = DecodeHtmlEntityAt(s_, amp, decoded);
     if (used == 0) {
-      W().Text("&");
+      Say("&");
       return amp + 1;
     }
-    W().Text(decoded);
+    Say(decoded);
     return amp + used;
   }
 
   size_t Literal(size_t lt) {
-    W().Text("<");
+    Say("<");
     return lt + 1;
   }
 
@@ -392,10 +466,11 @@ class Layout {
     size_t i = lt + 1;
     while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>') ++i;
     const std::string name = LowerCase(s_.substr(lt + 1, i - lt - 1));
-    std::optional<std::string> alt;
+    std::optional<std::string> alt, href;
     int64_t start = 1;  // an ordered list's first number
     bool closed = false;
     while (!closed) {
+      Step();
       while (i < n && (IsSpace(s_[i]) || s_[i] == '/')) ++i;
       if (i >= n) break;
       if (s_[i] == '>') {
@@ -425,6 +500,7 @@ class Layout {
         value = s_.substr(v, i - v);
       }
       if (EqualNoCase(attr, "alt")) alt = AttributeText(value);
+      if (EqualNoCase(attr, "href")) href = AttributeText(value);
       if (EqualNoCase(attr, "start")) start = WholeNumberFromText(TrimBlanks(value)).value_or(1);
     }
     if (!closed) {
@@ -433,10 +509,15 @@ class Layout {
       quotesBroken_ = true;
       i = gt_.Next(lt + 1) + 1;
       alt.reset();
+      href.reset();
       start = 1;
     }
     for (size_t r = 0; r < std::size(kHidden); ++r)
       if (name == kHidden[r].name) return SkipRaw(r, i);
+    if (name == "a") {
+      EndLink();
+      if (href) link_ = Link{LinkAddress(*href), {}};
+    }
     StartElement(name, alt, start);
     return i;
   }
@@ -456,6 +537,7 @@ class Layout {
     std::string_view name = kHidden[r].name;
     if (!rawEndMissing_[r]) {
       for (size_t p = from; (p = rawEnds_[r].Next(p)) != std::string_view::npos; p += 2) {
+        Step();
         size_t after = p + 2 + name.size();
         if (!EqualNoCase(s_.substr(p + 2, name.size()), name)) continue;
         if (after < s_.size() && !IsSpace(s_[after]) && s_[after] != '/' && s_[after] != '>')
@@ -512,6 +594,7 @@ class Layout {
   }
 
   Open PopOpen() {
+    Step();
     Open o = open_.back();
     open_.pop_back();
     OpenCounts& c = counts_[o.writer];
@@ -575,7 +658,7 @@ class Layout {
     } else if (name == "hr") {
       w.Rule();
     } else if (name == "img") {
-      if (alt && !alt->empty()) w.Text(*alt);
+      if (alt && !alt->empty()) Say(*alt);
     } else if (name == "table") {
       if (tables_.size() < kMaxTableDepth && plainTables_ == 0) {
         tables_.emplace_back();
@@ -606,7 +689,9 @@ class Layout {
   }
 
   void EndTag(const std::string& name) {
-    if (name == "br") {
+    if (name == "a") {
+      EndLink();
+    } else if (name == "br") {
       W().HardBreak();
     } else if (name == "p" || IsHeading(name) || name == "dl") {
       W().Break(2);
@@ -695,12 +780,11 @@ std::string_view MetaCharset(std::string_view html) {
 
 // The bytes as UTF-8, line breaks as '\n' (a CR LF or lone CR is one line break in HTML).
 std::string ReadText(std::string_view html, std::string_view charset) {
-  ReadableCharset cs = ReadableCharsetNamed(TrimBlanks(charset));
-  if (cs == ReadableCharset::None) cs = ReadableCharsetNamed(MetaCharset(html));
   std::string utf8;
   utf8.reserve(html.size());
-  if (cs == ReadableCharset::None) AppendProgramTextAsUtf8(utf8, html);
-  else AppendAsUtf8(utf8, html, cs);
+  if (!AppendCharsetAsUtf8(utf8, html, charset) &&
+      !AppendCharsetAsUtf8(utf8, html, MetaCharset(html)))
+    AppendProgramTextAsUtf8(utf8, html);
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size(); ++i) {
@@ -723,6 +807,7 @@ bool HasMarkup(std::string_view s) {
 }  // namespace
 
 std::string HtmlToText(std::string_view html, std::string_view charset) {
+  tSteps = 0;
   const std::string text = ReadText(html, charset);
   std::string laid = Layout(text).Run(HasMarkup(text));
   std::string out;
@@ -733,5 +818,7 @@ std::string HtmlToText(std::string_view html, std::string_view charset) {
   }
   return out;
 }
+
+size_t HtmlToTextSteps() { return tSteps; }
 
 }  // namespace kesrow

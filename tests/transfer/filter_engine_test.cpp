@@ -137,24 +137,45 @@ TEST_F(FilterEngineTest, NoFilterFileStoresEverything) {
   EXPECT_TRUE(actions.log.empty());
 }
 
-TEST_F(FilterEngineTest, ReplyDraft) {
-  ReplyDraft d = BuildReplyDraft(msg, 1);
-  EXPECT_EQ(d.to, "a@x.test");
-  EXPECT_EQ(d.subject, "Re: Hello World");
-  EXPECT_EQ(d.body, "Ann <a@x.test> writes:\r\n\r\n> a\r\n> b\r\n\r\n");
-  EXPECT_EQ(d.caret, 4 + 127);
-  EXPECT_EQ(d.account, "1");
-  const std::pair<const char*, const char*> senders[] = {
-      {"Desk <d@x>", "d@x"}, {"d@x (Desk)", "d@x"}, {"Desk <desk>", "Desk"},
-      {"d@x", "d@x"},        {"Desk>", "Desk>"},
+// The Auto Reply draft is the viewer's Reply of the same message: decoded subject and
+// name, the Reply-To's addresses, the caret behind the quote.
+TEST_F(FilterEngineTest, AutoReplyDraftIsTheViewersReply) {
+  struct Case {
+    const char* name;
+    MsgRecord msg;
+    std::string to, subject, body;
   };
-  for (auto& [from, to] : senders) {
-    MsgRecord r;
-    r.From = from;
-    EXPECT_EQ(ReplyRecipient(r), to) << from;
+  auto message = [](std::string from, std::string subject, std::string replyTo, std::string body) {
+    MsgRecord m;
+    m.From = std::move(from);
+    m.Subject = std::move(subject);
+    m.ReplyTo = std::move(replyTo);
+    m.Body = std::move(body);
+    m.Header = "From: " + m.From + "\r\nSubject: " + m.Subject + "\r\n";
+    return m;
+  };
+  const Case cases[] = {
+      {"plain", message("Ann <a@x.test>", "Hello World", "", "a\r\nb"), "a@x.test",
+       "Re: Hello World", "Ann <a@x.test> writes:\r\n\r\n> a\r\n> b\r\n\r\n"},
+      {"encoded subject and name",
+       message("=?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <jm@x.test>",
+               "=?UTF-8?B?SW52b2ljZSAxMjQgZm9yIE3DpHJ6?=", "", "Hi"),
+       "jm@x.test", "Re: Invoice 124 for M\xc3\xa4rz",
+       "J\xc3\xb6rg M\xc3\xbcller <jm@x.test> writes:\r\n\r\n> Hi\r\n\r\n"},
+      {"Reply-To read as addresses", message("Ann <a@x.test>", "s", "List <l@x.test>, b@y.test", "x"),
+       "l@x.test, b@y.test", "Re: s", "Ann <a@x.test> writes:\r\n\r\n> x\r\n\r\n"},
+      {"comment form", message("d@x (Desk)", "s", "", "x"), "d@x", "Re: s",
+       "d@x (Desk) writes:\r\n\r\n> x\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyDraft d = BuildReplyDraft(c.msg, 1);
+    EXPECT_EQ(d.to, c.to);
+    EXPECT_EQ(d.subject, c.subject);
+    EXPECT_EQ(d.body, c.body);
+    EXPECT_EQ(d.caret, static_cast<int64_t>(c.body.size()));  // behind the quote
+    EXPECT_EQ(d.account, "1");
   }
-  msg.ReplyTo = "r@x";
-  EXPECT_EQ(ReplyRecipient(msg), "r@x");
 }
 
 }  // namespace

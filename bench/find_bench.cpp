@@ -5,9 +5,12 @@
 // disk cache. The goal is Find at most 10 times the byte search; the ratio is printed last.
 //   find_bench [--benchmark_filter=...]   KESROW_FIND_MESSAGES=n for a smaller mailbox
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -159,13 +162,28 @@ void BM_FindInMail(benchmark::State& state) {
 }
 BENCHMARK(BM_FindInMail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// As a search tool reads a file: 1 MiB pieces into one buffer, each piece searched with
+// the word's length less one byte of the piece before it.
 void BM_ByteSearch(benchmark::State& state) {
   MakeMailbox();
   const std::string path = DataFolder + "krmbx1.dat";
+  const size_t overlap = strlen(kAbsent) - 1;
+  std::vector<char> buffer(overlap + (1 << 20));
   for (auto _ : state) {
-    std::string file;
-    ReadWholeFile(path, file);
-    const void* hit = memmem(file.data(), file.size(), kAbsent, strlen(kAbsent));
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return state.SkipWithError("cannot open the message file");
+    size_t kept = 0;
+    const void* hit = nullptr;
+    for (;;) {
+      ssize_t got = read(fd, buffer.data() + kept, buffer.size() - kept);
+      if (got <= 0) break;
+      size_t have = kept + static_cast<size_t>(got);
+      hit = memmem(buffer.data(), have, kAbsent, strlen(kAbsent));
+      if (hit) break;
+      kept = std::min(overlap, have);
+      memmove(buffer.data(), buffer.data() + have - kept, kept);
+    }
+    close(fd);
     benchmark::DoNotOptimize(hit);
   }
 }
@@ -188,6 +206,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   kesrow::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  fflush(stdout);
   auto& s = kesrow::seconds;
   auto bytes = s.find("BM_ByteSearch");
   if (bytes != s.end() && bytes->second > 0)

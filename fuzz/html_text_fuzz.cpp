@@ -8,7 +8,7 @@
 
 #include "fuzz/check.h"
 #include "platform/core/text_charset.h"
-#include "viewer/html_text.h"
+#include "store/html_text.h"
 
 using namespace kesrow;
 

@@ -9,9 +9,9 @@
 #include "fuzz/check.h"
 #include "store/base64.h"
 #include "store/quoted_printable.h"
-#include "viewer/html_text.h"
+#include "store/html_text.h"
 #include "viewer/message_display.h"
-#include "viewer/mime.h"
+#include "store/mime.h"
 
 using namespace kesrow;
 
@@ -49,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string file = std::string(text) + "\r\n";
     PartText again = SplitPartFile(file);
     FUZZ_CHECK(part.header == again.header && part.content == again.content);
-    DisplayPart(part, p.entry, false);
-    DisplayPart(part, p.entry, true);
+    MessageLeaf leaf = LeafOfPartText(text);
+    FUZZ_CHECK(leaf.contentBegin <= leaf.end && leaf.end <= text.size());
+    std::string_view content = text.substr(leaf.contentBegin, leaf.end - leaf.contentBegin);
+    DisplayPart(leaf, content, p.entry, false, true);
+    DisplayPart(leaf, content, p.entry, true, true);
     if (auto name = AttachmentName(part.header)) CheckLeaf(*name);
   }
   Decode(body);

@@ -129,9 +129,9 @@ bool DecodeB(std::string_view text, std::string& out) { return DecodeBase64Into(
 
 // A word's decoded characters with controls (TAB aside) as blanks: a header label or
 // column has no room for line breaks or NUL bytes that only the encoding let through.
-void AppendWordText(std::string& out, std::string_view bytes, ReadableCharset cs) {
+void AppendWordText(std::string& out, std::string_view bytes, std::string_view charset) {
   size_t from = out.size();
-  AppendAsUtf8(out, bytes, cs);
+  AppendCharsetAsUtf8(out, bytes, charset);
   for (size_t k = from; k < out.size(); ++k) {
     uint8_t b = Byte(out[k]);
     if ((b < 0x20 && b != '\t') || b == 0x7F) out[k] = ' ';
@@ -223,9 +223,9 @@ std::string DecodeHeaderText(std::string_view text) {
       continue;
     }
     size_t wordEnd = close + 2;
-    ReadableCharset known = ReadableCharsetNamed(text.substr(cs, q1 - cs));
+    std::string_view charset = text.substr(cs, q1 - cs);
     std::string bytes;
-    bool ok = known != ReadableCharset::None &&
+    bool ok = IsKnownCharset(charset) &&
               (enc == 'q' ? DecodeQ(text.substr(body, close - body), bytes)
                           : DecodeB(text.substr(body, close - body), bytes));
     if (!ok) {  // a whole word that does not decode stays as it came
@@ -246,7 +246,7 @@ std::string DecodeHeaderText(std::string_view text) {
         if (!IsBlankTabOrLineBreak(c)) onlyWhite = false;
       if (!onlyWhite) AppendProgramTextAsUtf8(out, piece);
     }
-    AppendWordText(out, bytes, known);
+    AppendWordText(out, bytes, charset);
     lastWordOut = out.size();
     lastWordEnd = wordEnd;
     plainFrom = wordEnd;

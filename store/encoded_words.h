@@ -19,8 +19,8 @@ std::string EncodeHeaderText(std::string_view text, size_t used);
 // as EncodeHeaderText folds them, the first line counting `used` characters before it).
 std::string EncodeDisplayName(std::string_view name, size_t used = 6);
 
-// Decodes RFC 2047 encoded-words (B and Q; utf-8, us-ascii, iso-8859-1, iso-8859-15,
-// windows-1252 into UTF-8; other charsets and malformed words stay as they came; blanks
+// Decodes RFC 2047 encoded-words (B and Q; every charset IsKnownCharset knows, into UTF-8;
+// words in other charsets and malformed words stay as they came; blanks
 // between adjacent encoded-words go). Text without a decodable word comes back unchanged;
 // with one, the text around the words is UTF-8 too (windows-1252 when it was not valid
 // UTF-8) and control bytes a word carried, TAB aside, become blanks. Linear, never out of

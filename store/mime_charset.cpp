@@ -1,5 +1,11 @@
 #include "store/mime_charset.h"
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/core/ascii.h"
@@ -22,6 +28,107 @@ char32_t Latin9CodePoint(uint8_t b) {
     case 0xBD: return 0x0153;
     case 0xBE: return 0x0178;
     default: return b;
+  }
+}
+
+// Mail programs' names that iconv spells otherwise.
+constexpr std::pair<std::string_view, std::string_view> kMailAliases[] = {
+    {"x-sjis", "SHIFT_JIS"},     {"x-shift_jis", "SHIFT_JIS"}, {"shift-jis", "SHIFT_JIS"},
+    {"x-euc-jp", "EUC-JP"},      {"x-euc", "EUC-JP"},          {"x-gbk", "GBK"},
+    {"x-euc-tw", "EUC-TW"},      {"x-mac-roman", "MACINTOSH"}, {"x-mac-cyrillic", "MAC-CYRILLIC"},
+    {"ks_c_5601-1987", "CP949"}, {"ks_c_5601", "CP949"},       {"x-unicode-2-0-utf-8", "UTF-8"},
+    {"unicode-1-1-utf-8", "UTF-8"}, {"x-user-defined", "WINDOWS-1252"},
+    // Senders label GBK text GB2312; GBK reads both.
+    {"gb2312", "GBK"},           {"x-gb2312", "GBK"},          {"euc-cn", "GBK"},
+};
+
+std::string_view WithoutLanguage(std::string_view name) {
+  if (size_t star = name.find('*'); star != std::string_view::npos) name = name.substr(0, star);
+  while (!name.empty() && IsBlankTabOrLineBreak(name.front())) name.remove_prefix(1);
+  while (!name.empty() && IsBlankTabOrLineBreak(name.back())) name.remove_suffix(1);
+  return name;
+}
+
+bool IsCharsetNameText(std::string_view name) {
+  if (name.empty() || name.size() > 40) return false;
+  for (char c : name)
+    if (!IsAlnum(c) && c != '-' && c != '_' && c != '.' && c != ':' && c != '+' && c != '(' &&
+        c != ')')
+      return false;
+  return true;
+}
+
+std::string IconvName(std::string_view name) {
+  for (auto [alias, real] : kMailAliases)
+    if (EqualNoCase(name, alias)) return std::string(real);
+  std::string upper;
+  for (char c : name) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  return upper;
+}
+
+// Open conversions, the most recent first: a mailbox's mail uses few charsets, and glibc's
+// iconv_open loads its tables each time.
+class IconvCache {
+ public:
+  ~IconvCache() {
+    for (Entry& e : entries_)
+      if (e.cd != Invalid()) iconv_close(e.cd);
+  }
+  // The conversion from `name` to UTF-8, reset to its initial state; Invalid() when iconv
+  // knows no such charset.
+  iconv_t Get(const std::string& name) {
+    for (size_t i = 0; i < used_; ++i) {
+      if (entries_[i].name != name) continue;
+      if (entries_[i].cd != Invalid()) iconv(entries_[i].cd, nullptr, nullptr, nullptr, nullptr);
+      return entries_[i].cd;
+    }
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    size_t slot = used_ < entries_.size() ? used_++ : next_++ % entries_.size();
+    if (entries_[slot].cd != Invalid()) iconv_close(entries_[slot].cd);
+    entries_[slot] = Entry{name, cd};
+    return cd;
+  }
+  static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+ private:
+  struct Entry {
+    std::string name;
+    iconv_t cd = Invalid();
+  };
+  std::array<Entry, 8> entries_;
+  size_t used_ = 0, next_ = 0;
+};
+
+iconv_t ConversionFrom(std::string_view name) {
+  thread_local IconvCache cache;
+  return cache.Get(IconvName(name));
+}
+
+void AppendConverted(std::string& out, std::string_view bytes, iconv_t cd) {
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  std::string buf(std::max<size_t>(64, bytes.size() + bytes.size() / 2 + 16), '\0');
+  for (;;) {
+    char* o = buf.data();
+    size_t oLeft = buf.size();
+    size_t r = iconv(cd, inLeft ? &in : nullptr, inLeft ? &inLeft : nullptr, &o, &oLeft);
+    out.append(buf.data(), buf.size() - oLeft);
+    if (r != static_cast<size_t>(-1)) {
+      if (inLeft == 0) {
+        // Flush a stateful charset's pending shift back to the initial state.
+        o = buf.data();
+        oLeft = buf.size();
+        iconv(cd, nullptr, nullptr, &o, &oLeft);
+        out.append(buf.data(), buf.size() - oLeft);
+        return;
+      }
+      continue;
+    }
+    if (errno == E2BIG) continue;
+    AppendUtf8(out, 0xFFFD);
+    if (errno == EINVAL || inLeft <= 1) return;  // a sequence cut off by the end
+    ++in;  // EILSEQ: past the byte that begins no character
+    --inLeft;
   }
 }
 
@@ -72,7 +179,7 @@ TextEntity MakeTextEntity(std::string_view text, std::string_view subtype) {
 ReadableCharset ReadableCharsetNamed(std::string_view name) {
   // A language suffix ("utf-8*en", RFC 2231) is no part of the charset.
   if (size_t star = name.find('*'); star != std::string_view::npos) name = name.substr(0, star);
-  if (EqualNoCase(name, "utf-8")) return ReadableCharset::Utf8;
+  if (EqualNoCase(name, "utf-8") || EqualNoCase(name, "utf8")) return ReadableCharset::Utf8;
   if (EqualNoCase(name, "us-ascii")) return ReadableCharset::Ascii;
   if (EqualNoCase(name, "iso-8859-1")) return ReadableCharset::Latin1;
   if (EqualNoCase(name, "iso-8859-15")) return ReadableCharset::Latin9;
@@ -114,6 +221,32 @@ void AppendProgramTextAsUtf8(std::string& out, std::string_view bytes) {
   } else {
     AppendAsUtf8(out, bytes, ReadableCharset::Cp1252);
   }
+}
+
+bool IsKnownCharset(std::string_view name) {
+  name = WithoutLanguage(name);
+  if (ReadableCharsetNamed(name) != ReadableCharset::None) return true;
+  return IsCharsetNameText(name) && ConversionFrom(name) != IconvCache::Invalid();
+}
+
+bool AppendCharsetAsUtf8(std::string& out, std::string_view bytes, std::string_view name) {
+  name = WithoutLanguage(name);
+  if (ReadableCharset cs = ReadableCharsetNamed(name); cs != ReadableCharset::None) {
+    AppendAsUtf8(out, bytes, cs);
+    return true;
+  }
+  if (!IsCharsetNameText(name)) return false;
+  iconv_t cd = ConversionFrom(name);
+  if (cd == IconvCache::Invalid()) return false;
+  AppendConverted(out, bytes, cd);
+  return true;
+}
+
+std::string TextAsUtf8(std::string_view bytes, std::string_view charset) {
+  std::string out;
+  out.reserve(bytes.size());
+  if (!AppendCharsetAsUtf8(out, bytes, charset)) AppendProgramTextAsUtf8(out, bytes);
+  return out;
 }
 
 }  // namespace kesrow

@@ -33,4 +33,18 @@ void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs);
 // Appends program text (valid UTF-8, else windows-1252) as UTF-8.
 void AppendProgramTextAsUtf8(std::string& out, std::string_view bytes);
 
+// Whether `name` (a language suffix aside) names a charset read into UTF-8: the five
+// above, or any charset or alias the system's iconv knows (windows-125x, ISO-8859-x,
+// KOI8-R, Shift_JIS, ISO-2022-JP, GB2312, Big5, EUC-KR, "utf8", "latin1" ...), and the
+// mail aliases "x-sjis", "x-euc-jp" and the like. Names holding anything but letters,
+// digits and "-_.:+()" are no charset, so a label never steers the conversion itself.
+bool IsKnownCharset(std::string_view name);
+// Appends bytes of the charset `name` as UTF-8; false, nothing appended, when IsKnownCharset
+// is false. A byte sequence the charset does not define gives U+FFFD and the reading goes
+// on after its first byte, so no text after it is lost.
+bool AppendCharsetAsUtf8(std::string& out, std::string_view bytes, std::string_view name);
+// The text of a part labelled `charset` as UTF-8: read in that charset when it is known;
+// when it is missing or unknown, valid UTF-8 stays and anything else is windows-1252.
+std::string TextAsUtf8(std::string_view bytes, std::string_view charset);
+
 }  // namespace kesrow

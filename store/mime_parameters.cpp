@@ -181,15 +181,9 @@ std::optional<std::string> ParameterInField(std::string_view field, std::string_
     return extendedOnly ? std::nullopt : plain;
   }
   std::string out;
-  ReadableCharset known =
-      haveCharset ? ReadableCharsetNamed(charset) : ReadableCharset::None;
-  if (known != ReadableCharset::None) {
-    AppendAsUtf8(out, bytes, known);
-  } else if (!haveCharset || charset.empty()) {
-    AppendProgramTextAsUtf8(out, bytes);
-  } else {
-    out = std::move(bytes);  // an unknown charset: the bytes as they stand
-  }
+  if (haveCharset && AppendCharsetAsUtf8(out, bytes, charset)) return out;
+  if (!haveCharset || charset.empty()) AppendProgramTextAsUtf8(out, bytes);
+  else out = std::move(bytes);  // an unknown charset: the bytes as they stand
   return out;
 }
 

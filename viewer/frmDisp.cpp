@@ -25,7 +25,7 @@
 #include "transfer/filter_engine.h"
 #include "transfer/mail_transfer.h"
 #include "viewer/frmHeader.h"
-#include "viewer/mime.h"
+#include "store/mime.h"
 #include "store/outbox_copy.h"
 #include "viewer/reply_forward.h"
 #include "viewer/viewer_commands.h"

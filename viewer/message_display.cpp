@@ -15,31 +15,14 @@
 #include "store/quoted_printable.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
-#include "viewer/html_text.h"
+#include "store/html_text.h"
+#include "store/mime_charset.h"
 
 namespace kesrow {
 namespace {
 
 std::string LengthStatus(size_t length) {
   return "Message Length: " + std::to_string(length) + " bytes";
-}
-
-// RTF only for parts typed so; every other text is shown as it stands.
-bool IsRtfType(std::string_view header) {
-  return ContainsNoCase(header, "content-type: application/rtf") ||
-         ContainsNoCase(header, "content-type: text/rtf");
-}
-
-// The part that a multipart message shows first, by the types its body mentions.
-int PreferredPart(std::string_view body, const std::vector<MimePart>& parts) {
-  std::string_view wanted = "content-type: text/plain";
-  if (ContainsNoCase(body, "content-type: application/rtf"))
-    wanted = "content-type: application/rtf";
-  else if (ContainsNoCase(body, "content-type: text/html"))
-    wanted = "content-type: text/html";
-  for (size_t i = 0; i < parts.size(); ++i)
-    if (ContainsNoCase(parts[i].header, wanted)) return static_cast<int>(i);
-  return -1;
 }
 
 AppError OutOfMemory() { return AppError(err::kOutOfMemory, "Out of memory"); }
@@ -66,31 +49,33 @@ std::optional<TextSelection> FindShownHit(std::string_view shown, const FoundTex
   return TextSelection{at, found.text.size()};
 }
 
-BodyDisplay DisplayPart(const PartText& part, std::string_view entry, bool forView) {
+BodyDisplay DisplayPart(const MessageLeaf& leaf, std::string_view content,
+                        std::string_view entry, bool forView, bool multipart) {
   BodyDisplay d;
-  if (ContainsNoCase(part.header, "content-transfer-encoding: base64")) {
-    d.showExtract = true;
+  // A base64 part can always be extracted, a text part too; the rest is in the body box.
+  d.showExtract = leaf.IsBase64();
+  if (ShowsAsFile(leaf, multipart)) {
     if (forView) {
       d.text = kBase64BodyText;
     } else {
-      std::optional<std::string> name = AttachmentName(part.header);
       d.text = "Base64 File Attachment\r\n\r\nFilename: ";
-      d.text += name ? "\"" + *name + "\"" : std::string("None");
+      d.text += leaf.name ? "\"" + *leaf.name + "\"" : std::string("None");
       d.text += "\r\nMIME Type: \"" + std::string(entry) + "\"";
     }
-    d.status = "Encoded length: " + std::to_string(part.content.size()) +
-               " bytes, decoded length: " + std::to_string(LenientBase64DecodedSize(part.content)) +
+    d.status = "Encoded length: " + std::to_string(content.size()) +
+               " bytes, decoded length: " + std::to_string(LenientBase64DecodedSize(content)) +
                " bytes.";
     return d;
   }
-  if (ContainsNoCase(part.header, "content-transfer-encoding: quoted-printable"))
-    d.text = DecodeQuotedPrintable(part.content);
-  else
-    d.text = std::string(part.content);
-  if (ContainsNoCase(part.header, "content-type: text/html"))
-    d.text = HtmlToText(d.text, ReadMimeParameter(part.header, "charset").value_or(""));
-  else
-    d.rtf = IsRtfType(part.header);
+  if (leaf.IsRtf()) {
+    d.text = DecodedLeafContent(leaf, content);
+    d.rtf = true;
+  } else if (std::optional<std::string> text = LeafContentText(leaf, content)) {
+    d.text = std::move(*text);
+  } else {
+    // No text: shown as it stands.
+    d.text = TextAsUtf8(DecodedLeafContent(leaf, content), leaf.charset);
+  }
   d.status = LengthStatus(d.text.size());
   return d;
 }
@@ -114,9 +99,8 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     d.caption = std::move(subject);
     d.header = msg.Header;
     if (!msg.Body.empty()) {
-      std::string contentType = ContentTypeValue(msg.Header);
-      if (!(IsMultipartType(contentType) && ShowMultipart(msg)))
-        ShowSinglePart(msg, contentType);
+      ReadMessage read = ReadMessageOf(msg);
+      if (!ShowParts(read)) d.body = ShownBody(read);
     }
     if (searchHit) {
       // The text as the search found it; the window looks for it in what the box shows.
@@ -135,84 +119,80 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
   }
 }
 
-bool MessageView::ShowMultipart(const MsgRecord& msg) {
-  // Part files need the data folder; without one the message shows as it stands.
-  if (DataFolder.empty()) return false;
-  std::string boundary = BoundaryOf(msg.Header);
-  if (boundary.empty()) return false;
-  std::vector<MimePart> parts = WalkMultipart(msg.Body, boundary);
-  if (parts.empty()) return false;
-  std::string_view body = msg.Body;
-  int preferred = PreferredPart(body, parts);
-  int shown = preferred >= 0 ? preferred : 0;
-  PartText first = SplitPartText(body.substr(parts[shown].begin, parts[shown].end - parts[shown].begin));
-  // A part that cannot be split into header and content is no part to show first.
-  if (!first.hasBlankLine) return false;
+bool MessageView::ShowParts(const ReadMessage& read) {
+  // Part files need the data folder; without one the message shows its text alone.
+  if (DataFolder.empty() || read.ShownLeaf() < 0) return false;
+  const size_t shown = static_cast<size_t>(read.ShownLeaf());
+  const MessageLeaf& first = read.Leaves()[shown];
+  // A single part is listed only when it is a file of its own.
+  if (!read.IsMultipart() && !ShowsAsFile(first, false)) return false;
+  multipart_ = read.IsMultipart();
 
-  std::vector<std::string_view> texts;
-  texts.reserve(parts.size());
-  for (const MimePart& p : parts) texts.push_back(body.substr(p.begin, p.end - p.begin));
-  files_.Write(DataFolder, texts);
+  std::vector<std::string> texts;
+  texts.reserve(read.Leaves().size());
+  for (size_t i = 0; i < read.Leaves().size(); ++i) texts.push_back(read.PartText(i));
+  std::vector<std::string_view> views(texts.begin(), texts.end());
+  files_.Write(DataFolder, views);
+  texts.clear();
 
   MessageDisplay& d = display_;
   d.partStem = files_.stem();
   d.showPartList = true;
-  for (MimePart& p : parts) d.partEntries.push_back(std::move(p.entry));
-  d.selectedPart = shown;
-  d.body = DisplayPart(first, d.partEntries[shown], /*forView=*/true);
+  for (const MessageLeaf& leaf : read.Leaves()) d.partEntries.push_back(leaf.entry);
+  d.selectedPart = static_cast<int>(shown);
+  if (first.IsMessage())
+    d.body = ShownBody(read);
+  else
+    d.body = DisplayPart(first, read.Content(shown), d.partEntries[shown], /*forView=*/true,
+                         multipart_);
   return true;
 }
 
-bool MessageView::ShowSingleAttachment(const MsgRecord& msg, const std::string& contentType) {
-  if (DataFolder.empty()) return false;
-  // One part file of the message's header and body, so that the part display and Extract
-  // read it as they read a part of a multipart message.
-  std::string part = msg.Header + "\r\n\r\n" + msg.Body;
-  files_.Write(DataFolder, {part});
-  MessageDisplay& d = display_;
-  d.partStem = files_.stem();
-  d.showPartList = true;
-  d.partEntries.push_back(contentType.empty() ? std::string("MIME Part 1")
-                                              : PartListEntry(contentType, msg.Header));
-  d.selectedPart = 0;
-  d.body = DisplayPart(SplitPartText(part), d.partEntries[0], /*forView=*/true);
-  return true;
-}
-
-void MessageView::ShowSinglePart(const MsgRecord& msg, const std::string& contentType) {
-  BodyDisplay& b = display_.body;
-  // Base64 text is shown decoded; any other base64 body is an attachment of its own.
-  if (ContainsNoCase(msg.Header, "content-transfer-encoding: base64")) {
-    if (!ContainsNoCase(contentType, "text/")) {
-      if (ShowSingleAttachment(msg, contentType)) return;
-      b.text = msg.Body;
-    } else {
-      b.text = DecodeBase64Lenient(msg.Body);
-    }
-  } else if (ContainsNoCase(msg.Header, "content-transfer-encoding: quoted-printable")) {
-    b.text = DecodeQuotedPrintable(msg.Body);
+BodyDisplay MessageView::ShownBody(const ReadMessage& read) {
+  BodyDisplay b;
+  int shown = read.ShownLeaf();
+  if (shown >= 0 && read.Leaves()[static_cast<size_t>(shown)].IsRtf()) {
+    b.text = read.DecodedContent(static_cast<size_t>(shown));
+    b.rtf = true;
   } else {
-    b.text = msg.Body;
+    b.text = read.ShownText();
   }
-  if (ContainsNoCase(contentType, "text/html"))
-    b.text = HtmlToText(b.text, ReadMimeParameter(msg.Header, "charset").value_or(""));
-  else if (!ContainsNoCase(contentType, "text/plain"))
-    b.rtf = ContainsNoCase(contentType, "application/rtf") || ContainsNoCase(contentType, "text/rtf");
   b.status = LengthStatus(b.text.size());
+  return b;
 }
 
-PartText MessageView::ReadPart(int index, std::string& fileText) const {
+MessageLeaf MessageView::ReadPart(int index, std::string& fileText) const {
   if (index < 0 || static_cast<size_t>(index) >= files_.count())
     throw AppError(err::kSubscriptOutOfRange, "Subscript out of range");
   fileText = files_.Read(static_cast<size_t>(index) + 1);
-  return SplitPartFile(fileText);
+  // The file is the part text and a final CR LF.
+  if (fileText.size() >= 2 && fileText.compare(fileText.size() - 2, 2, "\r\n") == 0)
+    fileText.resize(fileText.size() - 2);
+  return LeafOfPartText(fileText);
 }
+
+namespace {
+
+std::string_view ContentOf(const MessageLeaf& leaf, std::string_view fileText) {
+  return fileText.substr(leaf.contentBegin, leaf.end - leaf.contentBegin);
+}
+
+}  // namespace
 
 BodyDisplay MessageView::ShowPart(int index) const {
   try {
     std::string fileText;
-    PartText part = ReadPart(index, fileText);
-    return DisplayPart(part, display_.partEntries[static_cast<size_t>(index)], /*forView=*/false);
+    MessageLeaf leaf = ReadPart(index, fileText);
+    if (leaf.IsMessage()) {
+      std::optional<std::string> text = LeafContentText(leaf, ContentOf(leaf, fileText));
+      BodyDisplay d;
+      d.text = text.value_or("");
+      d.status = LengthStatus(d.text.size());
+      return d;
+    }
+    return DisplayPart(leaf, ContentOf(leaf, fileText),
+                       display_.partEntries[static_cast<size_t>(index)], /*forView=*/false,
+                       multipart_);
   } catch (const std::bad_alloc&) {
     throw OutOfMemory();
   }
@@ -230,16 +210,15 @@ std::optional<BodyDisplay> MessageView::ChoosePart(int index) const {
 
 std::string MessageView::ProposedFileName(int index) const {
   std::string fileText;
-  PartText part = ReadPart(index, fileText);
-  std::optional<std::string> name = AttachmentName(part.header);
-  return name ? SafeLeafName(*name) : std::string();
+  MessageLeaf leaf = ReadPart(index, fileText);
+  return leaf.name ? SafeLeafName(*leaf.name) : std::string();
 }
 
 void MessageView::ExtractPart(int index, const std::string& path) const {
   try {
     std::string fileText;
-    PartText part = ReadPart(index, fileText);
-    std::string bytes = DecodeBase64Lenient(part.content, bar_);
+    MessageLeaf leaf = ReadPart(index, fileText);
+    std::string bytes = DecodeBase64Lenient(ContentOf(leaf, fileText), bar_);
     fileText.clear();
     fileText.shrink_to_fit();
     int e = 0;

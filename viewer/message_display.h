@@ -13,14 +13,14 @@
 
 #include "platform/core/prompter.h"
 #include "platform/core/app_error.h"
-#include "viewer/mime.h"
+#include "store/message_reader.h"
+#include "store/mime.h"
 #include "viewer/part_files.h"
 #include "store/msg_record.h"
 #include "store/progress.h"
 
 namespace kesrow {
 
-inline constexpr const char* kBase64BodyText = "Base64 MIME File Attachment";
 inline constexpr const char* kOutOfMemoryText =
     "There is not enough memory to display this message, it most likely contains an attached "
     "file.";
@@ -115,22 +115,26 @@ class MessageView {
   void Close() { files_.Remove(); }
 
  private:
-  bool ShowMultipart(const MsgRecord& msg);
-  void ShowSinglePart(const MsgRecord& msg, const std::string& contentType);
-  // A base64 body of a type other than text: one entry of the part list. False when there
-  // is no data folder for its part file.
-  bool ShowSingleAttachment(const MsgRecord& msg, const std::string& contentType);
-  PartText ReadPart(int index, std::string& fileText) const;
+  // The part list and its files: a multipart message's leaves, or a single part that is
+  // a file of its own. False when it has none or there is no data folder for part files.
+  bool ShowParts(const ReadMessage& read);
+  // The body box for the message's shown text.
+  static BodyDisplay ShownBody(const ReadMessage& read);
+  // Entry `index` read back from its part file; offsets are into `fileText`.
+  MessageLeaf ReadPart(int index, std::string& fileText) const;
 
   MessageDisplay display_;
   PartFiles files_;
   FileDialogRequest fileDialog_;
   ProgressView* bar_ = nullptr;
+  bool multipart_ = false;  // the parts listed are a multipart message's
 };
 
-// The part display rules for one part (header and content as read back); `forView` gives
-// View's own first display, which shows a base64 part as kBase64BodyText.
-BodyDisplay DisplayPart(const PartText& part, std::string_view entry, bool forView);
+// The part display rules for one part (its leaf and content as read back): a text part
+// shows its text whatever its transfer encoding; a file (ShowsAsFile) shows as one, and
+// `forView` gives View's own first display, which shows it as kBase64BodyText.
+BodyDisplay DisplayPart(const MessageLeaf& leaf, std::string_view content,
+                        std::string_view entry, bool forView, bool multipart);
 
 // The report of a failed View: the memory box for "out of memory", else LogError.
 void ReportViewFailure(const AppError& e);

@@ -97,7 +97,11 @@ TEST(DecodeHeaderText, Table) {
       {"Re: =?utf-8?q?a?= x =?utf-8?q?b?= ", "Re: a x b "},
       {"=?utf-8?q?a?=b", "ab"},
       // Unknown charsets and malformed words stay as they came, with the blanks around.
-      {"=?koi8-r?q?=C1?= =?utf-8?q?b?=", "=?koi8-r?q?=C1?= b"},
+      {"=?x-none?q?=C1?= =?utf-8?q?b?=", "=?x-none?q?=C1?= b"},
+      // Any charset the system knows is read.
+      {"=?koi8-r?q?=C1?= =?utf-8?q?b?=", "\xD0\xB0" "b"},
+      {"=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"=?windows-1251?Q?=EF=F0=E8?=", "\xD0\xBF\xD1\x80\xD0\xB8"},
       {"=?utf-8?x?abc?=", "=?utf-8?x?abc?="},
       {"=?utf-8?q?abc", "=?utf-8?q?abc"},
       {"=?utf-8?q?a b?=", "=?utf-8?q?a b?="},

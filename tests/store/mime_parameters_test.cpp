@@ -46,7 +46,8 @@ TEST(ReadMimeParameter, Table) {
       {"Content-Type: a/b; name*=utf-8''%C3%A9.txt", "name", "\xC3\xA9.txt"},
       {"Content-Type: a/b; name=\"fallback\"; name*=iso-8859-1'en'%E9", "name", "\xC3\xA9"},
       {"Content-Type: a/b; name*=''%E9", "name", "\xC3\xA9"},
-      {"Content-Type: a/b; name*=koi8-r''%C1", "name", "\xC1"},
+      {"Content-Type: a/b; name*=x-none''%C1", "name", "\xC1"},
+      {"Content-Type: a/b; name*=koi8-r''%C1", "name", "\xD0\xB0"},
       {"Content-Type: a/b; name*=utf-8''a%zz%4", "name", "a%zz%4"},
       {"Content-Type: a/b; name*=no-quotes%41", "name", "no-quotesA"},
       // Continuations join before the charset applies, so a character may span sections.

@@ -11,7 +11,7 @@
 #include "tests/support/fake_prompter.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/fixture_message.h"
-#include "viewer/html_text.h"
+#include "store/html_text.h"
 
 namespace kesrow {
 namespace {
@@ -71,7 +71,7 @@ TEST_F(MessageDisplayTest, AlternativeWithQuotedFoldedBoundaryShowsTheHtmlPart) 
             "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
             "Hello Bob,=20\r\nthis line is soft=\r\n broken. Caf=E9 =3D fine.\r\n\r\n");
   BodyDisplay plain = view.ShowPart(0);
-  EXPECT_EQ(plain.text, "Hello Bob, \r\nthis line is soft broken. Caf\xE9 = fine.\r\n");
+  EXPECT_EQ(plain.text, "Hello Bob, \r\nthis line is soft broken. Caf\xC3\xA9 = fine.\r\n");
   EXPECT_FALSE(plain.rtf);  // only RTF-typed parts are read as RTF
 
   view.Close();
@@ -124,7 +124,7 @@ TEST_F(MessageDisplayTest, OutboxCopyShowsItsRichTextPartInResendMode) {
             (std::vector<std::string>{"text/plain;charset=us-ascii",
                                       "application/rtf; name=\"EMail.rtf\"",
                                       "application/octet-stream; name=\"data.bin\""}));
-  EXPECT_EQ(d.selectedPart, 1);  // the body mentions an RTF part
+  EXPECT_EQ(d.selectedPart, 1);  // the alternative's RTF, though named as a file
   EXPECT_TRUE(d.body.rtf);
   EXPECT_EQ(d.body.text.substr(0, 6), "{\\rtf1");
   EXPECT_EQ(d.body.text.substr(d.body.text.size() - 7), "\\par\r\n}");
@@ -151,21 +151,30 @@ TEST_F(MessageDisplayTest, PreferredBase64PartShowsTheShortTextAndRealSizes) {
   EXPECT_EQ(view.ProposedFileName(0), "");
 }
 
-TEST_F(MessageDisplayTest, PreferredPartFollowsTheTypesTheBodyMentions) {
+// The shown part is chosen in the structure: an alternative's richest part among its own,
+// a mixed level's first text; a file the message carries is never its text.
+TEST_F(MessageDisplayTest, ShownPartIsChosenInTheStructure) {
   auto part = [](const std::string& type, const std::string& text) {
     return "--p\r\nContent-Type: " + type + "\r\n\r\n" + text + "\r\n";
   };
-  struct Case { std::string body; int selected; std::string text; bool rtf; } cases[] = {
-      {part("text/plain", "plain") + part("text/html", "<b>html</b>") + "--p--", 1, "html", false},
-      {part("text/plain", "plain") + part("text/html", "h") + part("application/rtf", "{\\rtf1 r}") +
-           "--p--", 2, "{\\rtf1 r}", true},
-      {part("application/octet-stream", "bin") + part("text/plain", "the text") + "--p--", 1,
-       "the text", false},
-      {part("image/png", "img") + part("audio/basic", "snd") + "--p--", 0, "img", false},
+  struct Case { std::string type, body; int selected; std::string text; bool rtf; } cases[] = {
+      {"alternative", part("text/plain", "plain") + part("text/html", "<b>html</b>") + "--p--", 1,
+       "html", false},
+      {"alternative", part("text/plain", "plain") + part("text/html", "h") +
+           part("application/rtf", "{\\rtf1 r}") + "--p--", 2, "{\\rtf1 r}", true},
+      {"mixed", part("text/plain", "plain") + part("text/html", "<b>html</b>") + "--p--", 0,
+       "plain", false},
+      {"mixed", part("text/plain; name=a.txt", "file") + part("text/plain", "the text") + "--p--",
+       1, "the text", false},
+      {"mixed", part("application/octet-stream", "bin") + part("text/plain", "the text") + "--p--",
+       1, "the text", false},
+      {"mixed", part("text/plain", "plain") + part("application/rtf; name=x.rtf", "{\\rtf1 r}") +
+           "--p--", 0, "plain", false},
+      {"mixed", part("image/png", "img") + part("audio/basic", "snd") + "--p--", 0, "img", false},
   };
   for (auto& c : cases) {
     MsgRecord m;
-    m.Header = "Content-Type: multipart/mixed; boundary=p";
+    m.Header = "Content-Type: multipart/" + c.type + "; boundary=p";
     m.Body = c.body;
     const MessageDisplay& d = Open(m);
     EXPECT_EQ(d.selectedPart, c.selected) << c.body;
@@ -174,17 +183,26 @@ TEST_F(MessageDisplayTest, PreferredPartFollowsTheTypesTheBodyMentions) {
   }
 }
 
-TEST_F(MessageDisplayTest, TruncatedAndMalformedMultipartFallBackToTheSinglePart) {
-  for (std::string name : {"truncated.eml", "malformed_inner.eml", "no_blank_part.eml"}) {
-    MsgRecord m = test::LoadFixture(name);
-    const MessageDisplay& d = Open(m);
-    EXPECT_FALSE(d.showPartList) << name;
-    EXPECT_TRUE(d.partEntries.empty()) << name;
-    EXPECT_EQ(d.partStem, "") << name;
-    EXPECT_EQ(d.body.text, m.Body) << name;
-    EXPECT_EQ(d.body.status, "Message Length: " + std::to_string(m.Body.size()) + " bytes");
-    EXPECT_EQ(FilesInDataFolder(), 0u) << name;
+// A cut-off message lists the part after its last delimiter; a part without a blank line
+// is all text; a nested boundary that never comes leaves the body as it stands.
+TEST_F(MessageDisplayTest, TruncatedAndMalformedMultipartAreReadAsText) {
+  struct Case { std::string name; std::vector<std::string> entries; std::string text; } cases[] = {
+      {"truncated.eml", {"text/plain"}, "The message was cut before its next delimit"},
+      {"no_blank_part.eml", {"MIME Part 1", "MIME Part 2"}, "X-Note: a part that is all header"},
+  };
+  for (const Case& c : cases) {
+    const MessageDisplay& d = Open(test::LoadFixture(c.name));
+    EXPECT_TRUE(d.showPartList) << c.name;
+    EXPECT_EQ(d.partEntries, c.entries) << c.name;
+    EXPECT_EQ(d.body.text, c.text) << c.name;
+    EXPECT_EQ(d.body.status, "Message Length: " + std::to_string(c.text.size()) + " bytes");
   }
+  MsgRecord m = test::LoadFixture("malformed_inner.eml");
+  const MessageDisplay& d = Open(m);
+  EXPECT_FALSE(d.showPartList);
+  EXPECT_EQ(d.body.text, m.Body);
+  view.Close();
+  EXPECT_EQ(FilesInDataFolder(), 0u);
 }
 
 TEST_F(MessageDisplayTest, LargeQuotedPrintableHtmlOpensWhole) {
@@ -207,7 +225,7 @@ TEST_F(MessageDisplayTest, SinglePartDisplayRules) {
     bool rtf;
   } cases[] = {
       {"Content-Type: text/html; charset=x", "<b>bold</b>", "bold", false},
-      {"Content-Type:text/html", "<b>bold</b>", "<b>bold</b>", false},  // no blank: no type
+      {"Content-Type:text/html", "<b>bold</b>", "bold", false},  // no blank after the colon
       {"Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable", "a=3Db",
        "a=b", false},
       {"Content-Type: application/rtf", "{\\rtf1 x}", "{\\rtf1 x}", true},
@@ -293,14 +311,14 @@ TEST_F(MessageDisplayTest, EmptyBodyAndNoDataFolder) {
   EXPECT_EQ(d.toLabel, "To: ");
   EXPECT_EQ(d.caption, "Nothing");
 
-  // Without a data folder there is nowhere for part files: the message shows as it stands.
+  // Without a data folder there is nowhere for part files: the message shows its text alone.
   MsgRecord multi = test::LoadFixture("mixed_attachment.eml");
   std::string folder = DataFolder;
   DataFolder.clear();
   const MessageDisplay& raw = Open(multi);
   DataFolder = folder;
   EXPECT_FALSE(raw.showPartList);
-  EXPECT_EQ(raw.body.text, multi.Body);
+  EXPECT_EQ(raw.body.text, "See the report.");
   EXPECT_EQ(FilesInDataFolder(), 0u);
 }
 
@@ -337,7 +355,7 @@ TEST_F(MessageDisplayTest, SearchHitIsTakenOnceAndCarriesTheFoundText) {
 TEST_F(MessageDisplayTest, SearchHitIsFoundAgainInTheShownText) {
   struct Case { std::string header, body, wanted; bool ignoreCase; size_t shownAt; } cases[] = {
       {"Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable",
-       "caf=E9 =3D=3D soft=\r\nbreak needle", "needle", false, 18},
+       "caf=E9 =3D=3D soft=\r\nbreak needle", "needle", false, 19},  // \xE9 shows as UTF-8
       {"Content-Type: text/html", "<div class=\"needle\">Hi</div><div>the <b>Needle</b></div>",
        "needle", true, 8},
       {"Content-Type: text/html", "<p>needle</p><p>Needle</p>", "Needle", false, 10},

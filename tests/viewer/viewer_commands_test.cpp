@@ -174,12 +174,12 @@ TEST_F(SingleBase64Test, AnyOtherTypeIsOnePartThatExtracts) {
   v.Close();
   EXPECT_FALSE(FileExists(partFile));
 
-  // Without a data folder for the part file it shows as it stands.
+  // Without a data folder for the part file it is no less a file: nothing to extract.
   DataFolder.clear();
   MessageView raw;
   raw.Open(m, 0, 1, std::nullopt);
   EXPECT_FALSE(raw.display().showPartList);
-  EXPECT_EQ(raw.display().body.text, m.Body);
+  EXPECT_EQ(raw.display().body.text, kBase64BodyText);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "viewer/html_text.h"
+#include "store/html_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "viewer/mime.h"
+#include "store/mime.h"
 
 #include "store/encoded_words.h"
 #include "store/mime_parameters.h"
@@ -65,13 +65,22 @@ std::string WalkHeader(std::string_view part) {
   return std::string(part.substr(0, blank + 2));
 }
 
+// Whether the text holds nothing but CR and LF.
+bool OnlyLineBreaks(std::string_view text) {
+  for (char c : text)
+    if (!IsLineEnd(c)) return false;
+  return true;
+}
+
 struct Walker {
   std::string_view body;
-  std::vector<MimePart> parts;
+  MimeTree tree;
   bool failed = false;
 
-  // Walks the delimiters of `boundary` inside body[lo, hi) at nesting level `depth` (1 = top).
-  void Walk(size_t lo, size_t hi, const std::string& boundary, size_t depth) {
+  // Walks the delimiters of `boundary` inside body[lo, hi) at nesting level `depth` (1 = top)
+  // for the container `level`.
+  void Walk(size_t lo, size_t hi, const std::string& boundary, size_t depth, size_t level) {
+    std::vector<MimePart>& parts = tree.parts;
     std::string delim = "--" + boundary;
     size_t p = FindDelimiter(body, delim, lo, hi);
     if (p == std::string_view::npos) {
@@ -79,20 +88,35 @@ struct Walker {
       return;
     }
     while (parts.size() < kMaxMultipartParts) {
-      size_t q = FindDelimiter(body, delim, p + delim.size(), hi);
-      if (q == std::string_view::npos) return;
-      // The delimiter line is taken as "--", the boundary and CR LF; the CR LF before the
-      // next delimiter belongs to it. Short parts clamp to empty, never negative.
-      size_t begin = std::min(p + delim.size() + 2, q);
-      size_t end = q >= begin + 2 ? q - 2 : begin;
+      // A closing delimiter ends the level; what follows it is the epilogue.
+      bool closing = p + delim.size() + 1 < hi && body[p + delim.size()] == '-' &&
+                     body[p + delim.size() + 1] == '-';
+      size_t q = closing ? std::string_view::npos : FindDelimiter(body, delim, p + delim.size(), hi);
+      size_t begin, end;
+      if (q != std::string_view::npos) {
+        // The delimiter line is taken as "--", the boundary and CR LF; the CR LF before the
+        // next delimiter belongs to it. Short parts clamp to empty, never negative.
+        begin = std::min(p + delim.size() + 2, q);
+        end = q >= begin + 2 ? q - 2 : begin;
+      } else {
+        // No closing delimiter: the rest of the level is its last part.
+        if (closing) return;
+        begin = std::min(p + delim.size() + 2, hi);
+        end = hi;
+        while (end > begin && IsLineEnd(body[end - 1])) --end;
+        if (OnlyLineBreaks(body.substr(p + delim.size(), hi - p - delim.size()))) return;
+      }
       std::string_view text = body.substr(begin, end - begin);
       std::string header = WalkHeader(text);
       std::string type = ContentTypeValue(header);
       if (depth < kMaxMultipartDepth && IsMultipartType(type)) {
         std::string inner = BoundaryOf(header);
         if (!inner.empty()) {
-          Walk(begin, end, inner, depth + 1);
-          if (failed) return;
+          size_t child = tree.containers.size();
+          tree.containers.push_back(MimeContainer{type, level, {}});
+          tree.containers[level].children.push_back(kContainerChild + child);
+          Walk(begin, end, inner, depth + 1, child);
+          if (failed || q == std::string_view::npos) return;
           p = q;
           continue;
         }
@@ -100,12 +124,15 @@ struct Walker {
       MimePart part;
       part.begin = begin;
       part.end = end;
+      part.container = level;
+      tree.containers[level].children.push_back(parts.size());
       if (!ContainsNoCase(header, kContentTypeKey))
         part.entry = "MIME Part " + std::to_string(parts.size() + 1);
       else if (!type.empty())
         part.entry = PartListEntry(type, header);
       part.header = std::move(header);
       parts.push_back(std::move(part));
+      if (q == std::string_view::npos) return;
       p = q;
     }
   }
@@ -161,11 +188,17 @@ std::string BoundaryOf(std::string_view header) {
 }
 
 std::vector<MimePart> WalkMultipart(std::string_view body, std::string_view boundary) {
+  return WalkMultipartTree(body, boundary).parts;
+}
+
+MimeTree WalkMultipartTree(std::string_view body, std::string_view boundary,
+                           std::string contentType) {
   if (boundary.empty()) return {};
   Walker w{body, {}, false};
-  w.Walk(0, body.size(), std::string(boundary), 1);
-  if (w.failed) return {};
-  return std::move(w.parts);
+  w.tree.containers.push_back(MimeContainer{std::move(contentType), 0, {}});
+  w.Walk(0, body.size(), std::string(boundary), 1, 0);
+  if (w.failed || w.tree.parts.empty()) return {};
+  return std::move(w.tree);
 }
 
 PartText SplitPartFile(std::string_view fileText) {
@@ -196,6 +229,12 @@ std::optional<std::string> AttachmentName(std::string_view partHeader) {
   // fallback for readers without them.
   for (std::string_view attribute : {"filename", "name"})
     if (std::optional<std::string> name = ReadExtendedMimeParameter(partHeader, attribute)) return name;
+  // Then the plain parameter, quoted or a bare token (filename=report.pdf), the file name
+  // before the type's name; a quoted one may hold encoded-words.
+  for (std::string_view attribute : {"filename", "name"})
+    if (std::optional<std::string> name = ReadMimeParameter(partHeader, attribute);
+        name && !name->empty())
+      return DecodeHeaderText(*name);
   size_t pos = FindNoCase(partHeader, "name=\"");
   if (pos == std::string_view::npos) return std::nullopt;
   size_t begin = pos + 6;

@@ -1,4 +1,4 @@
-#include "viewer/mime.h"
+#include "store/mime.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +135,11 @@ TEST(Mime, DepthAndPartCaps) {
 }
 
 TEST(Mime, MalformedBodiesGiveNoPartsAndNoNegativeLengths) {
-  EXPECT_TRUE(WalkMultipart("--b\r\nContent-Type: text/plain\r\n\r\ncut", "b").empty());
+  // A cut-off message keeps its last part; delimiters with nothing after them give none.
+  auto cut = WalkMultipart("--b\r\nContent-Type: text/plain\r\n\r\ncut\r\n", "b");
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].end - cut[0].begin, std::string_view("Content-Type: text/plain\r\n\r\ncut").size());
+  EXPECT_TRUE(WalkMultipart("--b\r\n\r\n", "b").empty());
   EXPECT_TRUE(WalkMultipart("no delimiter at all", "b").empty());
   EXPECT_TRUE(WalkMultipart("--b\r\n--b--", "").empty());
   // A nested part whose boundary never comes inside it.
@@ -176,8 +180,13 @@ TEST(Mime, PartFileSplitsAtTheFirstBlankLine) {
 TEST(Mime, AttachmentNameAndItsSafeLeaf) {
   EXPECT_EQ(AttachmentName("Content-Type: a/b; NAME=\"Report.PDF\""), "Report.PDF");
   EXPECT_EQ(AttachmentName("Content-Disposition: attachment; filename=\"x.txt\""), "x.txt");
-  EXPECT_EQ(AttachmentName("Content-Type: a/b; name=plain"), std::nullopt);
-  EXPECT_EQ(AttachmentName("Content-Type: a/b; name=\"unclosed"), std::nullopt);
+  EXPECT_EQ(AttachmentName("Content-Type: a/b; name=plain"), "plain");
+  EXPECT_EQ(AttachmentName("Content-Type: a/b\r\nContent-Disposition: attachment; filename=report.pdf"),
+            "report.pdf");
+  EXPECT_EQ(AttachmentName("Content-Type: a/b; name=\"type.pdf\"\r\nContent-Disposition: attachment;"
+                           " filename=\"file.pdf\""),
+            "file.pdf");
+  EXPECT_EQ(AttachmentName("Content-Type: a/b; name=\"unclosed"), "unclosed");  // to the line end
   // Names today's senders write: RFC 2231 (before a plain fallback) and encoded-words.
   const std::pair<std::string, std::string> encoded[] = {
       {"Content-Type: a/b; name=\"fallback.txt\"\r\nContent-Disposition: attachment;\r\n"
@@ -185,7 +194,8 @@ TEST(Mime, AttachmentNameAndItsSafeLeaf) {
        "Gr\xC3\xBC\xC3\x9F" "e.txt"},
       {"Content-Type: a/b;\r\n name*0*=iso-8859-1''caf%E9; name*1=\".doc\"", "caf\xC3\xA9.doc"},
       {"Content-Type: a/b; name=\"=?utf-8?B?0J/RgNC40LLQtdGC?=.txt\"", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt"},
-      {"Content-Type: a/b; name=\"=?koi8-r?Q?=C1?=.txt\"", "=?koi8-r?Q?=C1?=.txt"},
+      {"Content-Type: a/b; name=\"=?koi8-r?Q?=C1?=.txt\"", "\xD0\xB0.txt"},
+      {"Content-Type: a/b; name=\"=?x-none?Q?=C1?=.txt\"", "=?x-none?Q?=C1?=.txt"},
   };
   for (const auto& [header, name] : encoded) EXPECT_EQ(AttachmentName(header), name) << header;
   // Decoded names are reduced like any other.

@@ -1,5 +1,6 @@
-// MIME as the viewer reads it: content types, the boundary parameter, the multipart walk
-// that cuts a body into its parts, part headers, attachment names.
+// MIME structure as every reader of a message takes it: content types, the boundary
+// parameter, the multipart walk that cuts a body into its parts, part headers, attachment
+// names. store/message_reader.h reads a whole message with these.
 #pragma once
 
 #include <cstddef>
@@ -30,14 +31,34 @@ struct MimePart {
   size_t begin = 0, end = 0;
   std::string header;  // the part text up to and including the CR LF before its blank line
   std::string entry;   // its content-type value, or "MIME Part <n>"
+  size_t container = 0;  // the multipart that holds it: an index into MimeTree::containers
+};
+
+// A multipart level of the walk: [0] is the body's own.
+struct MimeContainer {
+  std::string contentType;  // its content-type value
+  size_t parent = 0;        // [0] is its own parent
+  // Its children in order: a part index, or kContainerChild + a container index.
+  std::vector<size_t> children;
+};
+inline constexpr size_t kContainerChild = size_t{1} << 40;
+
+struct MimeTree {
+  std::vector<MimePart> parts;
+  std::vector<MimeContainer> containers;
 };
 
 // Cuts the body at "--boundary" delimiters (found anywhere, followed by a blank, a tab, a
 // line end, "--" or the end of the text). Parts that are multipart themselves are walked
 // with their own boundary instead of being listed, down to kMaxMultipartDepth levels; at
-// most kMaxMultipartParts parts. Empty when the body is no usable multipart body: no part
-// could be cut, or a nested part's boundary never occurs inside it.
+// most kMaxMultipartParts parts. A level whose closing delimiter never comes ends with the
+// text after its last delimiter as one more part (a cut-off message keeps its last part),
+// unless that text is empty or only line breaks. Empty when the body is no usable
+// multipart body: no part could be cut, or a nested part's boundary never occurs inside it.
 std::vector<MimePart> WalkMultipart(std::string_view body, std::string_view boundary);
+// The same walk with its levels: `contentType` is the body's own content-type value.
+MimeTree WalkMultipartTree(std::string_view body, std::string_view boundary,
+                           std::string contentType = {});
 
 // A part as read back from its part file (the part text and a final CR LF).
 struct PartText {
@@ -50,9 +71,10 @@ PartText SplitPartFile(std::string_view fileText);
 PartText SplitPartText(std::string_view partText);
 
 // The attachment name of a part header, as UTF-8 where it was encoded: an RFC 2231
-// filename*= or name*= (continuations included) first; else after the first name=" (any
-// letter case; also the tail of filename=") up to the next double quote, its
-// encoded-words decoded. nullopt when there is none.
+// filename*= or name*= (continuations included) first; else the filename, then the name
+// parameter, quoted or an unquoted token; else after the first name=" (any letter case;
+// also the tail of filename=") up to the next double quote. Encoded-words in a plain
+// value are decoded. nullopt when there is none.
 std::optional<std::string> AttachmentName(std::string_view partHeader);
 // The list entry of a part whose content-type value is `contentType` (not empty): that
 // value, except that a part which names a file shows its media type and the name as Extract

@@ -1,4 +1,4 @@
-#include "viewer/html_text.h"
+#include "store/html_text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -295,6 +295,43 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The address a link shows: web and mail addresses only (an anchor or a script is no place
+// to go), a mail address without "mailto:" and its query, blanks and controls dropped.
+std::string LinkAddress(std::string_view href) {
+  std::string a;
+  for (char c : href)
+    if (!IsSpace(c) && !IsControl(c)) a.push_back(c);
+  auto startsWith = [&a](std::string_view p) {
+    return a.size() >= p.size() && EqualNoCase(std::string_view(a).substr(0, p.size()), p);
+  };
+  if (startsWith("mailto:")) {
+    a.erase(0, 7);
+    a = a.substr(0, a.find('?'));
+    return a;
+  }
+  for (std::string_view scheme : {"http://", "https://", "ftp://"})
+    if (startsWith(scheme) && a.size() > scheme.size()) return a;
+  return {};
+}
+
+// The words are the address when they spell it, letter case, blanks, a scheme, a final "/"
+// or a "mailto:" aside.
+bool SameAddress(std::string_view words, std::string_view address) {
+  auto reduce = [](std::string_view t) {
+    std::string r;
+    for (char c : t)
+      if (!IsSpace(c)) r.push_back(LowerChar(c));
+    for (std::string_view scheme : {"mailto:", "http://", "https://", "ftp://"})
+      if (r.compare(0, scheme.size(), scheme) == 0) {
+        r.erase(0, scheme.size());
+        break;
+      }
+    while (!r.empty() && r.back() == '/') r.pop_back();
+    return r;
+  };
+  return reduce(words) == reduce(address);
+}
+
 class Layout {
  public:
   explicit Layout(std::string_view s) : s_(s), gt_(s, ">"), commentEnd_(s, "-->"),
@@ -309,12 +346,13 @@ class Layout {
     while (i < s_.size()) {
       size_t next = s_.find_first_of("<&", i);
       if (next == std::string_view::npos) {
-        W().Text(s_.substr(i));
+        Say(s_.substr(i));
         break;
       }
-      W().Text(s_.substr(i, next - i));
+      Say(s_.substr(i, next - i));
       i = s_[next] == '&' ? Entity(next) : Markup(next);
     }
+    EndLink();
     while (!tables_.empty()) FinishTable();
     return writers_.front().Finish();
   }
@@ -325,6 +363,30 @@ class Layout {
   std::vector<Finder> rawEnds_;
   std::vector<bool> rawEndMissing_ = std::vector<bool>(std::size(kHidden), false);
   bool quotesBroken_ = false;  // a tag never closed: later tags end at their first ">"
+  // The open link: its address as shown and the words read since its start tag.
+  struct Link {
+    std::string address, words;
+  };
+  std::optional<Link> link_;
+  static constexpr size_t kMaxLinkWords = 4096;  // longer words are never an address
+
+  void Say(std::string_view text) {
+    if (link_ && link_->words.size() < kMaxLinkWords)
+      link_->words.append(text.substr(0, kMaxLinkWords - link_->words.size()));
+    W().Text(text);
+  }
+
+  // A link's address shows after its words, unless the words are the address already, so
+  // that the reader sees where "click here" leads.
+  void EndLink() {
+    if (!link_) return;
+    Link link = std::move(*link_);
+    link_.reset();
+    if (link.address.empty() || SameAddress(link.words, link.address)) return;
+    W().Text(link.words.empty() || IsSpace(link.words.back()) ? "<" : " <");
+    W().Text(link.address);
+    W().Text(">");
+  }
   std::vector<Writer> writers_;  // [0] the document, then one per open table cell
   std::vector<Open> open_;
   std::vector<OpenCounts> counts_;  // by writer
@@ -338,15 +400,15 @@ class Layout {
     std::string decoded;
     size_t used = DecodeHtmlEntityAt(s_, amp, decoded);
     if (used == 0) {
-      W().Text("&");
+      Say("&");
       return amp + 1;
     }
-    W().Text(decoded);
+    Say(decoded);
     return amp + used;
   }
 
   size_t Literal(size_t lt) {
-    W().Text("<");
+    Say("<");
     return lt + 1;
   }
 
@@ -392,7 +454,7 @@ class Layout {
     size_t i = lt + 1;
     while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>') ++i;
     const std::string name = LowerCase(s_.substr(lt + 1, i - lt - 1));
-    std::optional<std::string> alt;
+    std::optional<std::string> alt, href;
     int64_t start = 1;  // an ordered list's first number
     bool closed = false;
     while (!closed) {
@@ -425,6 +487,7 @@ class Layout {
         value = s_.substr(v, i - v);
       }
       if (EqualNoCase(attr, "alt")) alt = AttributeText(value);
+      if (EqualNoCase(attr, "href")) href = AttributeText(value);
       if (EqualNoCase(attr, "start")) start = WholeNumberFromText(TrimBlanks(value)).value_or(1);
     }
     if (!closed) {
@@ -433,10 +496,15 @@ class Layout {
       quotesBroken_ = true;
       i = gt_.Next(lt + 1) + 1;
       alt.reset();
+      href.reset();
       start = 1;
     }
     for (size_t r = 0; r < std::size(kHidden); ++r)
       if (name == kHidden[r].name) return SkipRaw(r, i);
+    if (name == "a") {
+      EndLink();
+      if (href) link_ = Link{LinkAddress(*href), {}};
+    }
     StartElement(name, alt, start);
     return i;
   }
@@ -575,7 +643,7 @@ class Layout {
     } else if (name == "hr") {
       w.Rule();
     } else if (name == "img") {
-      if (alt && !alt->empty()) w.Text(*alt);
+      if (alt && !alt->empty()) Say(*alt);
     } else if (name == "table") {
       if (tables_.size() < kMaxTableDepth && plainTables_ == 0) {
         tables_.emplace_back();
@@ -606,7 +674,9 @@ class Layout {
   }
 
   void EndTag(const std::string& name) {
-    if (name == "br") {
+    if (name == "a") {
+      EndLink();
+    } else if (name == "br") {
       W().HardBreak();
     } else if (name == "p" || IsHeading(name) || name == "dl") {
       W().Break(2);
@@ -695,12 +765,11 @@ std::string_view MetaCharset(std::string_view html) {
 
 // The bytes as UTF-8, line breaks as '\n' (a CR LF or lone CR is one line break in HTML).
 std::string ReadText(std::string_view html, std::string_view charset) {
-  ReadableCharset cs = ReadableCharsetNamed(TrimBlanks(charset));
-  if (cs == ReadableCharset::None) cs = ReadableCharsetNamed(MetaCharset(html));
   std::string utf8;
   utf8.reserve(html.size());
-  if (cs == ReadableCharset::None) AppendProgramTextAsUtf8(utf8, html);
-  else AppendAsUtf8(utf8, html, cs);
+  if (!AppendCharsetAsUtf8(utf8, html, charset) &&
+      !AppendCharsetAsUtf8(utf8, html, MetaCharset(html)))
+    AppendProgramTextAsUtf8(utf8, html);
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size(); ++i) {

@@ -1,0 +1,247 @@
+#include "store/message_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/text_charset.h"
+#include "store/base64.h"
+
+namespace kesrow {
+namespace {
+
+// A message file's text (CR LF lines) as the store hands it over: header fields and body.
+MsgRecord Message(std::string_view text) {
+  size_t blank = text.find("\r\n\r\n");
+  MsgRecord msg = ParseHeaders(text.substr(0, blank));
+  if (blank != std::string_view::npos) msg.Body = std::string(text.substr(blank + 4));
+  return msg;
+}
+
+std::string B64(std::string_view bytes) { return EncodeBase64(bytes, Base64Lines::Mail); }
+
+// Each shape as today's mail programs send it, and the words a reader sees: the text part
+// (an alternative's HTML laid out), the same words Python's email package finds in
+// get_body(("plain", "html")).
+TEST(MessageReader, ShapesShowTheirText) {
+  struct Case {
+    const char* what;
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {"single part, base64 UTF-8",
+       "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           B64("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\n"),
+       "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\n"},
+      {"single part, quoted-printable with a soft break",
+       "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "Caf=C3=A9 soft=\r\nbreak",
+       "Caf\xC3\xA9 softbreak"},
+      {"single part, 8 bit iso-8859-2",
+       "Content-Type: text/plain; charset=\"iso-8859-2\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+       "Za\xBF\xF3\xB3\xE6",
+       "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"},
+      {"alternative, both parts base64: the HTML part",
+       "Content-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n--b1\r\n"
+       "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           B64("Hello Bob") + "\r\n--b1\r\n"
+           "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           B64("<p>Hello <b>Bob</b></p>") + "\r\n--b1--\r\n",
+       "Hello Bob"},
+      {"mixed: text, then a PDF named by an unquoted token",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: text/plain\r\n\r\nSee the report.\r\n--m\r\n"
+       "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=report.pdf\r\n"
+       "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n--m--\r\n",
+       "See the report."},
+      {"HTML only, a link whose words are not its address",
+       "Content-Type: text/html; charset=utf-8\r\n\r\n<p>To reset your password, "
+       "<a href=\"https://shop.example/reset?t=abc123\">click here</a>.</p>",
+       "To reset your password, click here <https://shop.example/reset?t=abc123>."},
+      {"an attached message and no text of its own: its header lines, then its text",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\nContent-Type: message/rfc822\r\n\r\n"
+       "From: Ann <ann@example.org>\r\nSubject: =?UTF-8?Q?M=C3=A4rz?=\r\n"
+       "Content-Type: text/plain\r\n\r\nInner words\r\n--m--\r\n",
+       "From: Ann <ann@example.org>\r\nSubject: M\xC3\xA4rz\r\n\r\nInner words"},
+      {"plain text with an attached .html file: the text",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: text/plain\r\n\r\nThe page is attached.\r\n--m\r\n"
+       "Content-Type: text/html; name=\"page.html\"\r\nContent-Disposition: attachment\r\n\r\n"
+       "<p>Attached page</p>\r\n--m--\r\n",
+       "The page is attached."},
+      {"mixed of alternative (plain, related HTML with an image) and a file",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: multipart/alternative; boundary=a\r\n\r\n--a\r\n"
+       "Content-Type: text/plain\r\n\r\nplain words\r\n--a\r\n"
+       "Content-Type: multipart/related; boundary=r\r\n\r\n--r\r\n"
+       "Content-Type: text/html\r\n\r\n<b>html words</b>\r\n--r\r\n"
+       "Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\niVBO\r\n--r--\r\n"
+       "--a--\r\n--m\r\nContent-Type: text/plain; name=notes.txt\r\n\r\nnotes\r\n--m--\r\n",
+       "html words"},
+      {"alternative with an RTF part: the RTF, as its text",
+       "Content-Type: multipart/alternative; boundary=a\r\n\r\n--a\r\n"
+       "Content-Type: text/plain\r\n\r\nplain\r\n--a\r\n"
+       "Content-Type: application/rtf\r\n\r\n{\\rtf1 rich}\r\n--a--\r\n",
+       "rich"},
+      {"a cut-off message: the part after the last delimiter is read",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n--m\r\n"
+       "Content-Type: text/plain\r\n\r\ncut off here\r\n",
+       "cut off here"},
+      {"a part without header lines is plain text",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n\r\nno header\r\n\r\nsecond line\r\n--m--\r\n",
+       "no header\r\n\r\nsecond line"},
+      {"a boundary that never comes: the body as text",
+       "Content-Type: multipart/mixed; boundary=zz\r\n\r\njust words",
+       "just words"},
+      {"a single base64 file: shown as a file",
+       "Content-Type: application/zip\r\nContent-Transfer-Encoding: base64\r\n\r\nUEsD\r\n",
+       kBase64BodyText},
+  };
+  for (const Case& c : cases) {
+    ReadMessage read = ReadMessageOf(Message(c.message));
+    EXPECT_EQ(read.ShownText(), c.shown) << c.what;
+  }
+}
+
+TEST(MessageReader, CharsetsReadIntoUtf8) {
+  struct Case {
+    const char* charset;
+    std::string bytes, utf8;
+  } cases[] = {
+      {"windows-1251", "\xEF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80"},
+      {"KOI8-R", "\xD0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80"},
+      {"ISO-8859-2", "Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85"},
+      {"Shift_JIS", "\x93\xFA\x96{\x8C\xEA\x82\xCC\x83" "e\x83L\x83X\x83g", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88"},
+      {"ISO-2022-JP", "\x1B$BF|K\x5C" "8l$N%F%-%9%H\x1B(B", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88"},
+      {"GB2312", "\xD6\xD0\xCE\xC4\xD3\xCA\xBC\xFE", "\xE4\xB8\xAD\xE6\x96\x87\xE9\x82\xAE\xE4\xBB\xB6"},
+      {"Big5", "\xA4\xA4\xA4\xE5\xB6l\xA5\xF3", "\xE4\xB8\xAD\xE6\x96\x87\xE9\x83\xB5\xE4\xBB\xB6"},
+      {"EUC-KR", "\xC7\xD1\xB1\xB9\xBE\xEE \xB8\xDE\xC0\xCF", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xEB\xA9\x94\xEC\x9D\xBC"},
+      {"utf8", "Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"latin1", "Gr\xFC\xDF" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"x-sjis", "\x93\xFA\x96{\x8C\xEA", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+      {"koi8-u", "\xEB\xC9\xA7\xD7", "\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2"},
+      {"unknown-8bit", "Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},  // valid UTF-8 stays
+      {"x-no-such-charset", "Gr\xFC\xDF" "e", "Gr\xC3\xBC\xC3\x9F" "e"},     // else windows-1252
+      {"", "\x80 euro", "\xE2\x82\xAC euro"},
+      {"utf-8//TRANSLIT", "Gr\xFC", "Gr\xC3\xBC"},  // no name: the label steers nothing
+  };
+  for (const Case& c : cases) {
+    std::string head = "Content-Type: text/plain; charset=\"" + std::string(c.charset) + "\"\r\n\r\n";
+    EXPECT_EQ(ReadMessageOf(Message(head + c.bytes)).ShownText(), c.utf8) << c.charset;
+    // An HTML part reads the same, from its part's charset or else its <meta> charset.
+    std::string html = "Content-Type: text/html; charset=\"" + std::string(c.charset) +
+                       "\"\r\n\r\n<p>" + c.bytes + "</p>";
+    EXPECT_EQ(ReadMessageOf(Message(html)).ShownText(), c.utf8) << c.charset << " html";
+  }
+  std::string meta = "Content-Type: text/html\r\n\r\n<meta charset=\"koi8-r\"><p>\xD0\xD2\xC9\xD7\xC5\xD4</p>";
+  EXPECT_EQ(ReadMessageOf(Message(meta)).ShownText(), "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+}
+
+TEST(MessageReader, InvalidBytesBecomeReplacementsAndNoLineIsLost) {
+  // A byte Shift_JIS does not define, and a sequence the text ends in the middle of.
+  std::string msg = "Content-Type: text/plain; charset=shift_jis\r\n\r\nA\xFF" "B\r\nlast \x93";
+  std::string shown = ReadMessageOf(Message(msg)).ShownText();
+  EXPECT_EQ(shown, "A\xEF\xBF\xBD" "B\r\nlast \xEF\xBF\xBD");
+  std::string utf8 = "Content-Type: text/plain; charset=utf-8\r\n\r\nbad \xC3 byte\r\nnext";
+  EXPECT_EQ(ReadMessageOf(Message(utf8)).ShownText(), "bad \xEF\xBF\xBD byte\r\nnext");
+}
+
+TEST(MessageReader, FieldsAreDecodedInAnyCharset) {
+  MsgRecord msg = Message(
+      "From: =?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <j@example.org>\r\n"
+      "Subject: =?UTF-8?B?SW52b2ljZSAxMjQgZm9yIE3DpHJ6?=\r\n"
+      "X-Note: =?KOI8-R?B?0NLJ18XU?=\r\nX-Twice: one\r\nx-twice: two\r\n\r\nbody");
+  ReadMessage read = ReadMessageOf(msg);
+  EXPECT_EQ(read.Field("Subject"), "Invoice 124 for M\xC3\xA4rz");
+  EXPECT_EQ(read.Field("from"), "J\xC3\xB6rg M\xC3\xBCller <j@example.org>");
+  EXPECT_EQ(read.Field("X-Note"), "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+  EXPECT_EQ(read.Field("X-Twice"), "two");  // the last line of a name, as the record takes it
+  EXPECT_EQ(read.Field("Cc"), "");
+  // A record without header lines still answers for the fields it holds.
+  MsgRecord bare;
+  bare.Subject = "=?utf-8?q?caf=C3=A9?=";
+  EXPECT_EQ(ReadMessageOf(bare).Field("Subject"), "caf\xC3\xA9");
+}
+
+TEST(MessageReader, AllTextHoldsEveryTextPart) {
+  MsgRecord msg = Message(
+      "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+      "Content-Type: multipart/alternative; boundary=a\r\n\r\n--a\r\n"
+      "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "plain inv=\r\noice\r\n--a\r\nContent-Type: text/html\r\n\r\n<table><tr><td>html cell</td></tr></table>\r\n"
+      "--a--\r\n--m\r\nContent-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lG\r\n--m\r\n"
+      "Content-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\ninner body\r\n--m--\r\n");
+  ReadMessage read = ReadMessageOf(msg);
+  EXPECT_EQ(read.AllText(), "plain invoice\r\nhtml cell\r\ninner body\r\n");
+  EXPECT_EQ(read.ShownText(), "html cell");
+  // The markup and the MIME head lines are no text of the message.
+  EXPECT_EQ(read.AllText().find("table"), std::string::npos);
+  EXPECT_EQ(read.AllText().find("Content-Type"), std::string::npos);
+}
+
+TEST(MessageReader, LeavesCarryTypeDispositionAndName) {
+  MsgRecord msg = Message(
+      "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+      "Content-Type: text/plain\r\n\r\nhi\r\n--m\r\n"
+      "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=report.pdf\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n--m\r\n"
+      "Content-Type: text/plain\r\nContent-Disposition: attachment;\r\n filename*0*=utf-8''r%C3%A9;\r\n"
+      " filename*1=\"sum\xC3\xA9.txt\"\r\n\r\nnotes\r\n--m\r\n"
+      "Content-Type: application/octet-stream\r\nContent-Disposition: attachment;\r\n"
+      " filename=\"=?UTF-8?Q?M=C3=A4rz.xls?=\"\r\n\r\nxx\r\n--m\r\n"
+      "Content-Type: image/png; name=\"logo.png\"\r\nContent-Transfer-Encoding: base64\r\n\r\niVBO\r\n--m--\r\n");
+  ReadMessage read = ReadMessageOf(msg);
+  ASSERT_TRUE(read.IsMultipart());
+  ASSERT_EQ(read.Leaves().size(), 5u);
+  const auto& l = read.Leaves();
+  EXPECT_EQ(l[0].mediaType, "text/plain");
+  EXPECT_FALSE(l[0].IsAttachment());
+  EXPECT_EQ(l[1].disposition, "attachment");
+  EXPECT_EQ(l[1].name, "report.pdf");
+  EXPECT_EQ(l[1].entry, "application/pdf; name=\"report.pdf\"");
+  EXPECT_EQ(l[2].name, "r\xC3\xA9sum\xC3\xA9.txt");
+  EXPECT_EQ(l[3].name, "M\xC3\xA4rz.xls");
+  EXPECT_EQ(l[4].name, "logo.png");
+  EXPECT_TRUE(l[4].IsAttachment());
+  EXPECT_EQ(read.DecodedContent(1), "%PDF-");
+  EXPECT_EQ(read.ShownLeaf(), 0);
+}
+
+TEST(MessageReader, LinksShowTheirAddressOnce) {
+  struct Case {
+    const char* html;
+    const char* shown;
+  } cases[] = {
+      {"<a href=\"https://a.example/x\">https://a.example/x</a>", "https://a.example/x"},
+      {"<a href=\"https://a.example/\">a.example</a>", "a.example"},
+      {"<a href=\"mailto:ann@example.org?subject=Hi\">ann@example.org</a>", "ann@example.org"},
+      {"<a href=\"mailto:ann@example.org\">Write to Ann</a>", "Write to Ann <ann@example.org>"},
+      {"<a href=\"#top\">Top</a> <a href=\"javascript:go()\">Go</a>", "Top Go"},
+      {"<a href=\"http://x.example/?a=1&amp;b=2\"><img alt=\"Logo\"></a>", "Logo <http://x.example/?a=1&b=2>"},
+      {"<a href=\"http://x.example/\"></a>end", "<http://x.example/>end"},
+  };
+  for (const Case& c : cases) {
+    std::string msg = std::string("Content-Type: text/html\r\n\r\n") + c.html;
+    EXPECT_EQ(ReadMessageOf(Message(msg)).ShownText(), c.shown) << c.html;
+  }
+}
+
+TEST(MessageReader, MalformedMailNeverThrowsAndShowsValidUtf8) {
+  const std::string shapes[] = {
+      "Content-Type: multipart/mixed; boundary=\r\n\r\n--\r\n",
+      "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m",
+      "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\nContent-Type: multipart/mixed; boundary=m\r\n\r\n--m--",
+      "Content-Type: multipart/digest; boundary=d\r\n\r\n--d\r\n\r\nSubject: s\r\n\r\n\xFF body\r\n--d--",
+      "Content-Type: message/rfc822\r\n\r\nnot a message \xC3",
+      "Content-Type: text/plain; charset=iso-2022-jp\r\n\r\n\x1B$B\x1B",
+  };
+  for (const std::string& s : shapes) {
+    ReadMessage read = ReadMessageOf(Message(s));
+    EXPECT_TRUE(IsValidUtf8(read.ShownText())) << s;
+    EXPECT_TRUE(IsValidUtf8(read.AllText())) << s;
+  }
+}
+
+}  // namespace
+}  // namespace kesrow

@@ -51,9 +51,6 @@ bool CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
   return ticket != 0;
 }
 
-// The body as the user reads it: every text part's text.
-std::string MessageBodyText(const MsgRecord& msg) { return msg.Body; }
-
 }  // namespace
 
 int64_t CopyTargetAccount(const std::string& targetText, int64_t accountCount) {
@@ -66,7 +63,7 @@ const std::string& FilterFields::Field(size_t which) {
   if (made_[which]) return fields_[which];
   std::string text;
   switch (which) {
-    case ListBody: text = MessageBodyText(msg_); break;
+    case ListBody: text = Read().AllText(); break;
     case ListSubject: text = DecodeHeaderText(msg_.Subject); break;
     case ListFrom: text = DecodeHeaderText(msg_.From); break;
     case ListHeader: text = DecodeHeaderText(msg_.Header); break;
@@ -76,6 +73,11 @@ const std::string& FilterFields::Field(size_t which) {
   fields_[which] = LowerCase(text);
   made_[which] = true;
   return fields_[which];
+}
+
+const ReadMessage& FilterFields::Read() {
+  if (!read_) read_ = ReadMessageOf(msg_);
+  return *read_;
 }
 
 bool FilterFields::Holds(FilterList list, const std::string& keyword) {
@@ -108,12 +110,18 @@ MatchResult MatchFilter(FilterFields& fields, int64_t n) {
   return any ? MatchMiss : MatchHit;
 }
 
-ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account) {
+ReplyDraft BuildReplyDraft(FilterFields& message, int64_t account) {
   // The viewer's Reply of the same message: its labels' decoded fields, its shown text.
+  const MsgRecord& msg = message.Message();
   ReplyText r = BuildReply(msg.ReplyTo, DecodeHeaderText(msg.From), DecodeHeaderText(msg.Subject),
-                           msg.Body);
+                           message.Read().ShownText());
   return {std::move(r.to), std::move(r.subject), std::move(r.body),
           static_cast<int64_t>(r.caret), std::to_string(account)};
+}
+
+ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account) {
+  FilterFields message(msg);
+  return BuildReplyDraft(message, account);
 }
 
 bool RunFilters(const MsgRecord& msg, FilterActions& actions, std::vector<int64_t>* copyTickets) {
@@ -134,7 +142,7 @@ bool RunFilters(const MsgRecord& msg, FilterActions& actions, std::vector<int64_
     if (On(n, kMoveOn)) copied = CopyTo(msg, n, Key(n, kMoveTarget), actions, copyTickets) && copied;
     // A later filter asking for a reply fills the same draft again: one draft per message.
     if (On(n, kReply) && !drafted) {
-      actions.ShowReplyDraft(BuildReplyDraft(msg, actions.SelectedAccount()));
+      actions.ShowReplyDraft(BuildReplyDraft(fields, actions.SelectedAccount()));
       drafted = true;
     }
     if (!On(n, kDelete)) continue;

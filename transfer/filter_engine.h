@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "store/filter_keys.h"  // FilterFile and the names in it
+#include "store/message_reader.h"
 
 namespace kesrow {
 
@@ -31,10 +33,14 @@ class FilterFields {
   // True when the keyword occurs in the list's field (for the header list: in its decoded
   // or its raw form).
   bool Holds(FilterList list, const std::string& keyword);
+  const MsgRecord& Message() const { return msg_; }
+  // The message's content as store/message_reader.h reads it, read once.
+  const ReadMessage& Read();
 
  private:
   const std::string& Field(size_t which);
   const MsgRecord& msg_;
+  std::optional<ReadMessage> read_;
   std::string fields_[kFilterLists + 1];  // the lists' fields, then the raw header
   bool made_[kFilterLists + 1] = {};
 };
@@ -55,8 +61,9 @@ struct ReplyDraft {
   int64_t caret = 0;     // 0-based position in the body; past the end means the end
   std::string account;   // the window's Tag
 };
-// The draft the viewer's Reply would make of the message (store/reply_text.h), for the
-// composer of `account`.
+// The draft the viewer's Reply would make of the message (store/reply_text.h): its text
+// as the viewer shows it quoted, for the composer of `account`.
+ReplyDraft BuildReplyDraft(FilterFields& message, int64_t account);
 ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account);
 
 // What a matching filter does outside the engine.

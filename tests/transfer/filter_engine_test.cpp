@@ -12,6 +12,7 @@
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/settings.h"
+#include "tests/support/encoded_mail.h"
 #include "tests/support/test_env.h"
 
 namespace kesrow {
@@ -67,6 +68,34 @@ TEST_F(FilterEngineTest, MatchingRules) {
     DataFolder = test::MakeTempDir("match") + "/";
     Write(0, cases[i].f);
     EXPECT_EQ(MatchFilter(msg, 0), cases[i].r) << cases[i].name;
+  }
+}
+
+// Keywords are looked for in what the user reads: decoded fields, the text of every text
+// part; a header keyword also in the header as it came.
+TEST_F(FilterEngineTest, KeywordsMatchTheMessageAsTheUserReadsIt) {
+  struct Case {
+    const char* name;
+    MsgRecord msg;
+    Filter f;
+    MatchResult r;
+  };
+  const Case cases[] = {
+      {"encoded subject", test::Base64Invoice(), {{"keysubj0", "invoice 124 for m\xc3\xa4rz"}}, MatchHit},
+      {"encoded name", test::Base64Invoice(), {{"keyfrom0", "m\xc3\xbcller"}}, MatchHit},
+      {"To", test::Base64Invoice(), {{"keyto0", "sales@x"}}, MatchHit},
+      {"header decoded", test::Base64Invoice(), {{"keyhead0", "subject: invoice"}}, MatchHit},
+      {"header as it came", test::Base64Invoice(), {{"keyhead0", "=?utf-8?b?sw52b2ljzsaxmjqgzm9yie3dphj6?="}}, MatchHit},
+      {"base64 text part", test::Base64Invoice(), {{"keybody0", "amount due"}}, MatchHit},
+      {"base64 seen as base64 only", test::Base64Invoice(), {{"keybody0", "content-transfer-encoding"}}, MatchMiss},
+      {"soft-broken quoted-printable", test::SoftBrokenQp(), {{"keybody0", "delivery of the caf\xc3\xa9"}}, MatchHit},
+      {"HTML text", test::HtmlNewsletter(), {{"keybody0", "spring sale"}}, MatchHit},
+      {"HTML markup", test::HtmlNewsletter(), {{"keybody0", "table"}, {"keybody1", "width"}, {"boolean", "False"}}, MatchMiss},
+  };
+  for (const Case& c : cases) {
+    DataFolder = test::MakeTempDir("read") + "/";
+    Write(0, c.f);
+    EXPECT_EQ(MatchFilter(c.msg, 0), c.r) << c.name;
   }
 }
 
@@ -166,6 +195,12 @@ TEST_F(FilterEngineTest, AutoReplyDraftIsTheViewersReply) {
        "l@x.test, b@y.test", "Re: s", "Ann <a@x.test> writes:\r\n\r\n> x\r\n\r\n"},
       {"comment form", message("d@x (Desk)", "s", "", "x"), "d@x", "Re: s",
        "d@x (Desk) writes:\r\n\r\n> x\r\n\r\n"},
+      // The text the viewer shows, never the MIME source.
+      {"base64 alternative", test::Base64Invoice(), "jm@x.test", "Re: Invoice 124 for M\xc3\xa4rz",
+       "J\xc3\xb6rg M\xc3\xbcller <jm@x.test> writes:\r\n\r\n> Please pay the amount due.\r\n"
+       "> \r\n> Thanks\r\n\r\n"},
+      {"soft-broken quoted-printable", test::SoftBrokenQp(), "shop@x.test", "Re: Order",
+       "shop@x.test writes:\r\n\r\n> Your delivery of the caf\xc3\xa9 set is on its way.\r\n> \r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/core/ascii.h"
 #include "platform/core/text_charset.h"
 
 namespace kesrow {
@@ -25,15 +26,6 @@ const NamedEntity* FindNamed(std::string_view name) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiAlnum(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 size_t DecodeNumeric(std::string_view text, size_t at, std::string& out) {
   size_t i = at + 2;  // after "&#"
@@ -43,7 +35,7 @@ size_t DecodeNumeric(std::string_view text, size_t at, std::string& out) {
   uint32_t value = 0;
   constexpr uint32_t kCap = 0x110000;  // any value past it reads as "too large"
   for (; i < text.size(); ++i) {
-    int d = hex ? HexValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
+    int d = hex ? HexDigitValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
     if (d < 0) break;
     value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(d), kCap);
   }
@@ -62,7 +54,7 @@ size_t DecodeHtmlEntityAt(std::string_view text, size_t at, std::string& out, bo
   if (at + 1 >= text.size() || text[at] != '&') return 0;
   if (text[at + 1] == '#') return DecodeNumeric(text, at, out);
   size_t end = at + 1;
-  while (end < text.size() && end - at - 1 < kLongestName && IsAsciiAlnum(text[end])) ++end;
+  while (end < text.size() && end - at - 1 < kLongestName && IsAlnum(text[end])) ++end;
   if (end == at + 1) return 0;
   std::string_view run = text.substr(at + 1, end - at - 1);
   if (end < text.size() && text[end] == ';') {
@@ -76,7 +68,7 @@ size_t DecodeHtmlEntityAt(std::string_view text, size_t at, std::string& out, bo
     const NamedEntity* e = FindNamed(run.substr(0, n));
     if (e == nullptr) continue;
     size_t next = at + 1 + n;
-    if (inAttribute && next < text.size() && (IsAsciiAlnum(text[next]) || text[next] == '='))
+    if (inAttribute && next < text.size() && (IsAlnum(text[next]) || text[next] == '='))
       return 0;
     out.append(e->value);
     return n + 1;

@@ -24,6 +24,11 @@ constexpr size_t kRuleLength = 40;
 constexpr std::string_view kRuleChar = "\xE2\x94\x80";  // U+2500
 constexpr size_t kCharsetLookahead = 4096;  // where a <meta> charset is looked for
 
+// The work of the thread's current layout (HtmlToTextSteps): bytes searched or written,
+// elements opened, closed and laid out.
+thread_local size_t tSteps = 0;
+void Step(size_t n = 1) { tSteps += n; }
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -55,6 +60,8 @@ class Finder {
     if (none_) return std::string_view::npos;
     if (!valid_ || found_ < from) {
       found_ = text_.find(what_, from);
+      Step(found_ == std::string_view::npos ? text_.size() - std::min(from, text_.size())
+                                            : found_ - from + 1);
       valid_ = true;
       none_ = found_ == std::string_view::npos;
     }
@@ -76,6 +83,7 @@ class Writer {
   std::string marker;          // a list item's mark, written before its first text
 
   void Text(std::string_view s) {
+    Step(s.size());
     for (char c : s) {
       if (pre > 0) {
         PreChar(c);
@@ -110,6 +118,7 @@ class Writer {
     if (lines.empty()) return;
     Break(2);
     for (size_t i = 0; i < lines.size(); ++i) {
+      Step(lines[i].size() + 1);
       if (i > 0) HardBreak();
       if (lines[i].empty()) continue;
       BeginContent();
@@ -204,6 +213,7 @@ std::vector<std::string> LayOutTable(const std::vector<TableRow>& rows) {
   for (const TableRow& row : rows) {
     auto& cells = grid.emplace_back();
     for (size_t c = 0; c < row.cells.size(); ++c) {
+      Step(row.cells[c].size() + 1);
       cells.push_back(SplitLines(row.cells[c]));
       if (widths.size() <= c) widths.push_back(0);
       for (std::string_view line : cells.back()) widths[c] = std::max(widths[c], Width(line));
@@ -235,6 +245,7 @@ std::vector<std::string> LayOutTable(const std::vector<TableRow>& rows) {
         bool first = true;
         const size_t count = aligned ? shown.size() : cells.size();
         for (size_t at = 0; at < count; ++at) {
+          Step();
           const size_t c = aligned ? shown[at] : at;
           if (!aligned && cells[c].empty()) continue;
           std::string_view piece = c < cells.size() && k < cells[c].size() ? cells[c][k] : std::string_view();
@@ -345,6 +356,7 @@ class Layout {
     size_t i = 0;
     while (i < s_.size()) {
       size_t next = s_.find_first_of("<&", i);
+      Step(next == std::string_view::npos ? s_.size() - i : next - i + 1);
       if (next == std::string_view::npos) {
         Say(s_.substr(i));
         break;
@@ -458,6 +470,7 @@ class Layout {
     int64_t start = 1;  // an ordered list's first number
     bool closed = false;
     while (!closed) {
+      Step();
       while (i < n && (IsSpace(s_[i]) || s_[i] == '/')) ++i;
       if (i >= n) break;
       if (s_[i] == '>') {
@@ -524,6 +537,7 @@ class Layout {
     std::string_view name = kHidden[r].name;
     if (!rawEndMissing_[r]) {
       for (size_t p = from; (p = rawEnds_[r].Next(p)) != std::string_view::npos; p += 2) {
+        Step();
         size_t after = p + 2 + name.size();
         if (!EqualNoCase(s_.substr(p + 2, name.size()), name)) continue;
         if (after < s_.size() && !IsSpace(s_[after]) && s_[after] != '/' && s_[after] != '>')
@@ -580,6 +594,7 @@ class Layout {
   }
 
   Open PopOpen() {
+    Step();
     Open o = open_.back();
     open_.pop_back();
     OpenCounts& c = counts_[o.writer];
@@ -792,6 +807,7 @@ bool HasMarkup(std::string_view s) {
 }  // namespace
 
 std::string HtmlToText(std::string_view html, std::string_view charset) {
+  tSteps = 0;
   const std::string text = ReadText(html, charset);
   std::string laid = Layout(text).Run(HasMarkup(text));
   std::string out;
@@ -802,5 +818,7 @@ std::string HtmlToText(std::string_view html, std::string_view charset) {
   }
   return out;
 }
+
+size_t HtmlToTextSteps() { return tSteps; }
 
 }  // namespace kesrow

@@ -1,6 +1,7 @@
 // HTML reduced to the text a reader sees, laid out as a browser's text view lays it out.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,17 @@ namespace kesrow {
 // - style, script, title, comments and declarations show nothing; an image shows its alt;
 // - every numeric and named character reference is decoded (&nbsp; to U+00A0);
 // - a tag without its ">", a quote that never closes and a "<" that begins no tag keep
-//   the text around them; a text without any markup keeps its lines as they are.
-// `charset` (the part's charset parameter) says what the bytes are: utf-8, us-ascii,
-// iso-8859-1, iso-8859-15 and windows-1252 are read as such; for any other or none, a
-// <meta> charset in the document's start is tried, else valid UTF-8 stays and any other
-// byte is read as Windows-1252. Linear in the length of the text.
+//   the text around them; a text without any markup keeps its lines as they are;
+// - a link shows its web or mail address after its words, in angle brackets, unless the
+//   words are that address.
+// `charset` (the part's charset parameter) says what the bytes are: any charset
+// IsKnownCharset knows; for an unknown one or none, a <meta> charset in the document's
+// start is tried, else valid UTF-8 stays and any other byte is read as Windows-1252.
+// Linear in the length of the text.
 std::string HtmlToText(std::string_view html, std::string_view charset = {});
+// The work the calling thread's last HtmlToText did, counted in bytes searched or written
+// and elements opened, closed and laid out: a measure that grows with the input's length
+// as long as the layout stays linear.
+size_t HtmlToTextSteps();
 
 }  // namespace kesrow

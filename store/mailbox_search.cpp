@@ -35,7 +35,7 @@ struct ReadHit {
 std::optional<ReadHit> HitInRead(const MsgRecord& msg, const std::string& wanted,
                                  bool ignoreCase) {
   auto fold = [&](std::string text) { return ignoreCase ? LowerCase(text) : text; };
-  if (size_t p = Position(fold(ReadMessageOf(msg).ShownText()), wanted))
+  if (size_t p = Position(fold(ReadMessageInPlace(msg).ShownText()), wanted))
     return ReadHit{p - 1, wanted.size()};
   for (const std::string* field : {&msg.Subject, &msg.From, &msg.To})
     if (Position(fold(DecodeHeaderText(*field)), wanted)) return ReadHit{};

@@ -97,29 +97,30 @@ bool MessageLeaf::IsText() const {
 }
 
 std::string ReadMessage::Field(std::string_view name) const {
-  if (std::optional<std::string> value = FieldIn(header_, name, true))
+  if (std::optional<std::string> value = FieldIn(msg_->Header, name, true))
     return DecodeHeaderText(*value);
   // A record made without its header lines still has the fields it names.
   const std::string lower = LowerCase(name);
-  const std::string* known = lower == "to"           ? &fields_.To
-                             : lower == "from"       ? &fields_.From
-                             : lower == "reply-to"   ? &fields_.ReplyTo
-                             : lower == "subject"    ? &fields_.Subject
-                             : lower == "date"       ? &fields_.Date
-                             : lower == "message-id" ? &fields_.MessageID
+  const MsgRecord& m = *msg_;
+  const std::string* known = lower == "to"           ? &m.To
+                             : lower == "from"       ? &m.From
+                             : lower == "reply-to"   ? &m.ReplyTo
+                             : lower == "subject"    ? &m.Subject
+                             : lower == "date"       ? &m.Date
+                             : lower == "message-id" ? &m.MessageID
                              : nullptr;
   return known ? DecodeHeaderText(*known) : std::string();
 }
 
 std::string_view ReadMessage::Content(size_t i) const {
   const MessageLeaf& leaf = leaves_.at(i);
-  return std::string_view(body_).substr(leaf.contentBegin, leaf.end - leaf.contentBegin);
+  return std::string_view(msg_->Body).substr(leaf.contentBegin, leaf.end - leaf.contentBegin);
 }
 
 std::string ReadMessage::PartText(size_t i) const {
   const MessageLeaf& leaf = leaves_.at(i);
-  if (!multipart_) return header_ + "\r\n\r\n" + body_;
-  return body_.substr(leaf.begin, leaf.end - leaf.begin);
+  if (!multipart_) return msg_->Header + "\r\n\r\n" + msg_->Body;
+  return msg_->Body.substr(leaf.begin, leaf.end - leaf.begin);
 }
 
 std::string ReadMessage::DecodedContent(size_t i) const {
@@ -131,7 +132,7 @@ std::optional<std::string> ReadMessage::LeafText(size_t i) const { return LeafTe
 std::optional<std::string> ReadMessage::LeafTextAt(size_t i, bool forAll) const {
   const MessageLeaf& leaf = leaves_.at(i);
   if (forAll && leaf.IsMessage() && depth_ < kMaxMessageDepth)
-    return ReadMessageAt(InnerRecord(DecodedContent(i)), depth_ + 1).AllText();
+    return ReadMessage::Read(InnerRecord(DecodedContent(i)), nullptr, depth_ + 1).AllText();
   return LeafContentText(leaf, Content(i), depth_);
 }
 
@@ -172,7 +173,8 @@ std::optional<std::string> LeafContentText(const MessageLeaf& leaf, std::string_
                                            int depth) {
   if (leaf.IsMessage()) {
     if (depth >= kMaxMessageDepth) return TextAsUtf8(content, {});
-    ReadMessage inner = ReadMessageAt(InnerRecord(DecodedLeafContent(leaf, content)), depth + 1);
+    MsgRecord record = InnerRecord(DecodedLeafContent(leaf, content));
+    ReadMessage inner = ReadMessage::Read(record, nullptr, depth + 1);
     // Its header lines as a reader of mail sees them, then its own text.
     std::string text;
     for (std::string_view name : {"From", "To", "Cc", "Subject", "Date"}) {
@@ -260,28 +262,29 @@ class Chooser {
 
 }  // namespace
 
-ReadMessage ReadMessageAt(const MsgRecord& msg, int depth) {
+ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRecord> owned,
+                              int depth) {
   ReadMessage r;
   r.depth_ = depth;
-  r.fields_ = msg;
-  r.fields_.Body.clear();
-  r.header_ = msg.Header;
-  r.body_ = msg.Body;
-  if (r.body_.empty()) return r;
-  std::optional<std::string> type = FieldIn(r.header_, "content-type", true);
+  r.owned_ = std::move(owned);
+  r.msg_ = r.owned_ ? r.owned_.get() : &msg;
+  const std::string& header = r.msg_->Header;
+  const std::string& bodyText = r.msg_->Body;
+  if (bodyText.empty()) return r;
+  std::optional<std::string> type = FieldIn(header, "content-type", true);
   std::string contentType = type.value_or(msg.ContentType);
   if (MediaTypeOf(contentType).compare(0, 10, "multipart/") == 0) {
-    std::string boundary = BoundaryOf(r.header_);
-    MimeTree tree = WalkMultipartTree(r.body_, boundary, contentType);
+    std::string boundary = BoundaryOf(header);
+    MimeTree tree = WalkMultipartTree(bodyText, boundary, contentType);
     if (!tree.parts.empty()) {
       r.multipart_ = true;
-      std::string_view body = r.body_;
+      std::string_view body = bodyText;
       for (MimePart& p : tree.parts) {
         const MimeContainer& level = tree.containers[p.container];
         std::string_view defaultType =
             MediaTypeOf(level.contentType) == "multipart/digest" ? "message/rfc822" : "text/plain";
         std::string_view text = body.substr(p.begin, p.end - p.begin);
-        PartText split = SplitLeafText(text);
+        kesrow::PartText split = SplitLeafText(text);
         size_t contentBegin =
             split.content.empty() ? p.end
                                   : p.begin + static_cast<size_t>(split.content.data() - text.data());
@@ -297,16 +300,20 @@ ReadMessage ReadMessageAt(const MsgRecord& msg, int depth) {
     }
   }
   // One part: the message itself. A multipart body that cannot be cut is read as text.
-  MessageLeaf leaf = LeafOf(r.header_, 0, r.body_.size(), "text/plain");
+  MessageLeaf leaf = LeafOf(header, 0, bodyText.size(), "text/plain");
   if (!type && !msg.ContentType.empty()) leaf.mediaType = MediaTypeOf(msg.ContentType);
   if (leaf.mediaType.compare(0, 10, "multipart/") == 0) leaf.mediaType = "text/plain";
-  std::string listed = ContentTypeValue(r.header_);
-  leaf.entry = listed.empty() ? std::string("MIME Part 1") : PartListEntry(listed, r.header_);
+  std::string listed = ContentTypeValue(header);
+  leaf.entry = listed.empty() ? std::string("MIME Part 1") : PartListEntry(listed, header);
   r.leaves_.push_back(std::move(leaf));
   r.shown_ = 0;
   return r;
 }
 
-ReadMessage ReadMessageOf(const MsgRecord& msg) { return ReadMessageAt(msg, 0); }
+ReadMessage ReadMessageOf(const MsgRecord& msg) {
+  return ReadMessage::Read(msg, std::make_shared<const MsgRecord>(msg), 0);
+}
+
+ReadMessage ReadMessageInPlace(const MsgRecord& msg) { return ReadMessage::Read(msg, nullptr, 0); }
 
 }  // namespace kesrow

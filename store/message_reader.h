@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,14 +70,17 @@ class ReadMessage {
   std::optional<std::string> LeafText(size_t i) const;
 
   // The message as given: the record's header and body.
-  const std::string& Header() const { return header_; }
-  const std::string& Body() const { return body_; }
+  const std::string& Header() const { return msg_->Header; }
+  const std::string& Body() const { return msg_->Body; }
+
+  // How it is read: a copy of the record, or (owned null) the caller's, which then
+  // outlives it; `depth` attached messages stand around it.
+  static ReadMessage Read(const MsgRecord& msg, std::shared_ptr<const MsgRecord> owned, int depth);
 
  private:
-  friend ReadMessage ReadMessageAt(const MsgRecord& msg, int depth);
   std::optional<std::string> LeafTextAt(size_t i, bool forAll) const;
-  MsgRecord fields_;  // the record without its body
-  std::string header_, body_;
+  std::shared_ptr<const MsgRecord> owned_;
+  const MsgRecord* msg_ = nullptr;
   std::vector<MessageLeaf> leaves_;
   std::vector<MimeContainer> containers_;
   bool multipart_ = false;
@@ -86,7 +90,9 @@ class ReadMessage {
 
 // Parses once; never throws on malformed mail (only std::bad_alloc); linear in size.
 ReadMessage ReadMessageOf(const MsgRecord& msg);
-ReadMessage ReadMessageAt(const MsgRecord& msg, int depth);  // `depth` messages around it
+// The same without copying the message, for a caller whose record outlives the result
+// (the viewer opening a big message).
+ReadMessage ReadMessageInPlace(const MsgRecord& msg);
 
 // A part as read back from its part text (a part file without its final CR LF): offsets
 // are into that text.

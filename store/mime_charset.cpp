@@ -188,10 +188,18 @@ ReadableCharset ReadableCharsetNamed(std::string_view name) {
 }
 
 void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs) {
+  // A big text is mostly ASCII or valid UTF-8: taken in runs, not byte by byte.
+  if (cs == ReadableCharset::Utf8 && IsValidUtf8(bytes)) {
+    out.append(bytes);
+    return;
+  }
   for (size_t i = 0; i < bytes.size();) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
     if (b < 0x80) {
-      out.push_back(bytes[i++]);
+      size_t run = i + 1;
+      while (run < bytes.size() && static_cast<uint8_t>(bytes[run]) < 0x80) ++run;
+      out.append(bytes.substr(i, run - i));
+      i = run;
       continue;
     }
     switch (cs) {

@@ -29,7 +29,7 @@ enum MatchResult : uint8_t {
 // keyword first asks for it and kept for every filter of the message's walk.
 class FilterFields {
  public:
-  explicit FilterFields(const MsgRecord& msg) : msg_(msg) {}
+  explicit FilterFields(const MsgRecord& msg) : msg_(msg) {}  // msg outlives it
   // True when the keyword occurs in the list's field (for the header list: in its decoded
   // or its raw form).
   bool Holds(FilterList list, const std::string& keyword);

@@ -100,7 +100,7 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     d.header = msg.Header;
     std::optional<ReadMessage> read;
     if (!msg.Body.empty()) {
-      read = ReadMessageOf(msg);
+      read.emplace(ReadMessageInPlace(msg));
       if (!ShowParts(*read)) d.body = ShownBody(*read);
     }
     if (searchHit) {
@@ -130,12 +130,15 @@ bool MessageView::ShowParts(const ReadMessage& read) {
   if (!read.IsMultipart() && !ShowsAsFile(first, false)) return false;
   multipart_ = read.IsMultipart();
 
-  std::vector<std::string> texts;
+  // Part files hold the part texts as the body has them; a single part is the message.
+  std::string single = read.IsMultipart() ? std::string() : read.PartText(0);
+  std::vector<std::string_view> texts;
   texts.reserve(read.Leaves().size());
-  for (size_t i = 0; i < read.Leaves().size(); ++i) texts.push_back(read.PartText(i));
-  std::vector<std::string_view> views(texts.begin(), texts.end());
-  files_.Write(DataFolder, views);
-  texts.clear();
+  std::string_view body = read.Body();
+  for (const MessageLeaf& leaf : read.Leaves())
+    texts.push_back(read.IsMultipart() ? body.substr(leaf.begin, leaf.end - leaf.begin)
+                                       : std::string_view(single));
+  files_.Write(DataFolder, texts);
 
   MessageDisplay& d = display_;
   d.partStem = files_.stem();

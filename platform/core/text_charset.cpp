@@ -1,5 +1,7 @@
 #include "platform/core/text_charset.h"
 
+#include <cstring>
+
 namespace kesrow {
 namespace {
 
@@ -42,6 +44,14 @@ size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) {
 bool IsValidUtf8(std::string_view bytes) {
   char32_t cp;
   for (size_t i = 0; i < bytes.size();) {
+    // ASCII eight bytes at a time: most of a big text is.
+    while (i + 8 <= bytes.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
     size_t n = DecodeUtf8At(bytes, i, cp);
     if (n == 0) return false;
     i += n;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace kesrow {
@@ -18,6 +19,8 @@ std::string Lines(std::string text) {
 }
 
 TEST(HtmlText, BlocksBreakLinesAndParagraphsStandApart) {
+  std::string rule;
+  for (int i = 0; i < 40; ++i) rule += "\xE2\x94\x80";
   struct Case { std::string in, out; } cases[] = {
       {"<div>Hi Bob,</div><div><br></div><div>Lunch at noon?</div><div>Ann</div>",
        "Hi Bob,\n\nLunch at noon?\nAnn"},
@@ -25,40 +28,33 @@ TEST(HtmlText, BlocksBreakLinesAndParagraphsStandApart) {
       {"a<br>b<br><br>c", "a\nb\n\nc"},
       {"<div>a<br></div><div>b</div>", "a\nb"},  // a <br> ending a block adds no line
       {"<h1>Title</h1>Text", "Title\n\nText"},
-      {"x<hr>y", "x\n" + std::string(40 * 3, '\0') + "\ny"},  // checked below
+      {"x<hr>y", "x\n" + rule + "\ny"},
       {"<p>Hello <b>you</b>,\n   how   are\tyou?</p>", "Hello you, how are you?"},
       {"\r\n\r\n<p>mid</p>\r\n\r\n", "mid"},
       {"<td>cell</td> <tr>row", "cell\nrow"},  // cells and rows outside a table
       {"", ""},
   };
-  for (auto& c : cases) {
-    if (c.in == "x<hr>y") {
-      std::string rule;
-      for (int i = 0; i < 40; ++i) rule += "\xE2\x94\x80";
-      c.out = "x\n" + rule + "\ny";
-    }
-    EXPECT_EQ(HtmlToText(c.in), Lines(c.out)) << c.in;
-  }
+  for (const Case& c : cases) EXPECT_EQ(HtmlToText(c.in), Lines(c.out)) << c.in;
 }
 
 TEST(HtmlText, ListsQuotesAndPre) {
-  EXPECT_EQ(HtmlToText("<p>Topics:</p><ul><li>One<li>Two<ul><li>Sub</li></ul></li></ul>End"),
-            Lines("Topics:\n\n  \xE2\x80\xA2 One\n  \xE2\x80\xA2 Two\n      \xE2\x97\xA6 Sub\n\nEnd"));
-  EXPECT_EQ(HtmlToText("<ol start=\"9\"><li>nine</li><li>ten</li></ol>"),
-            Lines(" 9. nine\n10. ten"));
+  struct Case { std::string in, out; } cases[] = {
+      {"<p>Topics:</p><ul><li>One<li>Two<ul><li>Sub</li></ul></li></ul>End",
+       "Topics:\n\n  \xE2\x80\xA2 One\n  \xE2\x80\xA2 Two\n      \xE2\x97\xA6 Sub\n\nEnd"},
+      {"<ol start=\"9\"><li>nine</li><li>ten</li></ol>", " 9. nine\n10. ten"},
+      {"wrote:<blockquote><div>Are we on?</div><div>Bob</div></blockquote>ok",
+       "wrote:\n\n    Are we on?\n    Bob\n\nok"},
+      {"<dl><dt>Term</dt><dd>Meaning</dd></dl>", "Term\n    Meaning"},
+      {"a<pre>\n  x = 1;\n\n    y  &lt; 2</pre>b", "a\n\n  x = 1;\n\n    y  < 2\n\nb"},
+      {"<pre>a&#13;b</pre>", "a\nb"},  // never a lone CR
+      // A stray end tag closes nothing that is not open.
+      {"</blockquote></ul>a<blockquote>b</ul>c</blockquote>d", "a\n\n    bc\n\nd"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HtmlToText(c.in), Lines(c.out)) << c.in;
   // A number at the end of the range stays there rather than wrapping.
   EXPECT_NE(HtmlToText("<ol start=\"9223372036854775807\"><li>a<li>b</ol>")
                 .find("9223372036854775807. b"),
             std::string::npos);
-  EXPECT_EQ(HtmlToText("wrote:<blockquote><div>Are we on?</div><div>Bob</div></blockquote>ok"),
-            Lines("wrote:\n\n    Are we on?\n    Bob\n\nok"));
-  EXPECT_EQ(HtmlToText("<dl><dt>Term</dt><dd>Meaning</dd></dl>"), Lines("Term\n    Meaning"));
-  EXPECT_EQ(HtmlToText("a<pre>\n  x = 1;\n\n    y  &lt; 2</pre>b"),
-            Lines("a\n\n  x = 1;\n\n    y  < 2\n\nb"));
-  EXPECT_EQ(HtmlToText("<pre>a&#13;b</pre>"), Lines("a\nb"));  // never a lone CR
-  // A stray end tag closes nothing that is not open.
-  EXPECT_EQ(HtmlToText("</blockquote></ul>a<blockquote>b</ul>c</blockquote>d"),
-            Lines("a\n\n    bc\n\nd"));
 }
 
 TEST(HtmlText, TablesKeepTheirRows) {
@@ -118,36 +114,59 @@ TEST(HtmlText, TextWithoutMarkupKeepsItsLines) {
 }
 
 TEST(HtmlText, TheCharsetSaysWhatTheBytesAre) {
-  EXPECT_EQ(HtmlToText("<p>caf\xE9</p>", "iso-8859-1"), "caf\xC3\xA9");
-  EXPECT_EQ(HtmlToText("<p>\xA4</p>", "ISO-8859-15"), "\xE2\x82\xAC");
-  EXPECT_EQ(HtmlToText("<p>caf\xC3\xA9</p>", "utf-8"), "caf\xC3\xA9");
-  EXPECT_EQ(HtmlToText("<p>bad \xFF</p>", "utf-8"), "bad \xEF\xBF\xBD");
-  // No charset given: the document's own, else UTF-8 when valid, else Windows-1252.
-  EXPECT_EQ(HtmlToText("<meta http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">"
-                       "caf\xE9"),
-            "caf\xC3\xA9");
-  EXPECT_EQ(HtmlToText("<b>caf\xC3\xA9</b>"), "caf\xC3\xA9");
-  EXPECT_EQ(HtmlToText("<b>\x93quoted\x94</b>", "x-unknown"), "\xE2\x80\x9Cquoted\xE2\x80\x9D");
+  struct Case { std::string html, charset, out; } cases[] = {
+      {"<p>caf\xE9</p>", "iso-8859-1", "caf\xC3\xA9"},
+      {"<p>\xA4</p>", "ISO-8859-15", "\xE2\x82\xAC"},
+      {"<p>caf\xC3\xA9</p>", "utf-8", "caf\xC3\xA9"},
+      {"<p>bad \xFF</p>", "utf-8", "bad \xEF\xBF\xBD"},
+      {"<p>\xEF\xF0\xE8</p>", "windows-1251", "\xD0\xBF\xD1\x80\xD0\xB8"},
+      // No charset given: the document's own, else UTF-8 when valid, else Windows-1252.
+      {"<meta http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">caf\xE9", "",
+       "caf\xC3\xA9"},
+      {"<meta charset=\"koi8-r\"><p>\xD0\xD2\xC9</p>", "x-unknown", "\xD0\xBF\xD1\x80\xD0\xB8"},
+      {"<b>caf\xC3\xA9</b>", "", "caf\xC3\xA9"},
+      {"<b>\x93quoted\x94</b>", "x-unknown", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HtmlToText(c.html, c.charset), c.out) << c.html;
 }
 
+// The layout's work at twice the size is about twice the work: each hostile shape once
+// cost the square of its size (a "<" that is no tag rescanning the rest, deep nesting, a
+// tall cell beside many empty ones).
 TEST(HtmlText, LargeAndHostileInputsStayLinear) {
-  std::string body;
-  for (int i = 0; i < 40000; ++i) body += "<div>Line <b>" + std::to_string(i) + "</b> &amp; more</div>\n";
-  std::string unclosed, quoted;
-  for (int i = 0; i < 50000; ++i) unclosed += "<a b";
-  for (int i = 0; i < 50000; ++i) quoted += "<!--<title><a x=\">\"";
-  // Each "<" that is no tag used to rescan the rest of the text.
-  EXPECT_NE(HtmlToText(body).find("Line 39999 & more"), std::string::npos);
-  EXPECT_EQ(HtmlToText(unclosed), unclosed);
-  EXPECT_LE(HtmlToText(quoted).size(), quoted.size());
-  // Deep nesting and a tall cell beside many empty ones used to cost the square of their size.
-  std::string nested = "<ul>", tall = "<table><tr><td>";
-  for (int i = 0; i < 20000; ++i) nested += "<blockquote>";
-  for (int i = 0; i < 20000; ++i) nested += "<li>x";
-  for (int i = 0; i < 20000; ++i) tall += "x<br>";
-  for (int i = 0; i < 20000; ++i) tall += "<td>";
-  EXPECT_NE(HtmlToText(nested).find("x"), std::string::npos);
-  EXPECT_NE(HtmlToText(tall + "</table>").find("x"), std::string::npos);
+  auto repeat = [](std::string_view piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  struct Shape {
+    const char* what;
+    std::function<std::string(int)> make;
+  } shapes[] = {
+      {"many lines", [&](int n) { return repeat("<div>Line <b>7</b> &amp; more</div>\n", n); }},
+      {"unclosed tags", [&](int n) { return repeat("<a b", n); }},
+      {"comments and quotes that never close",
+       [&](int n) { return repeat("<!--<title><a x=\">\"", n); }},
+      {"deep nesting", [&](int n) { return "<ul>" + repeat("<blockquote>", n) + repeat("<li>x", n); }},
+      {"a tall cell beside empty ones",
+       [&](int n) { return "<table><tr><td>" + repeat("x<br>", n) + repeat("<td>", n) + "</table>"; }},
+      {"links", [&](int n) { return repeat("<a href=\"http://a.example/\">a <b>b</b></a> ", n); }},
+      {"hidden elements never closed", [&](int n) { return repeat("<style>", n) + repeat("</", n); }},
+  };
+  for (const Shape& s : shapes) {
+    std::string small = s.make(10000), large = s.make(20000);
+    HtmlToText(small);
+    const double smallSteps = static_cast<double>(HtmlToTextSteps());
+    std::string text = HtmlToText(large);
+    const double largeSteps = static_cast<double>(HtmlToTextSteps());
+    EXPECT_GT(smallSteps, 0) << s.what;
+    EXPECT_LT(largeSteps, 2.5 * smallSteps) << s.what;
+    EXPECT_LT(largeSteps, 20.0 * static_cast<double>(large.size())) << s.what;
+  }
+  // What they show is kept.
+  EXPECT_EQ(HtmlToText(repeat("<a b", 1000)), repeat("<a b", 1000));
+  EXPECT_NE(HtmlToText(shapes[0].make(100)).find("Line 7 & more"), std::string::npos);
+  EXPECT_NE(HtmlToText(shapes[4].make(100)).find("x"), std::string::npos);
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ bool MessageLeaf::IsText() const {
 }
 
 std::string ReadMessage::Field(std::string_view name) const {
+  // Words in no charset are the program's text (UTF-8 when valid, else windows-1252).
   if (std::optional<std::string> value = FieldIn(msg_->Header, name, true))
-    return DecodeHeaderText(*value);
+    return TextAsUtf8(DecodeHeaderText(*value), {});
   // A record made without its header lines still has the fields it names.
   const std::string lower = LowerCase(name);
   const MsgRecord& m = *msg_;
@@ -109,7 +110,7 @@ std::string ReadMessage::Field(std::string_view name) const {
                              : lower == "date"       ? &m.Date
                              : lower == "message-id" ? &m.MessageID
                              : nullptr;
-  return known ? DecodeHeaderText(*known) : std::string();
+  return known ? TextAsUtf8(DecodeHeaderText(*known), {}) : std::string();
 }
 
 std::string_view ReadMessage::Content(size_t i) const {

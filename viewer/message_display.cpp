@@ -61,6 +61,7 @@ BodyDisplay DisplayPart(const MessageLeaf& leaf, std::string_view content,
       d.text = "Base64 File Attachment\r\n\r\nFilename: ";
       d.text += leaf.name ? "\"" + *leaf.name + "\"" : std::string("None");
       d.text += "\r\nMIME Type: \"" + std::string(entry) + "\"";
+      d.text = TextAsUtf8(d.text, {});  // a name or type in 8-bit bytes
     }
     d.status = "Encoded length: " + std::to_string(content.size()) +
                " bytes, decoded length: " + std::to_string(LenientBase64DecodedSize(content)) +

@@ -42,19 +42,43 @@ size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-  char32_t cp;
-  for (size_t i = 0; i < bytes.size();) {
+  // The same rules as DecodeUtf8At, inline: a big text is checked before it is shown.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
     // ASCII eight bytes at a time: most of a big text is.
-    while (i + 8 <= bytes.size()) {
+    while (i + 8 <= n) {
       uint64_t word;
-      std::memcpy(&word, bytes.data() + i, 8);
+      std::memcpy(&word, p + i, 8);
       if (word & 0x8080808080808080ull) break;
       i += 8;
     }
-    if (i >= bytes.size()) break;
-    size_t n = DecodeUtf8At(bytes, i, cp);
-    if (n == 0) return false;
-    i += n;
+    if (i >= n) break;
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;        // no overlong form
+      else if (c == 0xED) hi = 0x9F;   // no surrogate
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;        // no overlong form
+      else if (c == 0xF4) hi = 0x8F;   // nothing past U+10FFFF
+    } else {
+      return false;
+    }
+    if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (size_t k = 2; k < len; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    i += len;
   }
   return true;
 }

@@ -272,7 +272,7 @@ ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRec
   const std::string& header = r.msg_->Header;
   const std::string& bodyText = r.msg_->Body;
   if (bodyText.empty()) return r;
-  std::optional<std::string> type = FieldIn(header, "content-type", true);
+  std::optional<std::string> type = FieldIn(header, "content-type", false);
   std::string contentType = type.value_or(msg.ContentType);
   if (MediaTypeOf(contentType).compare(0, 10, "multipart/") == 0) {
     std::string boundary = BoundaryOf(header);

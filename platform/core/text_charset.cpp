@@ -1,9 +1,67 @@
 #include "platform/core/text_charset.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kesrow {
 namespace {
+
+// UTF-8 as a state machine for IsValidUtf8. A state is a shift (6 bits a state); next[b]
+// holds, for each state, the shift of the state that byte b leads to.
+enum Utf8Class { kAscii, kCont80, kCont90, kContA0, kLead2, kE0, kE1, kED, kF0, kF1, kF4, kBad };
+constexpr Utf8Class ClassOf(unsigned b) {
+  if (b < 0x80) return kAscii;
+  if (b < 0x90) return kCont80;
+  if (b < 0xA0) return kCont90;
+  if (b < 0xC0) return kContA0;
+  if (b < 0xC2) return kBad;  // overlong two-byte forms
+  if (b < 0xE0) return kLead2;
+  if (b == 0xE0) return kE0;
+  if (b == 0xED) return kED;
+  if (b < 0xF0) return kE1;
+  if (b == 0xF0) return kF0;
+  if (b < 0xF4) return kF1;
+  if (b == 0xF4) return kF4;
+  return kBad;
+}
+// States: 0 accept, 1-3 that many continuation bytes owed, 4 after E0 (A0-BF next), 5 after
+// ED (80-9F next, no surrogates), 6 after F0 (90-BF next), 7 after F4 (80-8F next, nothing
+// past U+10FFFF), 8 reject.
+constexpr int NextState(int state, Utf8Class c) {
+  const bool cont = c == kCont80 || c == kCont90 || c == kContA0;
+  switch (state) {
+    case 0:
+      switch (c) {
+        case kAscii: return 0;
+        case kLead2: return 1;
+        case kE1: return 2;
+        case kF1: return 3;
+        case kE0: return 4;
+        case kED: return 5;
+        case kF0: return 6;
+        case kF4: return 7;
+        default: return 8;
+      }
+    case 1: return cont ? 0 : 8;
+    case 2: return cont ? 1 : 8;
+    case 3: return cont ? 2 : 8;
+    case 4: return c == kContA0 ? 1 : 8;
+    case 5: return c == kCont80 || c == kCont90 ? 1 : 8;
+    case 6: return c == kCont90 || c == kContA0 ? 2 : 8;
+    case 7: return c == kCont80 ? 2 : 8;
+    default: return 8;
+  }
+}
+struct Utf8Machine {
+  uint64_t next[256] = {};
+  constexpr Utf8Machine() {
+    for (unsigned b = 0; b < 256; ++b)
+      for (int state = 0; state <= 8; ++state)
+        next[b] |= static_cast<uint64_t>(NextState(state, ClassOf(b)) * 6) << (state * 6);
+  }
+};
+constexpr Utf8Machine kUtf8Machine;
+constexpr uint64_t kUtf8Accept = 0, kUtf8Reject = 8 * 6;
 
 // Bytes 0x80..0x9F of Windows-1252; the rest of the code page equals Latin-1.
 constexpr char16_t kCp1252High[32] = {
@@ -42,45 +100,28 @@ size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-  // The same rules as DecodeUtf8At, inline: a big text is checked before it is shown.
+  // The rules of DecodeUtf8At as a state machine, one shift a byte: a big text is checked
+  // before it is shown.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
+  uint64_t state = kUtf8Accept;
   size_t i = 0;
   while (i < n) {
-    // ASCII eight bytes at a time: most of a big text is.
-    while (i + 8 <= n) {
+    // ASCII eight bytes at a time while no sequence is open: most of a big text is ASCII.
+    if (state == kUtf8Accept && i + 8 <= n) {
       uint64_t word;
       std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
     }
-    if (i >= n) break;
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;        // no overlong form
-      else if (c == 0xED) hi = 0x9F;   // no surrogate
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;        // no overlong form
-      else if (c == 0xF4) hi = 0x8F;   // nothing past U+10FFFF
-    } else {
-      return false;
-    }
-    if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return false;
-    for (size_t k = 2; k < len; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    i += len;
+    // Then sixteen bytes through the machine; a rejection stays rejected.
+    const size_t stop = std::min(n, i + 16);
+    for (; i < stop; ++i) state = (kUtf8Machine.next[p[i]] >> state) & 63;
+    if (state == kUtf8Reject) return false;
   }
-  return true;
+  return state == kUtf8Accept;
 }
 
 std::u32string DecodeProgramText(std::string_view bytes) {

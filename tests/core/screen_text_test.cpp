@@ -91,6 +91,23 @@ TEST(ScreenText, Utf8Validity) {
   EXPECT_FALSE(IsValidUtf8("caf\xE9"));
   EXPECT_FALSE(IsValidUtf8("\xC0\x80"));
   EXPECT_FALSE(IsValidUtf8("\xED\xBF\xBF"));
+  // Every edge of the shortest forms, surrogates and U+10FFFF, also after a run of ASCII
+  // long enough to be checked a word at a time, agrees with DecodeUtf8At.
+  const std::string edges[] = {"\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE0\x9F\xBF",
+                               "\xED\x9F\xBF", "\xED\xA0\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80",
+                               "\xF0\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+                               "\xC3", "\xE2\x82", "\x80", "\xC3\xA9\xA9"};
+  for (const std::string& e : edges)
+    for (const std::string& text : {e, std::string(21, 'a') + e + std::string(19, 'b')}) {
+      char32_t cp;
+      bool one = true;
+      for (size_t i = 0; i < text.size() && one;) {
+        size_t n = DecodeUtf8At(text, i, cp);
+        one = n > 0;
+        i += n;
+      }
+      EXPECT_EQ(IsValidUtf8(text), one) << text;
+    }
 }
 
 }  // namespace

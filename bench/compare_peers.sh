@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Side-by-side speed against reference clients on the same loopback servers:
 # fetch_bench and mpop fetching 10,000 messages of 2 KB from Dovecot (and fetch_bench again
-# with every flush to disk stubbed), send_bench and msmtp sending 1,000 messages to
-# aiosmtpd, and a check of 3,000 messages in the main window with the checked mailbox shown
+# with five filters set, and with every flush to disk stubbed), send_bench and msmtp
+# sending 1,000 messages to aiosmtpd, and a check of 3,000 messages in the main window with the checked mailbox shown
 # and not shown (offscreen, and under Xvfb when xvfb-run is there). Prints messages per
 # second, times and the ratios.
 #   bench/compare_peers.sh [BUILD_DIR] [FETCH_COUNT] [SEND_COUNT] [WINDOW_COUNT]
@@ -51,6 +51,25 @@ t1=$(now)
 mpop_fetch=$(rate "$FETCH_COUNT" "$t0" "$t1")
 echo "fetch: kesrow $ours_fetch msg/s, mpop $mpop_fetch msg/s"
 /usr/bin/python3 -c "print('fetch time: kesrow / mpop = %.2f' % ($mpop_fetch / $ours_fetch))"
+
+# Five filters, one per keyword list, none matching: every message is read for each of
+# them (the body as the text of its parts), and nothing is dropped.
+populate_maildir "$FETCH_COUNT" 2048
+mkdir -p "$T/filters"
+/usr/bin/python3 - "$T/filters/krfilt.ini" <<'PY'
+import sys
+lists = ["keybody0=zebrafish", "keysubj0=invoice", "keyfrom0=m\u00fcller", "keyhead0=x-spam: yes",
+         "keyto0=sales@"]
+with open(sys.argv[1], "w", encoding="utf-8", newline="\r\n") as f:
+    for n, key in enumerate(lists):
+        f.write("[filt%d]\n%s\nplayen=1\nplayfle=\nboolean=True\n" % (n, key))
+PY
+t0=$(now)
+"$BUILD/bench/fetch_bench" --server "127.0.0.1:$DOVECOT_PORT" --user alice --pass secret --data "$T/filters"
+t1=$(now)
+filtered_fetch=$(rate "$FETCH_COUNT" "$t0" "$t1")
+echo "fetch with five filters: kesrow $filtered_fetch msg/s"
+/usr/bin/python3 -c "print('fetch time with five filters: kesrow / mpop = %.2f (goal at most 0.5)' % ($mpop_fetch / $filtered_fetch))"
 
 populate_maildir "$FETCH_COUNT" 2048
 t0=$(now)

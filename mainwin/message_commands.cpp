@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "store/encoded_words.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
@@ -39,8 +40,10 @@ CopyOutcome CopyStoredMessage(int64_t n, int64_t index, int64_t target) {
 }
 
 std::string MessageInfoText(const MsgRecord& msg) {
-  return "To: " + msg.To + NewLine + "From: " + msg.From + NewLine + "Subject: " + msg.Subject +
-         NewLine + "Time: " + msg.Date + NewLine + "Reply to: " + msg.ReplyTo + NewLine +
+  // The fields read as the list and the viewer show them.
+  return "To: " + DecodeHeaderText(msg.To) + NewLine + "From: " + DecodeHeaderText(msg.From) +
+         NewLine + "Subject: " + DecodeHeaderText(msg.Subject) + NewLine + "Time: " + msg.Date +
+         NewLine + "Reply to: " + DecodeHeaderText(msg.ReplyTo) + NewLine +
          "UIDL: " + msg.UIDL + NewLine + "Length: " + std::to_string(msg.Body.size()) + " bytes";
 }
 

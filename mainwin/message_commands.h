@@ -47,7 +47,8 @@ enum class CopyOutcome {
 };
 CopyOutcome CopyStoredMessage(int64_t n, int64_t index, int64_t target);
 
-// The seven lines of the message information box, joined by NewLine.
+// The seven lines of the message information box, joined by NewLine; its header fields
+// decoded as the message list shows them.
 std::string MessageInfoText(const MsgRecord& msg);
 
 // An account row's text as a menu caption that shows it literally ("&" doubled).

@@ -31,7 +31,7 @@ extern std::string NewMailSound;
 extern uint8_t SecondTick;
 extern uint8_t IdleMinutes;
 extern int SearchHit;                // -1: the next viewer selects a hit
-extern std::string SearchHitStart;   // 0-based position, decimal
+extern std::string SearchHitStart;   // 0-based position in the shown text, decimal
 extern std::string SearchHitLength;  // decimal
 extern bool SearchHitIgnoreCase;     // the hit was found without regard to letter case
 extern bool MailtoHandled;

@@ -355,7 +355,10 @@ class Layout {
     if (!markup) W().pre = 1;
     size_t i = 0;
     while (i < s_.size()) {
-      size_t next = s_.find_first_of("<&", i);
+      // A plain byte loop: find_first_of asks memchr over "<&" once for every byte.
+      size_t next = i;
+      while (next < s_.size() && s_[next] != '<' && s_[next] != '&') ++next;
+      if (next == s_.size()) next = std::string_view::npos;
       Step(next == std::string_view::npos ? s_.size() - i : next - i + 1);
       if (next == std::string_view::npos) {
         Say(s_.substr(i));

@@ -1,10 +1,13 @@
 #include "store/mailbox_search.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/core/prompter.h"
+#include "store/encoded_words.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
+#include "store/message_reader.h"
 #include "store/msg_record.h"
 #include "store/text_helpers.h"
 
@@ -20,6 +23,24 @@ size_t Position(const std::string& text, const std::string& what) {
   if (what.empty()) return 1;
   size_t p = text.find(what);
   return p == std::string::npos ? 0 : p + 1;
+}
+
+// Where `wanted` stands in what the user reads of the message: in the text the viewer
+// shows (0-based, the viewer selects it there), or only in a header field the viewer shows
+// decoded (a hit with nothing to select in the body); nullopt for no hit. Never in the
+// MIME structure, a transfer encoding or HTML markup.
+struct ReadHit {
+  size_t start = 0, length = 0;
+};
+std::optional<ReadHit> HitInRead(const MsgRecord& msg, const std::string& wanted,
+                                 bool ignoreCase) {
+  auto fold = [&](std::string text) { return ignoreCase ? LowerCase(text) : text; };
+  if (size_t p = Position(fold(ReadMessageInPlace(msg).ShownText()), wanted))
+    return ReadHit{p - 1, wanted.size()};
+  for (const std::string* field : {&msg.Subject, &msg.From, &msg.To})
+    if (Position(fold(DecodeHeaderText(*field)), wanted)) return ReadHit{};
+  if (Position(fold(msg.Date), wanted)) return ReadHit{};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -42,10 +63,10 @@ void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t
     // Giving up the password once ends the search instead of asking at every message.
     if (read == ReadOutcome::GaveUp) break;
     if (read != ReadOutcome::Read) continue;
-    size_t p = Position(ignoreCase ? LowerCase(msg.Body) : msg.Body, wanted);
-    if (p == 0) continue;
-    SearchHitStart = std::to_string(p - 1);
-    SearchHitLength = std::to_string(wanted.size());
+    std::optional<ReadHit> hit = HitInRead(msg, wanted, ignoreCase);
+    if (!hit) continue;
+    SearchHitStart = std::to_string(hit->start);
+    SearchHitLength = std::to_string(hit->length);
     SearchHitIgnoreCase = ignoreCase;
     SearchHit = -1;
     if (dialog && i + 2 <= dialog->StartAtRowCount()) dialog->SelectStartAtRow(i + 1);

@@ -1,5 +1,5 @@
-// The mailbox search: the first message from a start message on whose body holds a text
-// is opened in a viewer with the text selected.
+// The mailbox search: the first message from a start message on that shows a text is
+// opened in a viewer with the text selected.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,11 @@ class SearchDialog {
   virtual void Activate() = 0;                      // active again, with the focus
 };
 
-// Searches the bodies of mailbox N from message `start` on (0 when it is -1 or not below
-// the message count). On a hit sets SearchHit, SearchHitStart, SearchHitLength and
-// SearchHitIgnoreCase (the viewer finds the text again in what it shows), moves
+// Searches mailbox N from message `start` on (0 when it is -1 or not below the message
+// count) in what the user reads of each message: the text the viewer shows (read by
+// store/message_reader.h), then the To, From and Subject fields decoded and the date. On a
+// hit sets SearchHit, SearchHitStart and SearchHitLength (where it stands in the shown
+// text; 0 and 0 for a hit in a header field) and SearchHitIgnoreCase, moves
 // the dialog's start row after the hit, marks that one message read and opens it; without
 // one shows "String not found in current scope".
 void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t n,

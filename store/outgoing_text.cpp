@@ -3,19 +3,19 @@
 #include <algorithm>
 
 #include "platform/core/ascii.h"
+#include "store/address_parser.h"
 #include "store/value_text.h"
 
 namespace kesrow {
 namespace {
 
-std::string_view AddressPart(std::string_view r) {
-  if (size_t lt = r.find('<'); lt != std::string_view::npos) {
-    size_t gt = r.find('>', lt + 1);
-    return r.substr(lt + 1, gt == std::string_view::npos ? std::string_view::npos : gt - lt - 1);
-  }
-  if (size_t paren = r.find('('); paren != std::string_view::npos && r.back() == ')')
-    return r.substr(0, paren);
-  return r;
+// An address as ParseAddressList reads the recipient holds an 8-bit byte (its name may).
+bool EightBitAddress(std::string_view recipient) {
+  for (const MailAddress& m : ParseAddressList(recipient))
+    if (std::any_of(m.address.begin(), m.address.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 128; }))
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -48,11 +48,8 @@ std::optional<std::string> UnsafeRecipient(std::string_view recipients) {
     std::string r = TrimBlanks(recipients.substr(from, comma == std::string_view::npos
                                                            ? std::string_view::npos
                                                            : comma - from));
-    std::string_view address = r.empty() ? std::string_view() : AddressPart(r);
     bool control = std::any_of(r.begin(), r.end(), [](char c) { return IsControl(c); });
-    bool eightBit = std::any_of(address.begin(), address.end(),
-                                [](char c) { return static_cast<unsigned char>(c) >= 128; });
-    if (control || eightBit) return r;
+    if (control || EightBitAddress(r)) return r;
     if (comma == std::string_view::npos) return std::nullopt;
     from = comma + 1;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/shell.h"
+#include "store/html_entities.h"
 
 namespace kesrow {
 
@@ -47,11 +48,9 @@ std::string FormUrlEncode(std::string_view value, char extraSafe) {
 }
 
 std::string DecodeEntitiesLeftToRight(std::string_view text, bool nbsp) {
-  struct Entity {
-    std::string_view name, value;
-  };
-  static constexpr Entity kEntities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&nbsp;", "   "}};
+  // The names web mail's pages escape; what each stands for is the shared table's.
+  static constexpr std::string_view kNames[] = {"&lt;", "&gt;", "&amp;", "&quot;"};
+  constexpr std::string_view kNbsp = "&nbsp;";
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -60,16 +59,20 @@ std::string DecodeEntitiesLeftToRight(std::string_view text, bool nbsp) {
     if (amp == std::string_view::npos) break;
     out.append(text.substr(i, amp - i));
     i = amp + 1;
-    out += '&';
-    for (const Entity& e : kEntities) {
-      if (!nbsp && e.name == "&nbsp;") continue;
-      if (EqualNoCase(text.substr(amp, e.name.size()), e.name)) {
-        out.back() = e.value[0];
-        out.append(e.value.substr(1));
-        i = amp + e.name.size();
-        break;
-      }
+    if (nbsp && EqualNoCase(text.substr(amp, kNbsp.size()), kNbsp)) {
+      out += "   ";  // the page's blank runs: three blanks, as the stored messages have them
+      i = amp + kNbsp.size();
+      continue;
     }
+    const std::string_view* name =
+        std::find_if(std::begin(kNames), std::end(kNames),
+                     [&](std::string_view n) { return EqualNoCase(text.substr(amp, n.size()), n); });
+    if (name == std::end(kNames)) {
+      out += '&';
+      continue;
+    }
+    DecodeHtmlEntityAt(LowerCase(*name), 0, out);
+    i = amp + name->size();
   }
   out.append(text.substr(std::min(i, text.size())));
   return out;

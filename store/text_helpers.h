@@ -37,9 +37,10 @@ std::string_view TrimCrLfAtEnds(std::string_view text);
 // other byte is "%" and two upper-case hex digits.
 std::string FormUrlEncode(std::string_view value, char extraSafe);
 
-// &lt; &gt; &amp; &quot; (and &nbsp; as three blanks only when `nbsp`) decoded in any
-// letter case in one pass from the left: each "&" is looked at once and what a decoding
-// gives is never read again, so a decoded "&" never begins another entity.
+// Web mail's rule: &lt; &gt; &amp; &quot; (and &nbsp; as three blanks only when `nbsp`)
+// decoded in any letter case, through store/html_entities.h, in one pass from the left:
+// each "&" is looked at once and what a decoding gives is never read again, so a decoded
+// "&" never begins another entity. Other references stay as they stand.
 std::string DecodeEntitiesLeftToRight(std::string_view text, bool nbsp);
 
 // Every "<" with a ">" after it, both and what stands between, removed: one pass, each tag

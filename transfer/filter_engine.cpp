@@ -3,15 +3,16 @@
 #include "platform/core/file_io.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
+#include "store/encoded_words.h"
 #include "store/filter_keys.h"
 #include "store/ini_access.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
+#include "store/reply_text.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
-#include "transfer/protocol_text.h"
 
 namespace kesrow {
 namespace {
@@ -58,31 +59,49 @@ int64_t CopyTargetAccount(const std::string& targetText, int64_t accountCount) {
   return target >= 0 && target < accountCount ? target : -1;
 }
 
+const std::string& FilterFields::Field(size_t which) {
+  if (made_[which]) return fields_[which];
+  std::string text;
+  switch (which) {
+    case ListBody: text = Read().AllText(); break;
+    case ListSubject: text = DecodeHeaderText(msg_.Subject); break;
+    case ListFrom: text = DecodeHeaderText(msg_.From); break;
+    case ListHeader: text = DecodeHeaderText(msg_.Header); break;
+    case ListTo: text = DecodeHeaderText(msg_.To); break;
+    default: text = msg_.Header; break;
+  }
+  fields_[which] = LowerCase(text);
+  made_[which] = true;
+  return fields_[which];
+}
+
+const ReadMessage& FilterFields::Read() {
+  if (!read_) read_.emplace(ReadMessageInPlace(msg_));  // msg_ outlives the walk
+  return *read_;
+}
+
+bool FilterFields::Holds(FilterList list, const std::string& keyword) {
+  if (Field(list).find(keyword) != std::string::npos) return true;
+  return list == ListHeader && Field(kFilterLists).find(keyword) != std::string::npos;
+}
+
 MatchResult MatchFilter(const MsgRecord& msg, int64_t n) {
+  FilterFields fields(msg);
+  return MatchFilter(fields, n);
+}
+
+MatchResult MatchFilter(FilterFields& fields, int64_t n) {
   std::string mode = LowerCase(Key(n, filter_key::kAndMode));
   bool any = mode == "false";
-  struct List {
-    const char* prefix;
-    const std::string* field;
-  };
-  const List lists[] = {{KeywordPrefix(ListBody), &msg.Body},
-                        {KeywordPrefix(ListSubject), &msg.Subject},
-                        {KeywordPrefix(ListFrom), &msg.From},
-                        {KeywordPrefix(ListHeader), &msg.Header},
-                        {KeywordPrefix(ListTo), &msg.To}};
   bool anyKeyword = false;
-  for (const List& l : lists) {
-    std::string field;
-    bool lowered = false;
+  for (size_t l = 0; l < kFilterLists; ++l) {
+    const FilterList list = static_cast<FilterList>(l);
+    const std::string prefix = KeywordPrefix(list);
     for (int64_t i = 0;; ++i) {
-      std::string keyword = Key(n, l.prefix + std::to_string(i));
+      std::string keyword = Key(n, prefix + std::to_string(i));
       if (keyword.empty()) break;
       anyKeyword = true;
-      if (!lowered) {
-        field = LowerCase(*l.field);
-        lowered = true;
-      }
-      bool found = field.find(keyword) != std::string::npos;
+      bool found = fields.Holds(list, keyword);
       if (found && any) return MatchHit;
       if (!found && !any) return MatchMiss;
     }
@@ -91,30 +110,18 @@ MatchResult MatchFilter(const MsgRecord& msg, int64_t n) {
   return any ? MatchMiss : MatchHit;
 }
 
-std::string ReplyRecipient(const MsgRecord& msg) {
-  if (!msg.ReplyTo.empty()) return msg.ReplyTo;
-  const std::string& from = msg.From;
-  if (!from.empty() && (from.back() == '>' || from.back() == ')')) {
-    char open = from.back() == '>' ? '<' : '(';
-    std::string head = from.substr(0, from.size() - 1);
-    size_t p = head.find(open);
-    if (p == std::string::npos) return from;
-    std::string inner = head.substr(p + 1);
-    size_t at = inner.find('@');
-    if (at != std::string::npos && at >= 1) return TrimBlanks(inner);
-    return TrimBlanks(std::string_view(head).substr(0, p));
-  }
-  return from;
+ReplyDraft BuildReplyDraft(FilterFields& message, int64_t account) {
+  // The viewer's Reply of the same message: its labels' decoded fields, its shown text.
+  const MsgRecord& msg = message.Message();
+  ReplyText r = BuildReply(msg.ReplyTo, DecodeHeaderText(msg.From), DecodeHeaderText(msg.Subject),
+                           message.Read().ShownText());
+  return {std::move(r.to), std::move(r.subject), std::move(r.body),
+          static_cast<int64_t>(r.caret), std::to_string(account)};
 }
 
 ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account) {
-  ReplyDraft d;
-  d.to = ReplyRecipient(msg);
-  d.subject = "Re: " + msg.Subject;
-  d.body = msg.From + " writes:\r\n\r\n> " + ReplaceText(msg.Body, "\r\n", "\r\n> ") + "\r\n\r\n";
-  d.caret = static_cast<int64_t>(msg.Body.size()) + 127;
-  d.account = std::to_string(account);
-  return d;
+  FilterFields message(msg);
+  return BuildReplyDraft(message, account);
 }
 
 bool RunFilters(const MsgRecord& msg, FilterActions& actions, std::vector<int64_t>* copyTickets) {
@@ -122,8 +129,9 @@ bool RunFilters(const MsgRecord& msg, FilterActions& actions, std::vector<int64_
   if (!FileExists(FilterFile())) return false;
   bool dropIt = false;
   bool drafted = false;
+  FilterFields fields(msg);  // the message read once for all its filters
   for (int64_t n = 0;; ++n) {
-    MatchResult r = MatchFilter(msg, n);
+    MatchResult r = MatchFilter(fields, n);
     if (r == MatchEnd) return dropIt;
     if (r != MatchHit) continue;
     using namespace filter_key;
@@ -134,7 +142,7 @@ bool RunFilters(const MsgRecord& msg, FilterActions& actions, std::vector<int64_
     if (On(n, kMoveOn)) copied = CopyTo(msg, n, Key(n, kMoveTarget), actions, copyTickets) && copied;
     // A later filter asking for a reply fills the same draft again: one draft per message.
     if (On(n, kReply) && !drafted) {
-      actions.ShowReplyDraft(BuildReplyDraft(msg, actions.SelectedAccount()));
+      actions.ShowReplyDraft(BuildReplyDraft(fields, actions.SelectedAccount()));
       drafted = true;
     }
     if (!On(n, kDelete)) continue;

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "store/filter_keys.h"  // FilterFile and the names in it
+#include "store/message_reader.h"
 
 namespace kesrow {
 
@@ -20,9 +22,33 @@ enum MatchResult : uint8_t {
   MatchMiss = 99,  // filter N does not match (a filter without keywords never does)
 };
 
+// What the keywords are looked for in, as the user reads the message: the Subject, From
+// and To fields and the whole header decoded (RFC 2047), the body as the text of all its
+// text parts (decoded, HTML as text); the header also as it came, so a keyword written for
+// a header's raw form goes on matching. All in lower case (A-Z). Each is made when a
+// keyword first asks for it and kept for every filter of the message's walk.
+class FilterFields {
+ public:
+  explicit FilterFields(const MsgRecord& msg) : msg_(msg) {}  // msg outlives it
+  // True when the keyword occurs in the list's field (for the header list: in its decoded
+  // or its raw form).
+  bool Holds(FilterList list, const std::string& keyword);
+  const MsgRecord& Message() const { return msg_; }
+  // The message's content as store/message_reader.h reads it, read once.
+  const ReadMessage& Read();
+
+ private:
+  const std::string& Field(size_t which);
+  const MsgRecord& msg_;
+  std::optional<ReadMessage> read_;
+  std::string fields_[kFilterLists + 1];  // the lists' fields, then the raw header
+  bool made_[kFilterLists + 1] = {};
+};
+
 // Tests filter N against the message. AND ("boolean" empty or "True"): every keyword of
 // every list occurs; OR ("False"): any keyword of any list occurs. Keywords are looked for
 // in the lower-cased fields, case-sensitively.
+MatchResult MatchFilter(FilterFields& fields, int64_t n);
 MatchResult MatchFilter(const MsgRecord& msg, int64_t n);
 
 // The account a copy target ("copyto", "moveto") names among accounts 0 .. accountCount - 1;
@@ -32,11 +58,12 @@ int64_t CopyTargetAccount(const std::string& targetText, int64_t accountCount);
 // A reply draft for a composer window.
 struct ReplyDraft {
   std::string to, subject, body;
-  int64_t caret = 0;     // 0-based character position; past the end means the end
+  int64_t caret = 0;     // 0-based position in the body; past the end means the end
   std::string account;   // the window's Tag
 };
-// The address a reply to this sender goes to.
-std::string ReplyRecipient(const MsgRecord& msg);
+// The draft the viewer's Reply would make of the message (store/reply_text.h): its text
+// as the viewer shows it quoted, for the composer of `account`.
+ReplyDraft BuildReplyDraft(FilterFields& message, int64_t account);
 ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account);
 
 // What a matching filter does outside the engine.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "store/address_parser.h"
 #include "store/globals.h"
 
 namespace kesrow {
@@ -12,39 +13,25 @@ bool HasLineBreakOrNul(std::string_view text) {
 }
 
 std::string BareAddress(std::string_view text) {
-  std::string t = TrimBlanks(text);
-  size_t lt = t.find('<');
-  if (lt != std::string::npos) {
-    size_t gt = t.find('>', lt + 1);
-    return TrimBlanks(std::string_view(t).substr(lt + 1, gt == std::string::npos ? std::string::npos
-                                                                                 : gt - lt - 1));
-  }
-  size_t paren = t.find('(');
-  if (paren != std::string::npos && !t.empty() && t.back() == ')')
-    return TrimBlanks(std::string_view(t).substr(0, paren));
-  return t;
+  std::vector<MailAddress> list = ParseAddressList(text);
+  return list.empty() ? std::string() : list.front().address;
 }
 
 std::vector<std::string> SplitRecipients(std::string_view field) {
+  std::vector<MailAddress> list = ParseAddressList(field);
   std::vector<std::string> out;
-  bool quoted = false;
-  int angle = 0;
-  size_t from = 0;
-  auto take = [&](size_t to) {
-    std::string a = BareAddress(field.substr(from, to - from));
-    if (!a.empty()) out.push_back(std::move(a));
-  };
-  for (size_t i = 0; i < field.size(); ++i) {
-    char c = field[i];
-    if (c == '"') quoted = !quoted;
-    else if (!quoted && c == '<') ++angle;
-    else if (!quoted && c == '>' && angle > 0) --angle;
-    else if (!quoted && angle == 0 && c == ',') {
-      take(i);
-      from = i + 1;
+  // A field without any "@" comes back as one text of local names joined by ", ": each of
+  // them is still its own recipient.
+  if (list.size() == 1 && list[0].address.find('@') == std::string::npos) {
+    std::string_view names = list[0].address;
+    for (size_t from = 0; from <= names.size();) {
+      size_t comma = std::min(names.find(", ", from), names.size());
+      if (comma > from) out.emplace_back(names.substr(from, comma - from));
+      from = comma + 2;
     }
+    return out;
   }
-  take(field.size());
+  for (MailAddress& m : list) out.push_back(std::move(m.address));
   return out;
 }
 

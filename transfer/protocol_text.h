@@ -17,11 +17,12 @@ namespace kesrow {
 // header line.
 bool HasLineBreakOrNul(std::string_view text);
 
-// The bare address of "Name <addr>", "addr (Name)" or "addr", without blanks at the ends.
+// The first address of a field as ParseAddressList reads it ("Name <addr>", "addr (Name)",
+// "addr"): what MAIL FROM names. Empty when the field has none.
 std::string BareAddress(std::string_view text);
 
-// The recipients of a recipient field: separated at commas that stand outside quotes and
-// angle brackets, trimmed, each reduced to its bare address; empty entries are dropped.
+// The addresses of a recipient field as ParseAddressList reads them, one RCPT TO each; a
+// field of local names without any "@" gives each name between its commas.
 std::vector<std::string> SplitRecipients(std::string_view field);
 
 // Every bare CR and bare LF becomes CR LF.

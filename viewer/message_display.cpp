@@ -99,16 +99,18 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     d.timeLabel = LoadResString(kStrTime) + " " + msg.Date;
     d.caption = std::move(subject);
     d.header = msg.Header;
+    std::optional<ReadMessage> read;
     if (!msg.Body.empty()) {
-      ReadMessage read = ReadMessageInPlace(msg);
-      if (!ShowParts(read)) d.body = ShownBody(read);
+      read.emplace(ReadMessageInPlace(msg));
+      if (!ShowParts(*read)) d.body = ShownBody(*read);
     }
     if (searchHit) {
-      // The text as the search found it; the window looks for it in what the box shows.
-      std::string_view body = msg.Body;
-      size_t start = std::min<uint64_t>(searchHit->start, body.size());
-      size_t length = std::min<uint64_t>(searchHit->length, body.size() - start);
-      d.find = FoundText{std::string(body.substr(start, length)), searchHit->ignoreCase};
+      // The text as the search found it in the shown text; the window looks for it in what
+      // the box shows.
+      const std::string shown = read ? read->ShownText() : std::string();
+      size_t start = std::min<uint64_t>(searchHit->start, shown.size());
+      size_t length = std::min<uint64_t>(searchHit->length, shown.size() - start);
+      d.find = FoundText{shown.substr(start, length), searchHit->ignoreCase};
     }
     d.msgNumber = std::to_string(msgNumber);
   } catch (const std::bad_alloc&) {

@@ -30,8 +30,8 @@ struct TextSelection {
   uint64_t start = 0, length = 0;
 };
 
-// A pending search hit: where the search found its text in the stored body, and whether it
-// compared without regard to letter case.
+// A pending search hit: where the search found its text in the message's shown text
+// (ReadMessage::ShownText), and whether it compared without regard to letter case.
 struct SearchHitMark {
   uint64_t start = 0, length = 0;
   bool ignoreCase = false;
@@ -41,16 +41,16 @@ struct SearchHitMark {
 // when none is pending.
 std::optional<SearchHitMark> TakeSearchHit();
 
-// The text a search found, to be found again in the text the viewer shows: the stored
-// body's offsets mean nothing in a decoded, reduced or multipart body.
+// The text a search found, to be found again in the text the body box holds (an RTF body
+// is laid out by the box, so offsets alone would not do).
 struct FoundText {
   std::string text;
   bool ignoreCase = false;
 };
 // Where the found text stands in `shown` (the body box's text): its first occurrence, as
-// the search takes the first one in the body, letter case compared as the search compared
-// it (A-Z only). An empty text selects nothing at 0; nullopt when the shown text does not
-// hold it (a hit in another part, in markup or in still encoded text).
+// the search takes the first one in the shown text, letter case compared as the search
+// compared it (A-Z only). An empty text (a hit in a header field) selects nothing at 0;
+// nullopt when the box does not hold it.
 std::optional<TextSelection> FindShownHit(std::string_view shown, const FoundText& found);
 
 // The body box, the Extract button and the status line as one display leaves them.

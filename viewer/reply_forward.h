@@ -1,6 +1,6 @@
-// The viewer's Reply, Forward and Resend worked out without a window: the address a reply
-// goes to, the reply draft, the checks and the job of a Forward. They take what View left
-// in the viewer (the header fields of its labels, lblReply, the body's text).
+// The viewer's Forward and Resend worked out without a window: the checks and the job of a
+// Forward. They take what View left in the viewer (the header fields of its labels,
+// lblReply, the body's text). Reply is built in store/reply_text.h.
 #pragma once
 
 #include <cstddef>
@@ -10,26 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "store/address_parser.h"
+#include "store/reply_text.h"  // Reply itself: one builder for the viewer and the filters
 #include "store/send_job.h"
 
 namespace kesrow {
-
-// The addresses a reply goes to: the mailboxes of the Reply-To field, else (none there)
-// those of the From field, read as ParseAddressList reads them.
-std::vector<MailAddress> ReplyAddresses(std::string_view replyTo, std::string_view from);
-// Their addresses as the composer's To box takes them: joined by ", ", no names.
-std::string ReplyAddress(std::string_view replyTo, std::string_view from);
-
-// What a viewer's Reply puts into a new composer.
-struct ReplyText {
-  std::string to, subject, body;
-  size_t caret = 0;  // the end of the body, behind the quote
-};
-// "Re: " and the subject; the From field, " writes:", an empty line, every line of the
-// text behind "> ", an empty line. A sender without an address leaves To empty.
-ReplyText BuildReply(std::string_view replyTo, std::string_view from,
-                     std::string_view subject, std::string_view text);
 
 inline constexpr const char* kForwardPrompt = "Email Address to forward to?";
 inline constexpr const char* kForwardNoServerText =

@@ -69,6 +69,15 @@ TEST(MessageCommands, InformationLinesAndLiteralCaptions) {
             "To: ann@example.org\r\nFrom: bob@example.org\r\nSubject: Hi\r\n"
             "Time: Tue, 15 Dec 2026 10:00:00 +0000\r\nReply to: OUTBOX1991\r\nUIDL: \r\n"
             "Length: 1234 bytes");
+  m.To = "=?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <jm@x.test>";
+  m.From = "=?ISO-8859-1?Q?Andr=E9?= <a@x.test>";
+  m.Subject = "=?UTF-8?B?SW52b2ljZSAxMjQgZm9yIE3DpHJ6?=";
+  m.ReplyTo = "=?UTF-8?Q?Team_=C3=84?= <t@x.test>";
+  m.Body = "x";
+  EXPECT_EQ(MessageInfoText(m),
+            "To: J\xc3\xb6rg M\xc3\xbcller <jm@x.test>\r\nFrom: Andr\xc3\xa9 <a@x.test>\r\n"
+            "Subject: Invoice 124 for M\xc3\xa4rz\r\nTime: Tue, 15 Dec 2026 10:00:00 +0000\r\n"
+            "Reply to: Team \xc3\x84 <t@x.test>\r\nUIDL: \r\nLength: 1 bytes");
   EXPECT_EQ(MessageInfoText(MsgRecord{}),
             "To: \r\nFrom: \r\nSubject: \r\nTime: \r\nReply to: \r\nUIDL: \r\nLength: 0 bytes");
 

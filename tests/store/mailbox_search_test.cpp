@@ -4,6 +4,7 @@
 
 #include "store/msg_record.h"
 #include "tests/store/mailbox_fixture.h"
+#include "tests/support/encoded_mail.h"
 
 namespace kesrow {
 namespace {
@@ -130,6 +131,47 @@ TEST_F(MailboxSearchTest, ALockedMailboxIsAskedForOnceAndGivingUpEndsTheSearch) 
   EXPECT_EQ(lock_.asked, 2);
   ASSERT_EQ(viewed_.size(), 1u);
   EXPECT_EQ(viewed_[0].msgIndex, 3);
+}
+
+// A hit is decided on what the viewer shows of a message and on its decoded header fields,
+// never on its MIME source or markup; the position is the one in the shown text.
+TEST_F(MailboxSearchTest, FindLooksAtWhatTheUserReads) {
+  ASSERT_TRUE(SaveMsg(3, 0, test::HtmlNewsletter()));
+  ASSERT_TRUE(SaveMsg(3, 1, test::Base64Invoice()));
+  ASSERT_TRUE(SaveMsg(3, 2, test::SoftBrokenQp()));
+  struct Case {
+    const char* text;
+    bool ignoreCase;
+    int64_t message;  // -1: not found
+    std::string start, length;
+  };
+  const Case cases[] = {
+      {"table", false, -1, "", ""},      {"style", false, -1, "", ""},
+      {"width", false, -1, "", ""},      {"plain", false, -1, "", ""},
+      {"base64", true, -1, "", ""},      {"SGVsbG8", false, -1, "", ""},
+      {"Spring sale", false, 0, "0", "11"},
+      {"amount due", false, 1, "15", "10"},
+      {"M\xc3\xa4rz", false, 1, "0", "0"},  // only in the subject: nothing to select
+      {"j\xc3\xb6rg", true, 1, "0", "0"},
+      {"delivery of the caf\xc3\xa9", false, 2, "5", "21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    viewed_.clear();
+    prompter_.shown.clear();
+    SearchHitStart.clear();
+    SearchHitLength.clear();
+    FindInMail(c.text, c.ignoreCase, -1, 3, nullptr);
+    if (c.message < 0) {
+      EXPECT_TRUE(viewed_.empty());
+      EXPECT_TRUE(NotFoundShown());
+      continue;
+    }
+    ASSERT_EQ(viewed_.size(), 1u);
+    EXPECT_EQ(viewed_[0].msgIndex, c.message);
+    EXPECT_EQ(SearchHitStart, c.start);
+    EXPECT_EQ(SearchHitLength, c.length);
+  }
 }
 
 }  // namespace

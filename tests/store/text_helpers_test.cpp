@@ -158,6 +158,7 @@ TEST(FormUrlEncode, BothSafeByteVariants) {
 TEST(DecodeEntitiesLeftToRight, OnePassAndTags) {
   EXPECT_EQ(DecodeEntitiesLeftToRight("&amp;quot; &AMP;nbsp; &Lt;&gT; &quot &amp;amp;", true), "&quot; &nbsp; <> &quot &amp;");
   EXPECT_EQ(DecodeEntitiesLeftToRight("&nbsp;&&", false), "&nbsp;&&");
+  EXPECT_EQ(DecodeEntitiesLeftToRight("&NBSP;x&eacute;&#39;&lt", true), "   x&eacute;&#39;&lt");
   EXPECT_EQ(StripTags("a<b>c</b>d>e<f"), "acd>e<f");
   EXPECT_EQ(StripTags("<<x>>y"), ">y");
 }

@@ -12,6 +12,7 @@
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/settings.h"
+#include "tests/support/encoded_mail.h"
 #include "tests/support/test_env.h"
 
 namespace kesrow {
@@ -67,6 +68,34 @@ TEST_F(FilterEngineTest, MatchingRules) {
     DataFolder = test::MakeTempDir("match") + "/";
     Write(0, cases[i].f);
     EXPECT_EQ(MatchFilter(msg, 0), cases[i].r) << cases[i].name;
+  }
+}
+
+// Keywords are looked for in what the user reads: decoded fields, the text of every text
+// part; a header keyword also in the header as it came.
+TEST_F(FilterEngineTest, KeywordsMatchTheMessageAsTheUserReadsIt) {
+  struct Case {
+    const char* name;
+    MsgRecord msg;
+    Filter f;
+    MatchResult r;
+  };
+  const Case cases[] = {
+      {"encoded subject", test::Base64Invoice(), {{"keysubj0", "invoice 124 for m\xc3\xa4rz"}}, MatchHit},
+      {"encoded name", test::Base64Invoice(), {{"keyfrom0", "m\xc3\xbcller"}}, MatchHit},
+      {"To", test::Base64Invoice(), {{"keyto0", "sales@x"}}, MatchHit},
+      {"header decoded", test::Base64Invoice(), {{"keyhead0", "subject: invoice"}}, MatchHit},
+      {"header as it came", test::Base64Invoice(), {{"keyhead0", "=?utf-8?b?sw52b2ljzsaxmjqgzm9yie3dphj6?="}}, MatchHit},
+      {"base64 text part", test::Base64Invoice(), {{"keybody0", "amount due"}}, MatchHit},
+      {"base64 seen as base64 only", test::Base64Invoice(), {{"keybody0", "content-transfer-encoding"}}, MatchMiss},
+      {"soft-broken quoted-printable", test::SoftBrokenQp(), {{"keybody0", "delivery of the caf\xc3\xa9"}}, MatchHit},
+      {"HTML text", test::HtmlNewsletter(), {{"keybody0", "spring sale"}}, MatchHit},
+      {"HTML markup", test::HtmlNewsletter(), {{"keybody0", "table"}, {"keybody1", "width"}, {"boolean", "False"}}, MatchMiss},
+  };
+  for (const Case& c : cases) {
+    DataFolder = test::MakeTempDir("read") + "/";
+    Write(0, c.f);
+    EXPECT_EQ(MatchFilter(c.msg, 0), c.r) << c.name;
   }
 }
 
@@ -137,24 +166,51 @@ TEST_F(FilterEngineTest, NoFilterFileStoresEverything) {
   EXPECT_TRUE(actions.log.empty());
 }
 
-TEST_F(FilterEngineTest, ReplyDraft) {
-  ReplyDraft d = BuildReplyDraft(msg, 1);
-  EXPECT_EQ(d.to, "a@x.test");
-  EXPECT_EQ(d.subject, "Re: Hello World");
-  EXPECT_EQ(d.body, "Ann <a@x.test> writes:\r\n\r\n> a\r\n> b\r\n\r\n");
-  EXPECT_EQ(d.caret, 4 + 127);
-  EXPECT_EQ(d.account, "1");
-  const std::pair<const char*, const char*> senders[] = {
-      {"Desk <d@x>", "d@x"}, {"d@x (Desk)", "d@x"}, {"Desk <desk>", "Desk"},
-      {"d@x", "d@x"},        {"Desk>", "Desk>"},
+// The Auto Reply draft is the viewer's Reply of the same message: decoded subject and
+// name, the Reply-To's addresses, the caret behind the quote.
+TEST_F(FilterEngineTest, AutoReplyDraftIsTheViewersReply) {
+  struct Case {
+    const char* name;
+    MsgRecord msg;
+    std::string to, subject, body;
   };
-  for (auto& [from, to] : senders) {
-    MsgRecord r;
-    r.From = from;
-    EXPECT_EQ(ReplyRecipient(r), to) << from;
+  auto message = [](std::string from, std::string subject, std::string replyTo, std::string body) {
+    MsgRecord m;
+    m.From = std::move(from);
+    m.Subject = std::move(subject);
+    m.ReplyTo = std::move(replyTo);
+    m.Body = std::move(body);
+    m.Header = "From: " + m.From + "\r\nSubject: " + m.Subject + "\r\n";
+    return m;
+  };
+  const Case cases[] = {
+      {"plain", message("Ann <a@x.test>", "Hello World", "", "a\r\nb"), "a@x.test",
+       "Re: Hello World", "Ann <a@x.test> writes:\r\n\r\n> a\r\n> b\r\n\r\n"},
+      {"encoded subject and name",
+       message("=?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <jm@x.test>",
+               "=?UTF-8?B?SW52b2ljZSAxMjQgZm9yIE3DpHJ6?=", "", "Hi"),
+       "jm@x.test", "Re: Invoice 124 for M\xc3\xa4rz",
+       "J\xc3\xb6rg M\xc3\xbcller <jm@x.test> writes:\r\n\r\n> Hi\r\n\r\n"},
+      {"Reply-To read as addresses", message("Ann <a@x.test>", "s", "List <l@x.test>, b@y.test", "x"),
+       "l@x.test, b@y.test", "Re: s", "Ann <a@x.test> writes:\r\n\r\n> x\r\n\r\n"},
+      {"comment form", message("d@x (Desk)", "s", "", "x"), "d@x", "Re: s",
+       "d@x (Desk) writes:\r\n\r\n> x\r\n\r\n"},
+      // The text the viewer shows, never the MIME source.
+      {"base64 alternative", test::Base64Invoice(), "jm@x.test", "Re: Invoice 124 for M\xc3\xa4rz",
+       "J\xc3\xb6rg M\xc3\xbcller <jm@x.test> writes:\r\n\r\n> Please pay the amount due.\r\n"
+       "> \r\n> Thanks\r\n\r\n"},
+      {"soft-broken quoted-printable", test::SoftBrokenQp(), "shop@x.test", "Re: Order",
+       "shop@x.test writes:\r\n\r\n> Your delivery of the caf\xc3\xa9 set is on its way.\r\n> \r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyDraft d = BuildReplyDraft(c.msg, 1);
+    EXPECT_EQ(d.to, c.to);
+    EXPECT_EQ(d.subject, c.subject);
+    EXPECT_EQ(d.body, c.body);
+    EXPECT_EQ(d.caret, static_cast<int64_t>(c.body.size()));  // behind the quote
+    EXPECT_EQ(d.account, "1");
   }
-  msg.ReplyTo = "r@x";
-  EXPECT_EQ(ReplyRecipient(msg), "r@x");
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ TEST(ProtocolTextTest, BareAddressOfEveryForm) {
       {"Ann <a@x.test>", "a@x.test"}, {"  a@x.test  ", "a@x.test"},
       {"a@x.test (Ann)", "a@x.test"}, {"\"Doe, J\" <j@x.test>", "j@x.test"},
       {"<a@x.test>", "a@x.test"},     {"", ""},
+      {"=?UTF-8?Q?J=C3=B6rg?= <j@x.test>", "j@x.test"},
+      {"\"Ann <x>\" <a@x.test>", "a@x.test"},  // brackets inside the quoted name
+      {"Desk>", "Desk"},
   };
   for (auto& [in, out] : cases) EXPECT_EQ(BareAddress(in), out) << in;
 }
@@ -36,6 +39,10 @@ TEST(ProtocolTextTest, RecipientsAreSplitAtCommasOutsideQuotesAndTrimmed) {
   EXPECT_EQ(SplitRecipients("a@x, b@y,c@z"), (std::vector<std::string>{"a@x", "b@y", "c@z"}));
   EXPECT_EQ(SplitRecipients("\"Doe, J\" <j@x>, Ann <a@x>"),
             (std::vector<std::string>{"j@x", "a@x"}));
+  // A name holding a comma, a group and a comment are read as one address each.
+  EXPECT_EQ(SplitRecipients("Doe, John <j@x>, Team: a@x, b@y;, c@z (C, Z)"),
+            (std::vector<std::string>{"j@x", "a@x", "b@y", "c@z"}));
+  EXPECT_EQ(SplitRecipients("bob, carol"), (std::vector<std::string>{"bob", "carol"}));
   EXPECT_TRUE(SplitRecipients(" , ,").empty());
   EXPECT_TRUE(SplitRecipients("").empty());
 }

@@ -378,16 +378,17 @@ TEST_F(MessageDisplayTest, SearchHitIsTakenOnceAndCarriesTheFoundText) {
   MsgRecord m;
   m.Header = "Content-Type: text/plain";
   m.Body = std::string(200, 'x') + "ab";
-  view.Open(m, 0, 0, SearchHitMark{200, 5, false});  // clamped to the body
+  view.Open(m, 0, 0, SearchHitMark{200, 5, false});  // clamped to the shown text
   ASSERT_TRUE(view.display().find);
   EXPECT_EQ(view.display().find->text, "ab");
   view.Open(m, 0, 0, std::nullopt);
   EXPECT_FALSE(view.display().find);
 }
 
-// The search's offset counts bytes of the stored body; the shown text of a quoted-printable,
-// HTML or multipart body puts the word elsewhere, and the hit is found there again.
-TEST_F(MessageDisplayTest, SearchHitIsFoundAgainInTheShownText) {
+// The search's offset counts bytes of the shown text (Find in Emails reads the message as
+// the viewer does): a quoted-printable, HTML or multipart body has the word selected there,
+// the first occurrence in the letter case the search compared.
+TEST_F(MessageDisplayTest, SearchHitIsSelectedInTheShownText) {
   struct Case { std::string header, body, wanted; bool ignoreCase; size_t shownAt; } cases[] = {
       {"Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable",
        "caf=E9 =3D=3D soft=\r\nbreak needle", "needle", false, 19},  // \xE9 shows as UTF-8
@@ -403,10 +404,7 @@ TEST_F(MessageDisplayTest, SearchHitIsFoundAgainInTheShownText) {
     MsgRecord m;
     m.Header = c.header;
     m.Body = c.body;
-    std::string hay = c.ignoreCase ? LowerCase(c.body) : c.body;
-    size_t raw = hay.find(c.ignoreCase ? LowerCase(c.wanted) : c.wanted);
-    ASSERT_NE(raw, std::string::npos);
-    view.Open(m, 0, 0, SearchHitMark{raw, c.wanted.size(), c.ignoreCase});
+    view.Open(m, 0, 0, SearchHitMark{c.shownAt, c.wanted.size(), c.ignoreCase});
     const MessageDisplay& d = view.display();
     ASSERT_TRUE(d.find) << c.body;
     auto s = FindShownHit(d.body.text, *d.find);

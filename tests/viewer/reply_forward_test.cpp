@@ -10,41 +10,6 @@
 namespace kesrow {
 namespace {
 
-TEST(ReplyForwardTest, ReplyGoesToTheReplyToAddressesElseTheSenders) {
-  struct Case {
-    std::string replyTo, from, address;
-  } cases[] = {
-      {"<a@x.test>", "Ann <ann@x.test>", "a@x.test"},
-      {" a@x.test ", "", "a@x.test"},
-      {"Discussion list <list@lists.example.org>", "Ann <ann@x.test>", "list@lists.example.org"},
-      {"Doe, John <jdoe@corp.example>", "", "jdoe@corp.example"},
-      {"a@x.test, \"B, b\" <b@y.test>", "", "a@x.test, b@y.test"},
-      {"undisclosed-recipients:;", "Ann <ann@x.test>", "ann@x.test"},  // none there
-      {"", "Ann (a@x.test)", "a@x.test"},
-      {"", "a@x.test <Ann>", "a@x.test"},
-      {"", "", ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(ReplyAddress(c.replyTo, c.from), c.address) << "[" << c.replyTo << "] [" << c.from << "]";
-}
-
-TEST(ReplyForwardTest, ReplyQuotesEveryLineAndPutsTheCaretAtTheEnd) {
-  ReplyText d = BuildReply("", "Ann <a@x.test>", "Re: hi", "a\r\n\r\nb");
-  EXPECT_EQ(d.to, "a@x.test");
-  EXPECT_EQ(d.subject, "Re: Re: hi");
-  EXPECT_EQ(d.body, "Ann <a@x.test> writes:\r\n\r\n> a\r\n> \r\n> b\r\n\r\n");
-  EXPECT_EQ(d.caret, d.body.size());
-  // A long message: the caret still stands behind the quote, not inside it.
-  std::string text;
-  for (int i = 0; i < 200; ++i) text += "line\r\n";
-  ReplyText longer = BuildReply("", "Ann <a@x.test>", "s", text);
-  EXPECT_EQ(longer.caret, longer.body.size());
-
-  // Only CR LF breaks a line; an empty text still gets its one quoted line.
-  EXPECT_EQ(BuildReply("r@x", "F", "", "a\nb\rc").body, "F writes:\r\n\r\n> a\nb\rc\r\n\r\n");
-  EXPECT_EQ(BuildReply("r@x", "F", "", "").body, "F writes:\r\n\r\n> \r\n\r\n");
-}
-
 TEST(ReplyForwardTest, ForwardNeedsAnUsableServerAndAReturnAddress) {
   struct Case {
     const char *a1, *smtp, *r1, *email;

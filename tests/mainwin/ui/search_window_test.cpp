@@ -73,6 +73,14 @@ TEST_F(SearchWindowTest, OpensOnTheCurrentAccountWithStartAtBlank) {
   EXPECT_EQ(again.chkCase.Value(), 0);
 }
 
+TEST_F(SearchWindowTest, StartAtShowsSubjectsAsTheListDoes) {
+  Store(1, "=?UTF-8?B?SW52b2ljZSAxMjQgZm9yIE3DpHJ6?=", "x");
+  Store(1, "=?ISO-8859-1?Q?caf=E9?= menu", "x");
+  frmSearch& w = Open(1);
+  EXPECT_EQ(Rows(w.cboMsg),
+            (std::vector<std::string>{"Invoice 124 for M\xc3\xa4rz", "caf\xc3\xa9 menu"}));
+}
+
 TEST_F(SearchWindowTest, FindGoesOnAfterEachHit) {
   frmSearch& w = Open(2);
   w.txtToFind.SetText("needle");

@@ -139,13 +139,13 @@ TEST_F(ViewerWindowTest, APendingSearchHitIsSelectedInTheBody) {
   v.txtRecv.OLEStartDrag(dragged);
   EXPECT_EQ(dragged, "needle");
 
-  // In a quoted-printable HTML body the stored offset lies elsewhere; Windows-1252 bytes
-  // show as UTF-8, so the box's own text is searched.
+  // A quoted-printable HTML body in Windows-1252: the search gives the place in the text
+  // the viewer shows, and the hit is selected there.
   m.Header = "Content-Type: text/html; charset=windows-1252\r\n"
              "Content-Transfer-Encoding: quoted-printable";
   m.Body = "<p style=3D\"x\">caf=E9</p><div>the <b>Needle</b> =93here=94</div>";
   SearchHit = -1;
-  SearchHitStart = std::to_string(LowerCase(m.Body).find("needle"));
+  SearchHitStart = std::to_string(std::string("caf\xC3\xA9\r\n\r\nthe ").size());
   SearchHitLength = "6";
   SearchHitIgnoreCase = true;
   View(m, 0);

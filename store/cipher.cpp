@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/core/ascii.h"
 #include "platform/core/prompter.h"
 #include "platform/core/random.h"
 #include "platform/core/app_error.h"
@@ -11,7 +12,6 @@
 namespace kesrow {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr size_t kBlock = 25;
 constexpr size_t kPrefix = 4;
 
@@ -26,7 +26,7 @@ int UpperHexDigitValue(char c) {
 std::string UpperHex(uint64_t v) {
   std::string s;
   do {
-    s.insert(s.begin(), kHexDigits[v & 15]);
+    s.insert(s.begin(), UpperHexDigit(static_cast<unsigned>(v & 15)));
     v >>= 4;
   } while (v);
   return s;
@@ -38,8 +38,8 @@ std::string StringToHex(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
   for (unsigned char c : text) {
-    out += kHexDigits[c >> 4];
-    out += kHexDigits[c & 15];
+    out += UpperHexDigit(c >> 4);
+    out += UpperHexDigit(c);
   }
   return out;
 }

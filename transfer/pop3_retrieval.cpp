@@ -6,8 +6,8 @@
 #include <cctype>
 #include <new>
 
+#include "platform/core/ascii.h"
 #include "platform/core/clock.h"
-
 #include "platform/core/file_io.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
@@ -64,13 +64,7 @@ std::string UidlKey(std::string id) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (EVP_Digest(id.data(), id.size(), md, &len, EVP_sha256(), nullptr) != 1) return id;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string key = "~sha256:";
-  for (unsigned int i = 0; i < len; ++i) {
-    key += kHex[md[i] >> 4];
-    key += kHex[md[i] & 15];
-  }
-  return key;
+  return "~sha256:" + HexText(std::string_view(reinterpret_cast<const char*>(md), len));
 }
 
 }  // namespace

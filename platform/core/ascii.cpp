@@ -3,13 +3,12 @@
 namespace kesrow {
 
 std::string HexText(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string s;
   s.reserve(bytes.size() * 2);
   for (char ch : bytes) {
     auto c = static_cast<unsigned char>(ch);
-    s += kDigits[c >> 4];
-    s += kDigits[c & 15];
+    s += LowerHexDigit(c >> 4);
+    s += LowerHexDigit(c);
   }
   return s;
 }

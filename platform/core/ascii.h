@@ -16,8 +16,9 @@ constexpr int HexDigitValue(char c) {
   return -1;
 }
 
-// The upper-case hex digit of the low four bits of `v`.
+// The upper-case and lower-case hex digit of the low four bits of `v`.
 constexpr char UpperHexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
+constexpr char LowerHexDigit(unsigned v) { return "0123456789abcdef"[v & 15]; }
 
 // A-Z, a-z or 0-9; bytes from 128 up are never letters here.
 constexpr bool IsAlnum(char c) {

@@ -133,11 +133,10 @@ RegKey* MakeKey(Tree& tree, const KeyPath& path) {
 // ---- writing the file ----
 
 void AppendHex(std::string& out, unsigned char c, char lead) {
-  static const char* digits = "0123456789ABCDEF";
   out += lead;
   if (lead == '\\') out += 'x';
-  out += digits[c >> 4];
-  out += digits[c & 15];
+  out += UpperHexDigit(c >> 4);
+  out += UpperHexDigit(c);
 }
 
 void AppendQuoted(std::string& out, std::string_view bytes) {

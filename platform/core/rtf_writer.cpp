@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ascii.h"
 #include "platform/core/text_charset.h"
 
 namespace kesrow {
@@ -21,10 +22,9 @@ const char* AlignWord(ParaAlign a) {
 }
 
 void AppendHexEscape(std::string& out, unsigned byte) {
-  static const char kHex[] = "0123456789abcdef";
   out += "\\'";
-  out.push_back(kHex[(byte >> 4) & 0xF]);
-  out.push_back(kHex[byte & 0xF]);
+  out.push_back(LowerHexDigit(byte >> 4));
+  out.push_back(LowerHexDigit(byte));
 }
 
 // \uN? for each UTF-16 unit of cp; N is the signed 16-bit value RTF uses.

@@ -81,11 +81,9 @@ MessageLeaf LeafOf(std::string_view header, size_t contentBegin, size_t end,
 
 // A stored message inside a message/rfc822 part: its header lines and its body.
 MsgRecord InnerRecord(std::string_view text) {
-  size_t crlf = text.find("\r\n\r\n"), lf = text.find("\n\n");
-  size_t cut = std::min(crlf, lf);
-  size_t skip = cut == crlf ? 4 : 2;
-  MsgRecord inner = ParseHeaders(text.substr(0, cut));
-  if (cut != std::string_view::npos) inner.Body = std::string(text.substr(cut + skip));
+  HeaderEnd end = FindHeaderEnd(text);
+  MsgRecord inner = ParseHeaders(text.substr(0, end.header));
+  if (end.body != std::string_view::npos) inner.Body = std::string(text.substr(end.body));
   return inner;
 }
 

@@ -61,4 +61,19 @@ MsgRecord ParseHeaders(std::string_view headerText) {
   return r;
 }
 
+HeaderEnd FindHeaderEnd(std::string_view m) {
+  // An empty line first of all: no header lines.
+  if (m.substr(0, 2) == "\r\n") return {0, 2};
+  if (m.substr(0, 1) == "\n") return {0, 1};
+  for (size_t lf = m.find('\n'); lf != std::string_view::npos; lf = m.find('\n', lf + 1)) {
+    size_t next = lf + 1;
+    if (next < m.size() && m[next] == '\r') ++next;
+    if (next < m.size() && m[next] == '\n') {
+      size_t header = lf > 0 && m[lf - 1] == '\r' ? lf - 1 : lf;
+      return {header, next + 1};
+    }
+  }
+  return {std::string_view::npos, std::string_view::npos};
+}
+
 }  // namespace kesrow

@@ -31,4 +31,14 @@ struct MsgRecord {
 // it. The last line of a name wins. Never fails; any length.
 MsgRecord ParseHeaders(std::string_view headerText);
 
+// Where a whole message's header block ends and its body begins: at the first empty line,
+// lines ending in LF with or without a CR before it, as Python's email package reads a
+// message (a bare LF line, then a CR LF one, is such an empty line). Without an empty line
+// the message is all header: both are npos.
+struct HeaderEnd {
+  size_t header;  // the header block's length, its last line break left out
+  size_t body;    // where the body begins
+};
+HeaderEnd FindHeaderEnd(std::string_view message);
+
 }  // namespace kesrow

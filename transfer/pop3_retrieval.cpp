@@ -570,11 +570,9 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text, const FetchedMessa
   try {
     // The body keeps the text's buffer; only the header is copied out.
     std::string header;
-    size_t p = text.find("\r\n\r\n"), sep = 4;
-    if (p == std::string::npos) p = text.find("\n\n"), sep = 2;
-    if (p != std::string::npos) {
-      header = text.substr(0, p);
-      text.erase(0, p + sep);
+    if (HeaderEnd end = FindHeaderEnd(text); end.body != std::string::npos) {
+      header = text.substr(0, end.header);
+      text.erase(0, end.body);
     } else {
       header = std::move(text) + kEol;
       text.clear();

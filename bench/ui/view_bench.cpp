@@ -109,10 +109,9 @@ int Run(int argc, char** argv) {
     LogPath = DataFolder + "kesrow.log";
 
     // Stored as the store keeps a fetched message: the parsed header and the body.
-    size_t blank = raw.find("\r\n\r\n");
-    size_t bodyAt = blank == std::string::npos ? raw.size() : blank + 4;
-    msg = ParseHeaders(std::string_view(raw).substr(0, std::min(blank, raw.size())));
-    msg.Body = raw.substr(bodyAt);
+    HeaderEnd end = FindHeaderEnd(raw);
+    msg = ParseHeaders(std::string_view(raw).substr(0, end.header));
+    if (end.body != std::string::npos) msg.Body = raw.substr(end.body);
     raw.clear();
     raw.shrink_to_fit();
   }

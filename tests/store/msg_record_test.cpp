@@ -31,6 +31,38 @@ TEST(ParseHeaders, FillsTheNamedFieldsAndTheNormalisedHeader) {
   EXPECT_TRUE(r.Body.empty() && r.UIDL.empty() && r.ServerNumber.empty());
 }
 
+// The header ends at the first empty line, however its lines end, as Python's email package
+// reads the same bytes; the header then parses without an empty line inside it.
+TEST(FindHeaderEnd, FirstEmptyLineOfAnyEnding) {
+  const size_t no = std::string_view::npos;
+  struct Case {
+    std::string_view message, header, body;
+    bool split;
+  };
+  const Case cases[] = {
+      {"A: b\r\n\r\nbody", "A: b", "body", true},
+      {"A: b\n\nbody\r\n\r\nmore", "A: b", "body\r\n\r\nmore", true},
+      {"A: b\nC: d\n\r\nbody", "A: b\nC: d", "body", true},
+      {"A: b\r\n\nbody", "A: b", "body", true},
+      {"\r\nA: b\r\n\r\nx", "", "A: b\r\n\r\nx", true},
+      {"\nA: b", "", "A: b", true},
+      {"A: b\r\n \r\nC: d\r\n\r\n", "A: b\r\n \r\nC: d", "", true},
+      {"A: b", "", "", false},
+      {"A: b\r\n", "", "", false},
+  };
+  for (const Case& c : cases) {
+    HeaderEnd end = FindHeaderEnd(c.message);
+    if (!c.split) {
+      EXPECT_EQ(end.header, no) << c.message;
+      EXPECT_EQ(end.body, no) << c.message;
+      continue;
+    }
+    EXPECT_EQ(c.message.substr(0, end.header), c.header) << c.message;
+    EXPECT_EQ(c.message.substr(end.body), c.body) << c.message;
+    EXPECT_EQ(ParseHeaders(c.header).Header.find("\r\n\r\n"), std::string::npos) << c.message;
+  }
+}
+
 TEST(ParseHeaders, ValuesTable) {
   struct Case {
     std::string header, subject;

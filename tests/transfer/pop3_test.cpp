@@ -73,6 +73,17 @@ TEST_F(Pop3Test, ChecksNewMailStoresItExactlyAndDeletesIt) {
   EXPECT_TRUE(prompter.shown.empty());
 }
 
+// The header ends at its first empty line whatever its line ends are: a body line that
+// looks like a field is no field of the message.
+TEST_F(Pop3Test, TheHeaderEndsAtItsFirstEmptyLine) {
+  pop.messages = {"Subject: one\n\nSubject: a line of the body\r\n\r\nrest\r\n"};
+  Check();
+  auto stored = Stored(1);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].Subject, "one");
+  EXPECT_EQ(stored[0].Body, "Subject: a line of the body\r\n\r\nrest");
+}
+
 // The login every check of account "ann" begins with.
 const std::vector<std::string> kLogin = {
     "S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK logged in",

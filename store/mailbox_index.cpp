@@ -114,11 +114,11 @@ bool RewriteIndexSections(const std::string& path,
                           const std::vector<std::pair<std::string, IndexKeys>>& sections,
                           int64_t newLength, int* err) {
   errno = 0;
-  std::vector<ProfileEdit> edits;
-  for (const auto& [name, keys] : sections)
-    for (const auto& [k, v] : keys) edits.push_back({name, k, v});
-  edits.push_back({"Main", "Length", Padded(newLength)});
-  if (WriteProfileBatch(path, edits)) return true;
+  std::vector<ProfileSectionKeys> whole;
+  whole.reserve(sections.size());
+  for (const auto& [name, keys] : sections) whole.push_back({name, keys});
+  const ProfileEdit length{"Main", "Length", Padded(newLength)};
+  if (ReplaceProfileSections(path, whole, std::span<const ProfileEdit>(&length, 1))) return true;
   if (err) *err = errno ? errno : EIO;
   return false;
 }

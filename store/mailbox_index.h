@@ -55,8 +55,9 @@ bool AddIndexSection(const std::string& path, const std::string& section, const 
 bool AddIndexSections(const std::string& path,
                       const std::vector<std::pair<std::string, IndexKeys>>& sections,
                       int64_t newLength, int* err);
-// Writes the keys of `sections` (new ones or ones already there) and Length = newLength in
-// one atomic rewrite: all or nothing. On failure *err is set.
+// Writes `sections` (new ones or ones already there, each written whole: no key of a section
+// it replaces stays, however many sections had its name) and Length = newLength in one
+// atomic rewrite: all or nothing. On failure *err is set.
 bool RewriteIndexSections(const std::string& path,
                           const std::vector<std::pair<std::string, IndexKeys>>& sections,
                           int64_t newLength, int* err);

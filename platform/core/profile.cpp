@@ -527,6 +527,28 @@ bool AppendProfileSections(const std::string& file, std::span<const ProfileSecti
   return true;
 }
 
+bool ReplaceProfileSections(const std::string& file, std::span<const ProfileSectionKeys> sections,
+                            std::span<const ProfileEdit> edits) {
+  for (const ProfileSectionKeys& s : sections) {
+    if (!ValidSection(TrimBlanksAndTabs(s.section))) return false;
+    for (auto& [k, v] : s.keys)
+      if (!ValidKey(TrimBlanksAndTabs(k))) return false;
+  }
+  for (auto& e : edits)
+    if (!ValidSection(e.section) || !ValidKey(TrimBlanksAndTabs(e.key))) return false;
+  return EditProfile(file, [&](ProfileDoc& doc) {
+    for (const ProfileSectionKeys& s : sections) {
+      const std::string_view name = TrimBlanksAndTabs(s.section);
+      while (std::optional<size_t> old = doc.FindSection(name)) doc.RemoveSection(*old);
+      std::vector<std::pair<std::string, std::string>> keys;
+      keys.reserve(s.keys.size());
+      for (auto& [k, v] : s.keys) keys.emplace_back(std::string(TrimBlanksAndTabs(k)), v);
+      doc.AppendSection(name, keys);
+    }
+    for (auto& e : edits) doc.Set(TrimBlanksAndTabs(e.section), TrimBlanksAndTabs(e.key), e.value);
+  });
+}
+
 bool OverwriteProfileValue(const std::string& file, std::string_view section,
                            std::string_view key, std::string_view value, bool sync) {
   // A value that needs cleaning goes the long way (WritePrivateProfileString cleans it).

@@ -76,6 +76,13 @@ struct ProfileSectionKeys {
 bool AppendProfileSections(const std::string& file, std::span<const ProfileSectionKeys> sections,
                            bool sync = true);
 
+// Writes each section whole, so no key of an older section of its name lives on beside the
+// new ones: every section of that name goes and the section is added at the end with its
+// keys in order; then `edits` are applied. ONE atomic rewrite, all or nothing, refused as
+// WriteProfileBatch refuses.
+bool ReplaceProfileSections(const std::string& file, std::span<const ProfileSectionKeys> sections,
+                            std::span<const ProfileEdit> edits);
+
 // A parsed file, read-only to callers, in file order.
 class ProfileDoc {
   // Names compared without regard to letter case, looked up without a copy.

@@ -85,6 +85,16 @@ TEST_F(MailboxDamageTest, NewMessagesGoPastEverySectionThatSurvived) {
        true},
       {"Length without =",
        [](const std::string& t) { return Replaced(t, "Length=", "Length "); }, 6, 6, true},
+      // A store cut short left [Msg4] and [Msg5] past Length, [Msg4] twice: the new
+      // messages take those numbers, and no key of the old sections lives on in theirs.
+      {"sections of a store cut short, one named twice",
+       [](const std::string& t) {
+         std::string torn = Replaced(t, IndexLengthLine(6), IndexLengthLine(4));
+         const size_t id = torn.find("MsgID=", torn.find("[Msg4]"));
+         torn.erase(id, torn.find("\r\n", id) + 2 - id);
+         return torn + "[Msg4]\r\nMsgID=ABCDEFGHIJKLMNOP\r\nServerSize=7\r\n";
+       },
+       4, 4, false},
       {"Length larger than the sections",
        [](const std::string& t) { return Replaced(t, IndexLengthLine(6), IndexLengthLine(9)); },
        6, 9, false},
@@ -145,6 +155,7 @@ TEST_F(MailboxDamageTest, NewMessagesGoPastEverySectionThatSurvived) {
         const std::string s = "new" + std::to_string(i);
         EXPECT_EQ(Listed(d.next + i), s);
         EXPECT_TRUE(ReadsBack(d.next + i, s)) << s;
+        EXPECT_EQ(ReadToc(SectionName(d.next + i), kServerSizeKey, 1), "") << s;
       }
       EXPECT_EQ(GetTocLength(1), d.next + store.count);
       const int expected = d.reported ? 1 : 0;

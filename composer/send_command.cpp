@@ -66,39 +66,6 @@ std::optional<Recipients> LookUpNickname(std::string_view nickname) {
   }
 }
 
-// The entries of a recipient text: split at the commas that stand outside quotes, comments
-// and angle brackets (those belong to the address), each trimmed of blanks; empty ones go.
-std::vector<std::string> RecipientEntries(std::string_view text) {
-  std::vector<std::string> out;
-  bool quoted = false;
-  int comment = 0, angle = 0;
-  size_t from = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    const char c = i < text.size() ? text[i] : ',';
-    if (quoted) {
-      if (c == '\\') ++i;
-      else if (c == '"') quoted = false;
-      if (i < text.size()) continue;
-    } else if (c == '"') {
-      quoted = true;
-      continue;
-    } else if (c == '(') {
-      ++comment;
-    } else if (c == ')' && comment > 0) {
-      --comment;
-    } else if (c == '<' && comment == 0) {
-      ++angle;
-    } else if (c == '>' && angle > 0 && comment == 0) {
-      --angle;
-    }
-    if (i < text.size() && (c != ',' || comment > 0 || angle > 0)) continue;
-    std::string entry = TrimBlanks(text.substr(from, std::min(i, text.size()) - from));
-    if (!entry.empty()) out.push_back(std::move(entry));
-    from = i + 1;
-  }
-  return out;
-}
-
 // "Name <address>" with a name not in quotes: what a name cut at its comma goes before.
 bool NamedAngleAddress(std::string_view entry) {
   size_t lt = entry.find('<');
@@ -270,8 +237,18 @@ Recipients ExpandRecipients(std::string_view to, std::string_view cc) {
     if (!out.list.empty()) out.list.append(kSeparator);
     out.list += entry;
   };
-  std::vector<std::string> entries = RecipientEntries(text);
+  std::vector<std::string> entries = AddressListEntries(text);
   if (entries.empty()) return {{}, SendBox{kUnknownNicknameText}};
+  // A repeat suffix ending an address is no part of it ("Ann <a@x.org>x2x" would be read as
+  // Ann's address alone): the address is read without it, and it applies to the whole list.
+  std::string suffix;
+  if (std::string& last = entries.back(); last.find('@') != std::string::npos) {
+    std::optional<RepeatSuffix> s = FindRepeatSuffix(last);
+    if (s && s->count <= kMaxRepeatCount) {
+      suffix = last.substr(s->at);
+      last = TrimBlanks(std::string_view(last).substr(0, s->at));
+    }
+  }
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& entry = entries[i];
     if (entry.find('@') != std::string::npos) {
@@ -295,7 +272,7 @@ Recipients ExpandRecipients(std::string_view to, std::string_view cc) {
     if (std::optional<SendBox> bad = CheckRecipient(found->list)) return {{}, std::move(bad)};
     add(found->list);
   }
-  out.list = ApplyRepeatSuffix(std::move(out.list));
+  out.list = ApplyRepeatSuffix(std::move(out.list) + suffix);
   return out;
 }
 

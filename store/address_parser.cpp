@@ -1,9 +1,11 @@
 #include "store/address_parser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/core/ascii.h"
 #include "store/encoded_words.h"
+#include "store/value_text.h"
 
 namespace kesrow {
 namespace {
@@ -323,6 +325,37 @@ std::vector<MailAddress> ParseAddressList(std::string_view field) {
     out.push_back(std::move(box.m));
   }
   if (out.empty() && !lone.empty()) out.push_back({lone, {}});
+  return out;
+}
+
+std::vector<std::string> AddressListEntries(std::string_view text) {
+  std::vector<std::string> out;
+  bool quoted = false;
+  int comment = 0, angle = 0;
+  size_t from = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ',';
+    if (quoted) {
+      if (c == '\\') ++i;
+      else if (c == '"') quoted = false;
+      if (i < text.size()) continue;
+    } else if (c == '"') {
+      quoted = true;
+      continue;
+    } else if (c == '(') {
+      ++comment;
+    } else if (c == ')' && comment > 0) {
+      --comment;
+    } else if (c == '<' && comment == 0) {
+      ++angle;
+    } else if (c == '>' && angle > 0 && comment == 0) {
+      --angle;
+    }
+    if (i < text.size() && (c != ',' || comment > 0 || angle > 0)) continue;
+    std::string entry = TrimBlanks(text.substr(from, std::min(i, text.size()) - from));
+    if (!entry.empty()) out.push_back(std::move(entry));
+    from = i + 1;
+  }
   return out;
 }
 

@@ -23,6 +23,11 @@ struct MailAddress {
 // no address or name holds a CR or LF.
 std::vector<MailAddress> ParseAddressList(std::string_view field);
 
+// The entries of an address list as typed: the text split at the commas that stand outside
+// quotes, comments and angle brackets (those belong to the address), each trimmed of
+// blanks; empty ones go.
+std::vector<std::string> AddressListEntries(std::string_view text);
+
 // The addresses joined by ", ", as the composer's recipient boxes separate them.
 std::string JoinAddresses(const std::vector<MailAddress>& list);
 

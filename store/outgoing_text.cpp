@@ -9,12 +9,16 @@
 namespace kesrow {
 namespace {
 
-// An address as ParseAddressList reads the recipient holds an 8-bit byte (its name may).
-bool EightBitAddress(std::string_view recipient) {
-  for (const MailAddress& m : ParseAddressList(recipient))
-    if (std::any_of(m.address.begin(), m.address.end(),
-                    [](char c) { return static_cast<unsigned char>(c) >= 128; }))
-      return true;
+bool EightBit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
+}
+
+// An address as ParseAddressList reads the entry holds an 8-bit byte (its name may). Words
+// without "@" in a list that has one elsewhere are part of the next name ("M\xfcller, J\xf6rg
+// <j@x>"), no address.
+bool EightBitAddress(std::string_view entry, bool listHasAt) {
+  for (const MailAddress& m : ParseAddressList(entry))
+    if (EightBit(m.address) && (!listHasAt || m.address.find('@') != std::string::npos)) return true;
   return false;
 }
 
@@ -43,16 +47,13 @@ std::string MessageText(std::string_view text) {
 }
 
 std::optional<std::string> UnsafeRecipient(std::string_view recipients) {
-  for (size_t from = 0;;) {
-    size_t comma = recipients.find(',', from);
-    std::string r = TrimBlanks(recipients.substr(from, comma == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : comma - from));
-    bool control = std::any_of(r.begin(), r.end(), [](char c) { return IsControl(c); });
-    if (control || EightBitAddress(r)) return r;
-    if (comma == std::string_view::npos) return std::nullopt;
-    from = comma + 1;
-  }
+  // The entries as the address reader takes them: a comma in a quoted name splits nothing.
+  const bool listHasAt = recipients.find('@') != std::string_view::npos;
+  for (std::string& r : AddressListEntries(recipients))
+    if (std::any_of(r.begin(), r.end(), [](char c) { return IsControl(c); }) ||
+        EightBitAddress(r, listHasAt))
+      return std::move(r);
+  return std::nullopt;
 }
 
 bool UsableServerText(const std::string& server) {

@@ -17,9 +17,9 @@ std::string HeaderFieldText(std::string_view text);
 // LF becomes CR LF.
 std::string MessageText(std::string_view text);
 
-// The first recipient of a list separated by "," that cannot go into a header: one that
-// holds a control character, or an 8-bit byte in its address (as ParseAddressList reads
-// it; the name may hold any). Trimmed; nullopt when all are fine.
+// The first recipient of a list (its entries as AddressListEntries splits them) that cannot
+// go into a header: one that holds a control character, or an 8-bit byte in its address (as
+// ParseAddressList reads it; the name may hold any). Trimmed; nullopt when all are fine.
 std::optional<std::string> UnsafeRecipient(std::string_view recipients);
 
 // An outgoing server text ("host" or "host:port") the session can connect to: set, with a

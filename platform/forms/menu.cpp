@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -20,6 +21,13 @@
 namespace kesrow::forms {
 
 namespace {
+
+// The box the keys are typed into: an editable combo box has the focus for its line, whose
+// focus proxy it is, and passes the keys on to it.
+QObject* TypedInto(QObject* o) {
+  if (auto* combo = qobject_cast<QComboBox*>(o); combo && combo->lineEdit()) return combo->lineEdit();
+  return o;
+}
 
 bool EditsText(QObject* o) {
   return qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o) ||
@@ -45,7 +53,9 @@ class TextKeyFilter final : public QObject {
   std::vector<Menu*> items;  // every item with a key
 
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::ShortcutOverride || items.empty() || !EditsText(o)) return false;
+    if (e->type() != QEvent::ShortcutOverride || items.empty()) return false;
+    QObject* box = TypedInto(o);
+    if (!EditsText(box)) return false;
     auto* key = static_cast<QKeyEvent*>(e);
     const QKeySequence typed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier,
                                              static_cast<Qt::Key>(key->key())));
@@ -53,7 +63,7 @@ class TextKeyFilter final : public QObject {
     for (Menu* m : items) {
       if (m->Parent().Window() != window || m->Shortcut().empty() || !m->Enabled()) continue;
       if (!m->Action() || m->Action()->shortcut() != typed) continue;
-      if (m->ShortcutOutsideText() || (LineBoxKey(o, *key) && !m->ShortcutOverLineBox()))
+      if (m->ShortcutOutsideText() || (LineBoxKey(box, *key) && !m->ShortcutOverLineBox()))
         e->accept();
       // Not accepted: the key goes on to the item's shortcut.
       return true;

@@ -394,6 +394,7 @@ TEST_F(SendTest, Recipients) {
       {"john@example.org (Doe, John), <a@x.org>", "", "\"Doe, John\" <john@example.org>, a@x.org"},
       {"Bob, Ann Lee <ann@x.org>", "", "bob@example.net, Ann Lee <ann@x.org>"},  // a nickname first
       {"\"a \\\"b\\\" c\" <q@x.org>", "", "\"a \\\"b\\\" c\" <q@x.org>"},
+      {"M\xc3\xbcller, J\xc3\xb6rg <j@x.org>", "", "\"M\xc3\xbcller, J\xc3\xb6rg\" <j@x.org>"},  // 8-bit name
       {"a@x.org, Bob", "", "a@x.org, bob@example.net"},
       {"Team, c@z.org", "", "a@example.net, b@example.net, c@z.org"},
       {"a@x.org,  ", "", "a@x.org"},
@@ -402,6 +403,9 @@ TEST_F(SendTest, Recipients) {
       {"a@x.orgx2x", "", "a@x.org, a@x.org"},
       {"a@x.org, b@y.orgx3x", "", "a@x.org, b@y.org, a@x.org, b@y.org, a@x.org, b@y.org"},
       {"a@x.orgx1x", "", "a@x.org"},
+      {"Ann Lee <ann@x.org>x2x", "", "Ann Lee <ann@x.org>, Ann Lee <ann@x.org>"},
+      {"Doe, John <j@x.org> x2x", "", "\"Doe, John\" <j@x.org>, \"Doe, John\" <j@x.org>"},
+      {"a@x.org x2x", "", "a@x.org, a@x.org"},
       {"a@x.orgx0x", "", "a@x.org"},
       {"alex@correo.mx", "", "alex@correo.mx"},
       {"max@example.org, rex@correo.mx", "", "max@example.org, rex@correo.mx"},

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -140,6 +141,7 @@ class frmKeys : public Form {
     for (Menu* m : mnuMsg.Items()) m->SetShortcutOutsideText(true);
     txtPass.Move(0, 0, 1500, 300);
     cmdGo.Move(0, 600, 1500, 300);
+    cboTo.Move(0, 1200, 1500, 300);
   }
   Menu in{*this, ""};
   Menu mnuMsg{in, "Message Options"};
@@ -159,6 +161,7 @@ class frmKeys : public Form {
   Menu mnuUndo{mnuFile, "&Undo", "Ctrl+Z"};
   TextBox txtPass{*this};
   CommandButton cmdGo{*this};
+  ComboBox cboTo{*this, vbComboDropDown};  // its line is a single-line box too
   std::vector<std::string> events;
 };
 
@@ -201,10 +204,22 @@ TEST_F(MenuTest, TextKeysStayInTheTextBoxWhereItemsSaySo) {
   TypeKey(f.txtPass.Native(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(f.txtPass.Text(), "Ann Lee");
   EXPECT_TRUE(f.events.empty());
+  // The line of an editable combo box keeps them as well; other items' keys still win.
+  f.cboTo.SetText("Ann Lee");
+  f.cboTo.Native()->setFocus();
+  QLineEdit* line = f.cboTo.Native()->lineEdit();
+  line->setCursorPosition(0);
+  TypeKey(f.cboTo.Native(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(line->selectedText(), "Ann Lee");
+  TypeKey(f.cboTo.Native(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(f.events, std::vector<std::string>{"Ctrl+Y"});
   // An item that keeps its key everywhere wins there too.
+  f.events.clear();
   f.mnuAddr.SetShortcutOverLineBox(true);
+  TypeKey(f.cboTo.Native(), Qt::Key_A, Qt::ControlModifier);
+  f.txtPass.Native()->setFocus();
   TypeKey(f.txtPass.Native(), Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(f.events, std::vector<std::string>{"Ctrl+A"});
+  EXPECT_EQ(f.events, (std::vector<std::string>{"Ctrl+A", "Ctrl+A"}));
   // A disabled item leaves the key to the text box.
   f.events.clear();
   f.mnuAddr.SetEnabled(false);

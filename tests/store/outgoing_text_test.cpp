@@ -39,6 +39,13 @@ TEST(OutgoingTextTest, ARecipientWithAControlOrAn8BitAddressIsNamed) {
       {"ok@x.test , Jos\xc3\xa9 <jos\xc3\xa9@x.test> ", "Jos\xc3\xa9 <jos\xc3\xa9@x.test>"},
       {"jos\xc3\xa9@x.test (Jose)", "jos\xc3\xa9@x.test (Jose)"},
       {"m\xfc@x.test", "m\xfc@x.test"},
+      // A comma inside a quoted name, a comment or brackets splits nothing; words cut off by
+      // a comma before a name and its address are part of that name.
+      {"\"M\xc3\xbcller, J\xc3\xb6rg\" <j@x.test>, Ann <a@x.test>", std::nullopt},
+      {"M\xc3\xbcller, J\xc3\xb6rg <j@x.test>", std::nullopt},
+      {"j@x.test (M\xc3\xbcller, J\xc3\xb6rg)", std::nullopt},
+      {"\"M\xc3\xbcller, J\xc3\xb6rg\" <j\xc3\xb6rg@x.test>", "\"M\xc3\xbcller, J\xc3\xb6rg\" <j\xc3\xb6rg@x.test>"},
+      {"m\xc3\xbcller, bob", "m\xc3\xbcller"},  // local names: each its own recipient
   };
   for (const Case& c : cases) EXPECT_EQ(UnsafeRecipient(c.recipients), c.unsafe) << c.recipients;
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QWidget>
@@ -482,6 +483,12 @@ TEST_F(FrmSendTest, AttachAsksForAFileAndACancelChangesNothing) {
   test::TypeKey(w.txtCC.Native(), Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(prompter_.fileRequests.size(), 3u);
   EXPECT_EQ(w.txtCC.SelLength(), 0);
+  // The To box is an editable list: its line is such a box.
+  w.txtTo.SetText("bob@example.org");
+  w.txtTo.Native()->setFocus();
+  test::TypeKey(w.txtTo.Native(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(prompter_.fileRequests.size(), 4u);
+  EXPECT_FALSE(w.txtTo.Native()->lineEdit()->hasSelectedText());
 }
 
 class FrmSendSendTest : public FrmSendTest {

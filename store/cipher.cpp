@@ -17,11 +17,8 @@ constexpr size_t kPrefix = 4;
 
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-int UpperHexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Upper-case digits only, as the cipher writes them: a lower-case letter is no digit here.
+int UpperHexDigitValue(char c) { return c >= 'a' && c <= 'f' ? -1 : HexDigitValue(c); }
 
 std::string UpperHex(uint64_t v) {
   std::string s;

@@ -33,11 +33,7 @@ SilentLockPrompter silentLockPrompter;
 LockPrompter* currentLockPrompter = &silentLockPrompter;
 
 // The stored form is written in lower case only, so it is read back exactly so.
-bool LowerHexBytes(std::string_view h, std::string& out) {
-  for (char c : h)
-    if (c >= 'A' && c <= 'F') return false;
-  return BytesFromHex(h, out);
-}
+bool LowerHexBytes(std::string_view h, std::string& out) { return IsLowerHex(h) && BytesFromHex(h, out); }
 
 bool Derive(const std::string& password, const std::string& salt, uint32_t iterations,
             unsigned char* out) {

@@ -55,11 +55,34 @@ std::string LowerToken(std::string_view value) {
   return LowerCase(TrimBlanks(value.substr(0, value.find(';'))));
 }
 
+// A line of a header block: a field ("Name:", the name printable ASCII without a blank or
+// a colon) or a line that continues one.
+bool IsHeaderLine(std::string_view line) {
+  if (line.empty()) return false;
+  if (IsBlankOrTab(line.front())) return true;
+  size_t colon = line.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return false;
+  for (char c : line.substr(0, colon))
+    if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) > '~') return false;
+  return true;
+}
+
 // Header and content of a part text: a part that begins with its blank line has no header
-// lines; one without any blank line is all content.
+// lines; one without any blank line is all content. The header lines end at the first line
+// that is none (a sender that left out the blank line): the text from there on is content,
+// as readers of mail take it, not lost among the fields.
 PartText SplitLeafText(std::string_view partText) {
   if (partText.substr(0, 2) == "\r\n") return PartText{{}, partText.substr(2), true};
-  return SplitPartText(partText);
+  PartText split = SplitPartText(partText);
+  for (size_t at = 0; split.hasBlankLine && at < split.header.size();) {
+    size_t end = std::min(split.header.find("\r\n", at), split.header.size());
+    if (!IsHeaderLine(split.header.substr(at, end - at))) {
+      if (at == 0) return PartText{{}, partText, false};
+      return PartText{split.header.substr(0, at - 2), partText.substr(at), true};
+    }
+    at = end + 2;
+  }
+  return split;
 }
 
 MessageLeaf LeafOf(std::string_view header, size_t contentBegin, size_t end,

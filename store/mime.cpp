@@ -162,7 +162,12 @@ std::string BoundaryOf(std::string_view header) {
       if (IsLineEnd(f[i])) inQuotes = false;
       ++i;
     }
-    if (i >= f.size()) return {};
+    if (i >= f.size()) {
+      // A few senders write the boundary in the RFC 2231 form (boundary*=us-ascii''...).
+      std::optional<std::string> extended =
+          ReadExtendedMimeParameter("Content-Type: " + std::string(f), "boundary");
+      return extended.value_or(std::string());
+    }
     ++i;
     while (i < f.size() && (IsBlank(f[i]) || IsLineEnd(f[i]))) ++i;
     size_t nameBegin = i;

@@ -23,7 +23,8 @@ std::string ContentTypeValue(std::string_view header);
 bool IsMultipartType(std::string_view contentType);
 // The boundary parameter of the Content-Type field found as above, folded lines included:
 // quoted up to its closing quote or the line end, unquoted up to ";", a blank or the line
-// end; the parameter name in any letter case. Empty when there is none.
+// end; the parameter name in any letter case; without one, its RFC 2231 form (boundary*=).
+// Empty when there is none.
 std::string BoundaryOf(std::string_view header);
 
 // One part cut from a multipart body: its text is body[begin, end).

@@ -98,6 +98,21 @@ std::vector<Shape> Shapes() {
       {"a part without header lines is plain text",
        "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n\r\nno header\r\n\r\nsecond line\r\n--m--\r\n",
        "no header\r\n\r\nsecond line"},
+      {"a part whose header lines run into its text without the blank line: the text",
+       "Content-Type: multipart/mixed; boundary=foo\r\n\r\n--foo\r\n"
+       "Content-Type: text/plain; charset=utf-8\r\nbar \xC3\xA4\r\n\r\n--foo\r\n"
+       "Content-Type: text/html\r\n<p>baz</p>\r\n\r\n--foo--\r\n",
+       "bar \xC3\xA4\r\n"},
+      {"a line that is no field among a part's header lines begins its text",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: text/plain\r\nno field here\r\n\r\nsecond\r\n--m--\r\n",
+       "no field here\r\n\r\nsecond"},
+      {"a boundary in the RFC 2231 form",
+       "Content-Type: multipart/signed; protocol=\"application/pgp-signature\";\r\n"
+       "\tboundary*=\"ansi-x3.4-1968''EeQf\"\r\n\r\n--EeQf\r\n"
+       "Content-Type: text/plain\r\n\r\npart 1\r\n--EeQf\r\n"
+       "Content-Type: application/pgp-signature\r\n\r\nsig\r\n--EeQf--\r\n",
+       "part 1"},
       {"a boundary that never comes: the body as text",
        "Content-Type: multipart/mixed; boundary=zz\r\n\r\njust words",
        "just words"},
@@ -108,7 +123,17 @@ std::vector<Shape> Shapes() {
 }
 
 TEST(MessageReader, ShapesShowTheirText) {
-  for (const Shape& c : Shapes()) EXPECT_EQ(ReadMessageOf(Message(c.message)).ShownText(), c.shown) << c.what;
+  for (const Shape& c : Shapes()) {
+    ReadMessage read = ReadMessageOf(Message(c.message));
+    EXPECT_EQ(read.ShownText(), c.shown) << c.what;
+    // A part read back from its part file (Extract, the part list) splits as the body did.
+    for (size_t i = 0; read.IsMultipart() && i < read.Leaves().size(); ++i) {
+      std::string text = read.PartText(i);
+      MessageLeaf leaf = LeafOfPartText(text);
+      EXPECT_EQ(std::string_view(text).substr(leaf.contentBegin, leaf.end - leaf.contentBegin),
+                read.Content(i)) << c.what << ", part " << i;
+    }
+  }
 }
 
 

@@ -22,6 +22,10 @@ TEST(Mime, BoundaryIsAParameterOfTheContentTypeField) {
       {"Content-Type: multipart/mixed; name=\"a;boundary=x\"; boundary=y", "y"},
       {"Content-Type: multipart/mixed; boundary = \"spaced\"", "spaced"},
       {"Content-Type: multipart/mixed; boundary=\"\"", ""},
+      // The RFC 2231 form, quoted as some senders write it, and percent-encoded.
+      {"Content-Type: multipart/signed;\r\n\tboundary*=\"ansi-x3.4-1968''EeQf\"", "EeQf"},
+      {"Content-Type: multipart/mixed; boundary*=us-ascii'en'a%3Db", "a=b"},
+      {"Content-Type: multipart/mixed; boundary*=''x; boundary=plain", "plain"},
       {"Content-Type: multipart/mixed", ""},
       {"Content-Type: multipart/mixed\r\nX-Note: boundary=elsewhere", ""},
       {"X-Note: boundary=nothing", ""},

@@ -1,8 +1,10 @@
 #include "store/html_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -29,13 +31,34 @@ constexpr size_t kCharsetLookahead = 4096;  // where a <meta> charset is looked 
 thread_local size_t tSteps = 0;
 void Step(size_t n = 1) { tSteps += n; }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+constexpr std::array<bool, 256> kSpaces = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\f'}) t[c] = true;
+  return t;
+}();
+bool IsSpace(char c) { return kSpaces[static_cast<unsigned char>(c)]; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Columns a UTF-8 text takes: one a character.
-size_t Width(std::string_view s) {
+// Whether eight bytes hold no control byte, no two blanks in a row and no blank last: text
+// a run of words a single blank apart goes on through, whatever comes before it. Eight at
+// a time, because a byte-wise test on every blank is a branch a processor mispredicts.
+bool WordsSingleBlankApart(const char* p) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  // A byte's high bit: set in `controls` below 0x20, in `blanks` for a blank (exact, as no
+  // sum carries into the next byte).
+  const uint64_t controls = ~(((x & kLow7) + 0x6060606060606060ull) | x) & kHigh;
+  const uint64_t y = x ^ 0x2020202020202020ull;
+  const uint64_t blanks = ~(((y & kLow7) + kLow7) | y) & kHigh;
+  return controls == 0 && (blanks & (blanks >> 8)) == 0 && (blanks >> 63) == 0;
+}
+
+// Columns a UTF-8 text takes: one a character; counted no further than `cap`.
+size_t Width(std::string_view s, size_t cap = std::string_view::npos) {
   size_t w = 0;
-  for (char c : s) w += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (size_t i = 0; i < s.size() && w < cap; ++i)
+    w += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
   return w;
 }
 
@@ -84,14 +107,34 @@ class Writer {
 
   void Text(std::string_view s) {
     Step(s.size());
-    for (char c : s) {
-      if (pre > 0) {
-        PreChar(c);
-      } else if (IsSpace(c)) {
+    if (pre > 0) {
+      for (char c : s) PreChar(c);
+      return;
+    }
+    // Words a single blank apart are written as they stand, at once: only the first letter
+    // of such a run can open a line or pay a space.
+    for (size_t i = 0; i < s.size();) {
+      if (IsSpace(s[i])) {
         pendingSpace_ = true;
-      } else {
-        Put(c);
+        ++i;
+        continue;
       }
+      size_t end = i + 1;
+      while (end < s.size()) {
+        if (end + 8 <= s.size() && WordsSingleBlankApart(s.data() + end)) {
+          end += 8;
+        } else if (!IsSpace(s[end])) {
+          ++end;
+        } else if (s[end] == ' ' && end + 1 < s.size() && !IsSpace(s[end + 1])) {
+          end += 2;
+        } else {
+          break;
+        }
+      }
+      if (owed_ > 0 || pendingSpace_ || AtLineStart()) BeginContent();
+      buf_.append(s.data() + i, end - i);
+      trailing_ = 0;
+      i = end;
     }
   }
 
@@ -180,12 +223,6 @@ class Writer {
     pendingSpace_ = false;
   }
 
-  void Put(char c) {
-    if (owed_ > 0 || pendingSpace_ || AtLineStart()) BeginContent();
-    buf_ += c;
-    trailing_ = 0;
-  }
-
   void PreChar(char c) {
     bool skip = skipNewline;
     skipNewline = false;
@@ -216,7 +253,9 @@ std::vector<std::string> LayOutTable(const std::vector<TableRow>& rows) {
       Step(row.cells[c].size() + 1);
       cells.push_back(SplitLines(row.cells[c]));
       if (widths.size() <= c) widths.push_back(0);
-      for (std::string_view line : cells.back()) widths[c] = std::max(widths[c], Width(line));
+      // Past the widest aligned table, a width only says the table is not aligned.
+      for (std::string_view line : cells.back())
+        widths[c] = std::max(widths[c], Width(line, kMaxAlignedWidth + 1));
     }
   }
   size_t total = 0, used = 0;
@@ -346,7 +385,8 @@ bool SameAddress(std::string_view words, std::string_view address) {
 class Layout {
  public:
   explicit Layout(std::string_view s) : s_(s), gt_(s, ">"), commentEnd_(s, "-->"),
-                                         dquote_(s, "\""), squote_(s, "'") {
+                                         dquote_(s, "\""), squote_(s, "'"), lt_(s, "<"),
+                                         amp_(s, "&") {
     writers_.emplace_back();
     for (size_t r = 0; r < std::size(kHidden); ++r) rawEnds_.emplace_back(s, "</");
   }
@@ -355,11 +395,9 @@ class Layout {
     if (!markup) W().pre = 1;
     size_t i = 0;
     while (i < s_.size()) {
-      // A plain byte loop: find_first_of asks memchr over "<&" once for every byte.
-      size_t next = i;
-      while (next < s_.size() && s_[next] != '<' && s_[next] != '&') ++next;
-      if (next == s_.size()) next = std::string_view::npos;
-      Step(next == std::string_view::npos ? s_.size() - i : next - i + 1);
+      // The nearer of the next "<" and the next "&", each looked for once per byte
+      // (find_first_of would ask memchr over "<&" once for every byte).
+      size_t next = std::min(lt_.Next(i), amp_.Next(i));
       if (next == std::string_view::npos) {
         Say(s_.substr(i));
         break;
@@ -374,7 +412,7 @@ class Layout {
 
  private:
   std::string_view s_;
-  Finder gt_, commentEnd_, dquote_, squote_;
+  Finder gt_, commentEnd_, dquote_, squote_, lt_, amp_;
   std::vector<Finder> rawEnds_;
   std::vector<bool> rawEndMissing_ = std::vector<bool>(std::size(kHidden), false);
   bool quotesBroken_ = false;  // a tag never closed: later tags end at their first ">"
@@ -788,12 +826,18 @@ std::string ReadText(std::string_view html, std::string_view charset) {
   if (!AppendCharsetAsUtf8(utf8, html, charset) &&
       !AppendCharsetAsUtf8(utf8, html, MetaCharset(html)))
     AppendProgramTextAsUtf8(utf8, html);
+  // Line breaks as '\n': CR LF loses its CR, a lone CR becomes '\n'.
+  size_t cr = utf8.find('\r');
+  if (cr == std::string::npos) return utf8;
   std::string out;
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] != '\r') out += utf8[i];
-    else if (i + 1 >= utf8.size() || utf8[i + 1] != '\n') out += '\n';
+  size_t from = 0;
+  for (; cr != std::string::npos; cr = utf8.find('\r', from)) {
+    out.append(utf8, from, cr - from);
+    if (cr + 1 >= utf8.size() || utf8[cr + 1] != '\n') out += '\n';
+    from = cr + 1;
   }
+  out.append(utf8, from, std::string::npos);
   return out;
 }
 
@@ -815,10 +859,13 @@ std::string HtmlToText(std::string_view html, std::string_view charset) {
   std::string laid = Layout(text).Run(HasMarkup(text));
   std::string out;
   out.reserve(laid.size() + laid.size() / 16);
-  for (char c : laid) {
-    if (c == '\n') out += '\r';
-    out += c;
+  size_t from = 0;
+  for (size_t nl = laid.find('\n'); nl != std::string::npos; nl = laid.find('\n', from)) {
+    out.append(laid, from, nl - from);
+    out += "\r\n";
+    from = nl + 1;
   }
+  out.append(laid, from, std::string::npos);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/core/ascii.h"
 #include "platform/core/text_charset.h"
@@ -189,34 +190,45 @@ ReadableCharset ReadableCharsetNamed(std::string_view name) {
   return ReadableCharset::None;
 }
 
+namespace {
+
+// Where the run of ASCII bytes from i ends: eight bytes at a time while there are eight.
+size_t AsciiRunEnd(std::string_view bytes, size_t i) {
+  const size_t n = bytes.size();
+  for (uint64_t word; i + 8 <= n; i += 8) {
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < n && static_cast<uint8_t>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
 void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs) {
   // A big text is mostly ASCII or valid UTF-8: taken in runs, not byte by byte.
-  if (cs == ReadableCharset::Utf8 && IsValidUtf8(bytes)) {
-    out.append(bytes);
+  if (cs == ReadableCharset::Utf8) {
+    // Valid runs whole; a byte that begins no valid sequence is one U+FFFD.
+    for (size_t i = 0; i < bytes.size();) {
+      const size_t valid = ValidUtf8Prefix(bytes.substr(i));
+      out.append(bytes.substr(i, valid));
+      i += valid;
+      if (i < bytes.size()) {
+        AppendUtf8(out, 0xFFFD);
+        ++i;
+      }
+    }
     return;
   }
   for (size_t i = 0; i < bytes.size();) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
     if (b < 0x80) {
-      size_t run = i + 1;
-      while (run < bytes.size() && static_cast<uint8_t>(bytes[run]) < 0x80) ++run;
+      size_t run = AsciiRunEnd(bytes, i + 1);
       out.append(bytes.substr(i, run - i));
       i = run;
       continue;
     }
     switch (cs) {
-      case ReadableCharset::Utf8: {
-        char32_t cp;
-        size_t n = DecodeUtf8At(bytes, i, cp);
-        if (n == 0) {
-          AppendUtf8(out, 0xFFFD);
-          ++i;
-        } else {
-          out.append(bytes.substr(i, n));
-          i += n;
-        }
-        continue;
-      }
       case ReadableCharset::Latin1: AppendUtf8(out, b); break;
       case ReadableCharset::Latin9: AppendUtf8(out, Latin9CodePoint(b)); break;
       default: AppendUtf8(out, CodePointFromCp1252(b)); break;

@@ -124,6 +124,26 @@ bool IsValidUtf8(std::string_view bytes) {
   return state == kUtf8Accept;
 }
 
+size_t ValidUtf8Prefix(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  uint64_t state = kUtf8Accept;
+  size_t whole = 0;  // where the last whole sequence ends
+  for (size_t i = 0; i < n;) {
+    if (state == kUtf8Accept) {
+      whole = i;
+      uint64_t word;
+      if (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+        i += 8;
+        continue;
+      }
+    }
+    state = (kUtf8Machine.next[p[i++]] >> state) & 63;
+    if (state == kUtf8Reject) return whole;
+  }
+  return state == kUtf8Accept ? n : whole;
+}
+
 std::u32string DecodeProgramText(std::string_view bytes) {
   std::u32string out;
   out.reserve(bytes.size());

@@ -11,6 +11,8 @@
 namespace kesrow {
 
 bool IsValidUtf8(std::string_view bytes);
+// The length of the longest start of `bytes` made of whole valid UTF-8 sequences.
+size_t ValidUtf8Prefix(std::string_view bytes);
 
 // Decodes one UTF-8 sequence at s[i] (i < s.size()); returns its length (1 for ASCII), or 0
 // when it is not a valid (shortest-form, non-surrogate, at most U+10FFFF) sequence.

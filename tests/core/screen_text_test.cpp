@@ -101,12 +101,15 @@ TEST(ScreenText, Utf8Validity) {
     for (const std::string& text : {e, std::string(21, 'a') + e + std::string(19, 'b')}) {
       char32_t cp;
       bool one = true;
+      size_t whole = 0;
       for (size_t i = 0; i < text.size() && one;) {
         size_t n = DecodeUtf8At(text, i, cp);
         one = n > 0;
         i += n;
+        if (one) whole = i;
       }
       EXPECT_EQ(IsValidUtf8(text), one) << text;
+      EXPECT_EQ(ValidUtf8Prefix(text), whole) << text;
     }
 }
 

@@ -87,6 +87,32 @@ TEST(HtmlText, HiddenContentShowsNothing) {
   EXPECT_EQ(HtmlToText("a<STYLE>x</Style >b<script>never closed"), "ab");
 }
 
+// White space between words, in every mix of blanks, line breaks, TABs and form feeds
+// and at any place of a word-at-a-time scan, reads as one blank.
+TEST(HtmlText, WhiteSpaceBetweenWordsIsOneBlank) {
+  const std::string pieces[] = {"a", "word", "M\xC3\xA4rz", " ", "  ", "\n", "\r\n", "\t", "\f", " \n "};
+  uint32_t seed = 7;
+  for (int round = 0; round < 400; ++round) {
+    std::string text, words, word;
+    for (int k = 0; k < 1 + round % 40; ++k) {
+      seed = seed * 1103515245 + 12345;
+      text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    for (char c : text) {
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+        if (!word.empty()) words += (words.empty() ? "" : " ") + word;
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) words += (words.empty() ? "" : " ") + word;
+    EXPECT_EQ(HtmlToText("<p>" + text + "</p><p>" + text + "</p>", "utf-8"),
+              words.empty() ? "" : words + "\r\n\r\n" + words)
+        << text;
+  }
+}
+
 TEST(HtmlText, EntitiesDecodeToUtf8) {
   EXPECT_EQ(HtmlToText("I&#39;m late &mdash; caf&eacute; &copy 2024 &#x263A; &NotAnEntity; &amp;lt;"),
             "I'm late \xE2\x80\x94 caf\xC3\xA9 \xC2\xA9 2024 \xE2\x98\xBA &NotAnEntity; &lt;");

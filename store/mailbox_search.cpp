@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/core/ascii.h"
 #include "platform/core/prompter.h"
 #include "store/encoded_words.h"
 #include "store/globals.h"
@@ -34,7 +35,11 @@ struct ReadHit {
 };
 std::optional<ReadHit> HitInRead(const MsgRecord& msg, const std::string& wanted,
                                  bool ignoreCase) {
-  auto fold = [&](std::string text) { return ignoreCase ? LowerCase(text) : text; };
+  auto fold = [&](std::string text) {
+    if (ignoreCase)
+      for (char& c : text) c = LowerChar(c);
+    return text;
+  };
   if (size_t p = Position(fold(ReadMessageInPlace(msg).ShownText()), wanted))
     return ReadHit{p - 1, wanted.size()};
   for (const std::string* field : {&msg.Subject, &msg.From, &msg.To})

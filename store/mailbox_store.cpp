@@ -626,11 +626,12 @@ ReadOutcome ReadRecord(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool
       return kNo;
 
     size_t b = part.find("\r\n\r\n");
-    MsgRecord read = ParseHeaders(b == std::string::npos ? part : part.substr(0, b));
-    read.Body = b == std::string::npos ? std::string() : part.substr(b + 4);
-    if (headerAsStored) {
-      part.resize(std::min(b, part.size()));
-      read.Header = std::move(part);
+    MsgRecord read = ParseHeaders(std::string_view(part).substr(0, b));
+    if (headerAsStored) read.Header = part.substr(0, std::min(b, part.size()));
+    // The body keeps the buffer read: a big message is not copied again.
+    if (b != std::string::npos) {
+      part.erase(0, b + 4);
+      read.Body = std::move(part);
     }
     read.UIDL = keys[2];
     read.ServerNumber.clear();

@@ -163,7 +163,7 @@ std::string ReadMessage::ShownText() const {
   if (shown_ < 0) return {};
   const MessageLeaf& leaf = leaves_[static_cast<size_t>(shown_)];
   if (ShowsAsFile(leaf, multipart_)) return kBase64BodyText;
-  if (std::optional<std::string> text = LeafText(static_cast<size_t>(shown_))) return *text;
+  if (std::optional<std::string> text = LeafText(static_cast<size_t>(shown_))) return std::move(*text);
   // Not text: shown as it stands.
   return TextAsUtf8(Content(static_cast<size_t>(shown_)), {});
 }
@@ -207,7 +207,13 @@ std::optional<std::string> LeafContentText(const MessageLeaf& leaf, std::string_
     return text + "\r\n" + inner.ShownText();
   }
   if (!leaf.IsText()) return std::nullopt;
-  std::string bytes = DecodedLeafContent(leaf, content);
+  // Only a transfer encoding needs a decoded copy; other content is read where it stands.
+  std::string decoded;
+  std::string_view bytes = content;
+  if (leaf.transferEncoding == "base64" || leaf.transferEncoding == "quoted-printable") {
+    decoded = DecodedLeafContent(leaf, content);
+    bytes = decoded;
+  }
   if (leaf.IsHtml()) return HtmlToText(bytes, leaf.charset);
   if (leaf.IsRtf()) return PlainText(ReadRtf(bytes));
   std::string text = TextAsUtf8(bytes, leaf.charset);

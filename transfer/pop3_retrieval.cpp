@@ -466,12 +466,9 @@ void MailTransfer::StepPopRetr(std::string& reply) {
 
   FetchedMessage fetched{k, pop_.currentUidl, listed, std::move(reply)};
   if (!ConfirmHeldBack()) return;
-  if (SingleSteps()) {
-    // One command was out and nothing came after its reply: it is this message whole.
-    if (!StoreFetched(std::move(fetched))) return;
-  } else {
-    pop_.heldBack = std::move(fetched);
-  }
+  // One command at a time too: the rest of a message cut short by a dot line the server did
+  // not double may come only after the next command went out.
+  pop_.heldBack = std::move(fetched);
   AfterMessage();
 }
 

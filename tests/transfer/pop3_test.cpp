@@ -383,8 +383,8 @@ TEST_F(Pop3Test, ServerClosingAtEachStep) {
     EXPECT_TRUE(socket.Idle()) << at;
     EXPECT_TRUE(pop.deletedAtQuit.empty()) << at;
     EXPECT_EQ(view.Status(), std::string(at) == "QUIT" ? "Messages Transferred" : txt::kServerClosed) << at;
-    int stored = std::string(at) == "RETR 2" || std::string(at) == "UIDL 2" ? 1
-                 : std::string(at) == "DELE 1" || std::string(at) == "QUIT" ? 2 : 0;
+    // A message is stored once the reply after it came in step.
+    int stored = std::string(at) == "RETR 2" ? 1 : std::string(at) == "DELE 1" || std::string(at) == "QUIT" ? 2 : 0;
     EXPECT_EQ(GetTocLength(1), stored) << at;
     EXPECT_TRUE(prompter.shown.empty()) << at;
   }
@@ -599,7 +599,14 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
       EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
       EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
       EXPECT_EQ(view.caption, "&Check Mail");
-      EXPECT_EQ(Subjects(Stored(1)), "one/id1 ");
+      // One command at a time, the reply after message 1 may come with the bytes out of step
+      // behind it: then message 1 is not proven in step either, and stays on the server.
+      const std::string stored = Subjects(Stored(1));
+      if (c.pipelining) {
+        EXPECT_EQ(stored, "one/id1 ");
+      } else {
+        EXPECT_TRUE(stored.empty() || stored == "one/id1 ") << stored;
+      }
 
       // Nothing of that check stands for message 2: the honest server's next check stores it.
       socket.byteByByte = false;
@@ -647,6 +654,13 @@ TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
                         "S: .", "C: UIDL 2", "S: +OK 2 id2", "C: RETR 2"},
                RetrOf("two")}),
        {"+OK 2 id2\r\n", "second half\r\n"}, {0, 1}},
+      // The rest comes only once the next command went out: the message cut short waited
+      // for the reply after it, and is not stored.
+      {"a message's early end, the rest after the next command",
+       Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1",
+                        "S: +OK 60 octets", "S: Subject: one", "S: ", "S: first half", "S: .", "C: UIDL 2",
+                        "S: second half", "S: ."}}),
+       {".\r\n", "second half\r\n"}, {0, 0}},
       // With the sizes listed, the message cut short gives itself away.
       {"a message's early end, sizes listed",
        Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 60", "S: 2 30", "S: .", "C: UIDL 1",
@@ -864,8 +878,8 @@ TEST_F(Pop3Test, AMessageThatCannotBeStoredStaysOnTheServer) {
       stored = 1;
       SetWriteFaultAfter(0);
     }
-    // Message 2 has been handled once the check works on message 3.
-    if (transfer->MessageIndex() >= 2) SetWriteFaultAfter(-1);
+    // Message 2 went to the store (and GetTocLength above committed it) once RETR 3 is out.
+    if (Joined(pop.commands).find("RETR 3") != std::string::npos) SetWriteFaultAfter(-1);
   }
   SetWriteFaultAfter(-1);
   EXPECT_EQ(GetTocLength(1), 2);
@@ -886,10 +900,16 @@ TEST_F(Pop3Test, CancelStopsTheCheckForGood) {
   EXPECT_EQ(view.Status(), "Cancelled");
   EXPECT_EQ(SendResult, SendFailed);
   EXPECT_EQ(view.caption, "&Check Mail");
-  EXPECT_EQ(GetTocLength(1), 1);  // the message already waiting was still stored
+  // The message already waiting was read, but no reply after it proved it in step: it stays
+  // on the server, and the next check stores it.
+  EXPECT_EQ(GetTocLength(1), 0);
   socket.Pump();
   EXPECT_EQ(Joined(pop.commands).find("QUIT"), std::string::npos);
   EXPECT_TRUE(pop.deletedAtQuit.empty());
+  pop.silentAt = "";
+  Check();
+  EXPECT_EQ(GetTocLength(1), 2);
+  EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2}));
 }
 
 TEST_F(Pop3Test, ThePasswordNeverShows) {

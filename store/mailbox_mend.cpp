@@ -55,6 +55,17 @@ class DamageLog {
   }
   void SetWalked(const std::string& path, uint64_t read) { walked_[path] = read; }
   void ClearQuiet(const std::string& path) { quiet_.erase(path); }
+  // A section named a record the message file does not hold: the index is looked at whole
+  // again, once for each state of its two files (a section whose record is gone for good
+  // is no reason to walk the index at every read of it).
+  bool LookAgain(const std::string& path, const FileStamp& index, const FileStamp& messages) {
+    auto& seen = missLooks_[path];
+    if (seen.first == index && seen.second == messages) return false;
+    seen = {index, messages};
+    walked_.erase(path);
+    quiet_.erase(path);
+    return true;
+  }
   std::vector<std::pair<const char*, std::string>> Take() {
     std::vector<std::pair<const char*, std::string>> texts;
     texts.swap(queued_);
@@ -66,6 +77,7 @@ class DamageLog {
   std::vector<std::pair<const char*, std::string>> queued_;  // procedure, text
   std::unordered_map<std::string, int64_t> quiet_;
   std::unordered_map<std::string, uint64_t> walked_;
+  std::unordered_map<std::string, std::pair<FileStamp, FileStamp>> missLooks_;
 };
 
 DamageLog& Damage() {
@@ -206,7 +218,11 @@ std::string NumbersText(const std::vector<int64_t>& numbers) {
 
 }  // namespace
 
-int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
+namespace {
+
+// MendIndex; holesOnly: unlisted records go on numbers below the count alone, so that a
+// read never changes how many messages the list holds.
+int64_t Mend(int64_t n, const std::vector<std::string>& pending, bool holesOnly) {
   const std::string path = IndexFilePath(n);
   const std::string datPath = MessageFilePath(n);
   DamageLog& log = Damage();
@@ -259,6 +275,12 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
   // The numbers below the count that no usable section holds, and what the usable ones name.
   // A second section naming a record that an earlier one names is no entry of its own: its
   // number is listed again from a record that none names.
+  // With the message file's markers known (it was read whole, and is as it was then), a
+  // section whose identifier no marker holds names no record either: its number is listed
+  // again from a record none names, as one that carries another record's identifier.
+  const MessageFileState* markers = KnownMessageFileState(datPath);
+  if (markers && (!markers->whole || markers->recordsStart < 0 || !(markers->stamp == StatFile(datPath))))
+    markers = nullptr;
   std::vector<bool> usable(static_cast<size_t>(length));
   std::unordered_map<IdKey, int64_t, IdKeyHash> named;
   named.reserve(sections.size() + pending.size());
@@ -268,6 +290,7 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
     IdKey key;
     const std::optional<int64_t> len = TocLengthFromText(s.len);
     if (s.id.size() != kMsgIdLength || !len || !PackId(s.id.data(), key)) continue;
+    if (markers && !markers->firstMarker.count(key)) continue;
     if (!named.emplace(key, *len).second) {
       seconds.push_back(s.m);
       continue;
@@ -303,6 +326,7 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
     size_t hole = 0;
     int64_t next = length;
     for (const Unlisted& r : UnlistedRecords(datPath, *st, named)) {
+      if (holesOnly && hole == holes.size()) break;
       IndexKeys keys;
       if (!SectionOfRecord(datPath, r, keys)) break;
       if (r.repeat) {
@@ -357,6 +381,19 @@ int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) {
   if (!written) text += " (the index could not be written: " + ErrorFromErrno(e ? e : EIO).description + ")";
   log.Found(path, std::move(text));
   return written ? newLength : length;
+}
+
+}  // namespace
+
+int64_t MendIndex(int64_t n, const std::vector<std::string>& pending) { return Mend(n, pending, false); }
+
+bool MendIndexAfterMissingRecord(int64_t n) {
+  const std::string path = IndexFilePath(n);
+  const MessageFileState* st = KnownMessageFileState(MessageFilePath(n));
+  if (!st || !st->whole || !Damage().LookAgain(path, StatFile(path), st->stamp)) return false;
+  Mend(n, {}, /*holesOnly=*/true);
+  ReportIndexDamage();
+  return true;
 }
 
 std::shared_ptr<const IdKeySet> ListedIds(const std::string& idxPath) {

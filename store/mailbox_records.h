@@ -54,6 +54,12 @@ IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
 // The damage is told once per index, by the next ReportIndexDamage: never while a store
 // operation is half done. A message file that cannot be read leaves the count mended only.
 int64_t MendIndex(int64_t n, const std::vector<std::string>& pending = {});
+// A section of mailbox N named an identifier that its message file, read whole, does not
+// hold: the index is looked at whole with the file's markers, which lists a record that no
+// section names (one carrying another's identifier) on that number, and tells it; the count
+// stays as it is. Once for each state of the two files; true when it looked, and a read may
+// be tried again.
+bool MendIndexAfterMissingRecord(int64_t n);
 // The identifiers that the sections below the count of the index at idxPath name, as
 // MendIndex's walk of its kept parse found them (walked here when the parse is newer).
 std::shared_ptr<const IdKeySet> ListedIds(const std::string& idxPath);

@@ -593,7 +593,7 @@ bool GetMsg(int64_t n, int64_t m, MsgRecord& msg) {
 namespace {
 
 ReadOutcome ReadRecord(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool decipher,
-                       bool headerAsStored) {
+                       bool headerAsStored, bool mendTried = false) {
   constexpr ReadOutcome kNo = ReadOutcome::Unreadable;
   CommitDeferredSaves();
   try {
@@ -613,7 +613,11 @@ ReadOutcome ReadRecord(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool
     MessageFileState* st = UnlockedState(path, &gaveUp);
     if (!st) return gaveUp ? ReadOutcome::GaveUp : kNo;
     const int64_t p = FindRecord(path, *st, id);
-    if (p < 0) return kNo;
+    if (p < 0) {
+      if (!mendTried && MendIndexAfterMissingRecord(n))
+        return ReadRecord(n, m, msg, markRead, decipher, headerAsStored, /*mendTried=*/true);
+      return kNo;
+    }
     // The record's last byte must lie inside the file, and before the next record: a cut
     // record never reads with the bytes of one stored after it.
     const int64_t end = p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen;

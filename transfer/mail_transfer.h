@@ -350,8 +350,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     bool fetchAhead = false;  // RETRs may go out before their UIDL replies are read
     bool pipelining = false;  // the server's CAPA answer names PIPELINING
     std::unordered_map<int64_t, int64_t> listedSize;  // message number -> LIST's size
-    // A message fetched while commands are pipelined waits here until the reply after it
-    // is known to be in step: a reply cut short takes in the replies behind it.
+    // A fetched message waits here until the reply after it is known to be in step (or the
+    // check ends in step): a reply cut short takes in the replies behind it.
     std::optional<FetchedMessage> heldBack;
     bool discardRetr = false;  // the RETR reply awaited is of a message stored already
     bool skipRetr = false;     // the message arriving is too large to store: it is dropped

@@ -451,6 +451,11 @@ void MailTransfer::StepPopRetr(std::string& reply) {
   const int64_t listed = ListedSize(k);
   if (listed > 0 && 2 * static_cast<double>(reply.size() - (lf + 1) - 3) < static_cast<double>(listed))
     return EndOutOfStep(reply);
+  // Data that opens with a status line is no message (a header line has a colon before any
+  // blank): a reply given twice took the place of this one's status line.
+  if (const std::string_view data = std::string_view(reply).substr(lf + 1);
+      StartsWith(data, "+OK") || StartsWith(data, "-ERR"))
+    return EndOutOfStep(reply);
   if (pop_.messageSize != 0)
     SetProgress(ArrivedPercent(static_cast<double>(reply.size() - status.size()), pop_.messageSize));
   // The message is cut out of the reply in place: a large one is never copied.
@@ -461,12 +466,9 @@ void MailTransfer::StepPopRetr(std::string& reply) {
 
   FetchedMessage fetched{k, pop_.currentUidl, listed, std::move(reply)};
   if (!ConfirmHeldBack()) return;
-  if (SingleSteps()) {
-    // One command was out and nothing came after its reply: it is this message whole.
-    if (!StoreFetched(std::move(fetched))) return;
-  } else {
-    pop_.heldBack = std::move(fetched);
-  }
+  // One command at a time too: the rest of a message cut short by a dot line the server did
+  // not double may come only after the next command went out.
+  pop_.heldBack = std::move(fetched);
   AfterMessage();
 }
 

@@ -222,8 +222,8 @@ TEST_F(MailboxDamageTest, ADeleteTellsOfTheDamageOnlyOnceItIsDone) {
 }
 
 // Two sections on one record, and records that carry another record's identifier: every
-// record is listed once under an identifier of its own, a quoted marker stays text, and
-// the damage is told once.
+// record is listed once under an identifier of its own and reads back, a quoted marker stays
+// text, and the damage is told once.
 TEST_F(MailboxDamageTest, ARecordNamedTwiceOrCarryingAnotherIdIsListedOnItsOwn) {
   struct Damage {
     const char* name;
@@ -239,6 +239,11 @@ TEST_F(MailboxDamageTest, ARecordNamedTwiceOrCarryingAnotherIdIsListedOnItsOwn) 
       {"a record and its section carry another's identifier", true, true, false,
        "1 records of the message file carried the identifier of an earlier record and were "
        "given their own"},
+      // Found once the message file is read: its section names an identifier no record holds.
+      {"a record carries another's identifier, its section its own", false, true, false,
+       "1 records of the message file carried the identifier of an earlier record and were "
+       "given their own; 1 messages of the message file had no entry and are listed again as "
+       "messages 5"},
       {"the index lost, two records share an identifier", false, true, true,
        "1 records of the message file carried the identifier of an earlier record"},
       {"the index lost, a message quotes another's marker", false, false, true,

@@ -159,7 +159,11 @@ TEST_F(MailboxStoreTest, GetMsgLeavesTheRecordAsItWasWhenTheMessageCannotBeRead)
       {"no MsgLen", [] { WriteToc("Msg0", "MsgLen", "", 1); }},
       {"MsgLen not a number", [] { WriteToc("Msg0", "MsgLen", "12x", 1); }},
       {"MsgID of 15 characters", [] { WriteToc("Msg0", "MsgID", "ABCDEFGHIJKLMNO", 1); }},
-      {"MsgID not in the file", [] { WriteToc("Msg0", "MsgID", "ABCDEFGHIJKLMNOP", 1); }},
+      // (With the record left unlisted in the file, the read would list it again instead.)
+      {"MsgID not in the file", [] {
+         WriteToc("Msg0", "MsgID", "ABCDEFGHIJKLMNOP", 1);
+         WriteFileAtomic(MessageFilePath(1), "\r\n");
+       }},
       {"record cut short", [] {
          std::string d = Dat();
          WriteFileAtomic(MessageFilePath(1), d.substr(0, d.size() - 1));

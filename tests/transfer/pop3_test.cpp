@@ -394,8 +394,8 @@ TEST_F(Pop3Test, ServerClosingAtEachStep) {
     EXPECT_TRUE(socket.Idle()) << at;
     EXPECT_TRUE(pop.deletedAtQuit.empty()) << at;
     EXPECT_EQ(view.Status(), std::string(at) == "QUIT" ? "Messages Transferred" : txt::kServerClosed) << at;
-    int stored = std::string(at) == "RETR 2" || std::string(at) == "UIDL 2" ? 1
-                 : std::string(at) == "DELE 1" || std::string(at) == "QUIT" ? 2 : 0;
+    // A message is stored once the reply after it came in step.
+    int stored = std::string(at) == "RETR 2" ? 1 : std::string(at) == "DELE 1" || std::string(at) == "QUIT" ? 2 : 0;
     EXPECT_EQ(GetTocLength(1), stored) << at;
     EXPECT_TRUE(prompter.shown.empty()) << at;
   }
@@ -527,10 +527,11 @@ TEST_F(Pop3Test, AMessageSendingMoreThanAnnouncedIsPassedOver) {
   }
 }
 
-// A reply that lacks its data, or one with lines of its own, while commands are out
-// together: framed by the next lone dot, it takes in the replies behind it. Held back until
-// the reply after it is in step, it never becomes a stored message; the check ends out of
-// step before any DELE, and the next honest check stores every message once.
+// A reply that lacks its data, one with lines of its own, or one given twice, while commands
+// are out together: framed by the next lone dot, it takes in the replies behind it. Its data
+// opening with a status line gives it away, and held back until the reply after it is in
+// step, it never becomes a stored message; the check ends out of step before any DELE, and
+// the next honest check stores every message once.
 TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
   const std::vector<std::string> capaPipelining = {"C: CAPA", "S: +OK", "S: PIPELINING", "S: ."};
   auto login = [&](bool pipelining) {
@@ -552,11 +553,11 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK 30 octets", "C: UIDL 3", "S: +OK 3 id3",
                 "C: RETR 3"},
                RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"}, RetrOf("four")}),
-       {"+OK 4 id4\r\n", "+OK 4 id4\r\n"}},
+       {"+OK 30 octets\r\n", "+OK 30 octets\r\n"}},
       {"RETR with a bare +OK", true,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK", "C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"},
                RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"}, RetrOf("four")}),
-       {"+OK 4 id4\r\n", "+OK 4 id4\r\n"}},
+       {"+OK\r\n", "+OK\r\n"}},
       // A UIDL reply with lines of its own: they frame as an empty message 2.
       {"UIDL with extra lines", true,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 3 id3", "S: .", "C: RETR 2"}, RetrOf("two"),
@@ -570,26 +571,57 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
        {"+OK 3 id3\r\n", "+OK 3 id3\r\n"}},
       {"RETR without data, one at a time", false,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK 30 octets", "S: <close>"}}), {"", ""}},
+      // A reply given twice: the second stands as RETR 2's status line, and the real one
+      // would open the stored message.
+      {"UIDL answered twice", true,
+       Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 2 id2", "C: RETR 2"}, RetrOf("two"),
+               {"C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"}, RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"},
+               RetrOf("four")}),
+       {"+OK 2 id2\r\n", "+OK 2 id2\r\n"}},
+      // One command at a time: the second reply is out of step at once (whole), or comes
+      // after RETR 2 went out (byte by byte).
+      {"UIDL answered twice, one at a time", false,
+       Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 2 id2", "C: RETR 2"}, RetrOf("two")}),
+       {"+OK 2 id2\r\n", "+OK 2 id2\r\n"}},
   };
   for (const Case& c : cases) {
-    for (bool byteByByte : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (byteByByte ? " byte by byte" : ""));
+    // Whole, byte by byte, then cut once at every offset (the text shown may then be
+    // either, what is stored and sent may not).
+    const Dialogue whole(Script({login(c.pipelining), c.rest}));
+    size_t total = 0;
+    for (size_t run = 0; run < 2 + total; ++run) {
+      const bool byteByByte = run == 1;
+      SCOPED_TRACE(std::string(c.name) + (byteByByte ? " byte by byte" : run > 1 ? " cut" : ""));
+      if (run > 1 && HasFailure()) break;  // one broken cut tells enough
       DataFolder = MakeTempDir("cut") + "/";
       prompter.shown.clear();
       socket.byteByByte = byteByByte;
-      Dialogue d(Script({login(c.pipelining), c.rest}));
+      socket.cuts.clear();
+      if (run > 1) socket.cuts = {run - 1};
+      Dialogue d = whole;
       socket.server = &d;
       transfer->cmdCheckMail_Click();
       socket.Pump();
+      if (run == 0) total = socket.serverOffset - 1;
       const std::string told = c.told[byteByByte ? 1 : 0];
-      EXPECT_EQ(Joined(prompter.Texts()), told.empty() ? "" : "Error: Server said " + told + "|");
+      if (run < 2) {
+        EXPECT_EQ(Joined(prompter.Texts()), told.empty() ? "" : "Error: Server said " + told + "|");
+      }
       EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
       EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
       EXPECT_EQ(view.caption, "&Check Mail");
-      EXPECT_EQ(Subjects(Stored(1)), "one/id1 ");
+      // One command at a time, the reply after message 1 may come with the bytes out of step
+      // behind it: then message 1 is not proven in step either, and stays on the server.
+      const std::string stored = Subjects(Stored(1));
+      if (c.pipelining) {
+        EXPECT_EQ(stored, "one/id1 ");
+      } else {
+        EXPECT_TRUE(stored.empty() || stored == "one/id1 ") << stored;
+      }
 
       // Nothing of that check stands for message 2: the honest server's next check stores it.
       socket.byteByByte = false;
+      socket.cuts.clear();
       pop = FakePop3();
       pop.pipelining = c.pipelining;
       pop.messages = {"Subject: one\r\n\r\nhello\r\n", "Subject: two\r\n\r\nhello\r\n",
@@ -633,6 +665,13 @@ TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
                         "S: .", "C: UIDL 2", "S: +OK 2 id2", "C: RETR 2"},
                RetrOf("two")}),
        {"+OK 2 id2\r\n", "second half\r\n"}, {0, 1}},
+      // The rest comes only once the next command went out: the message cut short waited
+      // for the reply after it, and is not stored.
+      {"a message's early end, the rest after the next command",
+       Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1",
+                        "S: +OK 60 octets", "S: Subject: one", "S: ", "S: first half", "S: .", "C: UIDL 2",
+                        "S: second half", "S: ."}}),
+       {".\r\n", "second half\r\n"}, {0, 0}},
       // With the sizes listed, the message cut short gives itself away.
       {"a message's early end, sizes listed",
        Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 60", "S: 2 30", "S: .", "C: UIDL 1",
@@ -850,8 +889,8 @@ TEST_F(Pop3Test, AMessageThatCannotBeStoredStaysOnTheServer) {
       stored = 1;
       SetWriteFaultAfter(0);
     }
-    // Message 2 has been handled once the check works on message 3.
-    if (transfer->MessageIndex() >= 2) SetWriteFaultAfter(-1);
+    // Message 2 went to the store (and GetTocLength above committed it) once RETR 3 is out.
+    if (Joined(pop.commands).find("RETR 3") != std::string::npos) SetWriteFaultAfter(-1);
   }
   SetWriteFaultAfter(-1);
   EXPECT_EQ(GetTocLength(1), 2);
@@ -872,10 +911,16 @@ TEST_F(Pop3Test, CancelStopsTheCheckForGood) {
   EXPECT_EQ(view.Status(), "Cancelled");
   EXPECT_EQ(SendResult, SendFailed);
   EXPECT_EQ(view.caption, "&Check Mail");
-  EXPECT_EQ(GetTocLength(1), 1);  // the message already waiting was still stored
+  // The message already waiting was read, but no reply after it proved it in step: it stays
+  // on the server, and the next check stores it.
+  EXPECT_EQ(GetTocLength(1), 0);
   socket.Pump();
   EXPECT_EQ(Joined(pop.commands).find("QUIT"), std::string::npos);
   EXPECT_TRUE(pop.deletedAtQuit.empty());
+  pop.silentAt = "";
+  Check();
+  EXPECT_EQ(GetTocLength(1), 2);
+  EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2}));
 }
 
 TEST_F(Pop3Test, ThePasswordNeverShows) {

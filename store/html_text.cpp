@@ -506,7 +506,8 @@ class Layout {
     if (gt_.Next(lt + 1) == std::string_view::npos) return Literal(lt);
     size_t i = lt + 1;
     while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>') ++i;
-    const std::string name = LowerCase(s_.substr(lt + 1, i - lt - 1));
+    const std::string lowerName = LowerCase(s_.substr(lt + 1, i - lt - 1));
+    const std::string_view name = lowerName;
     std::optional<std::string> alt, href;
     int64_t start = 1;  // an ordered list's first number
     bool closed = false;
@@ -671,7 +672,8 @@ class Layout {
                         "option", "body", "html", "tbody", "thead", "tfoot"});
   }
 
-  void StartElement(const std::string& name, const std::optional<std::string>& alt,
+  // Names compared as views: a length that differs settles most comparisons at once.
+  void StartElement(std::string_view name, const std::optional<std::string>& alt,
                     int64_t start) {
     Writer& w = W();
     if (name == "br") {
@@ -729,7 +731,7 @@ class Layout {
     }
   }
 
-  void EndTag(const std::string& name) {
+  void EndTag(std::string_view name) {
     if (name == "a") {
       EndLink();
     } else if (name == "br") {

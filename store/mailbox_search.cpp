@@ -17,13 +17,14 @@ namespace {
 
 ViewHandler viewHandler;
 
-// 1-based position of what in text, 0 when absent; an empty `what` is found at 1 in any
-// text but the empty one.
-size_t Position(const std::string& text, const std::string& what) {
+// 1-based position of `wanted` in text, 0 when absent; an empty `wanted` is found at 1 in
+// any text but the empty one. With ignoreCase (`wanted` is in lower case then) letters
+// match in either case, found in place rather than in a folded copy of the text.
+size_t Position(std::string_view text, const std::string& wanted, bool ignoreCase) {
   if (text.empty()) return 0;
-  if (what.empty()) return 1;
-  size_t p = text.find(what);
-  return p == std::string::npos ? 0 : p + 1;
+  if (wanted.empty()) return 1;
+  size_t p = ignoreCase ? FindNoCase(text, wanted) : text.find(wanted);
+  return p == std::string_view::npos ? 0 : p + 1;
 }
 
 // Where `wanted` stands in what the user reads of the message: in the text the viewer
@@ -35,16 +36,11 @@ struct ReadHit {
 };
 std::optional<ReadHit> HitInRead(const MsgRecord& msg, const std::string& wanted,
                                  bool ignoreCase) {
-  auto fold = [&](std::string text) {
-    if (ignoreCase)
-      for (char& c : text) c = LowerChar(c);
-    return text;
-  };
-  if (size_t p = Position(fold(ReadMessageInPlace(msg).ShownText()), wanted))
+  if (size_t p = Position(ReadMessageInPlace(msg).ShownText(), wanted, ignoreCase))
     return ReadHit{p - 1, wanted.size()};
   for (const std::string* field : {&msg.Subject, &msg.From, &msg.To})
-    if (Position(fold(DecodeHeaderText(*field)), wanted)) return ReadHit{};
-  if (Position(fold(msg.Date), wanted)) return ReadHit{};
+    if (Position(DecodeHeaderText(*field), wanted, ignoreCase)) return ReadHit{};
+  if (Position(msg.Date, wanted, ignoreCase)) return ReadHit{};
   return std::nullopt;
 }
 

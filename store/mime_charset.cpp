@@ -208,6 +208,10 @@ size_t AsciiRunEnd(std::string_view bytes, size_t i) {
 void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs) {
   // A big text is mostly ASCII or valid UTF-8: taken in runs, not byte by byte.
   if (cs == ReadableCharset::Utf8) {
+    if (IsValidUtf8(bytes)) {
+      out.append(bytes);
+      return;
+    }
     // Valid runs whole; a byte that begins no valid sequence is one U+FFFD.
     for (size_t i = 0; i < bytes.size();) {
       const size_t valid = ValidUtf8Prefix(bytes.substr(i));

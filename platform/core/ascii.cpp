@@ -1,5 +1,7 @@
 #include "platform/core/ascii.h"
 
+#include <algorithm>
+
 namespace kesrow {
 
 std::string HexText(std::string_view bytes) {
@@ -26,15 +28,26 @@ bool BytesFromHex(std::string_view hex, std::string& out) {
 
 size_t FindNoCase(std::string_view text, std::string_view lowerNeedle, size_t from) {
   if (lowerNeedle.empty()) return from <= text.size() ? from : std::string_view::npos;
-  char first = lowerNeedle[0];
-  char upper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
-  for (size_t i = from; i + lowerNeedle.size() <= text.size(); ++i) {
-    if (text[i] != first && text[i] != upper) continue;
+  if (lowerNeedle.size() > text.size()) return std::string_view::npos;
+  const size_t last = text.size() - lowerNeedle.size();  // the last place it can begin
+  const char first = lowerNeedle[0];
+  const char upper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
+  // The next place of each form of the first letter, each searched once by memchr.
+  auto next = [&](char c, size_t at) {
+    return at > last ? std::string_view::npos : text.substr(0, last + 1).find(c, at);
+  };
+  size_t lower = next(first, from), up = upper == first ? std::string_view::npos : next(upper, from);
+  for (;;) {
+    const size_t i = std::min(lower, up);
+    if (i == std::string_view::npos) return std::string_view::npos;
     size_t k = 1;
     while (k < lowerNeedle.size() && LowerChar(text[i + k]) == lowerNeedle[k]) ++k;
     if (k == lowerNeedle.size()) return i;
+    if (i == lower)
+      lower = next(first, i + 1);
+    else
+      up = next(upper, i + 1);
   }
-  return std::string_view::npos;
 }
 
 }  // namespace kesrow

@@ -128,7 +128,18 @@ size_t ValidUtf8Prefix(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   uint64_t state = kUtf8Accept;
-  size_t whole = 0;  // where the last whole sequence ends
+  size_t whole = 0;  // where a whole sequence was last seen to end
+  // Byte by byte from there, to the first byte of the sequence that fails or to the end.
+  auto exact = [&] {
+    state = kUtf8Accept;
+    for (size_t k = whole; k < n; ++k) {
+      if (state == kUtf8Accept) whole = k;
+      state = (kUtf8Machine.next[p[k]] >> state) & 63;
+      if (state == kUtf8Reject) return whole;
+    }
+    return state == kUtf8Accept ? n : whole;
+  };
+  // As IsValidUtf8 goes, until a rejection says where to look closely.
   for (size_t i = 0; i < n;) {
     if (state == kUtf8Accept) {
       whole = i;
@@ -138,10 +149,11 @@ size_t ValidUtf8Prefix(std::string_view bytes) {
         continue;
       }
     }
-    state = (kUtf8Machine.next[p[i++]] >> state) & 63;
-    if (state == kUtf8Reject) return whole;
+    const size_t stop = std::min(n, i + 16);
+    for (; i < stop; ++i) state = (kUtf8Machine.next[p[i]] >> state) & 63;
+    if (state == kUtf8Reject) return exact();
   }
-  return state == kUtf8Accept ? n : whole;
+  return state == kUtf8Accept ? n : exact();
 }
 
 std::u32string DecodeProgramText(std::string_view bytes) {

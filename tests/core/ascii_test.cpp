@@ -31,5 +31,22 @@ TEST(Ascii, AlnumAndLowerHexAreAsciiOnly) {
   for (const HexCase& h : hex) EXPECT_EQ(IsLowerHex(h.s), h.lowerHex) << h.s;
 }
 
+TEST(Ascii, FindNoCaseFindsTheFirstPlaceInEitherCase) {
+  const size_t no = std::string_view::npos;
+  struct Case {
+    std::string_view text, lowerNeedle;
+    size_t from, at;
+  } cases[] = {
+      {"Zebrafish", "zebra", 0, 0},       {"a zEBRA b", "zebra", 0, 2},
+      {"aAab", "aab", 0, 1},              {"AaAaB", "aab", 0, 2},
+      {"xx-y", "-y", 0, 2},               {"end: FISH", "fish", 0, 5},
+      {"fish Fish", "fish", 1, 5},        {"fish", "fishes", 0, no},
+      {"no such word", "zebra", 0, no},   {"abc", "", 1, 1},
+      {"\xC3\xA4 M\xC3\xA4rz", "m\xC3\xA4rz", 0, 3},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FindNoCase(c.text, c.lowerNeedle, c.from), c.at) << c.text << " / " << c.lowerNeedle;
+}
+
 }  // namespace
 }  // namespace kesrow

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kesrow {
 namespace {
@@ -97,20 +98,34 @@ TEST(ScreenText, Utf8Validity) {
                                "\xED\x9F\xBF", "\xED\xA0\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80",
                                "\xF0\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
                                "\xC3", "\xE2\x82", "\x80", "\xC3\xA9\xA9"};
-  for (const std::string& e : edges)
-    for (const std::string& text : {e, std::string(21, 'a') + e + std::string(19, 'b')}) {
-      char32_t cp;
-      bool one = true;
-      size_t whole = 0;
-      for (size_t i = 0; i < text.size() && one;) {
-        size_t n = DecodeUtf8At(text, i, cp);
-        one = n > 0;
-        i += n;
-        if (one) whole = i;
-      }
-      EXPECT_EQ(IsValidUtf8(text), one) << text;
-      EXPECT_EQ(ValidUtf8Prefix(text), whole) << text;
+  // Also after runs of two-, three- and four-byte letters that end anywhere in a sixteen-
+  // byte step of the check.
+  std::vector<std::string> befores = {"", std::string(21, 'a')};
+  for (const char* letter : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"})
+    for (int count = 1; count <= 12; ++count) {
+      std::string run;
+      for (int k = 0; k < count; ++k) run += letter;
+      befores.push_back(run);
     }
+  std::vector<std::string> texts;
+  for (const std::string& e : edges)
+    for (const std::string& before : befores) {
+      texts.push_back(before + e);
+      texts.push_back(before + e + std::string(19, 'b'));
+    }
+  for (const std::string& text : texts) {
+    char32_t cp;
+    bool one = true;
+    size_t whole = 0;
+    for (size_t i = 0; i < text.size() && one;) {
+      size_t n = DecodeUtf8At(text, i, cp);
+      one = n > 0;
+      i += n;
+      if (one) whole = i;
+    }
+    EXPECT_EQ(IsValidUtf8(text), one) << text;
+    EXPECT_EQ(ValidUtf8Prefix(text), whole) << text;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "store/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -261,16 +262,23 @@ std::string DecodeBase64Lenient(std::string_view text, ProgressView* progress) {
   char digits[1 << 14];
   size_t n = 0;
   int shownPercent = -1;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint8_t v = kTables.value[static_cast<unsigned char>(text[i])];
-    if (v == kPad) break;
-    if (v > kPad) continue;  // CR, LF, blanks and every other byte outside the alphabet
-    digits[n++] = text[i];
-    if (n < sizeof digits) continue;
-    DecodeBase64Into(std::string_view(digits, n), out);
-    n = 0;
-    int percent = static_cast<int>(i * 100 / text.size());
-    if (progress && percent != shownPercent) progress->Set(shownPercent = percent);
+  for (size_t i = 0; i < text.size();) {
+    // A run of digits (a line, mostly) is copied at once.
+    size_t end = i;
+    while (end < text.size() && kTables.value[static_cast<unsigned char>(text[end])] < kPad) ++end;
+    while (i < end) {
+      const size_t take = std::min(end - i, sizeof digits - n);
+      std::memcpy(digits + n, text.data() + i, take);
+      n += take;
+      i += take;
+      if (n < sizeof digits) continue;
+      DecodeBase64Into(std::string_view(digits, n), out);
+      n = 0;
+      int percent = static_cast<int>(i * 100 / text.size());
+      if (progress && percent != shownPercent) progress->Set(shownPercent = percent);
+    }
+    if (i >= text.size() || kTables.value[static_cast<unsigned char>(text[i])] == kPad) break;
+    ++i;  // CR, LF, blanks and every other byte outside the alphabet
   }
   DecodeBase64Into(std::string_view(digits, n), out);
   if (progress) progress->Set(100);

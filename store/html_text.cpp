@@ -39,10 +39,11 @@ constexpr std::array<bool, 256> kSpaces = [] {
 bool IsSpace(char c) { return kSpaces[static_cast<unsigned char>(c)]; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Whether eight bytes hold no control byte, no two blanks in a row and no blank last: text
-// a run of words a single blank apart goes on through, whatever comes before it. Eight at
-// a time, because a byte-wise test on every blank is a branch a processor mispredicts.
-bool WordsSingleBlankApart(const char* p) {
+// Whether eight bytes hold no control byte, no two blanks in a row and no blank last but
+// one that a letter follows (`ninth`: whether p[8] may be read): text a run of words a
+// single blank apart goes on through, whatever comes before it. Eight at a time, because a
+// byte-wise test on every blank is a branch a processor mispredicts.
+bool WordsSingleBlankApart(const char* p, bool ninth) {
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
   uint64_t x;
   std::memcpy(&x, p, 8);
@@ -51,7 +52,8 @@ bool WordsSingleBlankApart(const char* p) {
   const uint64_t controls = ~(((x & kLow7) + 0x6060606060606060ull) | x) & kHigh;
   const uint64_t y = x ^ 0x2020202020202020ull;
   const uint64_t blanks = ~(((y & kLow7) + kLow7) | y) & kHigh;
-  return controls == 0 && (blanks & (blanks >> 8)) == 0 && (blanks >> 63) == 0;
+  if (controls != 0 || (blanks & (blanks >> 8)) != 0) return false;
+  return (blanks >> 63) == 0 || (ninth && !IsSpace(p[8]));
 }
 
 // Columns a UTF-8 text takes: one a character; counted no further than `cap`.
@@ -121,7 +123,7 @@ class Writer {
       }
       size_t end = i + 1;
       while (end < s.size()) {
-        if (end + 8 <= s.size() && WordsSingleBlankApart(s.data() + end)) {
+        if (end + 8 <= s.size() && WordsSingleBlankApart(s.data() + end, end + 9 <= s.size())) {
           end += 8;
         } else if (!IsSpace(s[end])) {
           ++end;

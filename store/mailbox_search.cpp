@@ -1,7 +1,15 @@
 #include "store/mailbox_search.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <future>
+#include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/core/ascii.h"
 #include "platform/core/prompter.h"
@@ -44,6 +52,56 @@ std::optional<ReadHit> HitInRead(const MsgRecord& msg, const std::string& wanted
   return std::nullopt;
 }
 
+// Messages are read in order on the calling thread and judged in batches on several, as
+// laying out each message's text is nearly all of a search and no message depends on
+// another. Batches grow from a few messages, so a hit near the start opens at once.
+// While one batch is judged, the next is read.
+constexpr size_t kFirstBatch = 4, kMostBatch = 256;
+constexpr size_t kBatchBytes = size_t{32} << 20;
+
+unsigned SearchThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+// Each message's hit; none is judged past the first hit found.
+std::vector<std::optional<ReadHit>> JudgeBatch(const std::vector<MsgRecord>& batch,
+                                               const std::string& wanted, bool ignoreCase) {
+  std::vector<std::optional<ReadHit>> hits(batch.size());
+  std::atomic<size_t> next{0}, firstHit{batch.size()};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < batch.size();) {
+      if (k > firstHit.load()) continue;
+      hits[k] = HitInRead(batch[k], wanted, ignoreCase);
+      if (!hits[k]) continue;
+      size_t seen = firstHit.load();
+      while (k < seen && !firstHit.compare_exchange_weak(seen, k)) {
+      }
+    }
+  };
+  std::vector<std::future<void>> helpers;
+  const size_t threads = std::min<size_t>(SearchThreads(), batch.size());
+  try {
+    for (size_t t = 1; t < threads; ++t) helpers.push_back(std::async(std::launch::async, work));
+  } catch (const std::system_error&) {
+    // No further thread to be had: this one judges what is left.
+  }
+  std::exception_ptr failed;
+  try {
+    work();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  for (std::future<void>& h : helpers) {
+    try {
+      h.get();
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
+  return hits;
+}
+
 }  // namespace
 
 void SetViewHandler(ViewHandler handler) { viewHandler = std::move(handler); }
@@ -57,15 +115,59 @@ void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t
   const int64_t length = n < 0 ? 0 : GetTocLength(n);
   if (start < 0 || start >= length) start = 0;
   const std::string wanted = ignoreCase ? LowerCase(text) : text;
-  for (int64_t i = start; i < length; ++i) {
-    MsgRecord msg;
-    // Read without marking: only the message opened as the hit becomes read.
-    ReadOutcome read = ReadMsg(n, i, msg, /*markRead=*/false);
-    // Giving up the password once ends the search instead of asking at every message.
-    if (read == ReadOutcome::GaveUp) break;
-    if (read != ReadOutcome::Read) continue;
-    std::optional<ReadHit> hit = HitInRead(msg, wanted, ignoreCase);
-    if (!hit) continue;
+  // The messages of a batch in order, with their numbers; read on this thread only (the
+  // store's files and the password prompt are this thread's).
+  struct Batch {
+    std::vector<MsgRecord> msgs;
+    std::vector<int64_t> numbers;
+    bool gaveUp = false;
+  };
+  size_t most = kFirstBatch;
+  int64_t i = start;
+  auto readBatch = [&] {
+    auto batch = std::make_unique<Batch>();
+    size_t bytes = 0;
+    for (; i < length && batch->msgs.size() < most && bytes < kBatchBytes; ++i) {
+      MsgRecord msg;
+      // Read without marking: only the message opened as the hit becomes read.
+      ReadOutcome read = ReadMsg(n, i, msg, /*markRead=*/false);
+      // Giving up the password once ends the search instead of asking at every message.
+      if (read == ReadOutcome::GaveUp) {
+        batch->gaveUp = true;
+        break;
+      }
+      if (read != ReadOutcome::Read) continue;
+      bytes += msg.Header.size() + msg.Body.size();
+      batch->msgs.push_back(std::move(msg));
+      batch->numbers.push_back(i);
+    }
+    most = std::min(most * 2, kMostBatch);
+    return batch;
+  };
+  using Hits = std::vector<std::optional<ReadHit>>;
+  auto startJudging = [&](const Batch& b) -> std::future<Hits> {
+    auto judge = [&wanted, ignoreCase, &b] { return JudgeBatch(b.msgs, wanted, ignoreCase); };
+    try {
+      return std::async(std::launch::async, judge);
+    } catch (const std::system_error&) {
+      return std::async(std::launch::deferred, judge);  // no thread to be had: judged here
+    }
+  };
+
+  for (std::unique_ptr<Batch> batch = readBatch(); batch;) {
+    // This batch is judged while the next one is read.
+    std::future<Hits> judging = startJudging(*batch);
+    std::unique_ptr<Batch> next = !batch->gaveUp && i < length ? readBatch() : nullptr;
+    const Hits hits = judging.get();
+    size_t k = 0;
+    while (k < hits.size() && !hits[k]) ++k;
+    if (k == hits.size()) {
+      batch = std::move(next);
+      continue;
+    }
+    const std::optional<ReadHit>& hit = hits[k];
+    const MsgRecord& msg = batch->msgs[k];
+    i = batch->numbers[k];
     SearchHitStart = std::to_string(hit->start);
     SearchHitLength = std::to_string(hit->length);
     SearchHitIgnoreCase = ignoreCase;

@@ -33,7 +33,9 @@ class SearchDialog {
 // hit sets SearchHit, SearchHitStart and SearchHitLength (where it stands in the shown
 // text; 0 and 0 for a hit in a header field) and SearchHitIgnoreCase, moves
 // the dialog's start row after the hit, marks that one message read and opens it; without
-// one shows "String not found in current scope".
+// one shows "String not found in current scope". Messages are read here, in order, and
+// their texts judged on as many threads as the machine has cores (at most eight): the
+// reading of a message's content is thread-safe.
 void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t n,
                 SearchDialog* dialog);
 

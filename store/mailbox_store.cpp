@@ -623,20 +623,32 @@ ReadOutcome ReadRecord(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool
     const int64_t end = p + static_cast<int64_t>(kMsgIdLength) + 2 + msgLen;
     if (end > st->stamp.size || RecordEnd(path, IndexFilePath(n), *st, p, end) != end)
       return kNo;
+    // The header first, then the body read straight into its own buffer, so a big
+    // message is never copied from one buffer into another.
+    const int64_t at = p + static_cast<int64_t>(kMsgIdLength) + 2;
+    const size_t length = static_cast<size_t>(msgLen);
+    constexpr size_t kHeadPiece = 64 * 1024;
     std::string part;
-    if (!ReadFileRange(path, p + static_cast<int64_t>(kMsgIdLength) + 2,
-                       static_cast<size_t>(msgLen), part) ||
-        static_cast<int64_t>(part.size()) != msgLen)
-      return kNo;
-
+    if (!ReadFileRange(path, at, std::min(length, kHeadPiece), part)) return kNo;
     size_t b = part.find("\r\n\r\n");
+    if (b == std::string::npos && part.size() < length) {
+      // A header past the first piece: the whole record in one buffer after all.
+      if (!AppendFileRange(path, at + static_cast<int64_t>(part.size()), length - part.size(), part))
+        return kNo;
+      b = part.find("\r\n\r\n");
+    }
     MsgRecord read = ParseHeaders(std::string_view(part).substr(0, b));
     if (headerAsStored) read.Header = part.substr(0, std::min(b, part.size()));
-    // The body keeps the buffer read: a big message is not copied again.
+    size_t got = part.size();
     if (b != std::string::npos) {
-      part.erase(0, b + 4);
-      read.Body = std::move(part);
+      read.Body.reserve(length - b - 4);
+      read.Body.assign(part, b + 4);
+      if (got < length &&
+          !AppendFileRange(path, at + static_cast<int64_t>(got), length - got, read.Body))
+        return kNo;
+      got = b + 4 + read.Body.size();
     }
+    if (got != length) return kNo;
     read.UIDL = keys[2];
     read.ServerNumber.clear();
     msg = std::move(read);

@@ -540,6 +540,22 @@ bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::
   return true;
 }
 
+bool AppendFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
+                     int* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  const size_t before = out.size();
+  out.resize(before + length);
+  size_t done = 0;
+  bool ok = ReadFully(fd, out.data() + before, length, offset, &done, err);
+  ::close(fd);
+  out.resize(ok ? before + done : before);
+  return ok;
+}
+
 bool ReadFileInPieces(const std::string& path, int64_t offset, size_t chunk,
                       const std::function<bool(int64_t offset, std::string_view bytes)>& piece,
                       int* err) {

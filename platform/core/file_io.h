@@ -37,6 +37,9 @@ bool AppendToFile(const std::string& path, std::span<const std::string_view> pie
 // Reads up to `length` bytes from `offset` (fewer at the end of the file).
 bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
                    int* err = nullptr);
+// The same, appended to what `out` holds.
+bool AppendFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
+                     int* err = nullptr);
 // Reads a file from `offset` to its end in pieces of at most `chunk` bytes (one buffer, used
 // again for every piece) and hands each to `piece` with its offset; stops early when
 // `piece` returns false. False when the file cannot be read.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/mailbox_batch.h"
 #include "store/msg_record.h"
 #include "tests/store/mailbox_fixture.h"
 #include "tests/support/encoded_mail.h"
@@ -131,6 +132,40 @@ TEST_F(MailboxSearchTest, ALockedMailboxIsAskedForOnceAndGivingUpEndsTheSearch) 
   EXPECT_EQ(lock_.asked, 2);
   ASSERT_EQ(viewed_.size(), 1u);
   EXPECT_EQ(viewed_[0].msgIndex, 3);
+}
+
+// Far into a big mailbox the first hit from the start row is still the one opened, however
+// the messages are taken in turn, in HTML mail as in plain text.
+TEST_F(MailboxSearchTest, TheFirstHitInABigMailboxIsOpened) {
+  for (int64_t k = 0; k < 700; ++k) {
+    MsgRecord m;
+    m.Header = "Subject: m" + std::to_string(k);
+    m.Subject = "m" + std::to_string(k);
+    m.Body = std::string(300, 'x') + " plain " + std::to_string(k);
+    if (k == 150 || k == 151 || k == 698) m.Body += " needle";
+    if (k == 420) {
+      m.Header += "\r\nContent-Type: text/html";
+      m.Body = "<p>ne<b>edle</b> in <i>HTML</i></p>";
+    }
+    ASSERT_GT(SaveMsgDeferred(4, m), 0);
+  }
+  ASSERT_TRUE(CommitDeferredSaves());
+  dialog_.rows = 700;
+  struct Case {
+    int64_t start, at;  // -1: not found
+  } cases[] = {{0, 150}, {151, 151}, {152, 420}, {421, 698}, {699, -1}};
+  for (const Case& c : cases) {
+    viewed_.clear();
+    prompter_.shown.clear();
+    FindInMail("needle", false, c.start, 4, &dialog_);
+    if (c.at < 0) {
+      EXPECT_TRUE(viewed_.empty()) << c.start;
+      EXPECT_TRUE(NotFoundShown()) << c.start;
+      continue;
+    }
+    ASSERT_EQ(viewed_.size(), 1u) << c.start;
+    EXPECT_EQ(viewed_[0].msgIndex, c.at) << c.start;
+  }
 }
 
 // A hit is decided on what the viewer shows of a message and on its decoded header fields,

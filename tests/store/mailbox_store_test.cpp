@@ -150,6 +150,28 @@ TEST_F(MailboxStoreTest, GetMsgReadsTheRecordBackAndMarksItRead) {
   EXPECT_EQ(ReadToc("Msg1", "Flag", 1), "Q");
 }
 
+// Header and body read back whole wherever they end against the piece the header is
+// first looked for in: a header longer than it, a body far past it, an empty body.
+TEST_F(MailboxStoreTest, BigHeadersAndBodiesReadBackWhole) {
+  const std::string blank = "\r\n\r\n";
+  struct Case {
+    size_t header, body;
+  } cases[] = {{10, 300000}, {70000, 10}, {70000, 300000}, {65530, 100}, {10, 0}, {65536, 0}};
+  std::vector<MsgRecord> all;
+  for (const Case& c : cases) {
+    MsgRecord m = Message("big", std::string(c.body, 'b') + (c.body ? "\r\n" + blank + "x" : ""));
+    m.Header += "\r\nX-Long: " + std::string(c.header, 'h');
+    all.push_back(m);
+  }
+  SaveAll(all);
+  for (size_t k = 0; k < all.size(); ++k) {
+    MsgRecord got;
+    ASSERT_TRUE(GetMsg(1, static_cast<int64_t>(k), got)) << k;
+    EXPECT_EQ(got.Header, all[k].Header) << k;
+    EXPECT_EQ(got.Body, all[k].Body) << k;
+  }
+}
+
 TEST_F(MailboxStoreTest, GetMsgLeavesTheRecordAsItWasWhenTheMessageCannotBeRead) {
   struct Case {
     const char* what;

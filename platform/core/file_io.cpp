@@ -525,17 +525,8 @@ bool AppendToFile(const std::string& path, std::span<const std::string_view> pie
 
 bool ReadFileRange(const std::string& path, int64_t offset, size_t length, std::string& out,
                    int* err) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetErr(err, errno);
-    return false;
-  }
-  std::string data(length, '\0');
-  size_t done = 0;
-  bool ok = ReadFully(fd, data.data(), length, offset, &done, err);
-  ::close(fd);
-  if (!ok) return false;
-  data.resize(done);
+  std::string data;
+  if (!AppendFileRange(path, offset, length, data, err)) return false;
   out.swap(data);
   return true;
 }

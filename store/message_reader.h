@@ -94,8 +94,8 @@ ReadMessage ReadMessageOf(const MsgRecord& msg);
 // (the viewer opening a big message).
 ReadMessage ReadMessageInPlace(const MsgRecord& msg);
 
-// A part as read back from its part text (a part file without its final CR LF): offsets
-// are into that text.
+// A part of a multipart body as the reader reads it from the part's text (the body's bytes
+// from the part's first header line to its end): offsets are into that text.
 MessageLeaf LeafOfPartText(std::string_view partText);
 // The content with its transfer encoding undone.
 std::string DecodedLeafContent(const MessageLeaf& leaf, std::string_view content);

@@ -87,6 +87,7 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     MessageDisplay& d = display_;
     d = MessageDisplay{};
     files_.Remove();
+    partLeaves_.clear();
     d.replyTo = msg.ReplyTo;
     d.tag = std::to_string(accountIndex);
     d.outbox = IsOutboxCopy(msg.ReplyTo);
@@ -136,9 +137,19 @@ bool MessageView::ShowParts(const ReadMessage& read) {
   std::vector<std::string_view> texts;
   texts.reserve(read.Leaves().size());
   std::string_view body = read.Body();
-  for (const MessageLeaf& leaf : read.Leaves())
+  partLeaves_.clear();
+  for (const MessageLeaf& leaf : read.Leaves()) {
     texts.push_back(read.IsMultipart() ? body.substr(leaf.begin, leaf.end - leaf.begin)
                                        : std::string_view(single));
+    // A part's text begins at the part; the single part's behind the message's header.
+    MessageLeaf inFile = leaf;
+    const size_t from = read.IsMultipart() ? leaf.begin : 0;
+    const size_t to = read.IsMultipart() ? 0 : single.size() - body.size();
+    inFile.contentBegin = inFile.contentBegin - from + to;
+    inFile.end = inFile.end - from + to;
+    inFile.begin = 0;
+    partLeaves_.push_back(std::move(inFile));
+  }
   files_.Write(DataFolder, texts);
 
   MessageDisplay& d = display_;
@@ -174,7 +185,11 @@ MessageLeaf MessageView::ReadPart(int index, std::string& fileText) const {
   // The file is the part text and a final CR LF.
   if (fileText.size() >= 2 && fileText.compare(fileText.size() - 2, 2, "\r\n") == 0)
     fileText.resize(fileText.size() - 2);
-  return LeafOfPartText(fileText);
+  MessageLeaf leaf = partLeaves_.at(static_cast<size_t>(index));
+  // A file cut behind our back gives what it still holds.
+  leaf.end = std::min(leaf.end, fileText.size());
+  leaf.contentBegin = std::min(leaf.contentBegin, leaf.end);
+  return leaf;
 }
 
 namespace {

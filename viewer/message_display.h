@@ -128,6 +128,9 @@ class MessageView {
   FileDialogRequest fileDialog_;
   ProgressView* bar_ = nullptr;
   bool multipart_ = false;  // the parts listed are a multipart message's
+  // Each listed part as the reader read it, its offsets into its part file's text: a part
+  // file is read back as its part was read, never split anew by rules of its own.
+  std::vector<MessageLeaf> partLeaves_;
 };
 
 // The part display rules for one part (its leaf and content as read back): a text part

@@ -487,6 +487,28 @@ TEST_F(MessageDisplayTest, AMissingPartFileIsReportedByTheListChoice) {
 }
 
 // Every base64 part, extracted, equals what Python's email package decodes from the file.
+// A part is extracted and shown from its part file as the reader read it: a single part
+// whose header holds a line that is no field, and a digest's part without a type of its
+// own (a message), never split or typed anew.
+TEST_F(MessageDisplayTest, PartFilesReadBackAsTheReaderReadTheParts) {
+  MsgRecord single;
+  single.Header =
+      "Subject: s\r\n--not a field\r\nContent-Type: application/pdf\r\n"
+      "Content-Transfer-Encoding: base64";
+  single.Body = "JVBERi0=\r\n";
+  const MessageDisplay& d = Open(single);
+  ASSERT_EQ(d.partEntries.size(), 1u);
+  EXPECT_EQ(ExtractToString(0), "%PDF-");
+
+  MsgRecord digest;
+  digest.Header = "Content-Type: multipart/digest; boundary=d";
+  digest.Body = "--d\r\n\r\nSubject: inner\r\n\r\ninner text\r\n--d--\r\n";
+  Open(digest);
+  ASSERT_EQ(view.display().partEntries.size(), 1u);
+  EXPECT_NE(view.ShowPart(0).text.find("Subject: inner"), std::string::npos);
+  EXPECT_NE(view.ShowPart(0).text.find("inner text"), std::string::npos);
+}
+
 TEST_F(MessageDisplayTest, AttachmentsMatchAnIndependentReader) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3 is not available";

@@ -32,9 +32,7 @@ std::string ExtractOnce(const MessageView& view, int index, const std::string& p
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::FuzzFolder folder("message_reader", true);
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  HeaderEnd end = FindHeaderEnd(input);
-  MsgRecord msg = ParseHeaders(input.substr(0, end.header));
-  if (end.body != std::string_view::npos) msg.Body = std::string(input.substr(end.body));
+  MsgRecord msg = ParseMessage(input);
 
   ReadMessage read = ReadMessageOf(msg);
   FUZZ_CHECK(IsValidUtf8(read.ShownText()));

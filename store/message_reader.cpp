@@ -102,14 +102,6 @@ MessageLeaf LeafOf(std::string_view header, size_t contentBegin, size_t end,
   return leaf;
 }
 
-// A stored message inside a message/rfc822 part: its header lines and its body.
-MsgRecord InnerRecord(std::string_view text) {
-  HeaderEnd end = FindHeaderEnd(text);
-  MsgRecord inner = ParseHeaders(text.substr(0, end.header));
-  if (end.body != std::string_view::npos) inner.Body = std::string(text.substr(end.body));
-  return inner;
-}
-
 }  // namespace
 
 std::string MediaTypeOf(std::string_view contentType) { return LowerToken(contentType); }
@@ -155,7 +147,7 @@ std::optional<std::string> ReadMessage::LeafText(size_t i) const { return LeafTe
 std::optional<std::string> ReadMessage::LeafTextAt(size_t i, bool forAll) const {
   const MessageLeaf& leaf = leaves_.at(i);
   if (forAll && leaf.IsMessage() && depth_ < kMaxMessageDepth)
-    return ReadMessage::Read(InnerRecord(DecodedContent(i)), nullptr, depth_ + 1).AllText();
+    return ReadMessage::Read(ParseMessage(DecodedContent(i)), nullptr, depth_ + 1).AllText();
   return LeafContentText(leaf, Content(i), depth_);
 }
 
@@ -196,7 +188,7 @@ std::optional<std::string> LeafContentText(const MessageLeaf& leaf, std::string_
                                            int depth) {
   if (leaf.IsMessage()) {
     if (depth >= kMaxMessageDepth) return TextAsUtf8(content, {});
-    MsgRecord record = InnerRecord(DecodedLeafContent(leaf, content));
+    MsgRecord record = ParseMessage(DecodedLeafContent(leaf, content));
     ReadMessage inner = ReadMessage::Read(record, nullptr, depth + 1);
     // Its header lines as a reader of mail sees them, then its own text.
     std::string text;

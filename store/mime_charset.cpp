@@ -7,7 +7,6 @@
 #include <utility>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/core/ascii.h"
 #include "platform/core/text_charset.h"
@@ -189,21 +188,6 @@ ReadableCharset ReadableCharsetNamed(std::string_view name) {
   if (EqualNoCase(name, "windows-1252")) return ReadableCharset::Cp1252;
   return ReadableCharset::None;
 }
-
-namespace {
-
-// Where the run of ASCII bytes from i ends: eight bytes at a time while there are eight.
-size_t AsciiRunEnd(std::string_view bytes, size_t i) {
-  const size_t n = bytes.size();
-  for (uint64_t word; i + 8 <= n; i += 8) {
-    std::memcpy(&word, bytes.data() + i, 8);
-    if (word & 0x8080808080808080ull) break;
-  }
-  while (i < n && static_cast<uint8_t>(bytes[i]) < 0x80) ++i;
-  return i;
-}
-
-}  // namespace
 
 void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs) {
   // A big text is mostly ASCII or valid UTF-8: taken in runs, not byte by byte.

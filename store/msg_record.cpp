@@ -76,4 +76,11 @@ HeaderEnd FindHeaderEnd(std::string_view m) {
   return {std::string_view::npos, std::string_view::npos};
 }
 
+MsgRecord ParseMessage(std::string_view message) {
+  HeaderEnd end = FindHeaderEnd(message);
+  MsgRecord r = ParseHeaders(message.substr(0, end.header));
+  if (end.body != std::string_view::npos) r.Body = std::string(message.substr(end.body));
+  return r;
+}
+
 }  // namespace kesrow

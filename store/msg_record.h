@@ -41,4 +41,8 @@ struct HeaderEnd {
 };
 HeaderEnd FindHeaderEnd(std::string_view message);
 
+// A whole message's text as a record: its header block parsed, the body after its first
+// empty line (none without one).
+MsgRecord ParseMessage(std::string_view message);
+
 }  // namespace kesrow

@@ -109,9 +109,7 @@ int Run(int argc, char** argv) {
     LogPath = DataFolder + "kesrow.log";
 
     // Stored as the store keeps a fetched message: the parsed header and the body.
-    HeaderEnd end = FindHeaderEnd(raw);
-    msg = ParseHeaders(std::string_view(raw).substr(0, end.header));
-    if (end.body != std::string::npos) msg.Body = raw.substr(end.body);
+    msg = ParseMessage(raw);
     raw.clear();
     raw.shrink_to_fit();
   }

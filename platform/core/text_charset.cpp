@@ -99,32 +99,22 @@ size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) {
   return len;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-  // The rules of DecodeUtf8At as a state machine, one shift a byte: a big text is checked
-  // before it is shown.
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+size_t AsciiRunEnd(std::string_view bytes, size_t i) {
+  // Eight bytes at a time while there are eight: most of a big text is ASCII.
   const size_t n = bytes.size();
-  uint64_t state = kUtf8Accept;
-  size_t i = 0;
-  while (i < n) {
-    // ASCII eight bytes at a time while no sequence is open: most of a big text is ASCII.
-    if (state == kUtf8Accept && i + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    // Then sixteen bytes through the machine; a rejection stays rejected.
-    const size_t stop = std::min(n, i + 16);
-    for (; i < stop; ++i) state = (kUtf8Machine.next[p[i]] >> state) & 63;
-    if (state == kUtf8Reject) return false;
+  for (uint64_t word; i + 8 <= n; i += 8) {
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
   }
-  return state == kUtf8Accept;
+  while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
 }
 
+bool IsValidUtf8(std::string_view bytes) { return ValidUtf8Prefix(bytes) == bytes.size(); }
+
 size_t ValidUtf8Prefix(std::string_view bytes) {
+  // The rules of DecodeUtf8At as a state machine, one shift a byte: a big text is checked
+  // before it is shown.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   uint64_t state = kUtf8Accept;
@@ -139,15 +129,12 @@ size_t ValidUtf8Prefix(std::string_view bytes) {
     }
     return state == kUtf8Accept ? n : whole;
   };
-  // As IsValidUtf8 goes, until a rejection says where to look closely.
+  // ASCII runs skipped while no sequence is open, then sixteen bytes through the machine,
+  // until a rejection (which stays rejected) says where to look closely.
   for (size_t i = 0; i < n;) {
     if (state == kUtf8Accept) {
-      whole = i;
-      uint64_t word;
-      if (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
-        i += 8;
-        continue;
-      }
+      whole = i = AsciiRunEnd(bytes, i);
+      if (i == n) break;
     }
     const size_t stop = std::min(n, i + 16);
     for (; i < stop; ++i) state = (kUtf8Machine.next[p[i]] >> state) & 63;

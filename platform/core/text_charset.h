@@ -11,6 +11,8 @@
 namespace kesrow {
 
 bool IsValidUtf8(std::string_view bytes);
+// Where the run of ASCII bytes from `from` ends.
+size_t AsciiRunEnd(std::string_view bytes, size_t from);
 // The length of the longest start of `bytes` made of whole valid UTF-8 sequences.
 size_t ValidUtf8Prefix(std::string_view bytes);
 

@@ -17,12 +17,7 @@ namespace kesrow {
 namespace {
 
 // A message file's text (CR LF lines) as the store hands it over: header fields and body.
-MsgRecord Message(std::string_view text) {
-  size_t blank = text.find("\r\n\r\n");
-  MsgRecord msg = ParseHeaders(text.substr(0, blank));
-  if (blank != std::string_view::npos) msg.Body = std::string(text.substr(blank + 4));
-  return msg;
-}
+MsgRecord Message(std::string_view text) { return ParseMessage(text); }
 
 std::string B64(std::string_view bytes) { return EncodeBase64(bytes, Base64Lines::Mail); }
 

@@ -486,7 +486,6 @@ TEST_F(MessageDisplayTest, AMissingPartFileIsReportedByTheListChoice) {
   EXPECT_EQ(p.shown.size(), 1u);
 }
 
-// Every base64 part, extracted, equals what Python's email package decodes from the file.
 // A part is extracted and shown from its part file as the reader read it: a single part
 // whose header holds a line that is no field, and a digest's part without a type of its
 // own (a message), never split or typed anew.
@@ -509,6 +508,7 @@ TEST_F(MessageDisplayTest, PartFilesReadBackAsTheReaderReadTheParts) {
   EXPECT_NE(view.ShowPart(0).text.find("inner text"), std::string::npos);
 }
 
+// Every base64 part, extracted, equals what Python's email package decodes from the file.
 TEST_F(MessageDisplayTest, AttachmentsMatchAnIndependentReader) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3 is not available";

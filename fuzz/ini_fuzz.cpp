@@ -1,5 +1,6 @@
 // The INI reader on arbitrary bytes: parsing keeps every byte, every listed key can be found,
-// and an edit or an appended section reads back the same as a fresh parse of the result.
+// and an edit, an appended section or replaced ones read back the same as a fresh parse of
+// the result.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "platform/core/profile.h"
 
 using kesrow::ProfileDoc;
+using kesrow::ProfileSectionKeys;
 using kesrow::TrimBlanksAndTabs;
 
 namespace {
@@ -80,6 +82,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (size_t k = 0; k < fresh.KeyCount(s); ++k)
         FUZZ_CHECK(fresh.Find(name, fresh.KeyName(s, k)) ==
                    changed.Find(name, fresh.KeyName(s, k)));
+    }
+  }
+
+  // Sections replaced in one walk read as the same replace made one section at a time, and
+  // as a parse of the text: one named by the input, one the file holds, the first again.
+  {
+    std::vector<ProfileSectionKeys> batch{{section, {{key, value}}}};
+    if (doc.SectionCount() > 0) batch.push_back({doc.SectionName(size % doc.SectionCount()), {{"Flag", "R"}}});
+    batch.push_back({section, {{"Flag", "U"}}});
+    ProfileDoc once = doc, oneByOne = doc;
+    once.ReplaceSections(batch);
+    for (const ProfileSectionKeys& s : batch) {
+      while (std::optional<size_t> old = oneByOne.FindSection(s.section)) oneByOne.RemoveSection(*old);
+      oneByOne.AppendSection(s.section, s.keys);
+    }
+    const std::string r = once.Serialize();
+    FUZZ_CHECK(r == oneByOne.Serialize());
+    ProfileDoc fresh = ProfileDoc::Parse(r);
+    FUZZ_CHECK(fresh.SectionCount() == once.SectionCount());
+    for (size_t s = 0; s < fresh.SectionCount(); ++s) {
+      const std::string& name = fresh.SectionName(s);
+      FUZZ_CHECK(fresh.FindSection(name) == once.FindSection(name));
+      for (size_t k = 0; k < fresh.KeyCount(s); ++k)
+        FUZZ_CHECK(fresh.Find(name, fresh.KeyName(s, k)) == once.Find(name, fresh.KeyName(s, k)));
     }
   }
   return 0;

@@ -278,6 +278,39 @@ void ProfileDoc::RemoveSection(size_t s) {
   IndexSections();
 }
 
+void ProfileDoc::ReplaceSections(std::span<const ProfileSectionKeys> sections) {
+  // The last of each name is the one that stays (the earlier ones would go with it).
+  NameMap<size_t> last;
+  last.reserve(sections.size());
+  for (size_t i = 0; i < sections.size(); ++i)
+    last.insert_or_assign(std::string(sections[i].section), i);
+  bool removed = false;
+  for (const auto& named : last)
+    if (sectionsNamed_.erase(named.first) > 0) removed = true;
+  if (removed) {
+    // One walk: the sections that stay close up, and their names and links follow them
+    // (removing them one by one would index the whole file again for each).
+    constexpr size_t kGone = SIZE_MAX;
+    std::vector<size_t> moved(sections_.size(), kGone);
+    size_t to = 0;
+    for (size_t from = 0; from < sections_.size(); ++from) {
+      if (last.count(sections_[from].name)) continue;
+      moved[from] = to;
+      if (to != from) sections_[to] = std::move(sections_[from]);
+      ++to;
+    }
+    sections_.resize(to);
+    for (Section& sec : sections_)
+      if (sec.nextSame >= 0) sec.nextSame = static_cast<int64_t>(moved[static_cast<size_t>(sec.nextSame)]);
+    for (auto& [name, firstLast] : sectionsNamed_)
+      firstLast = {moved[firstLast.first], moved[firstLast.second]};
+    offsetsValid_ = false;
+  }
+  for (size_t i = 0; i < sections.size(); ++i)
+    if (last.find(sections[i].section)->second == i)
+      AppendSection(sections[i].section, sections[i].keys);
+}
+
 ProfileDoc::Line* ProfileDoc::LastLine() {
   if (!sections_.empty()) {
     Section& s = sections_.back();
@@ -536,15 +569,16 @@ bool ReplaceProfileSections(const std::string& file, std::span<const ProfileSect
   }
   for (auto& e : edits)
     if (!ValidSection(e.section) || !ValidKey(TrimBlanksAndTabs(e.key))) return false;
+  std::vector<ProfileSectionKeys> clean;
+  clean.reserve(sections.size());
+  for (const ProfileSectionKeys& s : sections) {
+    ProfileSectionKeys c{std::string(TrimBlanksAndTabs(s.section)), {}};
+    c.keys.reserve(s.keys.size());
+    for (auto& [k, v] : s.keys) c.keys.emplace_back(std::string(TrimBlanksAndTabs(k)), v);
+    clean.push_back(std::move(c));
+  }
   return EditProfile(file, [&](ProfileDoc& doc) {
-    for (const ProfileSectionKeys& s : sections) {
-      const std::string_view name = TrimBlanksAndTabs(s.section);
-      while (std::optional<size_t> old = doc.FindSection(name)) doc.RemoveSection(*old);
-      std::vector<std::pair<std::string, std::string>> keys;
-      keys.reserve(s.keys.size());
-      for (auto& [k, v] : s.keys) keys.emplace_back(std::string(TrimBlanksAndTabs(k)), v);
-      doc.AppendSection(name, keys);
-    }
+    doc.ReplaceSections(clean);
     for (auto& e : edits) doc.Set(TrimBlanksAndTabs(e.section), TrimBlanksAndTabs(e.key), e.value);
   });
 }

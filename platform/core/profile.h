@@ -136,6 +136,11 @@ class ProfileDoc {
   bool RenameSection(size_t s, std::string_view name);
   // Section s goes, its header and every line up to the next section.
   void RemoveSection(size_t s);
+  // Every section named in `sections` goes, however often the file holds it; then each is
+  // added at the end with its keys in order, a name given twice only with its last keys,
+  // in the place of that last one. The same as removing and appending them one at a time,
+  // in one walk of the file (names trimmed and valid).
+  void ReplaceSections(std::span<const ProfileSectionKeys> sections);
 
  private:
   struct Key {

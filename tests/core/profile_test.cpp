@@ -286,6 +286,96 @@ TEST_F(ProfileTest, LargeSectionsFindEveryKey) {
   EXPECT_EQ(Get(file_, "Index", "Nick101"), "(none)");
 }
 
+// Sections written whole in one rewrite: each case's file after the replace, beside the
+// same replace made one section at a time (every section of the name removed, then the
+// section appended), and what the kept parse finds right after it, before any new parse.
+TEST_F(ProfileTest, ReplacedSectionsAreWrittenWholeInOnePass) {
+  const std::string head = "[Msg0]\r\nSubject=s0\r\nFlag=R\r\n[Main]\r\nLength=1  \r\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<ProfileSectionKeys> sections;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a section past the count loses its old keys",
+       head + "[Msg1]\r\nSubject=old\r\nServerSize=7\r\n",
+       {{"Msg1", {{"Subject", "new"}, {"Flag", "U"}}}},
+       "[Msg0]\r\nSubject=s0\r\nFlag=R\r\n[Main]\r\nLength=2  \r\n[Msg1]\r\nSubject=new\r\nFlag=U\r\n"},
+      {"a name twice in the file, the later copy cut short, goes both times; one kept twice stays",
+       head + "[Msg2]\r\nSubject=s2\r\n[Msg1]\r\nSubject=old\r\nUIDL=u1\r\n[MSG2]\r\nUIDL=u2\r\n"
+              "[msg1]\r\nServerSize=7",
+       {{"Msg1", {{"Subject", "new"}}}},
+       "[Msg0]\r\nSubject=s0\r\nFlag=R\r\n[Main]\r\nLength=2  \r\n[Msg2]\r\nSubject=s2\r\n"
+       "[MSG2]\r\nUIDL=u2\r\n[Msg1]\r\nSubject=new\r\n"},
+      {"the sections kept stay in order, the replaced ones follow in the batch's order",
+       head + "[Msg1]\r\nSubject=a\r\n[Msg2]\r\nSubject=b\r\n[Msg3]\r\nSubject=c\r\n[Msg4]\r\nSubject=d\r\n",
+       {{"Msg3", {{"Subject", "C"}}}, {"Msg1", {{"Subject", "A"}}}, {"Msg5", {{"Subject", "E"}}}},
+       "[Msg0]\r\nSubject=s0\r\nFlag=R\r\n[Main]\r\nLength=2  \r\n[Msg2]\r\nSubject=b\r\n"
+       "[Msg4]\r\nSubject=d\r\n[Msg3]\r\nSubject=C\r\n[Msg1]\r\nSubject=A\r\n[Msg5]\r\nSubject=E\r\n"},
+      {"a name twice in the batch keeps only its last keys, in the last one's place",
+       head + "[Msg1]\r\nSubject=old\r\nServerSize=7\r\n",
+       {{"Msg1", {{"Subject", "first"}, {"ServerSize", "9"}}}, {"Msg2", {{"Subject", "two"}}},
+        {"MSG1", {{"Subject", "last"}}}},
+       "[Msg0]\r\nSubject=s0\r\nFlag=R\r\n[Main]\r\nLength=2  \r\n[Msg2]\r\nSubject=two\r\n"
+       "[MSG1]\r\nSubject=last\r\n"},
+      {"names and keys are trimmed, letter case does not part them; a kept last line gets its end",
+       head + "[Msg1]\r\nSubject=old\r\n[Msg2]\r\nSubject=s2",
+       {{" msg1\t", {{" Subject ", "new "}, {"Flag", "U"}}}},
+       "[Msg0]\r\nSubject=s0\r\nFlag=R\r\n[Main]\r\nLength=2  \r\n[Msg2]\r\nSubject=s2\r\n"
+       "[msg1]\r\nSubject=new \r\nFlag=U\r\n"},
+      {"nothing named is there: the sections are only appended",
+       head,
+       {{"Msg1", {{"Subject", "one"}}}, {"Msg2", {}}},
+       head.substr(0, head.find("1  ")) + "2  \r\n[Msg1]\r\nSubject=one\r\n[Msg2]\r\n"},
+  };
+  const ProfileEdit length{"Main", "Length", "2  "};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetAllProfiles();
+    ASSERT_TRUE(WriteFileAtomic(file_, c.before));
+    Get(file_, "Main", "Length");
+    const uint64_t parses = ProfileParseCount();
+    ASSERT_TRUE(ReplaceProfileSections(file_, c.sections, std::span<const ProfileEdit>(&length, 1)));
+    EXPECT_EQ(File(file_), c.after);
+
+    ProfileDoc oneByOne = ProfileDoc::Parse(c.before);
+    for (const ProfileSectionKeys& s : c.sections) {
+      const std::string_view name = TrimBlanksAndTabs(s.section);
+      while (std::optional<size_t> old = oneByOne.FindSection(name)) oneByOne.RemoveSection(*old);
+      KeyList keys;
+      for (auto& [k, v] : s.keys) keys.emplace_back(std::string(TrimBlanksAndTabs(k)), v);
+      oneByOne.AppendSection(name, keys);
+    }
+    oneByOne.Set("Main", "Length", length.value);
+    EXPECT_EQ(oneByOne.Serialize(), c.after);
+
+    // The kept parse, not a new one, finds each section, each key, and where each value stands.
+    std::shared_ptr<const ProfileDoc> kept = ReadProfile(file_);
+    const ProfileDoc fresh = ProfileDoc::Parse(c.after);
+    ASSERT_EQ(kept->SectionCount(), fresh.SectionCount());
+    for (size_t s = 0; s < fresh.SectionCount(); ++s) {
+      const std::string& name = fresh.SectionName(s);
+      EXPECT_EQ(kept->SectionName(s), name);
+      EXPECT_EQ(kept->FindSection(name), fresh.FindSection(name)) << name;
+      for (const char* key : {"Subject", "Flag", "UIDL", "ServerSize", "Length"}) {
+        EXPECT_EQ(Get(file_, name, key), fresh.Find(name, key).value_or("(none)")) << name << key;
+        auto a = kept->ValueSpan(name, key), b = fresh.ValueSpan(name, key);
+        EXPECT_EQ(a.has_value(), b.has_value()) << name << key;
+        if (a && b) {
+          EXPECT_EQ(a->offset, b->offset) << name << key;
+        }
+      }
+    }
+    kept.reset();
+    EXPECT_EQ(ProfileParseCount(), parses);
+    // A value written in place right after lands where the file holds it.
+    ASSERT_TRUE(OverwriteProfileValue(file_, "Main", "Length", "17 "));
+    EXPECT_EQ(ReadProfile(file_)->Serialize(), File(file_));
+    EXPECT_NE(File(file_).find("Length=17 \r\n"), std::string::npos);
+  }
+}
+
 TEST(ProfileDoc, ParseKeepsEveryByte) {
   const char* inputs[] = {
       "",          "\n",          "\r",        "\r\n\r\n",  "[",         "[]",

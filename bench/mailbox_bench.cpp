@@ -1,13 +1,15 @@
 // The mailbox store at 100, 1,000, 10,000 and 30,000 messages of 2 KB: store (and a
 // session's first store at 100,000), read, list and delete (one message, and many at once at 30,000), beside writing the same messages
 // into a Maildir with one fsync each. Message files from 10,000 messages on (20 MB) lose
-// records in place; 10,000 of 30,000 at once pass a quarter and rewrite the file.
+// records in place; 10,000 of 30,000 at once pass a quarter and rewrite the file. And a
+// web-mail check's stores at 500, 2,000 and 8,000 rows.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -18,6 +20,7 @@
 #include "platform/core/memory.h"
 #include "platform/core/profile.h"
 #include "store/globals.h"
+#include "store/mailbox_batch.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
@@ -276,6 +279,50 @@ BENCHMARK(BM_DeleteMsgs)
     ->Args({30000, 10000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// A web-mail check's stores into an empty mailbox: a placeholder for every row of the
+// inbox page in one commit, then the fetched messages over their placeholders in batches
+// of 64, each batch one rewrite of the index. Linear when 8,000 rows cost 16 times 500.
+void BM_WebMailStore(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  constexpr int64_t kBatch = 64;  // the pages a web-mail check holds for one store
+  static int runs = 0;
+  MsgRecord placeholder;
+  placeholder.Body = "HM";
+  std::vector<MsgRecord> pages;
+  for (int64_t k = 0; k < kBatch; ++k) pages.push_back(MessageOf(k));
+  for (auto _ : state) {
+    state.PauseTiming();
+    DataFolder = Root() + "/webmail-" + std::to_string(++runs) + "/";
+    MakeDirectories(DataFolder);
+    ForgetMessageFile(1);
+    state.ResumeTiming();
+    for (int64_t k = 0; k < rows; ++k) {
+      placeholder.Subject = "Message number " + std::to_string(k);
+      placeholder.UIDL = "/cgi-bin/getmsg?disk=1&msg=" + std::to_string(k);
+      SaveMsgDeferred(1, placeholder);
+    }
+    if (!CommitDeferredSaves()) state.SkipWithError("placeholders not stored");
+    for (int64_t first = 0; first < rows; first += kBatch) {
+      std::vector<std::pair<int64_t, const MsgRecord*>> over;
+      for (int64_t m = first; m < std::min(rows, first + kBatch); ++m)
+        over.emplace_back(m, &pages[static_cast<size_t>(m - first)]);
+      if (!SaveMsgsOver(1, over)) state.SkipWithError("SaveMsgsOver failed");
+    }
+    state.PauseTiming();
+    if (GetTocLength(1) != rows) state.SkipWithError("rows lost");
+    std::filesystem::remove_all(DataFolder);
+    state.ResumeTiming();
+  }
+  state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WebMailStore)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The same messages delivered into a Maildir: tmp/ file, fsync, rename into new/.
 void BM_MaildirDeliver(benchmark::State& state) {

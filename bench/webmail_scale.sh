@@ -1,49 +1,70 @@
 #!/usr/bin/env bash
 # How a web-mail check grows with the inbox: webmail_bench checks the fake web-mail service
-# on loopback holding SMALL and then LARGE unread messages of about 1 KB, each into an empty
-# data folder, in one run. Prints both times and their ratio (8 when the check is linear).
-#   bench/webmail_scale.sh [BUILD_DIR] [SMALL] [LARGE] [--no-sync]
+# on loopback holding each COUNT of unread messages of about 1 KB, each into an empty data
+# folder, in one run. Prints each time, and the client's CPU time, with its ratio to the first
+# count's (the counts' own ratio when the check is linear).
+#   bench/webmail_scale.sh [BUILD_DIR] [COUNT...] [--no-sync]
+# Counts default to 500 2000 8000. WEBMAIL_BENCH names other webmail_bench programs,
+# separated by blanks, each measured beside the build's at every count (say, an older build).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${1:-$top/build}
-SMALL=${2:-500}
-LARGE=${3:-4000}
-SYNC=${4:-}
+BUILD=$top/build
+if [ $# -gt 0 ] && [[ $1 != --* ]] && ! [[ $1 =~ ^[0-9]+$ ]]; then BUILD=$1; shift; fi
+COUNTS=() SYNC=
+for a in "$@"; do
+  if [ "$a" = --no-sync ]; then SYNC=--no-sync; else COUNTS+=("$a"); fi
+done
+[ ${#COUNTS[@]} -gt 0 ] || COUNTS=(500 2000 8000)
+PROGRAMS=("$BUILD/bench/webmail_bench")
+for p in ${WEBMAIL_BENCH:-}; do PROGRAMS+=("$p"); done
 source "$top/tests/peers/peers_lib.sh"
 T=$(mktemp -d)
 trap 'stop_peers; rm -rf "$T"' EXIT
 
-run() {  # count; writes "fetched seconds" to $T/result$count
-  local n=$1 fix=$T/fix$1 state=$T/state$1
+run() {  # program-number count; prints "fetched seconds cpu-seconds"
+  local prog=${PROGRAMS[$1]} n=$2 fix=$T/fix$2 state=$T/state$1-$2
   mkdir -p "$fix" "$state"
-  /usr/bin/python3 - "$fix" "$n" <<'PY'
+  [ -e "$fix/done" ] || /usr/bin/python3 - "$fix" "$n" <<'PY'
 import os, sys
 d, n = sys.argv[1], int(sys.argv[2])
 for i in range(n):
     body = b"".join(b"line %d of message %d, some words to fill it\r\n" % (k, i) for k in range(20))
     m = b"From: sender%d@example.org\r\nSubject: message %d\r\n\r\n" % (i, i) + body
     open(os.path.join(d, "%06d.eml" % i), "wb").write(m)
+open(os.path.join(d, "done"), "w").close()
 PY
   local port
   port=$(free_port)
   /usr/bin/python3 "$top/tests/peers/webmail_fake.py" "$port" "$fix" "$state" user pass >/dev/null 2>&1 &
   PEER_PIDS+=("$!")
   wait_for_port "$port"
-  "$BUILD/bench/webmail_bench" --base "http://127.0.0.1:$port" --user user --pass pass \
-      --data "$T/data$n" $SYNC 2>/dev/null |
-    sed -n 's/^fetched \([0-9]*\) messages in \([0-9.]*\) s.*/\1 \2/p' > "$T/result$n" || true
+  /usr/bin/time -f "%U %S" -o "$T/cpu" "$prog" --base "http://127.0.0.1:$port" --user user \
+      --pass pass --data "$T/data$1-$n" $SYNC 2>/dev/null |
+    sed -n 's/^fetched \([0-9]*\) messages in \([0-9.]*\) s.*/\1 \2/p' | tr '\n' ' ' || true
+  # The client's own CPU time, less swayed than the time taken by a busy machine.
+  awk '{ print $1 + $2 }' "$T/cpu"
   stop_peers
+  rm -rf "$T/data$1-$n" "$state"
 }
 
-got_small= small= got_large= large=
-run "$SMALL"
-run "$LARGE"
-read -r got_small small < "$T/result$SMALL" || true
-read -r got_large large < "$T/result$LARGE" || true
-[ "$got_small" = "$SMALL" ] && [ "$got_large" = "$LARGE" ] || {
-  echo "fetched $got_small of $SMALL and $got_large of $LARGE" >&2
-  exit 1
-}
-echo "$SMALL messages: $small s"
-echo "$LARGE messages: $large s"
-/usr/bin/python3 -c "print('ratio %.1f (linear: %.1f)' % ($large / $small, $LARGE / $SMALL))"
+status=0
+for i in "${!PROGRAMS[@]}"; do
+  echo "${PROGRAMS[$i]}"
+  first=
+  for n in "${COUNTS[@]}"; do
+    got= s= cpu=
+    read -r got s cpu < <(run "$i" "$n") || true
+    if [ "${got:-}" != "$n" ] || [ -z "${cpu:-}" ]; then
+      echo "  fetched ${got:-none} of $n" >&2
+      status=1
+      continue
+    fi
+    first=${first:-$n:$s:$cpu}
+    /usr/bin/python3 -c "
+n, s, c = $n, $s, $cpu
+n0, s0, c0 = (float(x) for x in '$first'.split(':'))
+print('  %6d messages: %7.3f s, ratio %5.1f; CPU %7.3f s, ratio %5.1f (linear: %.1f)'
+      % (n, s, s / s0, c, c / c0, n / n0))"
+  done
+done
+exit $status

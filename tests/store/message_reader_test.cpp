@@ -204,8 +204,9 @@ TEST(MessageReader, AllTextHoldsEveryTextPart) {
       "--a--\r\n--m\r\nContent-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lG\r\n--m\r\n"
       "Content-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\ninner body\r\n--m--\r\n");
   ReadMessage read = ReadMessageOf(msg);
-  EXPECT_EQ(read.AllText(), "plain invoice\r\nhtml cell\r\ninner body\r\n");
-  EXPECT_EQ(read.ShownText(), "html cell");
+  EXPECT_EQ(read.AllText(), "plain invoice\r\nhtml cell\r\nSubject: inner\r\n\r\ninner body\r\n");
+  // The attached message shows below the body, with its header lines.
+  EXPECT_EQ(read.ShownText(), "html cell\r\n\r\nSubject: inner\r\n\r\ninner body\r\n");
   // The markup and the MIME head lines are no text of the message.
   EXPECT_EQ(read.AllText().find("table"), std::string::npos);
   EXPECT_EQ(read.AllText().find("Content-Type"), std::string::npos);

@@ -219,7 +219,7 @@ TEST_F(MessageDisplayTest, ShownPartIsChosenInTheStructure) {
 }
 
 // A cut-off message lists the part after its last delimiter; a part without a blank line
-// is all text; a nested boundary that never comes leaves the body as it stands.
+// is all text.
 TEST_F(MessageDisplayTest, TruncatedAndMalformedMultipartAreReadAsText) {
   struct Case { std::string name; std::vector<std::string> entries; std::string text; } cases[] = {
       {"truncated.eml", {"text/plain"}, "The message was cut before its next delimit"},
@@ -232,10 +232,13 @@ TEST_F(MessageDisplayTest, TruncatedAndMalformedMultipartAreReadAsText) {
     EXPECT_EQ(d.body.text, c.text) << c.name;
     EXPECT_EQ(d.body.status, "Message Length: " + std::to_string(c.text.size()) + " bytes");
   }
+  // A nested part whose boundary never comes is read as text; the rest stays listed.
   MsgRecord m = test::LoadFixture("malformed_inner.eml");
   const MessageDisplay& d = Open(m);
-  EXPECT_FALSE(d.showPartList);
-  EXPECT_EQ(d.body.text, m.Body);
+  EXPECT_TRUE(d.showPartList);
+  EXPECT_EQ(d.partEntries, (std::vector<std::string>{"multipart/alternative; boundary=\"never-here\"",
+                                                     "text/plain"}));
+  EXPECT_EQ(d.body.text, "--other\r\nContent-Type: text/plain\r\n\r\ntext");
   view.Close();
   EXPECT_EQ(FilesInDataFolder(), 0u);
 }

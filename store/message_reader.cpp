@@ -197,7 +197,8 @@ std::optional<std::string> ReadMessage::LeafText(size_t i) const { return LeafTe
 std::optional<std::string> ReadMessage::LeafTextAt(size_t i, bool forAll) const {
   const MessageLeaf leaf = LeafAt(i);
   if (forAll && leaf.IsMessage() && depth_ < kMaxMessageDepth) {
-    ReadMessage inner = ReadMessage::Read(ParseMessage(DecodedContent(i)), nullptr, depth_ + 1);
+    const MsgRecord record = ParseMessage(DecodedContent(i));
+    ReadMessage inner = ReadMessage::Read(record, nullptr, depth_ + 1);
     return MessageHeaderLines(inner) + "\r\n" + inner.AllText();
   }
   return LeafContentText(leaf, Content(i), depth_);
@@ -329,13 +330,6 @@ int TextRank(const MessageLeaf& leaf) {
   return 1;
 }
 
-// Whether a content holds nothing but blanks and line breaks.
-bool IsBlankText(std::string_view content) {
-  for (char c : content)
-    if (!IsBlankTabOrLineBreak(c)) return false;
-  return true;
-}
-
 // This program's rich mail: its RTF part, named "EMail.rtf", follows the first plain part
 // of the top-level multipart, in an alternative or, with attachments, at the mixed level.
 bool IsOwnRichPart(const MessageLeaf& leaf) {
@@ -345,9 +339,8 @@ bool IsOwnRichPart(const MessageLeaf& leaf) {
 // Chooses the shown leaf in the part tree: a level's own text, never a file it carries.
 class Chooser {
  public:
-  Chooser(const ReadMessage& read, const std::vector<MimeContainer>& containers,
-          std::string_view body)
-      : read_(read), containers_(containers), body_(body) {}
+  Chooser(const ReadMessage& read, const std::vector<MimeContainer>& containers)
+      : read_(read), containers_(containers) {}
 
   int Choose() {
     if (read_.PartCount() == 0) return -1;
@@ -368,7 +361,6 @@ class Chooser {
  private:
   const ReadMessage& read_;
   const std::vector<MimeContainer>& containers_;
-  std::string_view body_;
 
   int OwnRichPart() {
     const std::vector<size_t>& top = containers_[0].children;
@@ -392,9 +384,9 @@ class Chooser {
     const MessageLeaf leaf = read_.LeafAt(child);
     rank = TextRank(leaf);
     if (rank == 0 || (!alternative && leaf.IsAttachment())) return -1;
-    // A multipart part that could not be cut and holds nothing never hides the text after it.
-    if (leaf.uncut && IsBlankText(body_.substr(leaf.contentBegin, leaf.end - leaf.contentBegin)))
-      return -1;
+    // A multipart part that could not be cut is no level's text: its text is only shown
+    // when the message has no other (as a text file is).
+    if (leaf.uncut) return -1;
     return static_cast<int>(child);
   }
 
@@ -439,7 +431,7 @@ ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRec
       r.unlisted_.assign(std::make_move_iterator(tree.parts.begin() + static_cast<ptrdiff_t>(listed)),
                          std::make_move_iterator(tree.parts.end()));
       r.containers_ = std::move(tree.containers);
-      r.shown_ = Chooser(r, r.containers_, bodyText).Choose();
+      r.shown_ = Chooser(r, r.containers_).Choose();
       return r;
     }
   }

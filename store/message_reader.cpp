@@ -167,7 +167,7 @@ std::string ReadMessage::Field(std::string_view name) const {
 
 MessageLeaf ReadMessage::LeafAt(size_t i) const {
   if (i < leaves_.size()) return leaves_[i];
-  return LeafOfPart(msg_->Body, unlisted_.at(i - leaves_.size()), containers_);
+  return LeafOfPart(msg_->Body, parts_.at(i), containers_);
 }
 
 std::string_view ReadMessage::Content(size_t i) const {
@@ -183,8 +183,8 @@ std::string_view ReadMessage::Content(size_t i) const {
 
 std::string ReadMessage::PartText(size_t i) const {
   if (!multipart_) return msg_->Header + "\r\n\r\n" + msg_->Body;
-  size_t begin = i < leaves_.size() ? leaves_[i].begin : unlisted_.at(i - leaves_.size()).begin;
-  size_t end = i < leaves_.size() ? leaves_[i].end : unlisted_.at(i - leaves_.size()).end;
+  size_t begin = i < leaves_.size() ? leaves_[i].begin : parts_.at(i).begin;
+  size_t end = i < leaves_.size() ? leaves_[i].end : parts_.at(i).end;
   return msg_->Body.substr(begin, end - begin);
 }
 
@@ -428,8 +428,7 @@ ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRec
       r.leaves_.reserve(listed);
       for (size_t i = 0; i < listed; ++i)
         r.leaves_.push_back(LeafOfPart(bodyText, tree.parts[i], tree.containers));
-      r.unlisted_.assign(std::make_move_iterator(tree.parts.begin() + static_cast<ptrdiff_t>(listed)),
-                         std::make_move_iterator(tree.parts.end()));
+      r.parts_ = std::move(tree.parts);
       r.containers_ = std::move(tree.containers);
       r.shown_ = Chooser(r, r.containers_).Choose();
       return r;

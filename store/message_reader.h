@@ -4,6 +4,7 @@
 // info) reads it here, so that all of them see the same text.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -67,7 +68,7 @@ class ReadMessage {
   // multipart body has one, the message itself.
   const std::vector<MessageLeaf>& Leaves() const { return leaves_; }
   // Every part of the message, listed or not; the parts past the list are read as well.
-  size_t PartCount() const { return leaves_.size() + unlisted_.size(); }
+  size_t PartCount() const { return std::max(leaves_.size(), parts_.size()); }
   // Part i (< PartCount()), listed or not.
   MessageLeaf LeafAt(size_t i) const;
   // Whether the body was cut into parts (the viewer then lists them).
@@ -99,7 +100,9 @@ class ReadMessage {
   std::shared_ptr<const MsgRecord> owned_;
   const MsgRecord* msg_ = nullptr;
   std::vector<MessageLeaf> leaves_;
-  std::vector<MimePart> unlisted_;  // the parts past the list, read from the body as needed
+  // Where every part of a multipart body stands: those past the list are read from the
+  // body as they are needed.
+  std::vector<MimePart> parts_;
   std::vector<MimeContainer> containers_;
   bool multipart_ = false;
   int shown_ = -1;

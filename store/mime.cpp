@@ -59,10 +59,10 @@ size_t FindDelimiter(std::string_view text, std::string_view delim, size_t from,
 
 // The part header as the walk takes it: up to and including the first CR LF of the first
 // blank line; without a blank line only the first character.
-std::string WalkHeader(std::string_view part) {
+std::string_view WalkHeader(std::string_view part) {
   size_t blank = part.find("\r\n\r\n");
-  if (blank == std::string_view::npos) return std::string(part.substr(0, 1));
-  return std::string(part.substr(0, blank + 2));
+  if (blank == std::string_view::npos) return part.substr(0, 1);
+  return part.substr(0, blank + 2);
 }
 
 // Whether the text holds nothing but CR and LF.
@@ -103,7 +103,7 @@ struct Walker {
         if (OnlyLineBreaks(body.substr(p + delim.size(), hi - p - delim.size()))) return true;
       }
       std::string_view text = body.substr(begin, end - begin);
-      std::string header = WalkHeader(text);
+      std::string_view header = WalkHeader(text);
       std::string type = ContentTypeValue(header);
       bool walked = false;
       if (depth < kMaxMultipartDepth && IsMultipartType(type)) {
@@ -132,7 +132,7 @@ struct Walker {
             part.entry = "MIME Part " + std::to_string(parts.size() + 1);
           else if (!type.empty())
             part.entry = PartListEntry(type, header);
-          part.header = std::move(header);
+          part.header = std::string(header);
         }
         parts.push_back(std::move(part));
       }

@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadMessage again = ReadMessageInPlace(msg);
   FUZZ_CHECK(again.Leaves().size() == read.Leaves().size());
   FUZZ_CHECK(again.ShownLeaf() == read.ShownLeaf());
+  FUZZ_CHECK(read.ShownLeaf() < static_cast<int>(read.PartCount()));
+  FUZZ_CHECK(read.Leaves().size() <= kMaxListedParts);
   for (size_t i = 0; i < read.Leaves().size(); ++i) {
     const MessageLeaf& leaf = read.Leaves()[i];
     FUZZ_CHECK(leaf.contentBegin <= leaf.end && leaf.end <= msg.Body.size());

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string boundary = BoundaryOf(header);
   FUZZ_CHECK(boundary.find_first_of("\r\n") == std::string::npos);
   auto parts = WalkMultipart(body, boundary.empty() ? std::string("b") : boundary);
-  FUZZ_CHECK(parts.size() <= kMaxMultipartParts);
+  for (size_t i = kMaxListedParts; i < parts.size(); ++i)
+    FUZZ_CHECK(parts[i].entry.empty() && parts[i].header.empty());
   for (const MimePart& p : parts) {
     FUZZ_CHECK(p.begin <= p.end && p.end <= body.size());
     std::string_view text = body.substr(p.begin, p.end - p.begin);

@@ -827,9 +827,17 @@ std::string_view MetaCharset(std::string_view html) {
 std::string ReadText(std::string_view html, std::string_view charset) {
   std::string utf8;
   utf8.reserve(html.size());
-  if (!AppendCharsetAsUtf8(utf8, html, charset) &&
-      !AppendCharsetAsUtf8(utf8, html, MetaCharset(html)))
-    AppendProgramTextAsUtf8(utf8, html);
+  // The part's label, else the <meta> one: a label that cannot describe the bytes loses
+  // (utf-8 in a part labelled us-ascii); when neither fits, the bytes are read as unlabelled.
+  bool read = false;
+  for (std::string_view label : {charset, MetaCharset(html)}) {
+    if (AppendLabelledAsUtf8(utf8, html, label) == LabelFit::Fits) {
+      read = true;
+      break;
+    }
+    utf8.clear();
+  }
+  if (!read) AppendProgramTextAsUtf8(utf8, html);
   // Line breaks as '\n': CR LF loses its CR, a lone CR becomes '\n'.
   size_t cr = utf8.find('\r');
   if (cr == std::string::npos) return utf8;

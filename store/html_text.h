@@ -21,8 +21,9 @@ namespace kesrow {
 // - a link shows its web or mail address after its words, in angle brackets, unless the
 //   words are that address.
 // `charset` (the part's charset parameter) says what the bytes are: any charset
-// IsKnownCharset knows; for an unknown one or none, a <meta> charset in the document's
-// start is tried, else valid UTF-8 stays and any other byte is read as Windows-1252.
+// IsKnownCharset knows; when it is unknown, missing or cannot describe the bytes (8-bit
+// bytes under us-ascii, invalid UTF-8), a <meta> charset in the document's start is tried
+// the same way, else valid UTF-8 stays and any other byte is read as Windows-1252.
 // Linear in the length of the text.
 std::string HtmlToText(std::string_view html, std::string_view charset = {});
 // The work the calling thread's last HtmlToText did, counted in bytes searched or written

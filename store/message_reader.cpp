@@ -99,7 +99,45 @@ MessageLeaf LeafOf(std::string_view header, size_t contentBegin, size_t end,
   leaf.transferEncoding = LowerToken(FieldIn(header, "content-transfer-encoding", false).value_or(""));
   leaf.disposition = LowerToken(FieldIn(header, "content-disposition", false).value_or(""));
   leaf.name = AttachmentName(header);
+  // A multipart part that reaches a leaf was not cut: its text is read as it stands.
+  if (leaf.mediaType.compare(0, 10, "multipart/") == 0) {
+    leaf.mediaType = "text/plain";
+    leaf.uncut = true;
+  }
   return leaf;
+}
+
+// The leaf of part p of a walked body.
+MessageLeaf LeafOfPart(std::string_view body, const MimePart& p,
+                       const std::vector<MimeContainer>& containers) {
+  const MimeContainer& level = containers[p.container];
+  std::string_view defaultType =
+      MediaTypeOf(level.contentType) == "multipart/digest" ? "message/rfc822" : "text/plain";
+  std::string_view text = body.substr(p.begin, p.end - p.begin);
+  PartText split = SplitLeafText(text);
+  size_t contentBegin =
+      split.content.empty() ? p.end
+                            : p.begin + static_cast<size_t>(split.content.data() - text.data());
+  MessageLeaf leaf = LeafOf(split.header, contentBegin, p.end, defaultType);
+  leaf.begin = p.begin;
+  leaf.entry = p.entry;
+  leaf.container = p.container;
+  return leaf;
+}
+
+// An attached message's header lines as a reader of mail sees them.
+std::string MessageHeaderLines(const ReadMessage& inner) {
+  std::string text;
+  for (std::string_view name : {"From", "To", "Cc", "Subject", "Date"}) {
+    std::string value = inner.Field(name);
+    if (!value.empty()) text += std::string(name) + ": " + value + "\r\n";
+  }
+  return text;
+}
+
+void EndLine(std::string& text) {
+  if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0))
+    text += "\r\n";
 }
 
 }  // namespace
@@ -127,48 +165,105 @@ std::string ReadMessage::Field(std::string_view name) const {
   return known ? TextAsUtf8(DecodeHeaderText(*known), {}) : std::string();
 }
 
+MessageLeaf ReadMessage::LeafAt(size_t i) const {
+  if (i < leaves_.size()) return leaves_[i];
+  return LeafOfPart(msg_->Body, parts_.at(i), containers_);
+}
+
 std::string_view ReadMessage::Content(size_t i) const {
-  const MessageLeaf& leaf = leaves_.at(i);
-  return std::string_view(msg_->Body).substr(leaf.contentBegin, leaf.end - leaf.contentBegin);
+  size_t begin, end;
+  if (i < leaves_.size()) {
+    begin = leaves_[i].contentBegin, end = leaves_[i].end;
+  } else {
+    MessageLeaf leaf = LeafAt(i);
+    begin = leaf.contentBegin, end = leaf.end;
+  }
+  return std::string_view(msg_->Body).substr(begin, end - begin);
 }
 
 std::string ReadMessage::PartText(size_t i) const {
-  const MessageLeaf& leaf = leaves_.at(i);
   if (!multipart_) return msg_->Header + "\r\n\r\n" + msg_->Body;
-  return msg_->Body.substr(leaf.begin, leaf.end - leaf.begin);
+  size_t begin = i < leaves_.size() ? leaves_[i].begin : parts_.at(i).begin;
+  size_t end = i < leaves_.size() ? leaves_[i].end : parts_.at(i).end;
+  return msg_->Body.substr(begin, end - begin);
 }
 
 std::string ReadMessage::DecodedContent(size_t i) const {
-  return DecodedLeafContent(leaves_.at(i), Content(i));
+  return DecodedLeafContent(LeafAt(i), Content(i));
 }
 
 std::optional<std::string> ReadMessage::LeafText(size_t i) const { return LeafTextAt(i, false); }
 
 std::optional<std::string> ReadMessage::LeafTextAt(size_t i, bool forAll) const {
-  const MessageLeaf& leaf = leaves_.at(i);
-  if (forAll && leaf.IsMessage() && depth_ < kMaxMessageDepth)
-    return ReadMessage::Read(ParseMessage(DecodedContent(i)), nullptr, depth_ + 1).AllText();
+  const MessageLeaf leaf = LeafAt(i);
+  if (forAll && leaf.IsMessage() && depth_ < kMaxMessageDepth) {
+    const MsgRecord record = ParseMessage(DecodedContent(i));
+    ReadMessage inner = ReadMessage::Read(record, nullptr, depth_ + 1);
+    return MessageHeaderLines(inner) + "\r\n" + inner.AllText();
+  }
   return LeafContentText(leaf, Content(i), depth_);
+}
+
+std::vector<size_t> ReadMessage::AttachedMessages() const {
+  std::vector<size_t> found;
+  if (!multipart_) return found;
+  for (size_t i = 0; i < PartCount(); ++i) {
+    if (static_cast<int>(i) == shown_) continue;
+    MessageLeaf leaf = LeafAt(i);
+    if (!leaf.IsMessage() || leaf.disposition == "attachment") continue;
+    // An alternative's parts stand for one another; only the chosen one shows.
+    bool inAlternative = false;
+    for (size_t c = leaf.container;; c = containers_[c].parent) {
+      if (MediaTypeOf(containers_[c].contentType) == "multipart/alternative") inAlternative = true;
+      if (c == 0 || inAlternative) break;
+    }
+    if (!inAlternative) found.push_back(i);
+  }
+  return found;
+}
+
+std::string ReadMessage::AttachedText() const {
+  std::string text;
+  for (size_t i : AttachedMessages()) {
+    std::optional<std::string> message = LeafText(i);
+    if (!message) continue;
+    text += "\r\n";
+    text += *message;
+    EndLine(text);
+  }
+  return text;
 }
 
 std::string ReadMessage::ShownText() const {
   if (shown_ < 0) return {};
-  const MessageLeaf& leaf = leaves_[static_cast<size_t>(shown_)];
-  if (ShowsAsFile(leaf, multipart_)) return kBase64BodyText;
-  if (std::optional<std::string> text = LeafText(static_cast<size_t>(shown_))) return std::move(*text);
-  // Not text: shown as it stands.
-  return TextAsUtf8(Content(static_cast<size_t>(shown_)), {});
+  const size_t shown = static_cast<size_t>(shown_);
+  const MessageLeaf leaf = LeafAt(shown);
+  std::string text;
+  if (ShowsAsFile(leaf, multipart_))
+    text = kBase64BodyText;
+  else if (std::optional<std::string> words = LeafText(shown))
+    text = std::move(*words);
+  else
+    text = TextAsUtf8(Content(shown), {});  // not text: shown as it stands
+  if (std::string attached = AttachedText(); !attached.empty()) {
+    EndLine(text);
+    text += attached;
+  }
+  return text;
 }
 
 std::string ReadMessage::AllText() const {
   std::string all;
-  for (size_t i = 0; i < leaves_.size(); ++i) {
-    const MessageLeaf& leaf = leaves_[i];
-    if (!leaf.IsText() && !leaf.IsMessage()) continue;
-    std::optional<std::string> text = LeafTextAt(i, true);
+  for (size_t i = 0; i < PartCount(); ++i) {
+    const MessageLeaf leaf = LeafAt(i);
+    std::optional<std::string> text;
+    if (leaf.IsText() || leaf.IsMessage())
+      text = LeafTextAt(i, true);
+    else if (static_cast<int>(i) == shown_ && !ShowsAsFile(leaf, multipart_))
+      text = TextAsUtf8(Content(i), {});  // the shown part, whatever its type
     if (!text || text->empty()) continue;
     all += *text;
-    if (all.size() < 2 || all.compare(all.size() - 2, 2, "\r\n") != 0) all += "\r\n";
+    EndLine(all);
   }
   return all;
 }
@@ -191,12 +286,7 @@ std::optional<std::string> LeafContentText(const MessageLeaf& leaf, std::string_
     MsgRecord record = ParseMessage(DecodedLeafContent(leaf, content));
     ReadMessage inner = ReadMessage::Read(record, nullptr, depth + 1);
     // Its header lines as a reader of mail sees them, then its own text.
-    std::string text;
-    for (std::string_view name : {"From", "To", "Cc", "Subject", "Date"}) {
-      std::string value = inner.Field(name);
-      if (!value.empty()) text += std::string(name) + ": " + value + "\r\n";
-    }
-    return text + "\r\n" + inner.ShownText();
+    return MessageHeaderLines(inner) + "\r\n" + inner.ShownText();
   }
   if (!leaf.IsText()) return std::nullopt;
   // Only a transfer encoding needs a decoded copy; other content is read where it stands.
@@ -228,60 +318,91 @@ MessageLeaf LeafOfPartText(std::string_view partText) {
 
 namespace {
 
-// The rank of a leaf among the parts of an alternative: RTF, else HTML, else plain text.
+// The rank of a leaf among the parts of an alternative: RTF, else HTML, else plain text,
+// else another text type (a calendar, a card: shown only when there is no other text).
 // Parts of an alternative are the same text (this program's rich mail names its RTF part
 // as a file there); elsewhere a file is never the message's text.
 int TextRank(const MessageLeaf& leaf) {
   if (!leaf.IsText()) return 0;
-  if (leaf.IsRtf()) return 3;
-  if (leaf.IsHtml()) return 2;
+  if (leaf.IsRtf()) return 4;
+  if (leaf.IsHtml()) return 3;
+  if (leaf.mediaType == "text/plain") return 2;
   return 1;
+}
+
+// This program's rich mail: its RTF part, named "EMail.rtf", follows the first plain part
+// of the top-level multipart, in an alternative or, with attachments, at the mixed level.
+bool IsOwnRichPart(const MessageLeaf& leaf) {
+  return leaf.mediaType == "application/rtf" && leaf.name && *leaf.name == "EMail.rtf";
 }
 
 // Chooses the shown leaf in the part tree: a level's own text, never a file it carries.
 class Chooser {
  public:
-  Chooser(const std::vector<MessageLeaf>& leaves, const std::vector<MimeContainer>& containers)
-      : leaves_(leaves), containers_(containers) {}
+  Chooser(const ReadMessage& read, const std::vector<MimeContainer>& containers)
+      : read_(read), containers_(containers) {}
 
   int Choose() {
-    if (leaves_.empty()) return -1;
+    if (read_.PartCount() == 0) return -1;
+    if (int own = OwnRichPart(); own >= 0) return own;
     if (int text = InContainer(0, 0); text >= 0) return text;
     // No text of its own: an attached message, else a text file, else the first part.
-    for (size_t i = 0; i < leaves_.size(); ++i)
-      if (leaves_[i].IsMessage() && leaves_[i].disposition != "attachment")
-        return static_cast<int>(i);
-    for (size_t i = 0; i < leaves_.size(); ++i)
-      if (leaves_[i].IsMessage() || leaves_[i].IsText()) return static_cast<int>(i);
+    for (size_t i = 0; i < read_.PartCount(); ++i) {
+      MessageLeaf leaf = read_.LeafAt(i);
+      if (leaf.IsMessage() && leaf.disposition != "attachment") return static_cast<int>(i);
+    }
+    for (size_t i = 0; i < read_.PartCount(); ++i) {
+      MessageLeaf leaf = read_.LeafAt(i);
+      if (leaf.IsMessage() || leaf.IsText()) return static_cast<int>(i);
+    }
     return 0;
   }
 
  private:
-  const std::vector<MessageLeaf>& leaves_;
+  const ReadMessage& read_;
   const std::vector<MimeContainer>& containers_;
 
-  int Child(size_t child, size_t depth, bool alternative) {
-    if (child >= kContainerChild) return InContainer(child - kContainerChild, depth + 1);
-    const MessageLeaf& leaf = leaves_[child];
-    if (TextRank(leaf) == 0 || (!alternative && leaf.IsAttachment())) return -1;
+  int OwnRichPart() {
+    const std::vector<size_t>& top = containers_[0].children;
+    for (size_t k = 0; k < top.size(); ++k) {
+      if (top[k] >= kContainerChild || read_.LeafAt(top[k]).mediaType != "text/plain") continue;
+      if (k + 1 < top.size() && top[k + 1] < kContainerChild &&
+          IsOwnRichPart(read_.LeafAt(top[k + 1])))
+        return static_cast<int>(top[k + 1]);
+      return -1;
+    }
+    return -1;
+  }
+
+  // The child's leaf when it may be shown, with its rank; -1 otherwise.
+  int Child(size_t child, size_t depth, bool alternative, int& rank) {
+    if (child >= kContainerChild) {
+      int leaf = InContainer(child - kContainerChild, depth + 1);
+      rank = leaf < 0 ? 0 : TextRank(read_.LeafAt(static_cast<size_t>(leaf)));
+      return leaf;
+    }
+    const MessageLeaf leaf = read_.LeafAt(child);
+    rank = TextRank(leaf);
+    if (rank == 0 || (!alternative && leaf.IsAttachment())) return -1;
+    // A multipart part that could not be cut is no level's text: its text is only shown
+    // when the message has no other (as a text file is).
+    if (leaf.uncut) return -1;
     return static_cast<int>(child);
   }
 
   int InContainer(size_t c, size_t depth) {
     if (c >= containers_.size() || depth > kMaxMultipartDepth) return -1;
     const MimeContainer& level = containers_[c];
-    if (MediaTypeOf(level.contentType) == "multipart/alternative") {
-      int best = -1, bestRank = 0;
-      for (size_t child : level.children) {
-        int leaf = Child(child, depth, true);
-        int rank = leaf < 0 ? 0 : TextRank(leaves_[static_cast<size_t>(leaf)]);
-        if (rank > bestRank) best = leaf, bestRank = rank;
-      }
-      return best;
+    const bool alternative = MediaTypeOf(level.contentType) == "multipart/alternative";
+    int best = -1, bestRank = 0;
+    for (size_t child : level.children) {
+      int rank = 0;
+      int leaf = Child(child, depth, alternative, rank);
+      if (leaf < 0) continue;
+      if (!alternative) return leaf;
+      if (rank > bestRank) best = leaf, bestRank = rank;
     }
-    for (size_t child : level.children)
-      if (int leaf = Child(child, depth, false); leaf >= 0) return leaf;
-    return -1;
+    return best;
   }
 };
 
@@ -303,24 +424,13 @@ ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRec
     MimeTree tree = WalkMultipartTree(bodyText, boundary, contentType);
     if (!tree.parts.empty()) {
       r.multipart_ = true;
-      std::string_view body = bodyText;
-      for (MimePart& p : tree.parts) {
-        const MimeContainer& level = tree.containers[p.container];
-        std::string_view defaultType =
-            MediaTypeOf(level.contentType) == "multipart/digest" ? "message/rfc822" : "text/plain";
-        std::string_view text = body.substr(p.begin, p.end - p.begin);
-        kesrow::PartText split = SplitLeafText(text);
-        size_t contentBegin =
-            split.content.empty() ? p.end
-                                  : p.begin + static_cast<size_t>(split.content.data() - text.data());
-        MessageLeaf leaf = LeafOf(split.header, contentBegin, p.end, defaultType);
-        leaf.begin = p.begin;
-        leaf.entry = std::move(p.entry);
-        leaf.container = p.container;
-        r.leaves_.push_back(std::move(leaf));
-      }
+      const size_t listed = std::min(tree.parts.size(), kMaxListedParts);
+      r.leaves_.reserve(listed);
+      for (size_t i = 0; i < listed; ++i)
+        r.leaves_.push_back(LeafOfPart(bodyText, tree.parts[i], tree.containers));
+      r.parts_ = std::move(tree.parts);
       r.containers_ = std::move(tree.containers);
-      r.shown_ = Chooser(r.leaves_, r.containers_).Choose();
+      r.shown_ = Chooser(r, r.containers_).Choose();
       return r;
     }
   }

@@ -4,6 +4,7 @@
 // info) reads it here, so that all of them see the same text.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ struct MessageLeaf {
   std::string disposition;    // in lower case: "attachment", "inline" or ""
   std::optional<std::string> name;  // its attachment name (AttachmentName)
   size_t container = 0;       // the multipart that holds it (MimeTree::containers)
+  // A multipart part that could not be cut (its boundary never occurs in it, or it lies
+  // below the deepest level walked): read as plain text.
+  bool uncut = false;
 
   bool IsBase64() const { return transferEncoding == "base64"; }
   bool IsHtml() const { return mediaType == "text/html"; }
@@ -47,25 +51,37 @@ class ReadMessage {
   // A header field of the message, RFC 2047 decoded to UTF-8 as the message list shows it:
   // the last line of that name (any letter case), folded lines unfolded; "" when absent.
   std::string Field(std::string_view name) const;
-  // UTF-8: exactly the text the viewer shows for the body (HTML laid out, RTF as its text).
+  // UTF-8: exactly the text the viewer shows for the body (HTML laid out, RTF as its text),
+  // then AttachedText(): what Find searches and Reply, Forward and Resend take.
   std::string ShownText() const;
+  // UTF-8: the messages attached inline (message/rfc822 not marked as an attachment, other
+  // than the shown part, not an alternative's), each its header lines and its own text, in
+  // the order of the part tree, each after an empty line: they show below the body. "" for
+  // none.
+  std::string AttachedText() const;
   // UTF-8: every text part's decoded text (HTML laid out as text), each ending its line,
-  // attached messages' text included: what body filters look at.
+  // attached messages' header lines and text included, and the shown part whatever its
+  // type: what body filters look at. It holds every word of ShownText.
   std::string AllText() const;
 
-  // The leaves; a message that is no usable multipart body has one, the message itself.
+  // The leaves of the part list: at most kMaxListedParts; a message that is no usable
+  // multipart body has one, the message itself.
   const std::vector<MessageLeaf>& Leaves() const { return leaves_; }
+  // Every part of the message, listed or not; the parts past the list are read as well.
+  size_t PartCount() const { return std::max(leaves_.size(), parts_.size()); }
+  // Part i (< PartCount()), listed or not.
+  MessageLeaf LeafAt(size_t i) const;
   // Whether the body was cut into parts (the viewer then lists them).
   bool IsMultipart() const { return multipart_; }
-  // The leaf the viewer shows first; -1 for an empty body.
+  // The part the viewer shows first (it may lie past the listed ones); -1 for an empty body.
   int ShownLeaf() const { return shown_; }
-  // The text of leaf i: header and content, as its part file holds it.
+  // The text of part i: header and content, as its part file holds it.
   std::string PartText(size_t i) const;
-  // The content of leaf i as it stands in the body.
+  // The content of part i as it stands in the body.
   std::string_view Content(size_t i) const;
-  // The content of leaf i with its transfer encoding undone.
+  // The content of part i with its transfer encoding undone.
   std::string DecodedContent(size_t i) const;
-  // The text that leaf i shows as: UTF-8 for a text part (HTML laid out, RTF as its text),
+  // The text that part i shows as: UTF-8 for a text part (HTML laid out, RTF as its text),
   // an attached message's header lines and text; nullopt for a part that is no text.
   std::optional<std::string> LeafText(size_t i) const;
 
@@ -79,9 +95,14 @@ class ReadMessage {
 
  private:
   std::optional<std::string> LeafTextAt(size_t i, bool forAll) const;
+  // The inline attached messages that show below the body.
+  std::vector<size_t> AttachedMessages() const;
   std::shared_ptr<const MsgRecord> owned_;
   const MsgRecord* msg_ = nullptr;
   std::vector<MessageLeaf> leaves_;
+  // Where every part of a multipart body stands: those past the list are read from the
+  // body as they are needed.
+  std::vector<MimePart> parts_;
   std::vector<MimeContainer> containers_;
   bool multipart_ = false;
   int shown_ = -1;

@@ -59,10 +59,10 @@ size_t FindDelimiter(std::string_view text, std::string_view delim, size_t from,
 
 // The part header as the walk takes it: up to and including the first CR LF of the first
 // blank line; without a blank line only the first character.
-std::string WalkHeader(std::string_view part) {
+std::string_view WalkHeader(std::string_view part) {
   size_t blank = part.find("\r\n\r\n");
-  if (blank == std::string_view::npos) return std::string(part.substr(0, 1));
-  return std::string(part.substr(0, blank + 2));
+  if (blank == std::string_view::npos) return part.substr(0, 1);
+  return part.substr(0, blank + 2);
 }
 
 // Whether the text holds nothing but CR and LF.
@@ -75,19 +75,15 @@ bool OnlyLineBreaks(std::string_view text) {
 struct Walker {
   std::string_view body;
   MimeTree tree;
-  bool failed = false;
 
   // Walks the delimiters of `boundary` inside body[lo, hi) at nesting level `depth` (1 = top)
-  // for the container `level`.
-  void Walk(size_t lo, size_t hi, const std::string& boundary, size_t depth, size_t level) {
+  // for the container `level`. False when the boundary never occurs there.
+  bool Walk(size_t lo, size_t hi, const std::string& boundary, size_t depth, size_t level) {
     std::vector<MimePart>& parts = tree.parts;
     std::string delim = "--" + boundary;
     size_t p = FindDelimiter(body, delim, lo, hi);
-    if (p == std::string_view::npos) {
-      failed = true;  // a boundary that never comes
-      return;
-    }
-    while (parts.size() < kMaxMultipartParts) {
+    if (p == std::string_view::npos) return false;
+    for (;;) {
       // A closing delimiter ends the level; what follows it is the epilogue.
       bool closing = p + delim.size() + 1 < hi && body[p + delim.size()] == '-' &&
                      body[p + delim.size() + 1] == '-';
@@ -100,39 +96,47 @@ struct Walker {
         end = q >= begin + 2 ? q - 2 : begin;
       } else {
         // No closing delimiter: the rest of the level is its last part.
-        if (closing) return;
+        if (closing) return true;
         begin = std::min(p + delim.size() + 2, hi);
         end = hi;
         while (end > begin && IsLineEnd(body[end - 1])) --end;
-        if (OnlyLineBreaks(body.substr(p + delim.size(), hi - p - delim.size()))) return;
+        if (OnlyLineBreaks(body.substr(p + delim.size(), hi - p - delim.size()))) return true;
       }
       std::string_view text = body.substr(begin, end - begin);
-      std::string header = WalkHeader(text);
+      std::string_view header = WalkHeader(text);
       std::string type = ContentTypeValue(header);
+      bool walked = false;
       if (depth < kMaxMultipartDepth && IsMultipartType(type)) {
         std::string inner = BoundaryOf(header);
         if (!inner.empty()) {
           size_t child = tree.containers.size();
           tree.containers.push_back(MimeContainer{type, level, {}});
           tree.containers[level].children.push_back(kContainerChild + child);
-          Walk(begin, end, inner, depth + 1, child);
-          if (failed || q == std::string_view::npos) return;
-          p = q;
-          continue;
+          walked = Walk(begin, end, inner, depth + 1, child);
+          // A boundary that never occurs inside it voids only this part: it is one part.
+          if (!walked) {
+            tree.containers.pop_back();
+            tree.containers[level].children.pop_back();
+          }
         }
       }
-      MimePart part;
-      part.begin = begin;
-      part.end = end;
-      part.container = level;
-      tree.containers[level].children.push_back(parts.size());
-      if (!ContainsNoCase(header, kContentTypeKey))
-        part.entry = "MIME Part " + std::to_string(parts.size() + 1);
-      else if (!type.empty())
-        part.entry = PartListEntry(type, header);
-      part.header = std::move(header);
-      parts.push_back(std::move(part));
-      if (q == std::string_view::npos) return;
+      if (!walked) {
+        MimePart part;
+        part.begin = begin;
+        part.end = end;
+        part.container = level;
+        tree.containers[level].children.push_back(parts.size());
+        // Past the listed parts only where a part stands is kept: the text is read from there.
+        if (parts.size() < kMaxListedParts) {
+          if (!ContainsNoCase(header, kContentTypeKey))
+            part.entry = "MIME Part " + std::to_string(parts.size() + 1);
+          else if (!type.empty())
+            part.entry = PartListEntry(type, header);
+          part.header = std::string(header);
+        }
+        parts.push_back(std::move(part));
+      }
+      if (q == std::string_view::npos) return true;
       p = q;
     }
   }
@@ -199,10 +203,9 @@ std::vector<MimePart> WalkMultipart(std::string_view body, std::string_view boun
 MimeTree WalkMultipartTree(std::string_view body, std::string_view boundary,
                            std::string contentType) {
   if (boundary.empty()) return {};
-  Walker w{body, {}, false};
+  Walker w{body, {}};
   w.tree.containers.push_back(MimeContainer{std::move(contentType), 0, {}});
-  w.Walk(0, body.size(), std::string(boundary), 1, 0);
-  if (w.failed || w.tree.parts.empty()) return {};
+  if (!w.Walk(0, body.size(), std::string(boundary), 1, 0) || w.tree.parts.empty()) return {};
   return std::move(w.tree);
 }
 

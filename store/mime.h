@@ -14,7 +14,8 @@
 namespace kesrow {
 
 inline constexpr size_t kMaxMultipartDepth = 32;  // nested multipart levels walked
-inline constexpr size_t kMaxMultipartParts = 1000;
+// Parts the part list shows; the walk goes on past them, as the text is read from all.
+inline constexpr size_t kMaxListedParts = 1000;
 
 // The text after the first "content-type: " (one blank after the colon, any letter case)
 // up to the end of that line, parameters included.
@@ -30,6 +31,7 @@ std::string BoundaryOf(std::string_view header);
 // One part cut from a multipart body: its text is body[begin, end).
 struct MimePart {
   size_t begin = 0, end = 0;
+  // For the first kMaxListedParts parts (empty after them):
   std::string header;  // the part text up to and including the CR LF before its blank line
   std::string entry;   // its content-type value, or "MIME Part <n>"
   size_t container = 0;  // the multipart that holds it: an index into MimeTree::containers
@@ -51,11 +53,13 @@ struct MimeTree {
 
 // Cuts the body at "--boundary" delimiters (found anywhere, followed by a blank, a tab, a
 // line end, "--" or the end of the text). Parts that are multipart themselves are walked
-// with their own boundary instead of being listed, down to kMaxMultipartDepth levels; at
-// most kMaxMultipartParts parts. A level whose closing delimiter never comes ends with the
-// text after its last delimiter as one more part (a cut-off message keeps its last part),
-// unless that text is empty or only line breaks. Empty when the body is no usable
-// multipart body: no part could be cut, or a nested part's boundary never occurs inside it.
+// with their own boundary instead of being listed, down to kMaxMultipartDepth levels; one
+// whose boundary never occurs inside it (or that names none) is one part, as is a
+// multipart part below the deepest level. A level whose closing delimiter never comes ends
+// with the text after its last delimiter as one more part (a cut-off message keeps its
+// last part), unless that text is empty or only line breaks. Empty when the body is no
+// usable multipart body: its boundary never occurs, or no part could be cut. Linear in
+// the body's length for each level.
 std::vector<MimePart> WalkMultipart(std::string_view body, std::string_view boundary);
 // The same walk with its levels: `contentType` is the body's own content-type value.
 MimeTree WalkMultipartTree(std::string_view body, std::string_view boundary,

@@ -104,7 +104,9 @@ iconv_t ConversionFrom(std::string_view name) {
   return cache.Get(IconvName(name));
 }
 
-void AppendConverted(std::string& out, std::string_view bytes, iconv_t cd) {
+// False when some bytes were no character of the charset (each gave U+FFFD).
+bool AppendConverted(std::string& out, std::string_view bytes, iconv_t cd) {
+  bool clean = true;
   char* in = const_cast<char*>(bytes.data());
   size_t inLeft = bytes.size();
   std::string buf(std::max<size_t>(64, bytes.size() + bytes.size() / 2 + 16), '\0');
@@ -120,13 +122,14 @@ void AppendConverted(std::string& out, std::string_view bytes, iconv_t cd) {
         oLeft = buf.size();
         iconv(cd, nullptr, nullptr, &o, &oLeft);
         out.append(buf.data(), buf.size() - oLeft);
-        return;
+        return clean;
       }
       continue;
     }
     if (errno == E2BIG) continue;
     AppendUtf8(out, 0xFFFD);
-    if (errno == EINVAL || inLeft <= 1) return;  // a sequence cut off by the end
+    clean = false;
+    if (errno == EINVAL || inLeft <= 1) return clean;  // a sequence cut off by the end
     ++in;  // EILSEQ: past the byte that begins no character
     --inLeft;
   }
@@ -178,14 +181,39 @@ TextEntity MakeTextEntity(std::string_view text, std::string_view subtype,
   return entity;
 }
 
+namespace {
+
+// Labels of windows-1252 in the Encoding Standard but the ASCII ones: ISO-8859-1 text is
+// read as windows-1252, as browsers and mail readers do (0x80-0x9F are never text in it).
+constexpr std::string_view kCp1252Labels[] = {
+    "windows-1252", "x-cp1252", "cp1252", "iso-8859-1", "iso8859-1", "iso88591", "iso_8859-1",
+    "iso_8859-1:1987", "latin1", "l1", "cp819", "ibm819", "csisolatin1", "iso-ir-100"};
+// Labels of US-ASCII (the Encoding Standard's and the IANA registry's aliases).
+constexpr std::string_view kAsciiLabels[] = {
+    "us-ascii", "ascii", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso-ir-6", "iso_646.irv:1991",
+    "iso646-us", "us", "ibm367", "cp367", "csascii"};
+// Labels of UTF-16 that leave the byte order to a BOM.
+constexpr std::string_view kUtf16Labels[] = {"utf-16", "utf16", "ucs-2", "ucs2", "csunicode",
+                                             "iso-10646-ucs-2", "unicode"};
+
+template <size_t N>
+bool LabelIn(std::string_view name, const std::string_view (&labels)[N]) {
+  for (std::string_view label : labels)
+    if (EqualNoCase(name, label)) return true;
+  return false;
+}
+
+bool IsAscii(std::string_view bytes) { return AsciiRunEnd(bytes, 0) == bytes.size(); }
+
+}  // namespace
+
 ReadableCharset ReadableCharsetNamed(std::string_view name) {
   // A language suffix ("utf-8*en", RFC 2231) is no part of the charset.
   if (size_t star = name.find('*'); star != std::string_view::npos) name = name.substr(0, star);
   if (EqualNoCase(name, "utf-8") || EqualNoCase(name, "utf8")) return ReadableCharset::Utf8;
-  if (EqualNoCase(name, "us-ascii")) return ReadableCharset::Ascii;
-  if (EqualNoCase(name, "iso-8859-1")) return ReadableCharset::Latin1;
+  if (LabelIn(name, kAsciiLabels)) return ReadableCharset::Ascii;
+  if (LabelIn(name, kCp1252Labels)) return ReadableCharset::Cp1252;
   if (EqualNoCase(name, "iso-8859-15")) return ReadableCharset::Latin9;
-  if (EqualNoCase(name, "windows-1252")) return ReadableCharset::Cp1252;
   return ReadableCharset::None;
 }
 
@@ -208,6 +236,11 @@ void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs) 
     }
     return;
   }
+  // An ASCII label describes no 8-bit byte: such text is read as if it had no label.
+  if (cs == ReadableCharset::Ascii && !IsAscii(bytes)) {
+    AppendProgramTextAsUtf8(out, bytes);
+    return;
+  }
   for (size_t i = 0; i < bytes.size();) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
     if (b < 0x80) {
@@ -216,11 +249,10 @@ void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs) 
       i = run;
       continue;
     }
-    switch (cs) {
-      case ReadableCharset::Latin1: AppendUtf8(out, b); break;
-      case ReadableCharset::Latin9: AppendUtf8(out, Latin9CodePoint(b)); break;
-      default: AppendUtf8(out, CodePointFromCp1252(b)); break;
-    }
+    if (cs == ReadableCharset::Latin9)
+      AppendUtf8(out, Latin9CodePoint(b));
+    else
+      AppendUtf8(out, CodePointFromCp1252(b));
     ++i;
   }
 }
@@ -239,17 +271,32 @@ bool IsKnownCharset(std::string_view name) {
   return IsCharsetNameText(name) && ConversionFrom(name) != IconvCache::Invalid();
 }
 
-bool AppendCharsetAsUtf8(std::string& out, std::string_view bytes, std::string_view name) {
+LabelFit AppendLabelledAsUtf8(std::string& out, std::string_view bytes, std::string_view name) {
   name = WithoutLanguage(name);
   if (ReadableCharset cs = ReadableCharsetNamed(name); cs != ReadableCharset::None) {
+    const bool fits = cs == ReadableCharset::Utf8    ? IsValidUtf8(bytes)
+                      : cs == ReadableCharset::Ascii ? IsAscii(bytes)
+                                                     : true;
     AppendAsUtf8(out, bytes, cs);
-    return true;
+    return fits ? LabelFit::Fits : LabelFit::Misfits;
   }
-  if (!IsCharsetNameText(name)) return false;
-  iconv_t cd = ConversionFrom(name);
-  if (cd == IconvCache::Invalid()) return false;
-  AppendConverted(out, bytes, cd);
-  return true;
+  if (!IsCharsetNameText(name)) return LabelFit::Unknown;
+  iconv_t cd;
+  if (LabelIn(name, kUtf16Labels)) {
+    // MIME's UTF-16 without a byte order mark is big-endian (RFC 2781 4.3).
+    const bool little = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    if (little || (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF'))
+      bytes.remove_prefix(2);
+    cd = ConversionFrom(little ? "UTF-16LE" : "UTF-16BE");
+  } else {
+    cd = ConversionFrom(name);
+  }
+  if (cd == IconvCache::Invalid()) return LabelFit::Unknown;
+  return AppendConverted(out, bytes, cd) ? LabelFit::Fits : LabelFit::Misfits;
+}
+
+bool AppendCharsetAsUtf8(std::string& out, std::string_view bytes, std::string_view name) {
+  return AppendLabelledAsUtf8(out, bytes, name) != LabelFit::Unknown;
 }
 
 std::string TextAsUtf8(std::string_view bytes, std::string_view charset) {

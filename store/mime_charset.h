@@ -25,12 +25,16 @@ TextEntity MakeTextEntity(std::string_view text, std::string_view subtype = "pla
                           std::string_view parameters = {});
 
 // The charsets whose text is read into UTF-8.
-enum class ReadableCharset { None, Utf8, Ascii, Latin1, Latin9, Cp1252 };
-// utf-8, us-ascii, iso-8859-1, iso-8859-15 and windows-1252 in any letter case, a
-// language suffix ("utf-8*en") aside; None for any other name.
+enum class ReadableCharset { None, Utf8, Ascii, Latin9, Cp1252 };
+// In any letter case, a language suffix ("utf-8*en") aside: utf-8 (utf8); the labels of
+// US-ASCII (us-ascii, ascii, ansi_x3.4-1968 ...); iso-8859-15; and every label the
+// Encoding Standard gives windows-1252 but the ASCII ones (iso-8859-1, latin1, l1, cp819,
+// iso_8859-1:1987 ...): mail labelled ISO-8859-1 means windows-1252, as readers take it.
+// None for any other name.
 ReadableCharset ReadableCharsetNamed(std::string_view name);
 // Appends bytes of a readable charset as UTF-8. Invalid UTF-8 gives U+FFFD per bad byte;
-// 8-bit bytes labelled us-ascii are read as windows-1252, as the program reads its text.
+// text with 8-bit bytes under an ASCII label is read as if it had none (valid UTF-8 stays,
+// else windows-1252): such a label describes no 8-bit byte.
 void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs);
 // Appends program text (valid UTF-8, else windows-1252) as UTF-8.
 void AppendProgramTextAsUtf8(std::string& out, std::string_view bytes);
@@ -43,8 +47,14 @@ void AppendProgramTextAsUtf8(std::string& out, std::string_view bytes);
 bool IsKnownCharset(std::string_view name);
 // Appends bytes of the charset `name` as UTF-8; false, nothing appended, when IsKnownCharset
 // is false. A byte sequence the charset does not define gives U+FFFD and the reading goes
-// on after its first byte, so no text after it is lost.
+// on after its first byte, so no text after it is lost. UTF-16 without a byte order mark
+// is read big-endian, as MIME has it (RFC 2781 4.3).
 bool AppendCharsetAsUtf8(std::string& out, std::string_view bytes, std::string_view name);
+// The same, saying how well the label describes the bytes: Unknown (nothing appended),
+// Fits, or Misfits (8-bit bytes under an ASCII label, invalid UTF-8, bytes the charset does
+// not define; what was appended then is the reading above).
+enum class LabelFit { Unknown, Fits, Misfits };
+LabelFit AppendLabelledAsUtf8(std::string& out, std::string_view bytes, std::string_view name);
 // The text of a part labelled `charset` as UTF-8: read in that charset when it is known;
 // when it is missing or unknown, valid UTF-8 stays and anything else is windows-1252.
 std::string TextAsUtf8(std::string_view bytes, std::string_view charset);

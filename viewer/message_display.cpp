@@ -17,6 +17,9 @@
 #include "store/value_text.h"
 #include "store/html_text.h"
 #include "store/mime_charset.h"
+#include "platform/core/rich_doc.h"
+#include "platform/core/rtf_reader.h"
+#include "platform/core/rtf_writer.h"
 
 namespace kesrow {
 namespace {
@@ -123,11 +126,20 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
   }
 }
 
+namespace {
+
+// The last entry of a list that stops at its bound.
+std::string UnlistedPartsEntry(size_t count) {
+  return std::to_string(count) + (count == 1 ? " more part not listed" : " more parts not listed");
+}
+
+}  // namespace
+
 bool MessageView::ShowParts(const ReadMessage& read) {
   // Part files need the data folder; without one the message shows its text alone.
   if (DataFolder.empty() || read.ShownLeaf() < 0) return false;
   const size_t shown = static_cast<size_t>(read.ShownLeaf());
-  const MessageLeaf& first = read.Leaves()[shown];
+  const MessageLeaf first = read.LeafAt(shown);
   // A single part is listed only when it is a file of its own.
   if (!read.IsMultipart() && !ShowsAsFile(first, false)) return false;
   multipart_ = read.IsMultipart();
@@ -156,21 +168,31 @@ bool MessageView::ShowParts(const ReadMessage& read) {
   d.partStem = files_.stem();
   d.showPartList = true;
   for (const MessageLeaf& leaf : read.Leaves()) d.partEntries.push_back(leaf.entry);
-  d.selectedPart = static_cast<int>(shown);
-  if (first.IsMessage())
-    d.body = ShownBody(read);
+  // The list stops at its bound and says so; the text comes from every part.
+  if (size_t unlisted = read.PartCount() - read.Leaves().size(); unlisted > 0)
+    d.partEntries.push_back(UnlistedPartsEntry(unlisted));
+  d.selectedPart = shown < read.Leaves().size() ? static_cast<int>(shown) : -1;
+  if (ShowsAsFile(first, multipart_))
+    d.body = DisplayPart(first, read.Content(shown), first.entry, /*forView=*/true, multipart_);
   else
-    d.body = DisplayPart(first, read.Content(shown), d.partEntries[shown], /*forView=*/true,
-                         multipart_);
+    d.body = ShownBody(read);
   return true;
 }
 
 BodyDisplay MessageView::ShownBody(const ReadMessage& read) {
   BodyDisplay b;
   int shown = read.ShownLeaf();
-  if (shown >= 0 && read.Leaves()[static_cast<size_t>(shown)].IsRtf()) {
+  if (shown >= 0 && read.LeafAt(static_cast<size_t>(shown)).IsRtf()) {
     b.text = read.DecodedContent(static_cast<size_t>(shown));
     b.rtf = true;
+    // Messages attached inline follow the rich text as paragraphs of its own.
+    if (std::string attached = read.AttachedText(); !attached.empty()) {
+      RichDoc doc = ReadRtf(b.text);
+      RichDoc more = DocFromPlainText(attached, doc.paragraphs.empty() ? CharFormat{}
+                                                                       : doc.paragraphs.back().mark);
+      doc.paragraphs.insert(doc.paragraphs.end(), more.paragraphs.begin(), more.paragraphs.end());
+      b.text = WriteRtf(doc);
+    }
   } else {
     b.text = read.ShownText();
   }
@@ -250,6 +272,8 @@ void MessageView::ExtractPart(int index, const std::string& path) const {
 }
 
 bool MessageView::ExtractToFile(int index) {
+  // The entry that counts the parts past the list has no file.
+  if (index < 0 || static_cast<size_t>(index) >= files_.count()) return false;
   try {
     fileDialog_.save = true;
     fileDialog_.title = "Save";

@@ -144,7 +144,12 @@ TEST(HtmlText, TheCharsetSaysWhatTheBytesAre) {
       {"<p>caf\xE9</p>", "iso-8859-1", "caf\xC3\xA9"},
       {"<p>\xA4</p>", "ISO-8859-15", "\xE2\x82\xAC"},
       {"<p>caf\xC3\xA9</p>", "utf-8", "caf\xC3\xA9"},
-      {"<p>bad \xFF</p>", "utf-8", "bad \xEF\xBF\xBD"},
+      // A label that cannot describe the bytes loses to the <meta> one; neither fitting,
+      // the bytes read as unlabelled (valid UTF-8, else Windows-1252).
+      {"<p>bad \xFF</p>", "utf-8", "bad \xC3\xBF"},
+      {"<meta charset=\"utf-8\"><p>Gr\xC3\xBC\xC3\x9F" "e</p>", "us-ascii", "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"<meta charset=\"us-ascii\"><p>Gr\xC3\xBC\xC3\x9F" "e</p>", "utf-8", "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"<meta charset=\"utf-8\"><p>It\x92s</p>", "us-ascii", "It\xE2\x80\x99s"},
       {"<p>\xEF\xF0\xE8</p>", "windows-1251", "\xD0\xBF\xD1\x80\xD0\xB8"},
       // No charset given: the document's own, else UTF-8 when valid, else Windows-1252.
       {"<meta http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">caf\xE9", "",

@@ -94,6 +94,36 @@ TEST_F(MailboxSearchTest, AHitInTheLastMessageKeepsTheStartRow) {
   EXPECT_EQ(dialog_.selected, 3);
 }
 
+// Find selects in the text the viewer shows: a forwarded message below the body, the
+// text after 1,000 parts; never in the MIME source of a nested multipart.
+TEST_F(MailboxSearchTest, FindsInTheShownTextOfEveryShape) {
+  std::string many = "--m\r\n";
+  for (int i = 0; i < 1100; ++i) many += "Content-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lG\r\n--m\r\n";
+  const std::string bodies[] = {
+      "--m\r\nContent-Type: text/plain\r\n\r\nFYI\r\n--m\r\nContent-Type: message/rfc822\r\n\r\n"
+      "Subject: Plans\r\n\r\nforwarded words\r\n--m--\r\n",
+      many + "Content-Type: text/plain\r\n\r\nlate words\r\n--m--\r\n",
+      "--m\r\nContent-Type: multipart/alternative; boundary=m\r\n\r\n\r\n--m\r\n"
+      "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\nsame words\r\n--m--\r\n"};
+  for (int i = 0; i < 3; ++i) {
+    MsgRecord m;
+    m.Header = "Content-Type: multipart/mixed; boundary=m";
+    m.Body = bodies[i];
+    ASSERT_TRUE(SaveMsg(3, i, m));
+  }
+  dialog_.rows = 3;
+  const char* words[] = {"forwarded words", "late words", "same words"};
+  for (int i = 0; i < 3; ++i) {
+    viewed_.clear();
+    FindInMail(words[i], false, -1, 3, &dialog_);
+    ASSERT_EQ(viewed_.size(), 1u) << words[i];
+    EXPECT_EQ(viewed_[0].msgIndex, i) << words[i];
+  }
+  viewed_.clear();
+  FindInMail("quoted-printable", false, -1, 3, &dialog_);
+  EXPECT_TRUE(viewed_.empty());
+}
+
 TEST_F(MailboxSearchTest, IgnoreCaseFindsOtherLetterCasesAndTheViewerGetsTheBodyAsStored) {
   FindInMail("hELLO", true, 0, 2, &dialog_);
   ASSERT_EQ(viewed_.size(), 1u);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "platform/core/text_charset.h"
 #include "store/base64.h"
@@ -111,6 +112,66 @@ std::vector<Shape> Shapes() {
       {"a boundary that never comes: the body as text",
        "Content-Type: multipart/mixed; boundary=zz\r\n\r\njust words",
        "just words"},
+      {"this program's rich mail with an attachment: its RTF, as without one",
+       "Content-Type: multipart/mixed;boundary=\"=_k\"\r\n\r\n--=_k\r\n"
+       "Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n\r\nHello in rich text\r\n\r\n"
+       "--=_k\r\nContent-Transfer-Encoding: Quoted-Printable\r\nContent-Type: application/rtf\r\n"
+       "Content-Disposition: attachment; filename=\"EMail.rtf\"\r\n\r\n"
+       "{\\rtf1\\ansi Hello in \\b rich\\b0  text\\par }\r\n--=_k\r\n"
+       "Content-Type: application/octet-stream; name=\"a1.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+       "Content-Disposition: attachment; filename=\"a1.pdf\"\r\n\r\nJVBERi0=\r\n--=_k--",
+       "Hello in rich text"},
+      {"another sender's .rtf file at the mixed level: an attachment",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: text/plain\r\n\r\nSee the notes.\r\n--m\r\n"
+       "Content-Type: application/rtf\r\nContent-Disposition: attachment; filename=\"notes.rtf\"\r\n\r\n"
+       "{\\rtf1 the notes}\r\n--m--\r\n",
+       "See the notes."},
+      {"an alternative of a calendar, then plain text: the plain text",
+       "Content-Type: multipart/alternative; boundary=a\r\n\r\n--a\r\n"
+       "Content-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\nSUMMARY:Lunch\r\nEND:VCALENDAR\r\n"
+       "--a\r\nContent-Type: text/plain\r\n\r\nLunch at noon\r\n--a--\r\n",
+       "Lunch at noon"},
+      {"the text after 1,000 attachments",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n" + [] {
+         std::string files;
+         for (int i = 0; i < 1200; ++i)
+           files += "--m\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n";
+         return files;
+       }() + "--m\r\nContent-Type: text/plain\r\n\r\nthe words at the end\r\n--m--\r\n",
+       "the words at the end"},
+      {"a nested part whose boundary never comes: the text after it",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: multipart/alternative; boundary=gone\r\n\r\nbroken part\r\n--m\r\n"
+       "Content-Type: text/plain\r\n\r\nkept words\r\n--m\r\n"
+       "Content-Type: image/gif; name=a.gif\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lG\r\n--m--\r\n",
+       "kept words"},
+      {"a nested multipart that reuses its parent's boundary: its text",
+       "Content-Type: multipart/mixed; boundary=\"==same==\"\r\n\r\nA preamble.\r\n\r\n--==same==\r\n"
+       "Content-Type: multipart/alternative;\r\n\tboundary=\"==same==\"\r\n\r\n\r\n--==same==\r\n"
+       "Content-Type: text/plain; charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "Only these words.\r\n--==same==\r\n"
+       "Content-Type: text/html; charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "<html><body><p>Only these words.</p></body></html>\r\n\r\n--==same==--\r\n\r\n--==same==--\r\n",
+       "Only these words."},
+      {"a forwarded message below the body, with its header lines",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: text/plain\r\n\r\nFYI, see below.\r\n--m\r\n"
+       "Content-Type: message/rfc822\r\nContent-Disposition: inline\r\n\r\n"
+       "From: Ann <ann@example.org>\r\nSubject: Plans\r\n\r\nThe forwarded words\r\n--m--\r\n",
+       "FYI, see below.\r\n\r\nFrom: Ann <ann@example.org>\r\nSubject: Plans\r\n\r\nThe forwarded words\r\n"},
+      {"a message marked as an attachment stays in the list",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: text/plain\r\n\r\nSee the mail.\r\n--m\r\n"
+       "Content-Type: message/rfc822\r\nContent-Disposition: attachment\r\n\r\n"
+       "Subject: old\r\n\r\nold words\r\n--m--\r\n",
+       "See the mail."},
+      {"an inline text footer after an HTML body stays in the list",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: multipart/alternative; boundary=a\r\n\r\n--a\r\n"
+       "Content-Type: text/plain\r\n\r\nBody words\r\n--a\r\nContent-Type: text/html\r\n\r\n<p>Body words</p>\r\n--a--\r\n"
+       "--m\r\nContent-Type: text/plain\r\nContent-Disposition: inline\r\n\r\nList footer\r\n--m--\r\n",
+       "Body words"},
       {"a single base64 file: shown as a file",
        "Content-Type: application/zip\r\nContent-Transfer-Encoding: base64\r\n\r\nUEsD\r\n",
        kBase64BodyText},
@@ -131,6 +192,114 @@ TEST(MessageReader, ShapesShowTheirText) {
   }
 }
 
+
+// The words of a text, as the independent reader counts them (letters and digits).
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : std::string(text) + " ") {
+    if (IsAlnum(c) || static_cast<unsigned char>(c) >= 0x80) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// One text for the viewer, Find (which searches the shown text) and the filters (which
+// read every text part): every word the viewer shows is one a body filter sees.
+TEST(MessageReader, FiltersReadEveryWordTheViewerShows) {
+  std::vector<Shape> shapes = Shapes();
+  // Below the deepest multipart level walked the part is read as text, shown and read alike.
+  std::string deep = "Content-Type: multipart/mixed; boundary=b1\r\n\r\n";
+  for (int i = 1; i <= 40; ++i)
+    deep += "--b" + std::to_string(i) + "\r\nContent-Type: multipart/mixed; boundary=b" +
+            std::to_string(i + 1) + "\r\n\r\n";
+  deep += "--b41\r\nContent-Type: text/plain\r\n\r\ndeepest words\r\n--b41--\r\n";
+  shapes.push_back({"41 levels", deep, ""});
+  for (const Shape& c : shapes) {
+    ReadMessage read = ReadMessageOf(Message(c.message));
+    std::string shown = read.ShownText(), all = read.AllText();
+    if (shown == kBase64BodyText) continue;
+    for (const std::string& w : Words(shown))
+      EXPECT_NE(all.find(w), std::string::npos) << c.what << ": " << w;
+  }
+  ReadMessage read = ReadMessageOf(Message(deep));
+  EXPECT_NE(read.ShownText().find("deepest words"), std::string::npos);
+  EXPECT_NE(read.AllText().find("deepest words"), std::string::npos);
+}
+
+TEST(MessageReader, ThePartListStopsAtItsBoundAndTheTextComesFromAll) {
+  std::string msg = "Content-Type: multipart/mixed; boundary=m\r\n\r\n";
+  for (int i = 0; i < 1100; ++i)
+    msg += "--m\r\nContent-Type: application/octet-stream; name=f" + std::to_string(i) +
+           "\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n";
+  msg += "--m\r\nContent-Type: text/plain\r\n\r\nhidden words\r\n--m\r\n"
+         "Content-Type: message/rfc822\r\n\r\nSubject: late\r\n\r\nlate words\r\n--m--\r\n";
+  ReadMessage read = ReadMessageOf(Message(msg));
+  EXPECT_EQ(read.Leaves().size(), kMaxListedParts);
+  EXPECT_EQ(read.PartCount(), 1102u);
+  EXPECT_EQ(read.ShownLeaf(), 1100);
+  EXPECT_EQ(read.ShownText(), "hidden words\r\n\r\nSubject: late\r\n\r\nlate words\r\n");
+  EXPECT_EQ(read.AllText(), "hidden words\r\nSubject: late\r\n\r\nlate words\r\n");
+  EXPECT_EQ(read.LeafAt(1099).name, "f1099");
+}
+
+// Labels that real mail gets wrong: ISO-8859-1 text with windows-1252 bytes, and 8-bit text
+// under an ASCII label. (Python's email reads these as their labels say, C1 controls and
+// replacement characters, so they are not compared with it.)
+TEST(MessageReader, MislabelledTextReadsAsMailReadersReadIt) {
+  struct Case {
+    const char* what;
+    std::string message, shown;
+  } cases[] = {
+      {"quoted-printable iso-8859-1 with windows-1252 bytes",
+       "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "It=92s =93fine=94 =80",
+       "It\xE2\x80\x99s \xE2\x80\x9C" "fine\xE2\x80\x9D \xE2\x82\xAC"},
+      {"UTF-8 under us-ascii",
+       "Content-Type: text/plain; charset=us-ascii\r\n\r\nGr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen",
+       "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen"},
+      {"windows-1252 under ascii", "Content-Type: text/plain; charset=ascii\r\n\r\n\x93hi\x94",
+       "\xE2\x80\x9Chi\xE2\x80\x9D"},
+      {"HTML under us-ascii with a UTF-8 meta",
+       "Content-Type: text/html; charset=us-ascii\r\n\r\n<html><head><meta charset=\"utf-8\"></head>"
+       "<body>Gr\xC3\xBC\xC3\x9F" "e</body></html>",
+       "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"HTML under utf-8 with a windows-1252 meta and such bytes",
+       "Content-Type: text/html; charset=utf-8\r\n\r\n<meta charset=\"windows-1252\"><p>caf\xE9</p>",
+       "caf\xC3\xA9"},
+      {"UTF-16 without a byte order mark is big-endian",
+       "Content-Type: text/plain; charset=utf-16\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           B64(std::string("\0H\0i\0!", 6)),
+       "Hi!"},
+      {"UTF-16 with a little-endian mark",
+       "Content-Type: text/plain; charset=UTF-16\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           B64(std::string("\xFF\xFEH\0i\0", 6)),
+       "Hi"},
+      {"an encoded word in iso-8859-1 with a windows-1252 byte, one in us-ascii with UTF-8",
+       "Subject: =?iso-8859-1?Q?It=92s?= =?us-ascii?Q?_Gr=C3=BC=C3=9Fe?=\r\n\r\nx", "x"},
+  };
+  for (const Case& c : cases) {
+    ReadMessage read = ReadMessageOf(Message(c.message));
+    EXPECT_EQ(read.ShownText(), c.shown) << c.what;
+  }
+  EXPECT_EQ(ReadMessageOf(Message(cases[7].message)).Field("Subject"),
+            "It\xE2\x80\x99s Gr\xC3\xBC\xC3\x9F" "e");
+  // Every label the Encoding Standard gives windows-1252 but the ASCII ones.
+  for (const char* label : {"iso-8859-1", "ISO8859-1", "iso88591", "iso_8859-1", "iso_8859-1:1987",
+                            "latin1", "l1", "cp819", "ibm819", "csisolatin1", "iso-ir-100",
+                            "cp1252", "x-cp1252", "windows-1252"}) {
+    std::string msg = "Content-Type: text/plain; charset=\"" + std::string(label) + "\"\r\n\r\n\x93\xE9\x80";
+    EXPECT_EQ(ReadMessageOf(Message(msg)).ShownText(), "\xE2\x80\x9C\xC3\xA9\xE2\x82\xAC") << label;
+  }
+  for (const char* label : {"us-ascii", "ascii", "ANSI_X3.4-1968", "us", "csASCII"}) {
+    std::string msg = "Content-Type: text/plain; charset=" + std::string(label) + "\r\n\r\nK\xC3\xB6ln";
+    EXPECT_EQ(ReadMessageOf(Message(msg)).ShownText(), "K\xC3\xB6ln") << label;
+  }
+}
 
 struct CharsetCase {
   const char* charset;
@@ -204,8 +373,9 @@ TEST(MessageReader, AllTextHoldsEveryTextPart) {
       "--a--\r\n--m\r\nContent-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lG\r\n--m\r\n"
       "Content-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\ninner body\r\n--m--\r\n");
   ReadMessage read = ReadMessageOf(msg);
-  EXPECT_EQ(read.AllText(), "plain invoice\r\nhtml cell\r\ninner body\r\n");
-  EXPECT_EQ(read.ShownText(), "html cell");
+  EXPECT_EQ(read.AllText(), "plain invoice\r\nhtml cell\r\nSubject: inner\r\n\r\ninner body\r\n");
+  // The attached message shows below the body, with its header lines.
+  EXPECT_EQ(read.ShownText(), "html cell\r\n\r\nSubject: inner\r\n\r\ninner body\r\n");
   // The markup and the MIME head lines are no text of the message.
   EXPECT_EQ(read.AllText().find("table"), std::string::npos);
   EXPECT_EQ(read.AllText().find("Content-Type"), std::string::npos);

@@ -132,10 +132,14 @@ TEST(Mime, DepthAndPartCaps) {
   ASSERT_EQ(deep.size(), 1u);
   EXPECT_EQ(deep[0].entry, "multipart/mixed; boundary=b33");
 
+  // Every part is cut; only the listed ones carry their entry.
   std::string many;
   for (int i = 0; i < 1500; ++i) many += "--m\r\nContent-Type: text/plain\r\n\r\nx\r\n";
   many += "--m--\r\n";
-  EXPECT_EQ(WalkMultipart(many, "m").size(), kMaxMultipartParts);
+  auto all = WalkMultipart(many, "m");
+  ASSERT_EQ(all.size(), 1500u);
+  EXPECT_EQ(all[kMaxListedParts - 1].entry, "text/plain");
+  EXPECT_EQ(all[kMaxListedParts].entry, "");
 }
 
 TEST(Mime, MalformedBodiesGiveNoPartsAndNoNegativeLengths) {
@@ -146,11 +150,13 @@ TEST(Mime, MalformedBodiesGiveNoPartsAndNoNegativeLengths) {
   EXPECT_TRUE(WalkMultipart("--b\r\n\r\n", "b").empty());
   EXPECT_TRUE(WalkMultipart("no delimiter at all", "b").empty());
   EXPECT_TRUE(WalkMultipart("--b\r\n--b--", "").empty());
-  // A nested part whose boundary never comes inside it.
-  EXPECT_TRUE(WalkMultipart("--o\r\nContent-Type: multipart/mixed; boundary=gone\r\n\r\n"
+  // A nested part whose boundary never comes inside it is one part; the rest is cut.
+  auto gone = WalkMultipart("--o\r\nContent-Type: multipart/mixed; boundary=gone\r\n\r\n"
                             "x\r\n--o\r\nContent-Type: text/plain\r\n\r\ny\r\n--o--",
-                            "o")
-                  .empty());
+                            "o");
+  ASSERT_EQ(gone.size(), 2u);
+  EXPECT_EQ(gone[0].entry, "multipart/mixed; boundary=gone");
+  EXPECT_EQ(gone[1].entry, "text/plain");
   // A nested boundary that occurs once cuts nothing there; the rest is listed.
   auto once = WalkMultipart("--o\r\nContent-Type: multipart/mixed; boundary=i\r\n\r\n--i\r\n"
                             "--o\r\nContent-Type: text/plain\r\n\r\ny\r\n--o--",

@@ -91,6 +91,18 @@ TEST_F(FilterEngineTest, KeywordsMatchTheMessageAsTheUserReadsIt) {
       {"soft-broken quoted-printable", test::SoftBrokenQp(), {{"keybody0", "delivery of the caf\xc3\xa9"}}, MatchHit},
       {"HTML text", test::HtmlNewsletter(), {{"keybody0", "spring sale"}}, MatchHit},
       {"HTML markup", test::HtmlNewsletter(), {{"keybody0", "table"}, {"keybody1", "width"}, {"boolean", "False"}}, MatchMiss},
+      {"a forwarded message's text and header lines", ParseMessage(
+           "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\nContent-Type: text/plain\r\n\r\nFYI\r\n"
+           "--m\r\nContent-Type: message/rfc822\r\n\r\nSubject: Plans\r\n\r\nthe forwarded words\r\n--m--\r\n"),
+       {{"keybody0", "subject: plans"}, {"keybody1", "forwarded words"}}, MatchHit},
+      {"the text after 1,000 parts", ParseMessage([] {
+         std::string m = "Content-Type: multipart/mixed; boundary=m\r\n\r\n";
+         for (int i = 0; i < 1100; ++i) m += "--m\r\nContent-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lG\r\n";
+         return m + "--m\r\nContent-Type: text/plain\r\n\r\nhidden words\r\n--m--\r\n";
+       }()), {{"keybody0", "hidden words"}}, MatchHit},
+      {"iso-8859-1 read as windows-1252", ParseMessage(
+           "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n=93fine=94"),
+       {{"keybody0", "\xe2\x80\x9c" "fine\xe2\x80\x9d"}}, MatchHit},
   };
   for (const Case& c : cases) {
     DataFolder = test::MakeTempDir("read") + "/";

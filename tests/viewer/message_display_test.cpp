@@ -14,6 +14,8 @@
 #include "tests/support/test_env.h"
 #include "tests/viewer/fixture_message.h"
 #include "store/html_text.h"
+#include "platform/core/rich_doc.h"
+#include "platform/core/rtf_reader.h"
 
 namespace kesrow {
 namespace {
@@ -219,7 +221,7 @@ TEST_F(MessageDisplayTest, ShownPartIsChosenInTheStructure) {
 }
 
 // A cut-off message lists the part after its last delimiter; a part without a blank line
-// is all text; a nested boundary that never comes leaves the body as it stands.
+// is all text.
 TEST_F(MessageDisplayTest, TruncatedAndMalformedMultipartAreReadAsText) {
   struct Case { std::string name; std::vector<std::string> entries; std::string text; } cases[] = {
       {"truncated.eml", {"text/plain"}, "The message was cut before its next delimit"},
@@ -232,12 +234,57 @@ TEST_F(MessageDisplayTest, TruncatedAndMalformedMultipartAreReadAsText) {
     EXPECT_EQ(d.body.text, c.text) << c.name;
     EXPECT_EQ(d.body.status, "Message Length: " + std::to_string(c.text.size()) + " bytes");
   }
+  // A nested part whose boundary never comes is one text part; the rest stays listed and
+  // the message's next text shows.
   MsgRecord m = test::LoadFixture("malformed_inner.eml");
   const MessageDisplay& d = Open(m);
-  EXPECT_FALSE(d.showPartList);
-  EXPECT_EQ(d.body.text, m.Body);
+  EXPECT_TRUE(d.showPartList);
+  EXPECT_EQ(d.partEntries, (std::vector<std::string>{"multipart/alternative; boundary=\"never-here\"",
+                                                     "text/plain"}));
+  EXPECT_EQ(d.body.text, "second");
   view.Close();
   EXPECT_EQ(FilesInDataFolder(), 0u);
+}
+
+TEST_F(MessageDisplayTest, OwnRichMailWithAFileOpensOnItsRtf) {
+  const MessageDisplay& d = Open(test::LoadFixture("outbox_rich_mixed.eml"));
+  ASSERT_EQ(d.partEntries.size(), 3u);
+  EXPECT_EQ(d.selectedPart, 1);
+  EXPECT_TRUE(d.body.rtf);
+  EXPECT_NE(d.body.text.find("\\b bold\\b0"), std::string::npos);
+  EXPECT_NE(d.body.text.find("\\red255"), std::string::npos);
+}
+
+TEST_F(MessageDisplayTest, TheListStopsAtItsBoundAndSaysHowManyItLeavesOut) {
+  std::string body;
+  for (int i = 0; i < 1003; ++i)
+    body += "--m\r\nContent-Type: image/gif; name=\"i" + std::to_string(i) +
+            ".gif\"\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lG\r\n";
+  body += "--m\r\nContent-Type: text/plain\r\n\r\nlast words\r\n--m--\r\n";
+  MsgRecord m;
+  m.Header = "Content-Type: multipart/mixed; boundary=m";
+  m.Body = body;
+  const MessageDisplay& d = Open(m);
+  ASSERT_EQ(d.partEntries.size(), kMaxListedParts + 1);
+  EXPECT_EQ(d.partEntries.back(), "4 more parts not listed");
+  EXPECT_EQ(d.selectedPart, -1);  // the shown text part lies past the list
+  EXPECT_EQ(d.body.text, "last words");
+  EXPECT_EQ(view.partFiles().count(), kMaxListedParts);
+  EXPECT_FALSE(view.ChoosePart(static_cast<int>(kMaxListedParts)));  // no file behind it
+  view.Close();
+  EXPECT_EQ(FilesInDataFolder(), 0u);
+}
+
+TEST_F(MessageDisplayTest, AnAttachedMessageFollowsRichTextAsParagraphs) {
+  MsgRecord m;
+  m.Header = "Content-Type: multipart/mixed; boundary=m";
+  m.Body = "--m\r\nContent-Type: application/rtf\r\n\r\n{\\rtf1 \\b Rich\\b0  note\\par }\r\n--m\r\n"
+           "Content-Type: message/rfc822\r\n\r\nSubject: Old\r\n\r\nold words\r\n--m--\r\n";
+  const MessageDisplay& d = Open(m);
+  EXPECT_TRUE(d.body.rtf);
+  std::string text = PlainText(ReadRtf(d.body.text));
+  EXPECT_NE(text.find("Rich note"), std::string::npos);
+  EXPECT_NE(text.find("Subject: Old\r\n\r\nold words"), std::string::npos);
 }
 
 TEST_F(MessageDisplayTest, LargeQuotedPrintableHtmlOpensWhole) {

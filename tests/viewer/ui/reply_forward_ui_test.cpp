@@ -107,6 +107,15 @@ TEST_F(ReplyForwardUiTest, ResendFillsAComposerFromTheCopyForTheAccountItRecords
   EXPECT_FALSE(composers[0].caret);
   EXPECT_TRUE(Viewers().empty());
 
+  // With a file the RTF part stands at the mixed level: Resend still takes the rich text.
+  Open(test::LoadFixture("outbox_rich_mixed.eml"));
+  Press(*Viewers().back(), "Forward");
+  ASSERT_EQ(composers.size(), 2u);
+  EXPECT_TRUE(composers[1].bodyIsRtf);
+  EXPECT_NE(composers[1].body.find("\\b bold"), std::string::npos);
+  EXPECT_NE(composers[1].body.find("\\red255\\green0\\blue0"), std::string::npos);
+  composers.erase(composers.begin() + 1);
+
   // Its account was removed since: the Outbox's own sender.
   MsgRecord plain = Message("me@x.test> 7", "Plain words");
   plain.ReplyTo = "OUTBOX1990";

@@ -470,7 +470,7 @@ void MailTransfer::Winsock1_Close() {
   // One that leaves after its QUIT has taken its jobs: the next server's follow.
   if (smtp_ && TransferState == SmtpQuitToNext) return ConnectNextServer();
   // One that leaves before it took its jobs keeps them; the other servers' go on.
-  if (smtp_ && TransferState != Idle) return LeaveFailedServer("", txt::kServerClosed);
+  if (smtp_ && TransferState != Idle) return LeaveFailedServer(txt::kServerClosed, txt::kServerClosed);
   // A server that leaves before the work is done has failed the transfer.
   if (TransferState != Idle) SetStatus(txt::kServerClosed);
   EndMailSession();

@@ -292,11 +292,9 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   bool FailedInThisRun(const SmtpServer& server) const;
   // The server connected to failed before it took the job in work (it could not be
   // reached, refused the greeting or HELO, closed or fell silent): its jobs stay queued,
-  // the box (when there is one) or the status line says so, and the run goes on with the
-  // next server's jobs.
+  // the error's box (statusText then on the status line, unless empty) names the server
+  // whose mail stays, and the run goes on with the next server's jobs.
   void LeaveFailedServer(const std::string& boxText, const std::string& statusText);
-  // A run that went on past a failed server ends with the status line naming every one.
-  void TellHeldServers();
   // A send asked for while a transfer ran starts now, when that transfer completed.
   void StartWaitingSend(bool completed);
 
@@ -398,7 +396,6 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     // This run's servers that failed before taking their jobs: passed over from then on,
     // their jobs left queued.
     std::vector<SmtpServer> held;
-    bool wentOnAfterHeld = false;  // another server was connected to after one failed
     int64_t waitingSendAccount = -1;  // a send asked for while a transfer ran
     uint64_t messageIdCounter = 0;
     // The replies' gate: true when `reply` answers the command sent in `state` so that the

@@ -27,15 +27,8 @@ constexpr size_t kSliceSize = 500;
 // A 5xx reply: the server will not take this message however often it is sent.
 bool IsPermanentRefusal(const std::string& reply) { return !reply.empty() && reply[0] == '5'; }
 
-// "The mail to send through a:25, b:26 and c:587 stays queued ...".
-std::string HeldText(const std::vector<std::string>& addresses) {
-  std::string text = txt::kHeldHead;
-  for (size_t i = 0; i < addresses.size(); ++i) {
-    if (i > 0) text += i + 1 == addresses.size() ? " and " : ", ";
-    text += addresses[i];
-  }
-  return text + txt::kHeldTail;
-}
+// "The mail to send through host:port stays queued ...".
+std::string HeldText(const std::string& address) { return txt::kHeldHead + address + txt::kHeldTail; }
 
 }  // namespace
 
@@ -57,7 +50,6 @@ void MailTransfer::StartWaitingSend(bool completed) {
   // the user asks for, instead of trying that server again at once.
   const bool held = !send_.held.empty();
   send_.held.clear();
-  send_.wentOnAfterHeld = false;
   if (!completed || held || account == -1 || SendQueue.empty()) return;
   StartSmtp(account, false);
 }
@@ -82,7 +74,6 @@ void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
   SendResult = SendNone;  // this run's own, whatever the last one's was
   send_.accountServers.clear();  // each run reads the accounts' servers afresh
   send_.held.clear();
-  send_.wentOnAfterHeld = false;
   send_.sendAccount = account;
   // The oldest job's server first; each job goes out through its own account's server.
   ConnectSmtp(ServerOf(SendQueue.empty() ? account : SendQueue.front().job.account), fromQueueCommand);
@@ -120,10 +111,8 @@ void MailTransfer::ConnectNextServer() {
   if (!next) {  // nothing is left after all: the run is complete
     TransferState = Idle;
     SetStatus(txt::S(kStrTaskCompleted));
-    TellHeldServers();
     return EndMailSession();
   }
-  if (!send_.held.empty()) send_.wentOnAfterHeld = true;
   ConnectSmtp(*next, false);
 }
 
@@ -132,27 +121,13 @@ void MailTransfer::LeaveFailedServer(const std::string& boxText, const std::stri
   IdleMinutes = 0;
   send_.held.push_back(send_.server);
   PutBackCurrentJob();
-  const std::string held = HeldText({send_.server.Address()});
-  if (!boxText.empty()) {
-    uint64_t s = session_;
-    Box(boxText + (boxText.ends_with('\n') ? "" : kEol) + held);
-    if (s != session_) return;
-  }
-  if (!statusText.empty()) SetStatus(boxText.empty() ? statusText + ". " + held : statusText);
-  std::optional<SmtpServer> next = NextServer();
-  if (!next) {
-    TellHeldServers();
-    return EndMailSession();
-  }
-  send_.wentOnAfterHeld = true;
-  ConnectSmtp(*next, false);
-}
-
-void MailTransfer::TellHeldServers() {
-  if (!send_.wentOnAfterHeld || send_.held.empty()) return;
-  std::vector<std::string> addresses;
-  for (const SmtpServer& server : send_.held) addresses.push_back(server.Address());
-  SetStatus(HeldText(addresses));
+  // The box, not the status line, says it: the next server's replies soon take that line.
+  uint64_t s = session_;
+  Box(boxText + (boxText.ends_with('\n') ? "" : kEol) + HeldText(send_.server.Address()));
+  if (s != session_) return;
+  if (!statusText.empty()) SetStatus(statusText);
+  if (std::optional<SmtpServer> next = NextServer()) return ConnectSmtp(*next, false);
+  EndMailSession();
 }
 
 bool MailTransfer::TakeNextJob() {
@@ -342,7 +317,6 @@ void MailTransfer::GateSmtp(const std::string& reply) {
   SetStatus(reply);
   if (TransferState == Idle) {  // the last QUIT answered: the run is complete
     SetStatus(txt::S(kStrTaskCompleted));
-    TellHeldServers();
     return EndMailSession();
   }
   if (!send_.Accepts(TransferState, reply)) return RefuseSmtp(reply);

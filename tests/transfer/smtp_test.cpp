@@ -344,7 +344,8 @@ TEST_F(SmtpTest, ServerClosingAtEachStepKeepsTheMessageQueued) {
     view.statuses.clear();
     QueueSendJob(Job());
     Send();
-    EXPECT_EQ(view.Status(), txt::kServerClosed + std::string(". ") + Held("mail.test:587")) << at;
+    EXPECT_EQ(view.Status(), txt::kServerClosed) << at;
+    EXPECT_EQ(prompter.MsgBoxTexts().back(), txt::kServerClosed + std::string("\r\n") + Held("mail.test:587")) << at;
     EXPECT_EQ(SendResult, SendFailed) << at;
     EXPECT_EQ(Queued(), Described({Job()})) << at;
     EXPECT_EQ(view.caption, "&Check Mail") << at;
@@ -708,7 +709,7 @@ TEST_F(SmtpTest, APermanentRefusalFailsOneQueuedMessageAndTheRunGoesOn) {
       {{{1, "RCPT", "450 mailbox busy"}}, "RQQ", {"34Error: Server said 450 mailbox busy\r\n"}},
       {{{0, "MAIL", "550 sender refused"}, {1, "<end>", "451 try later"}}, "QQQ",
        {"31 Error: Server said 451 try later\r\n", head + "queued 0: 550 sender refused" + tail}},
-      {{{1, "RCPT", "<close>"}}, "RQQ", {}},
+      {{{1, "RCPT", "<close>"}}, "RQQ", {txt::kServerClosed + std::string("\r\n") + Held("mail.test:587")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags + " " + c.refusals[0].step + " " + c.refusals[0].reply);
@@ -897,7 +898,7 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
       {"first says try later", [](FakeSmtp& a, FakeSmtp&) { a.endReplies = {"250 OK\r\n", "451 later\r\n"}; },
        "RQQ", firstOnly, {"queued 0", "queued 2"}, {}, 1, SendFailed},
       {"second leaves at DATA", [](FakeSmtp&, FakeSmtp& b) { b.closeAt = "DATA"; }, "RQR", both,
-       {"queued 0", "queued 2"}, {}, 0, SendFailed},
+       {"queued 0", "queued 2"}, {}, 1, SendFailed},
       {"first leaves at QUIT without a word", [](FakeSmtp& a, FakeSmtp&) { a.closeAt = "QUIT"; }, "RRR", both,
        {"queued 0", "queued 2"}, {"queued 1"}, 0, SendOk},
       {"first falls silent at QUIT", [](FakeSmtp& a, FakeSmtp&) { a.silentAt = "QUIT"; }, "RRR", both,
@@ -959,19 +960,19 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
 
 // Queued Outbox copies of accounts 1, 2 and 1, and one server or both dead: a server that
 // cannot be reached or greeted, or that leaves or falls silent before a message's 250,
-// keeps its own messages queued (in their order) and says so, and the run goes on with the
-// other server's. The next send, with both servers back, sends exactly what was kept.
+// keeps its own messages queued (in their order), its box says so, and the run goes on with
+// the other server's. The next send, with both servers back, sends exactly what was kept.
 TEST_F(TwoServerTest, ADeadServerHoldsBackOnlyItsOwnMail) {
   struct Death {
     const char* what;
     int32_t connectError;  // the connection fails with it; 0: it never opens; -1: it opens
     std::function<void(FakeSmtp&)> arrange;
-    std::string box;     // the error's own box text ("" for none), then what stays queued
-    std::string status;  // the error's own status text, when it is the run's last
+    std::string box;     // the error's own box text, then what stays queued
+    std::string status;  // the error's own status text
     bool hasData;        // the server read the first message's data, but never said 250
   };
   const std::string winsock = "Error #0  frmMain Winsock1_Error #";
-  const std::string closed = std::string(txt::kServerClosed) + ". ";
+  const std::string closed = txt::kServerClosed;
   const Death deaths[] = {
       {"refused", sck::kConnectionRefused, nullptr, winsock + "10061 Connection refused by the server\r\n",
        "Error #10061 - Connection refused by the server", false},
@@ -985,9 +986,10 @@ TEST_F(TwoServerTest, ADeadServerHoldsBackOnlyItsOwnMail) {
        "30Error: Server said 421 too busy\r\n", "421 too busy\r\n", false},
       {"550 to HELO", -1, [](FakeSmtp& s) { s.heloReply = "550 not you\r\n"; },
        "31 Error: Server said 550 not you\r\n", "550 not you\r\n", false},
-      {"closes at the greeting", -1, [](FakeSmtp& s) { s.closeAt = "greeting"; }, "", closed, false},
-      {"closes at DATA", -1, [](FakeSmtp& s) { s.closeAt = "DATA"; }, "", closed, false},
-      {"closes after the data", -1, [](FakeSmtp& s) { s.closeAt = "<end of data>"; }, "", closed, true},
+      {"closes at the greeting", -1, [](FakeSmtp& s) { s.closeAt = "greeting"; }, closed + "\r\n", closed, false},
+      {"closes at DATA", -1, [](FakeSmtp& s) { s.closeAt = "DATA"; }, closed + "\r\n", closed, false},
+      {"closes after the data", -1, [](FakeSmtp& s) { s.closeAt = "<end of data>"; }, closed + "\r\n", closed,
+       true},
       {"silent after the data", -1, [](FakeSmtp& s) { s.silentAt = "<end of data>"; },
        winsock + "10060 The server stopped answering\r\n", "Error #10060 - The server stopped answering", true},
   };
@@ -1047,17 +1049,10 @@ TEST_F(TwoServerTest, ADeadServerHoldsBackOnlyItsOwnMail) {
       EXPECT_EQ(Subjects(smtp), p.firstDead ? (death.hasData ? read0 : none) : both);
       EXPECT_EQ(Subjects(smtp2), p.secondDead && !death.hasData ? none : read1);
       std::vector<std::string> boxes;
-      if (!death.box.empty()) {
-        if (p.firstDead) boxes.push_back(death.box + Held(first));
-        if (p.secondDead) boxes.push_back(death.box + Held(second));
-      }
+      if (p.firstDead) boxes.push_back(death.box + Held(first));
+      if (p.secondDead) boxes.push_back(death.box + Held(second));
       EXPECT_EQ(prompter.MsgBoxTexts(), boxes);
-      // The status line's last word names the mail left: the error's own line when the
-      // dead server came last and alone, else every server whose mail stays.
-      const std::string last = p.firstDead ? Held(p.secondDead ? first + " and " + second : first)
-                               : death.box.empty() ? death.status + Held(second)
-                                                   : death.status;
-      EXPECT_EQ(view.Status(), last);
+      EXPECT_EQ(view.Status(), p.secondDead ? death.status : "Task Completed");
       EXPECT_EQ(SendResult, SendFailed);
       EXPECT_EQ(view.caption, "&Check Mail");
 

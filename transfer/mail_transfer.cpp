@@ -190,7 +190,7 @@ void MailTransfer::EndMailSession() {
   connecting_ = false;
   ++session_;
   send_.awaitingEnd = false;
-  send_.job = {};
+  PutBackCurrentJob();
   send_.slicePending = 0;
   SetBusy(false);
   // The account list keeps Check Mail disabled while the Outbox is shown.
@@ -469,11 +469,10 @@ void MailTransfer::Winsock1_Close() {
   }
   // One that leaves after its QUIT has taken its jobs: the next server's follow.
   if (smtp_ && TransferState == SmtpQuitToNext) return ConnectNextServer();
+  // One that leaves before it took its jobs keeps them; the other servers' go on.
+  if (smtp_ && TransferState != Idle) return LeaveFailedServer(txt::kServerClosed, txt::kServerClosed);
   // A server that leaves before the work is done has failed the transfer.
-  if (TransferState != Idle) {
-    SetStatus(txt::kServerClosed);
-    if (smtp_) SendResult = SendFailed;
-  }
+  if (TransferState != Idle) SetStatus(txt::kServerClosed);
   EndMailSession();
 }
 
@@ -487,13 +486,16 @@ void MailTransfer::Winsock1_Error(int32_t number, const std::string& description
     return;
   }
   if (smtp_ && TransferState == SmtpQuitToNext) return ConnectNextServer();  // its jobs are taken
-  // After the last QUIT every message was taken: the send does not fail for it.
-  if (smtp_ && TransferState != Idle) SendResult = SendFailed;
+  const std::string box = "Error #0  frmMain Winsock1_Error #" + std::to_string(number) + " " + description;
+  const std::string status = "Error #" + std::to_string(number) + " - " + description;
+  // A server not reached, or lost before it took its jobs, keeps them; the other servers'
+  // go on. After the last QUIT every message was taken: the send does not fail for it.
+  if (smtp_ && TransferState != Idle) return LeaveFailedServer(box, status);
   uint64_t s = session_;
-  Box("Error #0  frmMain Winsock1_Error #" + std::to_string(number) + " " + description);
+  Box(box);
   if (s != session_) return;
   IdleMinutes = 0;
-  SetStatus("Error #" + std::to_string(number) + " - " + description);
+  SetStatus(status);
   EndMailSession();
 }
 

@@ -180,10 +180,12 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     std::string host;
     int32_t port = 25;
     bool operator==(const SmtpServer& other) const;  // hosts without regard to case
+    std::string Address() const { return host + ":" + std::to_string(port); }
   };
   struct CurrentJob {
     bool present = false;
     uint64_t serial = 0;  // of its entry at the head of SendQueue
+    size_t takenFrom = 0;  // where it stood in SendQueue before it was moved to the head
     std::vector<std::string> recipients;
     std::string sender, senderName;
   };
@@ -264,6 +266,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   std::optional<OutboxTag> RemoveCurrentJob();
   void CompleteCurrentJob();
   void DropCurrentJob();
+  // The job in work was not sent: it goes back to where it stood in the queue.
+  void PutBackCurrentJob();
   // A reply the gate refused: a 5xx to the message itself fails it alone (the next goes
   // on); anything else ends the run with a box.
   void RefuseSmtp(const std::string& reply);
@@ -274,7 +278,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void SendHeaderBlock();
   void SendNextSlice();  // the next slice of the body, or its end
   void SendBodyEnd();
-  bool JobsRemain() const;
+  // A job other than the one in work waits for a server not held in this run.
+  bool JobsRemain();
   void SetOutboxFlag(const OutboxTag& tag, const std::string& flag);
   void StartSmtp(int64_t account, bool fromQueueCommand);
   // Where an account's mail leaves (read once per run).
@@ -282,6 +287,14 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void ConnectSmtp(SmtpServer server, bool quiet);
   // The jobs of the server just left are done: on to the server of the oldest job left.
   void ConnectNextServer();
+  // The server of the oldest queued job whose server has not failed in this run.
+  std::optional<SmtpServer> NextServer();
+  bool FailedInThisRun(const SmtpServer& server) const;
+  // The server connected to failed before it took the job in work (it could not be
+  // reached, refused the greeting or HELO, closed or fell silent): its jobs stay queued,
+  // the error's box (statusText then on the status line, unless empty) names the server
+  // whose mail stays, and the run goes on with the next server's jobs.
+  void LeaveFailedServer(const std::string& boxText, const std::string& statusText);
   // A send asked for while a transfer ran starts now, when that transfer completed.
   void StartWaitingSend(bool completed);
 
@@ -380,6 +393,9 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     CurrentJob job;
     uint64_t jobSerial = 0;
     std::vector<RefusedMessage> refused;  // in this session, told at its end
+    // This run's servers that failed before taking their jobs: passed over from then on,
+    // their jobs left queued.
+    std::vector<SmtpServer> held;
     int64_t waitingSendAccount = -1;  // a send asked for while a transfer ran
     uint64_t messageIdCounter = 0;
     // The replies' gate: true when `reply` answers the command sent in `state` so that the

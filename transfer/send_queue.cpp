@@ -67,7 +67,13 @@ void KeepOutboxMessageId(const OutboxTag& tag, const std::string& messageId) {
 // ---------------------------------------------------------------------------------------
 // The queue and the Outbox copies of its jobs
 
-bool MailTransfer::JobsRemain() const { return SendQueue.size() > (send_.job.present ? 1u : 0u); }
+bool MailTransfer::JobsRemain() {
+  for (const QueuedSendJob& q : SendQueue) {
+    if (send_.job.present && q.serial == send_.job.serial) continue;
+    if (!FailedInThisRun(ServerOf(q.job.account))) return true;
+  }
+  return false;
+}
 
 void MailTransfer::QueueTagged(SendJob job, const std::string& outboxMsgId,
                                const std::string& flagWhenSent, int64_t hint, int64_t mailbox) {
@@ -122,6 +128,15 @@ void MailTransfer::CompleteCurrentJob() {
 // The current job can never go out as it stands: it leaves the queue, and its Outbox copy
 // stays queued for the user to send again.
 void MailTransfer::DropCurrentJob() { RemoveCurrentJob(); }
+
+void MailTransfer::PutBackCurrentJob() {
+  // Only jobs appended behind it came into the queue meanwhile.
+  const size_t from = send_.job.takenFrom;
+  if (send_.job.present && !SendQueue.empty() && SendQueue.front().serial == send_.job.serial &&
+      from < SendQueue.size())
+    std::rotate(SendQueue.begin(), SendQueue.begin() + 1, SendQueue.begin() + 1 + from);
+  send_.job = {};
+}
 
 // ---------------------------------------------------------------------------------------
 // Send Queued Messages

@@ -8,6 +8,7 @@
 #include "store/account_settings.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
+#include "store/globals.h"
 #include "store/value_text.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
@@ -26,6 +27,9 @@ constexpr size_t kSliceSize = 500;
 // A 5xx reply: the server will not take this message however often it is sent.
 bool IsPermanentRefusal(const std::string& reply) { return !reply.empty() && reply[0] == '5'; }
 
+// "The mail to send through host:port stays queued ...".
+std::string HeldText(const std::string& address) { return txt::kHeldHead + address + txt::kHeldTail; }
+
 }  // namespace
 
 void MailTransfer::StartSendSession(int64_t account) {
@@ -42,7 +46,11 @@ void MailTransfer::StartSendSession(int64_t account) {
 void MailTransfer::StartWaitingSend(bool completed) {
   int64_t account = send_.waitingSendAccount;
   send_.waitingSendAccount = -1;
-  if (!completed || account == -1 || SendQueue.empty()) return;
+  // A run in which a server failed is no complete run: its jobs wait for the next send
+  // the user asks for, instead of trying that server again at once.
+  const bool held = !send_.held.empty();
+  send_.held.clear();
+  if (!completed || held || account == -1 || SendQueue.empty()) return;
   StartSmtp(account, false);
 }
 
@@ -65,6 +73,7 @@ void MailTransfer::StartSmtp(int64_t account, bool fromQueueCommand) {
   WebMailSession = false;
   SendResult = SendNone;  // this run's own, whatever the last one's was
   send_.accountServers.clear();  // each run reads the accounts' servers afresh
+  send_.held.clear();
   send_.sendAccount = account;
   // The oldest job's server first; each job goes out through its own account's server.
   ConnectSmtp(ServerOf(SendQueue.empty() ? account : SendQueue.front().job.account), fromQueueCommand);
@@ -85,34 +94,56 @@ void MailTransfer::ConnectSmtp(SmtpServer server, bool quiet) {
   if (!quiet) SetStatus(txt::S(kStrConnecting));
 }
 
+bool MailTransfer::FailedInThisRun(const SmtpServer& server) const {
+  return std::find(send_.held.begin(), send_.held.end(), server) != send_.held.end();
+}
+
+std::optional<MailTransfer::SmtpServer> MailTransfer::NextServer() {
+  for (const QueuedSendJob& q : SendQueue) {
+    SmtpServer server = ServerOf(q.job.account);
+    if (!FailedInThisRun(server)) return server;
+  }
+  return std::nullopt;
+}
+
 void MailTransfer::ConnectNextServer() {
-  if (SendQueue.empty()) {  // nothing is left after all: the run is complete
+  std::optional<SmtpServer> next = NextServer();
+  if (!next) {  // nothing is left after all: the run is complete
     TransferState = Idle;
     SetStatus(txt::S(kStrTaskCompleted));
     return EndMailSession();
   }
-  ConnectSmtp(ServerOf(SendQueue.front().job.account), false);
+  ConnectSmtp(*next, false);
+}
+
+void MailTransfer::LeaveFailedServer(const std::string& boxText, const std::string& statusText) {
+  SendResult = SendFailed;
+  IdleMinutes = 0;
+  send_.held.push_back(send_.server);
+  PutBackCurrentJob();
+  // The box, not the status line, says it: the next server's replies soon take that line.
+  uint64_t s = session_;
+  Box(boxText + (boxText.ends_with('\n') ? "" : kEol) + HeldText(send_.server.Address()));
+  if (s != session_) return;
+  if (!statusText.empty()) SetStatus(statusText);
+  if (std::optional<SmtpServer> next = NextServer()) return ConnectSmtp(*next, false);
+  EndMailSession();
 }
 
 bool MailTransfer::TakeNextJob() {
   for (;;) {
     send_.job = {};
-    if (SendQueue.empty()) {
-      Send(std::string("QUIT") + kEol);
-      SetProgress(100);
-      TransferState = Idle;
-      return false;
-    }
     // The oldest job for the server connected to; when none is left, QUIT and on to the
-    // server of the oldest job there is.
+    // server of the oldest job of a server that has not failed, if there is one.
     auto here = std::find_if(SendQueue.begin(), SendQueue.end(),
                              [&](const QueuedSendJob& q) { return ServerOf(q.job.account) == send_.server; });
     if (here == SendQueue.end()) {
       Send(std::string("QUIT") + kEol);
       SetProgress(100);
-      TransferState = SmtpQuitToNext;
+      TransferState = NextServer() ? SmtpQuitToNext : Idle;
       return false;
     }
+    send_.job.takenFrom = static_cast<size_t>(here - SendQueue.begin());
     std::rotate(SendQueue.begin(), here, here + 1);  // the job in work stands at the head
     QueuedSendJob& head = SendQueue.front();
     head.serial = ++send_.jobSerial;
@@ -158,10 +189,13 @@ bool MailTransfer::TakeNextJob() {
 
 void MailTransfer::RefuseSmtp(const std::string& reply) {
   if (send_.MessageReply(TransferState) && IsPermanentRefusal(reply)) return RefuseCurrentMessage(reply);
-  SendResult = SendFailed;
   // The box names the state, a blank after HELO's; the last message's end stands alone.
   std::string text;
   if (TransferState != SmtpDataEnd) text = std::to_string(TransferState) + (TransferState == SmtpHelo ? " " : "");
+  // A server that will not be greeted takes none of its jobs; the other servers' go on.
+  if (TransferState == SmtpGreeting || (TransferState == SmtpHelo && !send_.awaitingEnd))
+    return LeaveFailedServer(text + txt::S(kStrServerSaid) + reply, "");
+  SendResult = SendFailed;
   uint64_t s = session_;
   Box(text + txt::S(kStrServerSaid) + reply);
   if (s != session_) return;
@@ -330,7 +364,7 @@ void MailTransfer::StepSmtp() {
       // Ok only when no message of the run failed, on this server or an earlier one.
       if (SendResult != SendFailed) SendResult = SendOk;
       // A job queued while this answer was awaited goes out in this session.
-      if (!SendQueue.empty()) return StartNextJob();
+      if (JobsRemain()) return StartNextJob();
       SetStatus(txt::S(kStrMessagesTransferred));
       Send(std::string("QUIT") + kEol);
       SetProgress(100);

@@ -49,5 +49,9 @@ inline constexpr const char* kCopyWithoutMailbox =
 inline constexpr const char* kRefusedHead = "The server refused these messages, so they were not sent:";
 inline constexpr const char* kRefusedNoSubject = "(no subject)";
 inline constexpr const char* kRefusedTail = "Those from the Outbox stay queued there.";
+// Said after the error of an outgoing server that failed before it took its mail: the
+// head, the server as host:port, the tail.
+inline constexpr const char* kHeldHead = "The mail to send through ";
+inline constexpr const char* kHeldTail = " stays queued until the next send.";
 
 }  // namespace kesrow::txt

@@ -3,7 +3,7 @@
 # the right envelope arrives, Python's email package finds its parts intact, a queued
 # Outbox message goes out once and only once, and one the server refuses for good stays
 # queued without holding up the others. Two accounts with two servers: each message
-# arrives at its own account's server.
+# arrives at its own account's server, and a server that is down holds back only its own.
 set -euo pipefail
 BUILD=$1
 SRC=$2
@@ -139,5 +139,28 @@ PY
 [ "$(arrived "$FIRST_OUT")" = "bench 0 a@example.com,bench 2 a@example.com,queued 0 a@example.com,queued 2 a@example.com," ]
 [ "$(arrived "$SMTP_OUT")" = "bench 1 two@example.org,bench 3 two@example.org,queued 1 two@example.org," ]
 [ "$(outbox_flags "$T/accounts-queued")" = RRR ]
+
+echo "== the first account's server is down: the second's mail leaves in the same run"
+DEAD_PORT=$(free_port)  # nothing listens there
+start_smtp_recorder "$T/alive"
+ALIVE_OUT=$SMTP_OUT
+if "$SEND" --server "127.0.0.1:$DEAD_PORT" --from a@example.com --server2 "127.0.0.1:$SMTP_PORT" \
+  --from2 two@example.org --to b@example.com --count 3 --data "$T/dead-first" --queued 2>"$T/dead.err"; then
+  echo "a send through a dead server reported success"; exit 1
+fi
+[ "$(arrived "$ALIVE_OUT")" = "queued 1 two@example.org," ]
+[ "$(outbox_flags "$T/dead-first")" = QRQ ]
+tr -d '\r' < "$T/dead.err" > "$T/dead.txt"
+grep -qx "box: Error #0  frmMain Winsock1_Error #10061 Connection refused by the server" "$T/dead.txt"
+grep -qx "The mail to send through 127.0.0.1:$DEAD_PORT stays queued until the next send." "$T/dead.txt"
+[ "$(grep -c '^box: ' "$T/dead.txt")" = 1 ]
+# With a server there again, the next Send Queued Messages sends the two kept, there only.
+start_smtp_recorder "$T/back"
+"$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --server2 "127.0.0.1:$DEAD_PORT" \
+  --from2 two@example.org --to b@example.com --count 3 --data "$T/dead-first" --queued \
+  | grep -q '^sent 2 messages'
+[ "$(arrived "$SMTP_OUT")" = "queued 0 a@example.com,queued 2 a@example.com," ]
+[ "$(arrived "$ALIVE_OUT")" = "queued 1 two@example.org," ]
+[ "$(outbox_flags "$T/dead-first")" = RRR ]
 
 echo "smtp peer test passed"

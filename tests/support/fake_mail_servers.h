@@ -117,7 +117,7 @@ class FakeSmtp final : public FakeSocket::Server {
     reader_ = {};
     inData_ = false;
     if (closeAt == "greeting") s.ServerCloses();
-    else s.ServerSends(greeting);
+    else if (silentAt != "greeting") s.ServerSends(greeting);
   }
   void Received(FakeSocket& s, const std::string& bytes) override {
     if (inData_) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <new>
 #include <set>
 #include <string>
@@ -29,6 +30,8 @@ class FakeSocket final : public Socket {
   Server* server = nullptr;
   bool refuseConnect = false;        // the connection fails with "refused"
   bool neverConnect = false;         // the connection never opens
+  // "host:port" -> the error a connection there fails with; 0: it never opens.
+  std::map<std::string, int32_t> failConnect;
   std::set<size_t> cuts;             // offsets of the server's byte stream to cut at
   bool byteByByte = false;
   SequenceRandom* randomCuts = nullptr;
@@ -56,8 +59,11 @@ class FakeSocket final : public Socket {
     sent.clear();
     sends.clear();
     serverOffset = 0;
+    auto fails = failConnect.find(host_ + ":" + std::to_string(port_));
     if (refuseConnect) Queue({Ev::Error, {}, sck::kConnectionRefused});
-    else if (!neverConnect) Queue({Ev::Connect, {}, 0});
+    else if (fails != failConnect.end()) {
+      if (fails->second != 0) Queue({Ev::Error, {}, fails->second});
+    } else if (!neverConnect) Queue({Ev::Connect, {}, 0});
   }
   void Close() override {
     state_ = kClosed;

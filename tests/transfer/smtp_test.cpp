@@ -52,6 +52,9 @@ class SmtpTest : public TransferTest {
   std::string Flag(int64_t m) { return ReadToc("Msg" + std::to_string(m), "Flag", 0); }
 };
 
+// What is said of a server whose mail stays queued: "mail.test:587", or several.
+std::string Held(const std::string& servers) { return txt::kHeldHead + servers + txt::kHeldTail; }
+
 // Jobs as one text, field by field, to compare what the queue holds.
 std::string Described(const std::vector<SendJob>& jobs) {
   std::string s;
@@ -213,9 +216,10 @@ struct Refusal {
 TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
   // A permanent refusal of the message itself is told in the box of refused messages.
   const std::string refused = std::string(txt::kRefusedHead) + "\r\ngreetings: ";
+  // A server that cannot be greeted keeps its mail and says so.
   const Refusal cases[] = {
-      {"<greeting>", "554 go away\r\n", "30Error: Server said 554 go away\r\n", true},
-      {"HELO", "501 bad\r\n", "31 Error: Server said 501 bad\r\n", true},
+      {"<greeting>", "554 go away\r\n", "30Error: Server said 554 go away\r\n" + Held("mail.test:587"), true},
+      {"HELO", "501 bad\r\n", "31 Error: Server said 501 bad\r\n" + Held("mail.test:587"), true},
       {"RSET", "421 closing\r\n", "32Error: Server said 421 closing\r\n", true},
       {"MAIL", "553 no\r\n", refused + "553 no", false},
       {"RCPT", "450 busy\r\n", "34Error: Server said 450 busy\r\n", true},
@@ -341,6 +345,7 @@ TEST_F(SmtpTest, ServerClosingAtEachStepKeepsTheMessageQueued) {
     QueueSendJob(Job());
     Send();
     EXPECT_EQ(view.Status(), txt::kServerClosed) << at;
+    EXPECT_EQ(prompter.MsgBoxTexts().back(), txt::kServerClosed + std::string("\r\n") + Held("mail.test:587")) << at;
     EXPECT_EQ(SendResult, SendFailed) << at;
     EXPECT_EQ(Queued(), Described({Job()})) << at;
     EXPECT_EQ(view.caption, "&Check Mail") << at;
@@ -704,7 +709,7 @@ TEST_F(SmtpTest, APermanentRefusalFailsOneQueuedMessageAndTheRunGoesOn) {
       {{{1, "RCPT", "450 mailbox busy"}}, "RQQ", {"34Error: Server said 450 mailbox busy\r\n"}},
       {{{0, "MAIL", "550 sender refused"}, {1, "<end>", "451 try later"}}, "QQQ",
        {"31 Error: Server said 451 try later\r\n", head + "queued 0: 550 sender refused" + tail}},
-      {{{1, "RCPT", "<close>"}}, "RQQ", {}},
+      {{{1, "RCPT", "<close>"}}, "RQQ", {txt::kServerClosed + std::string("\r\n") + Held("mail.test:587")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags + " " + c.refusals[0].step + " " + c.refusals[0].reply);
@@ -870,8 +875,8 @@ TEST_F(TwoServerTest, EachJobLeavesThroughItsOwnAccountsServer) {
 }
 
 // Queued Outbox copies of accounts 1, 2 and 1: the rules of one server hold across two. A
-// message refused for good fails alone; a temporary refusal or a lost connection ends the
-// run, and nothing not taken by its server is flagged sent.
+// message refused for good fails alone; a temporary refusal of a message ends the run, and
+// nothing not taken by its server is flagged sent.
 TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
   struct Case {
     const char* what;
@@ -892,12 +897,8 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
        "RQR", both, {"queued 0", "queued 2"}, {"queued 1"}, 1, SendFailed},
       {"first says try later", [](FakeSmtp& a, FakeSmtp&) { a.endReplies = {"250 OK\r\n", "451 later\r\n"}; },
        "RQQ", firstOnly, {"queued 0", "queued 2"}, {}, 1, SendFailed},
-      {"first refuses the greeting", [](FakeSmtp& a, FakeSmtp&) { a.greeting = "421 busy\r\n"; }, "QQQ", firstOnly,
-       {}, {}, 1, SendFailed},
-      {"first leaves after the data", [](FakeSmtp& a, FakeSmtp&) { a.closeAt = "<end of data>"; }, "QQQ",
-       firstOnly, {"queued 0"}, {}, 0, SendFailed},
       {"second leaves at DATA", [](FakeSmtp&, FakeSmtp& b) { b.closeAt = "DATA"; }, "RQR", both,
-       {"queued 0", "queued 2"}, {}, 0, SendFailed},
+       {"queued 0", "queued 2"}, {}, 1, SendFailed},
       {"first leaves at QUIT without a word", [](FakeSmtp& a, FakeSmtp&) { a.closeAt = "QUIT"; }, "RRR", both,
        {"queued 0", "queued 2"}, {"queued 1"}, 0, SendOk},
       {"first falls silent at QUIT", [](FakeSmtp& a, FakeSmtp&) { a.silentAt = "QUIT"; }, "RRR", both,
@@ -955,6 +956,123 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
   EXPECT_EQ(SendResult, SendFailed);
   EXPECT_EQ(SendQueue.size(), 1u);
   EXPECT_FALSE(transfer->Busy());
+}
+
+// Queued Outbox copies of accounts 1, 2 and 1, and one server or both dead: a server that
+// cannot be reached or greeted, or that leaves or falls silent before a message's 250,
+// keeps its own messages queued (in their order), its box says so, and the run goes on with
+// the other server's. The next send, with both servers back, sends exactly what was kept.
+TEST_F(TwoServerTest, ADeadServerHoldsBackOnlyItsOwnMail) {
+  struct Death {
+    const char* what;
+    int32_t connectError;  // the connection fails with it; 0: it never opens; -1: it opens
+    std::function<void(FakeSmtp&)> arrange;
+    std::string box;     // the error's own box text, then what stays queued
+    std::string status;  // the error's own status text
+    bool hasData;        // the server read the first message's data, but never said 250
+  };
+  const std::string winsock = "Error #0  frmMain Winsock1_Error #";
+  const std::string closed = txt::kServerClosed;
+  const Death deaths[] = {
+      {"refused", sck::kConnectionRefused, nullptr, winsock + "10061 Connection refused by the server\r\n",
+       "Error #10061 - Connection refused by the server", false},
+      {"unreachable", sck::kNetworkUnreachable, nullptr, winsock + "10051 Network unreachable\r\n",
+       "Error #10051 - Network unreachable", false},
+      {"no answer to the connection", 0, nullptr, winsock + "10060 Connection timed out\r\n",
+       "Error #10060 - Connection timed out", false},
+      {"no greeting", -1, [](FakeSmtp& s) { s.silentAt = "greeting"; },
+       winsock + "10060 The server stopped answering\r\n", "Error #10060 - The server stopped answering", false},
+      {"421 greeting", -1, [](FakeSmtp& s) { s.greeting = "421 too busy\r\n"; },
+       "30Error: Server said 421 too busy\r\n", "421 too busy\r\n", false},
+      {"550 to HELO", -1, [](FakeSmtp& s) { s.heloReply = "550 not you\r\n"; },
+       "31 Error: Server said 550 not you\r\n", "550 not you\r\n", false},
+      {"closes at the greeting", -1, [](FakeSmtp& s) { s.closeAt = "greeting"; }, closed + "\r\n", closed, false},
+      {"closes at DATA", -1, [](FakeSmtp& s) { s.closeAt = "DATA"; }, closed + "\r\n", closed, false},
+      {"closes after the data", -1, [](FakeSmtp& s) { s.closeAt = "<end of data>"; }, closed + "\r\n", closed,
+       true},
+      {"silent after the data", -1, [](FakeSmtp& s) { s.silentAt = "<end of data>"; },
+       winsock + "10060 The server stopped answering\r\n", "Error #10060 - The server stopped answering", true},
+  };
+  const std::string first = "mail.test:587", second = "out2.test:25";
+  struct Placement {
+    bool firstDead, secondDead;
+    std::string flags;  // of the three copies afterwards
+    std::vector<std::string> kept;  // the subjects left queued, in order
+  };
+  const Placement placements[] = {
+      {true, false, "QRQ", {"queued 0", "queued 2"}},
+      {false, true, "RQR", {"queued 1"}},
+      {true, true, "QQQ", {"queued 0", "queued 1", "queued 2"}},
+  };
+  auto subjects = [] {
+    std::vector<std::string> out;
+    for (const QueuedSendJob& q : SendQueue) out.push_back(q.job.subject);
+    return out;
+  };
+  // Runs the send to its end, waiting out a server that does not answer.
+  auto run = [&] {
+    transfer->mnuQueue_Click();
+    socket.Pump();
+    for (int i = 0; i < 4 && transfer->Busy(); ++i) {
+      clock_->AdvanceMs(120'000);
+      transfer->CheckTimeouts();
+      socket.Pump();
+    }
+    EXPECT_FALSE(transfer->Busy());
+  };
+  for (const Death& death : deaths) {
+    for (const Placement& p : placements) {
+      SCOPED_TRACE(std::string(death.what) + (p.firstDead ? " first" : "") + (p.secondDead ? " second" : ""));
+      DataFolder = MakeTempDir("data") + "/";
+      SendQueue.clear();
+      prompter.shown.clear();
+      view.statuses.clear();
+      smtp = FakeSmtp();
+      smtp2 = FakeSmtp();
+      socket.failConnect.clear();
+      for (auto [dead, server, address] : {std::tuple(p.firstDead, &smtp, first), std::tuple(p.secondDead, &smtp2, second)}) {
+        if (!dead) continue;
+        if (death.arrange) death.arrange(*server);
+        if (death.connectError >= 0) socket.failConnect[address] = death.connectError;
+      }
+      view.selected = 0;
+      StoreCopy("Q", "1");
+      StoreCopy("Q", "2");
+      StoreCopy("Q", "1");
+      view.rows = 3;
+      run();
+
+      EXPECT_EQ(Flag(0) + Flag(1) + Flag(2), p.flags);
+      EXPECT_EQ(subjects(), p.kept);
+      // A live server took its own; a dead one that read a message's data read the first.
+      const std::vector<std::string> none, read0 = {"queued 0"}, read1 = {"queued 1"}, both = {"queued 0", "queued 2"};
+      EXPECT_EQ(Subjects(smtp), p.firstDead ? (death.hasData ? read0 : none) : both);
+      EXPECT_EQ(Subjects(smtp2), p.secondDead && !death.hasData ? none : read1);
+      std::vector<std::string> boxes;
+      if (p.firstDead) boxes.push_back(death.box + Held(first));
+      if (p.secondDead) boxes.push_back(death.box + Held(second));
+      EXPECT_EQ(prompter.MsgBoxTexts(), boxes);
+      EXPECT_EQ(view.Status(), p.secondDead ? death.status : "Task Completed");
+      EXPECT_EQ(SendResult, SendFailed);
+      EXPECT_EQ(view.caption, "&Check Mail");
+
+      // Both servers back: the next Send Queued Messages sends exactly what was kept, each
+      // message to its own account's server.
+      smtp = FakeSmtp();
+      smtp2 = FakeSmtp();
+      socket.failConnect.clear();
+      prompter.shown.clear();
+      run();
+      std::vector<std::string> kept1, kept2;
+      for (const std::string& k : p.kept) (k == "queued 1" ? kept2 : kept1).push_back(k);
+      EXPECT_EQ(Subjects(smtp), kept1);
+      EXPECT_EQ(Subjects(smtp2), kept2);
+      EXPECT_EQ(Flag(0) + Flag(1) + Flag(2), "RRR");
+      EXPECT_TRUE(SendQueue.empty());
+      EXPECT_EQ(SendResult, SendOk);
+      EXPECT_TRUE(prompter.shown.empty());
+    }
+  }
 }
 
 // A second composer sends from account 2 while account 1's send runs: before the last

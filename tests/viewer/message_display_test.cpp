@@ -285,6 +285,14 @@ TEST_F(MessageDisplayTest, SinglePartDisplayRules) {
   }
 }
 
+// Undeclared 8-bit bytes show as the list, Find and the filters read them.
+TEST_F(MessageDisplayTest, UndeclaredBytesInFieldsShowAsEveryWindowReadsThem) {
+  MsgRecord m = ParseMessage("From: Andr\xE9 <a@x.test>\r\nSubject: Gr\xFC\xDF" "e\r\n\r\nhi");
+  const MessageDisplay& d = Open(m);
+  EXPECT_EQ(d.fromLabel, "From: Andr\xC3\xA9 <a@x.test>");
+  EXPECT_EQ(d.subjectLabel, "Subject: Gr\xC3\xBC\xC3\x9F" "e");
+}
+
 TEST_F(MessageDisplayTest, EncodedHeadersAndNamesShowDecoded) {
   MsgRecord m;
   m.To = "=?utf-8?Q?Jos=C3=A9?= <j@x.test>";

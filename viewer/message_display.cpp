@@ -101,9 +101,12 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     d.caption = std::move(subject);
     d.header = msg.Header;
     std::optional<ReadMessage> read;
-    if (!msg.Body.empty()) {
-      read.emplace(ReadMessageInPlace(msg));
-      if (!ShowParts(*read)) d.body = ShownBody(*read);
+    // The reader's body: a stored header may hold the body's first lines.
+    read.emplace(ReadMessageInPlace(msg));
+    if (read->Body().empty()) {
+      read.reset();
+    } else if (!ShowParts(*read)) {
+      d.body = ShownBody(*read);
     }
     if (searchHit) {
       // The text as the search found it in the shown text; the window looks for it in what

@@ -510,6 +510,9 @@ TEST_F(MessageDisplayTest, PartFilesReadBackAsTheReaderReadTheParts) {
   EXPECT_TRUE(d.partEntries.empty());
   EXPECT_EQ(d.body.text, "--not a field\r\nContent-Type: application/pdf\r\n"
                          "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n");
+  single.Body.clear();
+  EXPECT_EQ(Open(single).body.text, "--not a field\r\nContent-Type: application/pdf\r\n"
+                                    "Content-Transfer-Encoding: base64");
   MsgRecord part;
   part.Header = "Content-Type: multipart/mixed; boundary=b";
   part.Body = "--b\r\nContent-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n--b--\r\n";

@@ -8,7 +8,7 @@
 #include "platform/forms/pictures.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
-#include "store/encoded_words.h"
+#include "store/header.h"
 #include "store/mailbox_store.h"
 
 namespace kesrow {
@@ -69,7 +69,7 @@ void frmSearch::FillStartAt(int64_t n) {
   if (n < 0) return;
   for (const std::vector<std::string>& keys : ReadTocList(n, {"Subject"})) {
     const std::string& subject = keys.at(0);
-    cboMsg.AddItem(subject.empty() ? "No subject" : DecodeHeaderText(subject));  // as the list
+    cboMsg.AddItem(subject.empty() ? "No subject" : DecodedField(subject));  // as the list
   }
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store/encoded_words.h"
 #include "store/globals.h"
+#include "store/header.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 
@@ -41,9 +41,9 @@ CopyOutcome CopyStoredMessage(int64_t n, int64_t index, int64_t target) {
 
 std::string MessageInfoText(const MsgRecord& msg) {
   // The fields read as the list and the viewer show them.
-  return "To: " + DecodeHeaderText(msg.To) + NewLine + "From: " + DecodeHeaderText(msg.From) +
-         NewLine + "Subject: " + DecodeHeaderText(msg.Subject) + NewLine + "Time: " + msg.Date +
-         NewLine + "Reply to: " + DecodeHeaderText(msg.ReplyTo) + NewLine +
+  return "To: " + DecodedField(msg.To) + NewLine + "From: " + DecodedField(msg.From) +
+         NewLine + "Subject: " + DecodedField(msg.Subject) + NewLine + "Time: " + msg.Date +
+         NewLine + "Reply to: " + DecodedField(msg.ReplyTo) + NewLine +
          "UIDL: " + msg.UIDL + NewLine + "Length: " + std::to_string(msg.Body.size()) + " bytes";
 }
 

@@ -7,7 +7,7 @@
 #include "platform/core/string_table.h"
 #include "platform/core/clock.h"
 #include "resources/string_ids.h"
-#include "store/encoded_words.h"
+#include "store/header.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 
@@ -80,9 +80,9 @@ ListRowCells MakeRowCells(int64_t msgIndex, const std::array<std::string, 5>& v)
   ListRowCells c;
   c.key = RowKey(msgIndex);
   // Encoded-words are shown decoded; the index keeps the bytes as they came.
-  c.subject = v[0].empty() ? LoadResString(kStrNoSubject) : DecodeHeaderText(v[0]);
+  c.subject = v[0].empty() ? LoadResString(kStrNoSubject) : DecodedField(v[0]);
   c.flag = v[3];
-  c.from = DecodeHeaderText(v[2]);
+  c.from = DecodedField(v[2]);
   LocalTime t;
   if (ParseStoreDate(v[4], t)) c.date = DateCell(t.year, t.month, t.day, t.hour, t.minute);
   long long length = std::atoll(v[1].c_str());

@@ -1,7 +1,7 @@
 #include "store/flowed_text.h"
 
 #include "platform/core/ascii.h"
-#include "store/mime_parameters.h"
+#include "store/header.h"
 #include "store/value_text.h"
 
 namespace kesrow {
@@ -95,11 +95,13 @@ std::string UnflowText(std::string_view text, bool delsp) {
 
 FlowedForm FlowedFormOf(std::string_view header) {
   FlowedForm form;
-  if (!ContainsNoCase(header, "content-type: text/plain")) return form;
-  std::optional<std::string> format = ReadMimeParameter(header, "format");
+  const std::string type = FirstHeaderField(header, "Content-Type").value_or(std::string());
+  if (!EqualNoCase(TrimBlanks(std::string_view(type).substr(0, type.find(';'))), "text/plain"))
+    return form;
+  std::optional<std::string> format = FieldParameter(header, "Content-Type", "format");
   if (!format || !EqualNoCase(TrimBlanks(*format), "flowed")) return form;
   form.flowed = true;
-  std::optional<std::string> delsp = ReadMimeParameter(header, "delsp");
+  std::optional<std::string> delsp = FieldParameter(header, "Content-Type", "delsp");
   form.delsp = delsp && EqualNoCase(TrimBlanks(*delsp), "yes");
   return form;
 }

@@ -25,7 +25,6 @@ const NamedEntity* FindNamed(std::string_view name) {
   return it != end && it->name == name ? it : nullptr;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 size_t DecodeNumeric(std::string_view text, size_t at, std::string& out) {
   size_t i = at + 2;  // after "&#"

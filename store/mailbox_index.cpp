@@ -48,6 +48,8 @@ constexpr size_t kMaxValue = 999;  // as ReadIni cuts a value
 
 }  // namespace
 
+std::string SectionName(int64_t m) { return "Msg" + std::to_string(m); }
+
 int64_t MessageOfSection(std::string_view name) {
   if (name.size() < 4 || !EqualNoCase(name.substr(0, 3), "msg")) return -1;
   std::string_view d = name.substr(3);
@@ -214,7 +216,7 @@ IndexShape ShapeOfIndex(const std::string& path) {
   shape.sections = doc->SectionCount();
   const std::optional<int64_t> length =
       shape.length ? TocLengthFromText(*shape.length) : std::nullopt;
-  shape.lastPresent = length && *length > 0 && doc->FindSection("Msg" + std::to_string(*length - 1));
+  shape.lastPresent = length && *length > 0 && doc->FindSection(SectionName(*length - 1));
   shape.read = ProfileReadSerial(path);
   return shape;
 }

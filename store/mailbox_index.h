@@ -68,6 +68,8 @@ std::string IndexTextWithLength(const std::string& text, int64_t count);
 // The section named by a line of the index ("[" name "]"), as the profile reader names it;
 // false for any other line.
 bool SectionOfIndexLine(std::string_view line, std::string_view& name);
+// The index section of message m: "Msg" m.
+std::string SectionName(int64_t m);
 // m of a section named exactly "Msg" m (no sign, no leading zero: a section only the
 // spelling "Msg" m reaches), else -1. Letter case is not looked at.
 int64_t MessageOfSection(std::string_view name);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
@@ -20,8 +21,6 @@
 
 namespace kesrow {
 namespace {
-
-constexpr int32_t kInvalidFileFormat = 321;
 
 // What this run found of damaged indexes, and what is still to be told.
 class DamageLog {
@@ -415,7 +414,7 @@ void TellAtReport(const char* procedure, std::string text) {
 void ReportIndexDamage() {
   // Taken first: the box lets other events run, which may report again.
   for (const auto& [procedure, text] : Damage().Take())
-    LogError("mdlMail", procedure, kInvalidFileFormat, text);
+    LogError("mdlMail", procedure, err::kInvalidFileFormat, text);
 }
 
 }  // namespace kesrow

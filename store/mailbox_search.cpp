@@ -1,3 +1,4 @@
+#include "store/header.h"
 #include "store/mailbox_search.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/prompter.h"
-#include "store/encoded_words.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/message_reader.h"
@@ -47,7 +47,7 @@ std::optional<ReadHit> HitInRead(const MsgRecord& msg, const std::string& wanted
   if (size_t p = Position(ReadMessageInPlace(msg).ShownText(), wanted, ignoreCase))
     return ReadHit{p - 1, wanted.size()};
   for (const std::string* field : {&msg.Subject, &msg.From, &msg.To})
-    if (Position(DecodeHeaderText(*field), wanted, ignoreCase)) return ReadHit{};
+    if (Position(DecodedField(*field), wanted, ignoreCase)) return ReadHit{};
   if (Position(msg.Date, wanted, ignoreCase)) return ReadHit{};
   return std::nullopt;
 }

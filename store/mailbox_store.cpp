@@ -225,7 +225,6 @@ std::string DroppedUidlFilePath(int64_t n) {
 }
 std::string GoneUidlFilePath(int64_t n) { return DataFolder + "krgone" + std::to_string(n) + ".txt"; }
 
-std::string SectionName(int64_t m) { return "Msg" + std::to_string(m); }
 
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n) {
   CommitDeferredSaves();

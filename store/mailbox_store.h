@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/mailbox_index.h"
+
 namespace kesrow {
 
 struct MsgRecord;
@@ -39,8 +41,6 @@ std::string GoneUidlFilePath(int64_t n);
 inline constexpr const char* kServerSizeKey = "ServerSize";
 
 // One key of the index of mailbox N; the empty text when it is missing.
-// The index section of message m: "Msg" m.
-std::string SectionName(int64_t m);
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n);
 // The same, however long the value: ReadToc gives at most 999 characters.
 std::string ReadTocWhole(const std::string& section, const std::string& key, int64_t n);

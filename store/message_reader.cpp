@@ -7,11 +7,10 @@
 #include "platform/core/rich_doc.h"
 #include "platform/core/rtf_reader.h"
 #include "store/base64.h"
-#include "store/encoded_words.h"
 #include "store/flowed_text.h"
+#include "store/header.h"
 #include "store/html_text.h"
 #include "store/mime_charset.h"
-#include "store/mime_parameters.h"
 #include "store/quoted_printable.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
@@ -22,49 +21,8 @@ namespace {
 // Attached messages read inside one another; deeper ones show as the text they are.
 constexpr int kMaxMessageDepth = 8;
 
-// The value of the first (or last) field `name` in a block of header lines (CR LF or LF,
-// folded or not), unfolded and without the blanks around it; nullopt when absent.
-std::optional<std::string> FieldIn(std::string_view header, std::string_view name, bool last) {
-  std::optional<std::string> found;
-  size_t pos = 0;
-  while (pos < header.size()) {
-    size_t end = header.find('\n', pos);
-    if (end == std::string_view::npos) end = header.size();
-    std::string_view line = header.substr(pos, end - pos);
-    if (line.size() > name.size() && line[name.size()] == ':' &&
-        EqualNoCase(line.substr(0, name.size()), name)) {
-      std::string value(line.substr(name.size() + 1));
-      // The lines that continue it begin with a blank or a TAB.
-      while (end < header.size() && end + 1 < header.size() && IsBlankOrTab(header[end + 1])) {
-        size_t next = header.find('\n', end + 1);
-        if (next == std::string_view::npos) next = header.size();
-        if (!value.empty() && value.back() == '\r') value.pop_back();
-        value += header.substr(end + 1, next - end - 1);
-        end = next;
-      }
-      if (!value.empty() && value.back() == '\r') value.pop_back();
-      found = TrimBlanks(value);
-      if (!last) return found;
-    }
-    pos = end + 1;
-  }
-  return found;
-}
-
 std::string LowerToken(std::string_view value) {
   return LowerCase(TrimBlanks(value.substr(0, value.find(';'))));
-}
-
-// A line of a header block: a field ("Name:", the name printable ASCII without a blank or
-// a colon) or a line that continues one.
-bool IsHeaderLine(std::string_view line) {
-  if (line.empty()) return false;
-  if (IsBlankOrTab(line.front())) return true;
-  size_t colon = line.find(':');
-  if (colon == 0 || colon == std::string_view::npos) return false;
-  for (char c : line.substr(0, colon))
-    if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) > '~') return false;
-  return true;
 }
 
 // Header and content of a part text: a part that begins with its blank line has no header
@@ -91,13 +49,14 @@ MessageLeaf LeafOf(std::string_view header, size_t contentBegin, size_t end,
   leaf.contentBegin = contentBegin;
   leaf.end = end;
   leaf.header = std::string(header);
-  std::optional<std::string> type = FieldIn(header, "content-type", false);
+  std::optional<std::string> type = FirstHeaderField(header, "Content-Type");
   leaf.mediaType = type ? MediaTypeOf(*type) : std::string();
   if (leaf.mediaType.empty() || leaf.mediaType.find('/') == std::string::npos)
     leaf.mediaType = std::string(defaultType);
-  leaf.charset = TrimBlanks(ReadMimeParameter(header, "charset").value_or(""));
-  leaf.transferEncoding = LowerToken(FieldIn(header, "content-transfer-encoding", false).value_or(""));
-  leaf.disposition = LowerToken(FieldIn(header, "content-disposition", false).value_or(""));
+  leaf.charset = TrimBlanks(FieldParameter(header, "Content-Type", "charset").value_or(""));
+  leaf.transferEncoding =
+      LowerToken(FirstHeaderField(header, "Content-Transfer-Encoding").value_or(""));
+  leaf.disposition = LowerToken(FirstHeaderField(header, "Content-Disposition").value_or(""));
   leaf.name = AttachmentName(header);
   // A multipart part that reaches a leaf was not cut: its text is read as it stands.
   if (leaf.mediaType.compare(0, 10, "multipart/") == 0) {
@@ -149,9 +108,8 @@ bool MessageLeaf::IsText() const {
 }
 
 std::string ReadMessage::Field(std::string_view name) const {
-  // Words in no charset are the program's text (UTF-8 when valid, else windows-1252).
-  if (std::optional<std::string> value = FieldIn(msg_->Header, name, true))
-    return TextAsUtf8(DecodeHeaderText(*value), {});
+  if (std::optional<std::string> value = HeaderField(msg_->Header, name))
+    return DecodedField(*value);
   // A record made without its header lines still has the fields it names.
   const std::string lower = LowerCase(name);
   const MsgRecord& m = *msg_;
@@ -162,7 +120,7 @@ std::string ReadMessage::Field(std::string_view name) const {
                              : lower == "date"       ? &m.Date
                              : lower == "message-id" ? &m.MessageID
                              : nullptr;
-  return known ? TextAsUtf8(DecodeHeaderText(*known), {}) : std::string();
+  return known ? DecodedField(*known) : std::string();
 }
 
 MessageLeaf ReadMessage::LeafAt(size_t i) const {
@@ -412,12 +370,26 @@ ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRec
                               int depth) {
   ReadMessage r;
   r.depth_ = depth;
+  // Mail stored before the header was cut at its first line of text holds that line and
+  // the ones after it in its header: they are the first lines of its body.
+  const std::string_view stored = msg.Header;
+  if (size_t at = HeaderLinesEnd(stored);
+      at < stored.size() && stored[at] != '\r' && stored[at] != '\n') {
+    size_t end = at;
+    if (end > 0 && stored[end - 1] == '\n') --end;
+    if (end > 0 && stored[end - 1] == '\r') --end;
+    auto cut = std::make_shared<MsgRecord>(msg);
+    cut->Header = msg.Header.substr(0, end);
+    cut->Body = msg.Header.substr(at);
+    if (!msg.Body.empty()) cut->Body += "\r\n\r\n" + msg.Body;
+    owned = std::move(cut);
+  }
   r.owned_ = std::move(owned);
   r.msg_ = r.owned_ ? r.owned_.get() : &msg;
   const std::string& header = r.msg_->Header;
   const std::string& bodyText = r.msg_->Body;
   if (bodyText.empty()) return r;
-  std::optional<std::string> type = FieldIn(header, "content-type", false);
+  std::optional<std::string> type = FirstHeaderField(header, "Content-Type");
   std::string contentType = type.value_or(msg.ContentType);
   if (MediaTypeOf(contentType).compare(0, 10, "multipart/") == 0) {
     std::string boundary = BoundaryOf(header);

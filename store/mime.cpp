@@ -1,14 +1,13 @@
 #include "store/mime.h"
 
 #include "store/encoded_words.h"
+#include "store/header.h"
 #include "store/mime_parameters.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
 
 namespace kesrow {
 namespace {
-
-constexpr std::string_view kContentTypeKey = "content-type: ";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -24,18 +23,6 @@ bool IsValidUtf8(std::string_view s) {
     i += n + 1;
   }
   return true;
-}
-
-// The Content-Type field's text after "content-type: ", with its folded lines.
-std::string_view ContentTypeField(std::string_view header) {
-  size_t pos = FindNoCase(header, kContentTypeKey);
-  if (pos == std::string_view::npos) return {};
-  size_t begin = pos + kContentTypeKey.size();
-  size_t end = header.find("\r\n", begin);
-  while (end != std::string_view::npos && end + 2 < header.size() && IsBlank(header[end + 2]))
-    end = header.find("\r\n", end + 2);
-  if (end == std::string_view::npos) end = header.size();
-  return header.substr(begin, end - begin);
 }
 
 // A delimiter ends with a blank, a line end, "--" or the end of the searched range, so that
@@ -128,7 +115,7 @@ struct Walker {
         tree.containers[level].children.push_back(parts.size());
         // Past the listed parts only where a part stands is kept: the text is read from there.
         if (parts.size() < kMaxListedParts) {
-          if (!ContainsNoCase(header, kContentTypeKey))
+          if (!FirstHeaderField(header, "Content-Type"))
             part.entry = "MIME Part " + std::to_string(parts.size() + 1);
           else if (!type.empty())
             part.entry = PartListEntry(type, header);
@@ -145,7 +132,7 @@ struct Walker {
 }  // namespace
 
 std::string ContentTypeValue(std::string_view header) {
-  return ExtractValue(header, kContentTypeKey, kCrLf);
+  return FirstHeaderField(header, "Content-Type").value_or(std::string());
 }
 
 bool IsMultipartType(std::string_view contentType) {
@@ -156,7 +143,8 @@ bool IsMultipartType(std::string_view contentType) {
 }
 
 std::string BoundaryOf(std::string_view header) {
-  std::string_view f = ContentTypeField(header);
+  const std::string field = ContentTypeValue(header);
+  std::string_view f = field;
   size_t i = 0;
   bool inQuotes = false;
   for (;;) {
@@ -233,22 +221,33 @@ PartText SplitPartText(std::string_view partText) {
 }
 
 std::optional<std::string> AttachmentName(std::string_view partHeader) {
+  // The file name is a parameter of Content-Disposition, the type's name one of
+  // Content-Type; a sender that writes one in the other's field is read as well.
+  static constexpr std::string_view kFields[] = {"Content-Disposition", "Content-Type"};
   // The RFC 2231 forms first: a sender that writes them writes a plain name only as the
   // fallback for readers without them.
   for (std::string_view attribute : {"filename", "name"})
-    if (std::optional<std::string> name = ReadExtendedMimeParameter(partHeader, attribute)) return name;
+    for (std::string_view field : kFields)
+      if (std::optional<std::string> name = FieldExtendedParameter(partHeader, field, attribute))
+        return name;
   // Then the plain parameter, quoted or a bare token (filename=report.pdf), the file name
   // before the type's name; a quoted one may hold encoded-words.
   for (std::string_view attribute : {"filename", "name"})
-    if (std::optional<std::string> name = ReadMimeParameter(partHeader, attribute);
-        name && !name->empty())
-      return DecodeHeaderText(*name);
-  size_t pos = FindNoCase(partHeader, "name=\"");
-  if (pos == std::string_view::npos) return std::nullopt;
-  size_t begin = pos + 6;
-  size_t close = partHeader.find('"', begin);
-  if (close == std::string_view::npos) return std::nullopt;
-  return DecodeHeaderText(partHeader.substr(begin, close - begin));
+    for (std::string_view field : kFields)
+      if (std::optional<std::string> name = FieldParameter(partHeader, field, attribute);
+          name && !name->empty())
+        return DecodeHeaderText(*name);
+  // Last a name=" that no parameter holds (a ";" left out before it).
+  for (std::string_view field : kFields) {
+    const std::string value = FirstHeaderField(partHeader, field).value_or(std::string());
+    size_t pos = FindNoCase(value, "name=\"");
+    if (pos == std::string::npos) continue;
+    size_t begin = pos + 6;
+    size_t close = value.find('"', begin);
+    if (close == std::string::npos) continue;
+    return DecodeHeaderText(std::string_view(value).substr(begin, close - begin));
+  }
+  return std::nullopt;
 }
 
 std::string PartListEntry(const std::string& contentType, std::string_view partHeader) {

@@ -17,14 +17,14 @@ inline constexpr size_t kMaxMultipartDepth = 32;  // nested multipart levels wal
 // Parts the part list shows; the walk goes on past them, as the text is read from all.
 inline constexpr size_t kMaxListedParts = 1000;
 
-// The text after the first "content-type: " (one blank after the colon, any letter case)
-// up to the end of that line, parameters included.
+// The value of the first Content-Type field (store/header.h), parameters included; "" when
+// there is none.
 std::string ContentTypeValue(std::string_view header);
 // True when that value's media type is multipart/<anything>, in any letter case.
 bool IsMultipartType(std::string_view contentType);
-// The boundary parameter of the Content-Type field found as above, folded lines included:
-// quoted up to its closing quote or the line end, unquoted up to ";", a blank or the line
-// end; the parameter name in any letter case; without one, its RFC 2231 form (boundary*=).
+// The boundary parameter of that Content-Type field: quoted up to its closing quote,
+// unquoted up to ";" or a blank; the parameter name in any letter case; without one, its
+// RFC 2231 form (boundary*=).
 // Empty when there is none.
 std::string BoundaryOf(std::string_view header);
 
@@ -75,9 +75,10 @@ PartText SplitPartFile(std::string_view fileText);
 // The same for a part text as the walk cut it, as its file (text and CR LF) would read.
 PartText SplitPartText(std::string_view partText);
 
-// The attachment name of a part header, as UTF-8 where it was encoded: an RFC 2231
-// filename*= or name*= (continuations included) first; else the filename, then the name
-// parameter, quoted or an unquoted token; else after the first name=" (any letter case;
+// The attachment name of a part header, as UTF-8 where it was encoded, read from its
+// Content-Disposition and Content-Type fields: an RFC 2231 filename*= or name*=
+// (continuations included) first; else the filename, then the name parameter, quoted or an
+// unquoted token; else after the first name=" in one of those fields (any letter case;
 // also the tail of filename=") up to the next double quote. Encoded-words in a plain
 // value are decoded. nullopt when there is none.
 std::optional<std::string> AttachmentName(std::string_view partHeader);

@@ -1,5 +1,7 @@
 #include "store/msg_record.h"
 
+#include "platform/core/ascii.h"
+#include "store/header.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
 
@@ -27,14 +29,13 @@ std::string NormaliseLines(std::string_view in) {
 }
 
 std::string* FieldFor(MsgRecord& r, std::string_view name) {
-  const std::string lower = LowerCase(name);
-  if (lower == "to") return &r.To;
-  if (lower == "from") return &r.From;
-  if (lower == "date") return &r.Date;
-  if (lower == "message-id") return &r.MessageID;
-  if (lower == "content-type") return &r.ContentType;
-  if (lower == "subject") return &r.Subject;
-  if (lower == "reply-to") return &r.ReplyTo;
+  if (EqualNoCase(name, "to")) return &r.To;
+  if (EqualNoCase(name, "from")) return &r.From;
+  if (EqualNoCase(name, "date")) return &r.Date;
+  if (EqualNoCase(name, "message-id")) return &r.MessageID;
+  if (EqualNoCase(name, "content-type")) return &r.ContentType;
+  if (EqualNoCase(name, "subject")) return &r.Subject;
+  if (EqualNoCase(name, "reply-to")) return &r.ReplyTo;
   return nullptr;
 }
 
@@ -43,37 +44,25 @@ std::string* FieldFor(MsgRecord& r, std::string_view name) {
 MsgRecord ParseHeaders(std::string_view headerText) {
   MsgRecord r;
   r.Header = NormaliseLines(headerText);
-  const std::string_view h(r.Header);
-  size_t pos = 0;
-  while (pos <= h.size()) {
-    size_t end = h.find(kCrLf, pos);
-    if (end == std::string_view::npos) end = h.size();
-    std::string_view line = h.substr(pos, end - pos);
-    size_t colon = line.find(':');
-    // The longest name compared is 12 characters; longer ones need no folding.
-    if (colon != std::string_view::npos && colon <= 12) {
-      if (std::string* field = FieldFor(r, line.substr(0, colon)))
-        *field = TrimBlanks(line.substr(colon + 1));
-    }
-    if (end == h.size()) break;
-    pos = end + 2;
-  }
+  // Fields as every reader takes them; the last of a name wins.
+  ForEachHeaderField(r.Header, [&r](std::string_view name, std::string& value) {
+    if (std::string* field = FieldFor(r, name)) *field = std::move(value);
+  });
   return r;
 }
 
 HeaderEnd FindHeaderEnd(std::string_view m) {
-  // An empty line first of all: no header lines.
-  if (m.substr(0, 2) == "\r\n") return {0, 2};
-  if (m.substr(0, 1) == "\n") return {0, 1};
-  for (size_t lf = m.find('\n'); lf != std::string_view::npos; lf = m.find('\n', lf + 1)) {
-    size_t next = lf + 1;
-    if (next < m.size() && m[next] == '\r') ++next;
-    if (next < m.size() && m[next] == '\n') {
-      size_t header = lf > 0 && m[lf - 1] == '\r' ? lf - 1 : lf;
-      return {header, next + 1};
-    }
-  }
-  return {std::string_view::npos, std::string_view::npos};
+  constexpr size_t npos = std::string_view::npos;
+  const size_t at = HeaderLinesEnd(m);
+  if (at == m.size()) return {npos, npos};
+  // The line break before the line that ends the header belongs to neither part.
+  size_t header = at;
+  if (header > 0 && m[header - 1] == '\n') --header;
+  if (header > 0 && m[header - 1] == '\r') --header;
+  // An empty line (LF, CR LF) goes; a line of text is the body's first.
+  size_t lf = m.find('\n', at);
+  if (lf != npos && (lf == at || (lf == at + 1 && m[at] == '\r'))) return {header, lf + 1};
+  return {header, at};
 }
 
 MsgRecord ParseMessage(std::string_view message) {

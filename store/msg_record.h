@@ -27,22 +27,23 @@ struct MsgRecord {
 // The header block of a message (CR LF or bare LF lines) into a record: Header and the
 // fields named by its lines; Body, UIDL and ServerNumber stay empty. Folded lines are
 // unfolded as mail does it: the line break goes and the white space that began the next
-// line stays. A value is the rest of its line after the colon without the blanks around
-// it. The last line of a name wins. Never fails; any length.
+// line stays; every TAB becomes a blank. The fields are read as store/header.h reads every
+// field; the last line of a name wins. Never fails; any length.
 MsgRecord ParseHeaders(std::string_view headerText);
 
-// Where a whole message's header block ends and its body begins: at the first empty line,
-// lines ending in LF with or without a CR before it, as Python's email package reads a
-// message (a bare LF line, then a CR LF one, is such an empty line). Without an empty line
-// the message is all header: both are npos.
+// Where a whole message's header block ends and its body begins, as Python's email package
+// reads a message: at the first line that is no header line (IsHeaderLine). An empty line
+// there (LF, with or without a CR before it) goes; a line of text is the body's first, so a
+// sender that left out the empty line loses no text. When every line is a header line the
+// message is all header: both are npos.
 struct HeaderEnd {
   size_t header;  // the header block's length, its last line break left out
   size_t body;    // where the body begins
 };
 HeaderEnd FindHeaderEnd(std::string_view message);
 
-// A whole message's text as a record: its header block parsed, the body after its first
-// empty line (none without one).
+// A whole message's text as a record: its header block parsed, the body where
+// FindHeaderEnd puts it (none when it is all header).
 MsgRecord ParseMessage(std::string_view message);
 
 }  // namespace kesrow

@@ -8,8 +8,6 @@
 namespace kesrow {
 namespace {
 
-constexpr int32_t kInvalidFileFormat = 321;
-
 // One damaged-hive event: its box is shown once, its log line written once LogPath is known.
 struct DamageReport {
   std::string event;
@@ -27,7 +25,7 @@ bool ReportDamagedHive() {
   if (report.event != event) report = DamageReport{event};
   if (report.boxShown && (report.lineWritten || LogPath.empty())) return true;
 
-  int32_t number = s.error ? ErrorFromErrno(s.error).number : kInvalidFileFormat;
+  int32_t number = s.error ? ErrorFromErrno(s.error).number : err::kInvalidFileFormat;
   std::string text = "The settings file " + s.path + " could not be read (" + s.reason + ")";
   text += s.asidePath.empty()
               ? " and could not be moved aside; settings will not be saved"

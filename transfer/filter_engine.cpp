@@ -3,8 +3,8 @@
 #include "platform/core/file_io.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
-#include "store/encoded_words.h"
 #include "store/filter_keys.h"
+#include "store/header.h"
 #include "store/ini_access.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
@@ -64,10 +64,10 @@ const std::string& FilterFields::Field(size_t which) {
   std::string text;
   switch (which) {
     case ListBody: text = Read().AllText(); break;
-    case ListSubject: text = DecodeHeaderText(msg_.Subject); break;
-    case ListFrom: text = DecodeHeaderText(msg_.From); break;
-    case ListHeader: text = DecodeHeaderText(msg_.Header); break;
-    case ListTo: text = DecodeHeaderText(msg_.To); break;
+    case ListSubject: text = DecodedField(msg_.Subject); break;
+    case ListFrom: text = DecodedField(msg_.From); break;
+    case ListHeader: text = DecodedField(msg_.Header); break;
+    case ListTo: text = DecodedField(msg_.To); break;
     default: text = msg_.Header; break;
   }
   fields_[which] = LowerCase(text);
@@ -113,7 +113,7 @@ MatchResult MatchFilter(FilterFields& fields, int64_t n) {
 ReplyDraft BuildReplyDraft(FilterFields& message, int64_t account) {
   // The viewer's Reply of the same message: its labels' decoded fields, its shown text.
   const MsgRecord& msg = message.Message();
-  ReplyText r = BuildReply(msg.ReplyTo, DecodeHeaderText(msg.From), DecodeHeaderText(msg.Subject),
+  ReplyText r = BuildReply(msg.ReplyTo, DecodedField(msg.From), DecodedField(msg.Subject),
                            message.Read().ShownText());
   return {std::move(r.to), std::move(r.subject), std::move(r.body),
           static_cast<int64_t>(r.caret), std::to_string(account)};

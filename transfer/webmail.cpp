@@ -9,8 +9,10 @@
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
 #include "store/globals.h"
+#include "store/header.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
+#include "store/message_reader.h"
 #include "store/settings.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
@@ -215,7 +217,8 @@ std::optional<MsgRecord> ParseMessagePage(std::string_view page) {
   size_t gt = body.find('>'), lt = body.find('<');
   if (gt != npos && lt != npos && gt < lt) body.insert(0, "<");
   // One step at a time, so that a large page is held at most twice more.
-  if (!ContainsNoCase(header, "content-type: text/html")) {
+  // HTML as the reader will judge it: by the type of the page's Content-Type field.
+  if (MediaTypeOf(FirstHeaderField(header, "Content-Type").value_or("")) != "text/html") {
     body = StripTags(body);
     body = DecodeEntitiesLeftToRight(body, true);
   }

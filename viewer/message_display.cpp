@@ -7,9 +7,9 @@
 #include "resources/string_ids.h"
 #include "platform/core/app_error.h"
 #include "store/base64.h"
-#include "store/encoded_words.h"
 #include "platform/core/error_log.h"
 #include "store/globals.h"
+#include "store/header.h"
 #include "store/mime_parameters.h"
 #include "store/outbox_copy.h"
 #include "store/quoted_printable.h"
@@ -96,17 +96,20 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     d.outbox = IsOutboxCopy(msg.ReplyTo);
     d.forwardToolTip = LoadResString(d.outbox ? kStrResend : kStrForward);
     // Encoded-words are shown decoded; the record keeps its bytes for Reply and Forward.
-    d.toLabel = LoadResString(kStrTo) + " " + DecodeHeaderText(msg.To);
-    d.fromLabel = LoadResString(kStrFrom) + " " + DecodeHeaderText(msg.From);
-    std::string subject = DecodeHeaderText(msg.Subject);
+    d.toLabel = LoadResString(kStrTo) + " " + DecodedField(msg.To);
+    d.fromLabel = LoadResString(kStrFrom) + " " + DecodedField(msg.From);
+    std::string subject = DecodedField(msg.Subject);
     d.subjectLabel = LoadResString(kStrSubject) + " " + subject;
     d.timeLabel = LoadResString(kStrTime) + " " + msg.Date;
     d.caption = std::move(subject);
     d.header = msg.Header;
     std::optional<ReadMessage> read;
-    if (!msg.Body.empty()) {
-      read.emplace(ReadMessageInPlace(msg));
-      if (!ShowParts(*read)) d.body = ShownBody(*read);
+    // The reader's body: a stored header may hold the body's first lines.
+    read.emplace(ReadMessageInPlace(msg));
+    if (read->Body().empty()) {
+      read.reset();
+    } else if (!ShowParts(*read)) {
+      d.body = ShownBody(*read);
     }
     if (searchHit) {
       // The text as the search found it in the shown text; the window looks for it in what

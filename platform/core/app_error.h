@@ -29,6 +29,7 @@ inline constexpr int32_t kFileExists = 58;
 inline constexpr int32_t kDiskFull = 61;
 inline constexpr int32_t kPermissionDenied = 70;
 inline constexpr int32_t kPathNotFound = 76;
+inline constexpr int32_t kInvalidFileFormat = 321;
 }  // namespace err
 
 // Runs one step that stands alone: whatever it throws is dropped, so that the steps after it

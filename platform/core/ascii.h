@@ -20,6 +20,8 @@ constexpr int HexDigitValue(char c) {
 constexpr char UpperHexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 constexpr char LowerHexDigit(unsigned v) { return "0123456789abcdef"[v & 15]; }
 
+// 0-9.
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // A-Z, a-z or 0-9; bytes from 128 up are never letters here.
 constexpr bool IsAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

@@ -9,7 +9,6 @@ namespace {
 
 constexpr size_t kMaxChunkLine = 4096;  // a size with its extensions
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view TrimWhite(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

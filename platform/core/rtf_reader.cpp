@@ -39,7 +39,6 @@ struct State {
 };
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Destinations whose content is not the document's text.
 bool IsSkippedDestination(std::string_view w) {

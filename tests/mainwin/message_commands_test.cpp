@@ -78,6 +78,8 @@ TEST(MessageCommands, InformationLinesAndLiteralCaptions) {
             "To: J\xc3\xb6rg M\xc3\xbcller <jm@x.test>\r\nFrom: Andr\xc3\xa9 <a@x.test>\r\n"
             "Subject: Invoice 124 for M\xc3\xa4rz\r\nTime: Tue, 15 Dec 2026 10:00:00 +0000\r\n"
             "Reply to: Team \xc3\x84 <t@x.test>\r\nUIDL: \r\nLength: 1 bytes");
+  m.Subject = "Gr\xFC\xDF" "e";  // undeclared windows-1252, as every window shows it
+  EXPECT_NE(MessageInfoText(m).find("Subject: Gr\xc3\xbc\xc3\x9f" "e\r\n"), std::string::npos);
   EXPECT_EQ(MessageInfoText(MsgRecord{}),
             "To: \r\nFrom: \r\nSubject: \r\nTime: \r\nReply to: \r\nUIDL: \r\nLength: 0 bytes");
 

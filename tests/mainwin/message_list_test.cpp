@@ -83,6 +83,10 @@ TEST(MakeRowCellsTest, CellsFromIndexValues) {
                                           "=?utf-8?B?Sm9zw6k=?= <j@x.test>", "R", ""});
   EXPECT_EQ(encoded.subject, "Caf\xC3\xA9 cr\xC3\xA8me");
   EXPECT_EQ(encoded.from, "Jos\xC3\xA9 <j@x.test>");
+  // Undeclared 8-bit bytes show (and sort) as the viewer, Find and the filters read them.
+  ListRowCells raw = MakeRowCells(2, {"Gr\xFC\xDF" "e", "10", "Andr\xE9 <a@x.test>", "R", ""});
+  EXPECT_EQ(raw.subject, "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(raw.from, "Andr\xC3\xA9 <a@x.test>");
 }
 
 }  // namespace

@@ -119,14 +119,28 @@ TEST(UnflowText, Table) {
   for (const Case& c : cases) EXPECT_EQ(UnflowText(c.text, c.delsp), c.expected) << c.name;
 }
 
-TEST(FlowedFormOf, ReadsTheContentTypeParameters) {
-  EXPECT_TRUE(FlowedFormOf("Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n").flowed);
-  EXPECT_FALSE(FlowedFormOf("Content-Type: text/plain;charset=us-ascii; format=flowed\r\n").delsp);
-  FlowedForm f = FlowedFormOf("Content-Type: text/plain; Format=\"Flowed\";\r\n DelSp=Yes\r\n");
-  EXPECT_TRUE(f.flowed);
-  EXPECT_TRUE(f.delsp);
-  EXPECT_FALSE(FlowedFormOf("Content-Type: text/plain;charset=us-ascii\r\n").flowed);
-  EXPECT_FALSE(FlowedFormOf("Content-Type: text/html; format=flowed\r\n").flowed);
+TEST(FlowedFormOf, ReadsTheContentTypeFieldInEveryForm) {
+  struct Case {
+    const char* header;
+    bool flowed, delsp;
+  } cases[] = {
+      {"Content-Type: text/plain;charset=us-ascii; format=flowed; delsp=no\r\n", true, false},
+      {"Content-Type: text/plain; Format=\"Flowed\";\r\n DelSp=Yes\r\n", true, true},
+      {"Content-Type:text/plain; format=flowed", true, false},               // no blank
+      {"Content-Type:\ttext/plain;\tformat=flowed;\tdelsp=yes", true, true},  // TABs
+      {"Content-Type:\r\n text/plain;\r\n\tformat=flowed", true, false},      // folded
+      {"X-Original-Content-Type: text/plain\r\nContent-Type: text/plain; format=flowed", true, false},
+      {"Content-Type: text/plain;charset=us-ascii\r\n", false, false},
+      {"Content-Type: text/html; format=flowed\r\n", false, false},
+      // The parameters of another field say nothing of the text.
+      {"Content-Type: text/plain\r\nX-Note: a; format=flowed; delsp=yes", false, false},
+      {"Content-Type : text/plain; format=flowed", false, false},
+  };
+  for (const Case& c : cases) {
+    FlowedForm f = FlowedFormOf(c.header);
+    EXPECT_EQ(f.flowed, c.flowed) << c.header;
+    EXPECT_EQ(f.delsp, c.delsp) << c.header;
+  }
 }
 
 }  // namespace

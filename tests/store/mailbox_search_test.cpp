@@ -204,6 +204,12 @@ TEST_F(MailboxSearchTest, FindLooksAtWhatTheUserReads) {
   ASSERT_TRUE(SaveMsg(3, 0, test::HtmlNewsletter()));
   ASSERT_TRUE(SaveMsg(3, 1, test::Base64Invoice()));
   ASSERT_TRUE(SaveMsg(3, 2, test::SoftBrokenQp()));
+  // Fields and bodies in the other forms mail writes them.
+  ASSERT_TRUE(SaveMsg(3, 3, ParseMessage("Subject: Gr\xFC\xDF" "e aus K\xF6ln\r\n\r\nbody")));
+  ASSERT_TRUE(SaveMsg(3, 4, ParseMessage(
+      "Content-Type:multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type:\r\n text/plain\r\n\r\n"
+      "inner words\r\n--b--\r\n")));
+  ASSERT_TRUE(SaveMsg(3, 5, ParseMessage("Subject: s\r\nHello there")));
   struct Case {
     const char* text;
     bool ignoreCase;
@@ -219,6 +225,10 @@ TEST_F(MailboxSearchTest, FindLooksAtWhatTheUserReads) {
       {"M\xc3\xa4rz", false, 1, "0", "0"},  // only in the subject: nothing to select
       {"j\xc3\xb6rg", true, 1, "0", "0"},
       {"delivery of the caf\xc3\xa9", false, 2, "5", "21"},
+      {"Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln", false, 3, "0", "0"},  // windows-1252 subject
+      {"inner words", false, 4, "0", "11"},
+      {"--b", false, -1, "", ""},
+      {"Hello there", false, 5, "0", "11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -11,6 +11,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/text_charset.h"
 #include "store/base64.h"
+#include "store/header.h"
 #include "store/mime_charset.h"
 #include "tests/support/test_env.h"
 
@@ -192,6 +193,70 @@ TEST(MessageReader, ShapesShowTheirText) {
   }
 }
 
+// Header fields in every form RFC 5322 allows, and the shapes the reading of fields has to
+// get right: each shows its words and none of its MIME lines.
+std::vector<Shape> FieldShapes() {
+  const std::string parts =
+      "--b\r\nContent-Type: text/plain\r\n\r\nfirst words\r\n"
+      "--b\r\nContent-Type: application/pdf; name=\"r.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+      "JVBERg==\r\n--b--\r\n";
+  return {
+      {"no blank after the colon", "Content-Type:multipart/mixed; boundary=b\r\n\r\n" + parts,
+       "first words"},
+      {"a TAB after the colon", "Content-Type:\tmultipart/mixed;\tboundary=\"b\"\r\n\r\n" + parts,
+       "first words"},
+      {"folded after the colon", "Content-Type:\r\n multipart/mixed;\r\n\tboundary=b\r\n\r\n" + parts,
+       "first words"},
+      {"X-Original-Content-Type before the real one",
+       "X-Original-Content-Type: text/plain\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n" + parts,
+       "first words"},
+      {"a part header with a TAB and a fold after the colon",
+       "Content-Type: multipart/alternative; boundary=a\r\n\r\n"
+       "--a\r\nContent-Type:\ttext/plain\r\n\r\nsame words\r\n"
+       "--a\r\nContent-Type:\r\n text/html;\r\n charset=utf-8\r\nContent-Transfer-Encoding:quoted-printable\r\n\r\n"
+       "<p>same=20words</p>\r\n--a--\r\n",
+       "same words"},
+      {"flowed text without a blank after the colon",
+       "Content-Type:text/plain;format=flowed\r\n\r\nOne paragraph \r\ntyped as one line.\r\n",
+       "One paragraph typed as one line.\r\n"},
+      {"Content-Type twice: the first, as other readers take it",
+       "Content-Type: text/html\r\nContent-Type: text/plain\r\n\r\n<p>twice</p>", "twice"},
+      {"charset only from Content-Type",
+       "X-Mailer: m; charset=koi8-r\r\nContent-Type: text/plain; charset=windows-1252\r\n\r\nGr\xFC\xDF" "e",
+       "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"a header that ends without a blank line",
+       "Subject: s\r\nContent-Type: text/plain\r\nHello there,\r\nsee you", "Hello there,\r\nsee you"},
+      {"a blank before a colon ends the header",
+       "Subject: s\r\nNote : this line\r\n\r\nand this", "Note : this line\r\n\r\nand this"},
+  };
+}
+
+TEST(MessageReader, FieldShapesShowTheirText) {
+  for (const Shape& c : FieldShapes()) {
+    ReadMessage read = ReadMessageOf(Message(c.message));
+    EXPECT_EQ(read.ShownText(), c.shown) << c.what;
+    // The body filters read the same words, never the MIME lines.
+    EXPECT_NE(read.AllText().find(c.shown.substr(0, 5)), std::string::npos) << c.what;
+    EXPECT_EQ(read.AllText().find("--b"), std::string::npos) << c.what;
+  }
+}
+
+TEST(MessageReader, AStoredHeaderThatHoldsBodyLinesShowsThem) {
+  // Mail stored before the header was cut at its first line of text: those lines stand in
+  // Header, the text after the first empty line in Body.
+  MsgRecord msg;
+  msg.Header = "Subject: s\r\nContent-Type: text/plain\r\nHello there,\r\nsee you";
+  msg.Subject = "s";
+  EXPECT_EQ(ReadMessageOf(msg).ShownText(), "Hello there,\r\nsee you");
+  msg.Body = "second paragraph";
+  ReadMessage read = ReadMessageOf(msg);
+  EXPECT_EQ(read.ShownText(), "Hello there,\r\nsee you\r\n\r\nsecond paragraph");
+  EXPECT_EQ(read.Field("Content-Type"), "text/plain");
+  // A header of fields alone is read as it stands.
+  msg.Header = "Subject: s\r\nX-Note: a";
+  EXPECT_EQ(ReadMessageOf(msg).ShownText(), "second paragraph");
+}
+
 
 // The words of a text, as the independent reader counts them (letters and digits).
 std::vector<std::string> Words(std::string_view text) {
@@ -347,21 +412,35 @@ TEST(MessageReader, InvalidBytesBecomeReplacementsAndNoLineIsLost) {
   EXPECT_EQ(ReadMessageOf(Message(utf8)).ShownText(), "bad \xEF\xBF\xBD byte\r\nnext");
 }
 
-TEST(MessageReader, FieldsAreDecodedInAnyCharset) {
+TEST(MessageReader, FieldIsTheOneDecodedTextOfEveryWindow) {
   MsgRecord msg = Message(
       "From: =?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <j@example.org>\r\n"
-      "Subject: =?UTF-8?B?SW52b2ljZSAxMjQgZm9yIE3DpHJ6?=\r\n"
-      "X-Note: =?KOI8-R?B?0NLJ18XU?=\r\nX-Twice: one\r\nx-twice: two\r\n\r\nbody");
+      "Subject:\tGr\xFC\xDF" "e aus =?UTF-8?B?TcO8bmNoZW4=?=\r\n"
+      "To:\r\n Ann\r\n <a@x.test>\r\n"
+      "X-Note: =?KOI8-R?B?0NLJ18XU?=\r\nX-Twice: one\r\nx-twice: two\r\nCc : no field\r\n\r\nbody");
   ReadMessage read = ReadMessageOf(msg);
-  EXPECT_EQ(read.Field("Subject"), "Invoice 124 for M\xC3\xA4rz");
-  EXPECT_EQ(read.Field("from"), "J\xC3\xB6rg M\xC3\xBCller <j@example.org>");
-  EXPECT_EQ(read.Field("X-Note"), "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
-  EXPECT_EQ(read.Field("X-Twice"), "two");  // the last line of a name, as the record takes it
-  EXPECT_EQ(read.Field("Cc"), "");
+  struct Case {
+    const char* name;
+    std::string shown;
+  } cases[] = {
+      {"from", "J\xC3\xB6rg M\xC3\xBCller <j@example.org>"},
+      // Undeclared windows-1252 bytes beside an encoded-word: both UTF-8.
+      {"Subject", "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen"},
+      {"TO", "Ann <a@x.test>"},
+      {"X-Note", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"X-Twice", "two"},  // the last line of a name, as the record takes it
+      {"Cc", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read.Field(c.name), c.shown) << c.name;
+  // The labels, the list, Message Info, Find and the filters show the record's fields
+  // through the same rule.
+  EXPECT_EQ(DecodedField(msg.Subject), read.Field("Subject"));
+  EXPECT_EQ(DecodedField(msg.From), read.Field("From"));
+  EXPECT_EQ(DecodedField(msg.To), read.Field("To"));
   // A record without header lines still answers for the fields it holds.
   MsgRecord bare;
-  bare.Subject = "=?utf-8?q?caf=C3=A9?=";
-  EXPECT_EQ(ReadMessageOf(bare).Field("Subject"), "caf\xC3\xA9");
+  bare.Subject = "=?utf-8?q?caf=C3=A9?= \x80";
+  EXPECT_EQ(ReadMessageOf(bare).Field("Subject"), "caf\xC3\xA9 \xE2\x82\xAC");
 }
 
 TEST(MessageReader, AllTextHoldsEveryTextPart) {
@@ -460,6 +539,7 @@ TEST(MessageReader, ShownWordsMatchAnIndependentReader) {
     names.push_back(what);
   };
   for (const Shape& c : Shapes()) add(c.what, c.message);
+  for (const Shape& c : FieldShapes()) add(c.what, c.message);
   for (const CharsetCase& c : kCharsetCases)
     if (IsKnownCharset(c.charset))  // an unknown one follows this program's own rule
       add(c.charset, "Content-Type: text/plain; charset=\"" + std::string(c.charset) + "\"\r\n\r\n" + c.bytes);

@@ -37,7 +37,14 @@ TEST(Mime, BoundaryIsAParameterOfTheContentTypeField) {
 TEST(Mime, ContentTypeValueAndMultipartTest) {
   EXPECT_EQ(ContentTypeValue("To: a\r\nContent-Type: text/html; charset=x\r\nB: c"),
             "text/html; charset=x");
-  EXPECT_EQ(ContentTypeValue("Content-Type:text/html"), "");  // one blank after the colon
+  // Any blanks after the colon, folds joined; a name that only ends in Content-Type is
+  // another field; of two, the first.
+  EXPECT_EQ(ContentTypeValue("Content-Type:text/html"), "text/html");
+  EXPECT_EQ(ContentTypeValue("Content-Type:\t\r\n text/html;\r\n charset=x"), "text/html; charset=x");
+  EXPECT_EQ(ContentTypeValue("X-Original-Content-Type: text/plain\r\nContent-Type: text/html"),
+            "text/html");
+  EXPECT_EQ(ContentTypeValue("Content-Type: text/html\r\nContent-Type: text/plain"), "text/html");
+  EXPECT_EQ(ContentTypeValue("Content-Type : text/html"), "");
   EXPECT_TRUE(IsMultipartType("multipart/mixed; boundary=x"));
   EXPECT_TRUE(IsMultipartType("Multipart/Related;"));
   EXPECT_TRUE(IsMultipartType("MULTIPART/report"));
@@ -209,8 +216,14 @@ TEST(Mime, AttachmentNameAndItsSafeLeaf) {
   };
   for (const auto& [header, name] : encoded) EXPECT_EQ(AttachmentName(header), name) << header;
   // Decoded names are reduced like any other.
-  EXPECT_EQ(SafeLeafName(*AttachmentName("X: y; filename*=utf-8''..%2F..%2F.bashrc%0A")), ".bashrc");
-  EXPECT_EQ(SafeLeafName(*AttachmentName("X: y; name=\"=?utf-8?Q?C=3A=5Cevil.exe?=\"")), "evil.exe");
+  EXPECT_EQ(SafeLeafName(AttachmentName("Content-Disposition: attachment; filename*=utf-8''..%2F..%2F.bashrc%0A")
+                             .value_or("")),
+            ".bashrc");
+  EXPECT_EQ(SafeLeafName(AttachmentName("Content-Type: a/b; name=\"=?utf-8?Q?C=3A=5Cevil.exe?=\"").value_or("")),
+            "evil.exe");
+  // Only the two fields that name a file name it, in any form a field takes.
+  EXPECT_EQ(AttachmentName("X-Note: a; filename=\"no.txt\"; name=\"nor.txt\""), std::nullopt);
+  EXPECT_EQ(AttachmentName("Content-Disposition:attachment;\r\n\tfilename=\"folded.txt\""), "folded.txt");
 
   struct Case { std::string name, leaf; } cases[] = {
       {"report.pdf", "report.pdf"},

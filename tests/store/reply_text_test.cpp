@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kesrow {
@@ -39,17 +40,22 @@ TEST(ReplyTextTest, ReplyQuotesEveryLineAndPutsTheCaretBehindTheQuote) {
       {"J\xc3\xb6rg <j@x>", "M\xc3\xa4rz", "\xc3\xa4", "Re: M\xc3\xa4rz",
        "J\xc3\xb6rg <j@x> writes:\r\n\r\n> \xc3\xa4\r\n\r\n"},
   };
+  // What the user types where the composer puts the caret (a place past the end is the
+  // end) comes after the whole quote, below an empty line.
+  auto typedAtCaret = [](const ReplyText& d) {
+    size_t at = std::min(d.caret, d.body.size());
+    return d.body.substr(0, at) + "answer" + d.body.substr(at);
+  };
   for (const Case& c : cases) {
     ReplyText d = BuildReply("", c.from, c.subject, c.text);
     EXPECT_EQ(d.subject, c.subjectOut);
     EXPECT_EQ(d.body, c.bodyOut);
-    // The caret stands on the empty line the user writes in, whatever the text's length.
-    EXPECT_EQ(d.caret, c.bodyOut.size()) << c.text;
+    EXPECT_EQ(typedAtCaret(d), c.bodyOut + "answer") << c.text;
   }
   std::string text;
   for (int i = 0; i < 200; ++i) text += "line\r\n";
-  ReplyText longer = BuildReply("", "Ann <a@x.test>", "s", text);
-  EXPECT_EQ(longer.body.substr(longer.caret - 14), "> line\r\n> \r\n\r\n");
+  std::string typed = typedAtCaret(BuildReply("", "Ann <a@x.test>", "s", text));
+  EXPECT_EQ(typed.substr(typed.size() - 20), "> line\r\n> \r\n\r\nanswer");
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ TEST_F(FilterEngineTest, MatchingRules) {
   }
 }
 
+constexpr const char* kBlankless =
+    "Content-Type:multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type:\ttext/plain\r\n\r\n"
+    "inner words\r\n--b--\r\n";
+
 // Keywords are looked for in what the user reads: decoded fields, the text of every text
 // part; a header keyword also in the header as it came.
 TEST_F(FilterEngineTest, KeywordsMatchTheMessageAsTheUserReadsIt) {
@@ -103,6 +107,13 @@ TEST_F(FilterEngineTest, KeywordsMatchTheMessageAsTheUserReadsIt) {
       {"iso-8859-1 read as windows-1252", ParseMessage(
            "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n=93fine=94"),
        {{"keybody0", "\xe2\x80\x9c" "fine\xe2\x80\x9d"}}, MatchHit},
+      // Fields in every form mail writes them; undeclared bytes read as the windows show them.
+      {"windows-1252 subject, typed in UTF-8", ParseMessage("Subject: Gr\xFC\xDF" "e\r\n\r\nx"),
+       {{"keysubj0", "gr\xc3\xbc\xc3\x9f" "e"}}, MatchHit},
+      {"multipart without a blank after the colon", ParseMessage(kBlankless), {{"keybody0", "inner words"}}, MatchHit},
+      {"its MIME lines are no text", ParseMessage(kBlankless), {{"keybody0", "--b"}}, MatchMiss},
+      {"a header that ends without a blank line", ParseMessage("Subject: s\r\nHello there"),
+       {{"keybody0", "hello there"}}, MatchHit},
   };
   for (const Case& c : cases) {
     DataFolder = test::MakeTempDir("read") + "/";

@@ -152,6 +152,11 @@ TEST(WebMailParserTest, MessagePages) {
        "Subject: s", "bold   x"},
       {"html keeps its markup", Page("Content-Type: text/html\r\nSubject: h", "<p>a&nbsp;b</p>"), true,
        "Content-Type: text/html\r\nSubject: h", "<p>a&nbsp;b</p>"},
+      // HTML as the reader judges it: by the Content-Type field, in any form, and no other.
+      {"html without a blank after the colon", Page("Content-Type:text/html\r\nSubject: h", "<p>x</p>"), true,
+       "Content-Type:text/html\r\nSubject: h", "<p>x</p>"},
+      {"an original type is no type", Page("X-Original-Content-Type: text/html\r\nSubject: h", "<p>x</p>"),
+       true, "X-Original-Content-Type: text/html\r\nSubject: h", "x"},
       {"a body that begins inside a tag", Page("Subject: s", "x\">text<i>y</i>"), true, "Subject: s", "texty"},
       {"no Save Address: nothing cut", Page("From: a@x.test\r\nSubject: s", "b"), true,
        "From: a@x.test\r\nSubject: s", "b"},

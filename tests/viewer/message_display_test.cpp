@@ -332,6 +332,14 @@ TEST_F(MessageDisplayTest, SinglePartDisplayRules) {
   }
 }
 
+// Undeclared 8-bit bytes show as the list, Find and the filters read them.
+TEST_F(MessageDisplayTest, UndeclaredBytesInFieldsShowAsEveryWindowReadsThem) {
+  MsgRecord m = ParseMessage("From: Andr\xE9 <a@x.test>\r\nSubject: Gr\xFC\xDF" "e\r\n\r\nhi");
+  const MessageDisplay& d = Open(m);
+  EXPECT_EQ(d.fromLabel, "From: Andr\xC3\xA9 <a@x.test>");
+  EXPECT_EQ(d.subjectLabel, "Subject: Gr\xC3\xBC\xC3\x9F" "e");
+}
+
 TEST_F(MessageDisplayTest, EncodedHeadersAndNamesShowDecoded) {
   MsgRecord m;
   m.To = "=?utf-8?Q?Jos=C3=A9?= <j@x.test>";
@@ -537,13 +545,26 @@ TEST_F(MessageDisplayTest, AMissingPartFileIsReportedByTheListChoice) {
 // whose header holds a line that is no field, and a digest's part without a type of its
 // own (a message), never split or typed anew.
 TEST_F(MessageDisplayTest, PartFilesReadBackAsTheReaderReadTheParts) {
+  // A stored header that holds a line that is no field (mail stored before the header was
+  // cut there): that line and the ones after it are the body's first, as Python's email
+  // package reads the message, not fields of a file.
   MsgRecord single;
   single.Header =
       "Subject: s\r\n--not a field\r\nContent-Type: application/pdf\r\n"
       "Content-Transfer-Encoding: base64";
   single.Body = "JVBERi0=\r\n";
   const MessageDisplay& d = Open(single);
-  ASSERT_EQ(d.partEntries.size(), 1u);
+  EXPECT_TRUE(d.partEntries.empty());
+  EXPECT_EQ(d.body.text, "--not a field\r\nContent-Type: application/pdf\r\n"
+                         "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n");
+  single.Body.clear();
+  EXPECT_EQ(Open(single).body.text, "--not a field\r\nContent-Type: application/pdf\r\n"
+                                    "Content-Transfer-Encoding: base64");
+  MsgRecord part;
+  part.Header = "Content-Type: multipart/mixed; boundary=b";
+  part.Body = "--b\r\nContent-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n--b--\r\n";
+  Open(part);
+  ASSERT_EQ(view.display().partEntries.size(), 1u);
   EXPECT_EQ(ExtractToString(0), "%PDF-");
 
   MsgRecord digest;

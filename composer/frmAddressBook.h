@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "accessories/ui/font_change.h"
@@ -66,7 +67,10 @@ class frmAddressBook : public forms::Form, public StyledWindow {
   void List1_Click();
   // Selects entry n and shows it, without a question (the caller asked already).
   void SelectEntry(int n);
+  // New's question for a nickname; none for Cancel or an empty answer.
+  std::optional<std::string> AskNickname();
   void NewEntry();
+  // Saves the selected entry; with none, boxes typed in an empty book become a new entry.
   void SaveSelected();
   void DeleteSelected();
 

@@ -1,5 +1,6 @@
 // The viewer's MIME reading on arbitrary bytes: a header and a body as a message file holds
 // them, cut into parts, each part split, displayed and decoded.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,12 +20,20 @@ using namespace kesrow;
 
 namespace {
 
-// The text with the blanks before each line break and at its end removed ("-- " stays).
-std::string WithoutBlanksBeforeBreaks(std::string_view text) {
+// The text as flowed text reads back: the blanks before each line break and at its end
+// removed ("-- " stays), a line that begins with ">" as "> " per mark of its leading run of
+// marks and blanks, then the rest.
+std::string AsReadBack(std::string_view text) {
   std::string out;
   for (size_t at = 0;;) {
     size_t e = text.find("\r\n", at);
     std::string_view line = text.substr(at, e == std::string_view::npos ? e : e - at);
+    if (line.starts_with(">")) {
+      size_t run = std::min(line.find_first_not_of("> "), line.size());
+      for (char c : line.substr(0, run))
+        if (c == '>') out.append("> ");
+      line.remove_prefix(run);
+    }
     if (line != "-- ")
       while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
     out.append(line);
@@ -38,7 +47,7 @@ void Decode(std::string_view text) {
   FUZZ_CHECK(DecodeBase64Lenient(text).size() == LenientBase64DecodedSize(text));
   // Flowed text as the composer writes it reads back as typed.
   const std::string typed = MessageText(text);
-  FUZZ_CHECK(UnflowText(FlowText(typed), false) == WithoutBlanksBeforeBreaks(typed));
+  FUZZ_CHECK(UnflowText(FlowText(typed), false) == AsReadBack(typed));
   FUZZ_CHECK(DecodeQuotedPrintable(text).size() <= text.size());
   HtmlToText(text);  // its own properties: html_text_fuzz
 }

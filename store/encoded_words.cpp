@@ -178,8 +178,16 @@ std::string DecodeHeaderText(std::string_view text) {
   std::string out;
   bool decodedAny = false;
   size_t plainFrom = 0;       // start of the text not yet copied
-  size_t lastWordOut = std::string::npos;  // out.size() after the last decoded word
-  size_t lastWordEnd = 0;     // where that word ended in `text`
+  size_t lastWordEnd = std::string::npos;  // where the last decoded word ended in `text`
+  // The bytes of the last decoded word and of the words of its charset right after it: a
+  // sender may cut a character between two words, so they are read as one text.
+  std::string pending;
+  std::string_view pendingCharset;
+  auto flush = [&] {
+    if (!pendingCharset.empty()) AppendWordText(out, pending, pendingCharset);
+    pending.clear();
+    pendingCharset = {};
+  };
   // A search for a word's closing "?=" that failed from `failFrom` on failed up to
   // `failTo`; later searches starting in between fail as well, which keeps the scan linear.
   size_t failFrom = 1, failTo = 0;
@@ -237,22 +245,23 @@ std::string DecodeHeaderText(std::string_view text) {
       std::string before;
       AppendProgramTextAsUtf8(before, text.substr(0, i));
       out = std::move(before);
-      plainFrom = i;
       decodedAny = true;
     } else {
       std::string_view piece = text.substr(plainFrom, i - plainFrom);
-      bool onlyWhite = lastWordOut == out.size() && lastWordEnd == plainFrom;
+      bool onlyWhite = lastWordEnd == plainFrom;
       for (char c : piece)
         if (!IsBlankTabOrLineBreak(c)) onlyWhite = false;
+      if (!onlyWhite || !EqualNoCase(charset, pendingCharset)) flush();
       if (!onlyWhite) AppendProgramTextAsUtf8(out, piece);
     }
-    AppendWordText(out, bytes, charset);
-    lastWordOut = out.size();
+    pending += bytes;
+    pendingCharset = charset;
     lastWordEnd = wordEnd;
     plainFrom = wordEnd;
     i = wordEnd;
   }
   if (!decodedAny) return std::string(text);
+  flush();
   AppendProgramTextAsUtf8(out, text.substr(plainFrom));
   return out;
 }

@@ -21,7 +21,8 @@ std::string EncodeDisplayName(std::string_view name, size_t used = 6);
 
 // Decodes RFC 2047 encoded-words (B and Q; every charset IsKnownCharset knows, into UTF-8;
 // words in other charsets and malformed words stay as they came; blanks
-// between adjacent encoded-words go). Text without a decodable word comes back unchanged;
+// between adjacent encoded-words go, and adjacent words of one charset are read as one
+// text, so a character cut between them shows whole). Text without a decodable word comes back unchanged;
 // with one, the text around the words is UTF-8 too (windows-1252 when it was not valid
 // UTF-8) and control bytes a word carried, TAB aside, become blanks. Linear, never out of
 // range.

@@ -10,19 +10,39 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kSignatureSeparator = "-- ";
 
-// A line a reader would take for a quote, a stuffed line or an mbox "From " line.
+// A depth-0 line a reader would take for a quote, a stuffed line or an mbox "From " line.
 bool NeedsStuffing(std::string_view line) {
   return !line.empty() && (line.front() == ' ' || line.front() == '>' || line.starts_with("From "));
 }
 
-// One hard line as flowed lines, without its final CR LF.
+// The quote depth of a typed line: the ">" marks of its leading run of ">" and blanks, so
+// that "> > x", as a reply to a reply quotes, is depth 2. The run is taken off the line.
+size_t TakeTypedQuoteDepth(std::string_view& line) {
+  if (line.empty() || line.front() != '>') return 0;
+  size_t depth = 0, run = 0;
+  for (; run < line.size() && (line[run] == '>' || line[run] == ' '); ++run)
+    if (line[run] == '>') ++depth;
+  line.remove_prefix(run);
+  return depth;
+}
+
+// One hard line as flowed lines, without its final CR LF. A quoted line is written as its
+// depth in contiguous marks and one blank, on every line it is broken into; any other line
+// is stuffed where it would read as one.
 void AppendFlowedLine(std::string& out, std::string_view line) {
+  const size_t depth = TakeTypedQuoteDepth(line);
   if (line != kSignatureSeparator)
     while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  if (depth > 0 && line.empty()) {  // an empty quoted line: a blank would make it soft
+    out.append(depth, '>');
+    return;
+  }
   for (;;) {
-    const bool stuff = NeedsStuffing(line);
-    const size_t room = kFlowedLineWidth - (stuff ? 1 : 0);
-    if (stuff) out += ' ';
+    size_t prefix = depth > 0 ? depth + 1 : NeedsStuffing(line) ? 1 : 0;
+    if (depth > 0) out.append(depth, '>');
+    if (prefix > 0) out += ' ';
+    // Marks deeper than the width leave room for a word a line.
+    const size_t room = prefix < kFlowedLineWidth ? kFlowedLineWidth - prefix : 1;
     if (line.size() <= room) {
       out.append(line);
       return;
@@ -78,10 +98,10 @@ std::string UnflowText(std::string_view text, bool delsp) {
     content.remove_prefix(stuffing);
     // A soft line followed by one of another depth was flowed wrongly: its break stays.
     if (joining && depth != joinDepth) out.append(kCrLf);
-    if (!joining || depth != joinDepth) {
-      // The quote marks and their blank as they stand; only a depth-0 line's stuffing goes.
-      if (depth > 0) out.append(line.substr(0, depth + stuffing));
-    }
+    // A quoted line shows its depth as a reply quotes it, "> " a level, so that a draft
+    // sent and read back (Resend) is the text typed.
+    if (!joining || depth != joinDepth)
+      for (size_t level = 0; level < depth; ++level) out.append("> ");
     const bool soft = !content.empty() && content.back() == ' ' && content != kSignatureSeparator;
     if (soft && delsp) content.remove_suffix(1);
     out.append(content);

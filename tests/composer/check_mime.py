@@ -3,13 +3,14 @@
 
 check_mime.py MESSAGE [--to ADDR]... [--to-count N] [--subject TEXT] [--text FILE]
               [--text-contains TEXT] [--text-line TEXT]... [--words TEXT] [--rtf-contains TEXT]
-              [--attach NAME=PATH]... [--ordered] [--mixed]
+              [--attach NAME=PATH]... [--ordered] [--mixed] [--quote DEPTH=TEXT]...
 
 MESSAGE holds the bytes of DATA before dot-stuffing. Checks: every line ends CR LF and has at
 most 998 bytes; Python's email package finds no defect under policy.default and compat32;
 the Subject and the To addresses read back; the text/plain part (decoded by its charset and
 transfer encoding, a format=flowed part's lines rejoined as RFC 3676 reads them) equals FILE
-or contains TEXT; each --text-line stands whole within one line of that text; each word of
+or contains TEXT; each --text-line stands whole within one line of that text, each --quote
+is one line of it at quote depth DEPTH (a paragraph quoted on every line it was sent in); each word of
 --words stands unbroken among the words of the decoded lines as sent (before rejoining); the
 application/rtf part is RTF holding TEXT; each attachment is found by its get_filename() and
 its decoded bytes have the file's SHA-256, in the order given with --ordered; with files (or
@@ -82,6 +83,7 @@ def main():
     ap.add_argument("--rtf-contains", action="append", default=[])
     ap.add_argument("--attach", action="append", default=[])
     ap.add_argument("--mixed", action="store_true")
+    ap.add_argument("--quote", action="append", default=[])
     args = ap.parse_args()
 
     raw = open(args.message, "rb").read()
@@ -107,7 +109,7 @@ def main():
 
     parts = leaf_parts(msg)
     plain = [p for p in parts if p.get_content_type() == "text/plain"]
-    if args.text is not None or args.text_contains or args.text_line or args.words:
+    if args.text is not None or args.text_contains or args.text_line or args.words or args.quote:
         if len(plain) != 1:
             faults.append(f"{len(plain)} text/plain parts")
         else:
@@ -119,6 +121,10 @@ def main():
             for piece in args.text_line:
                 if not any(piece in line for line in lines):
                     faults.append(f"no line of the text holds {piece[:80]!r} whole")
+            for spec in args.quote:
+                depth, _, piece = spec.partition("=")
+                if ">" * int(depth) + piece not in lines or piece.startswith(">"):
+                    faults.append(f"no line of the text is {piece[:80]!r} at depth {depth}")
             if args.words:
                 words = set(sent.split())
                 cut = [w for w in args.words.split() if w not in words]

@@ -239,8 +239,8 @@ TEST_F(SendTest, NonAsciiTextIsLabelledAndTheCopyKeepsBothContentLines) {
   EXPECT_EQ(p.OutboxBody(), e.content);
 }
 
-// The text part and the signature go out flowed: no word cut, the paragraphs as typed when
-// read back; the content-type line stays one line.
+// The text part and the signature go out flowed: no word cut, a quote marked on each of its
+// lines, the paragraphs as typed when read back; the content-type line stays one line.
 TEST_F(SendTest, TextAndSignatureGoOutFlowed) {
   Draft d = Plain();
   const std::string link =
@@ -248,7 +248,7 @@ TEST_F(SendTest, TextAndSignatureGoOutFlowed) {
       "opqrstuvwxyz/edit?usp=sharing&ref=mail";
   const std::string words = "word word word word word word word word word word word word word "
                             "word word word word";  // 84 characters
-  d.plainText = "See " + link + " and " + words + "\r\n> not a quote";
+  d.plainText = "See " + link + " and " + words + "\r\n> " + words;
   d.signatureOn = true;
   d.plainSignature = "-- \r\n" + words;
   d.richSignature = "{\\rtf1 sig\\par }";
@@ -263,7 +263,8 @@ TEST_F(SendTest, TextAndSignatureGoOutFlowed) {
   EXPECT_EQ(sent, "See \r\n" + link + " \r\n"
                   "and word word word word word word word word word word word word word word \r\n"
                   "word word word\r\n"
-                  " > not a quote\r\n-- \r\n"
+                  "> word word word word word word word word word word word word word word word \r\n"
+                  "> word word\r\n-- \r\n"
                   "word word word word word word word word word word word word word word word \r\n"
                   "word word");
   EXPECT_EQ(UnflowText(sent, false), d.plainText + "\r\n" + *d.plainSignature);

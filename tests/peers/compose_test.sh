@@ -2,7 +2,8 @@
 # Messages composed in a real composer window (offscreen) go out through the real SMTP
 # session to aiosmtpd on loopback, read cleanly with Python's email package, come back from
 # Dovecot through the real POP3 check, and show their text and every file, byte for byte,
-# in the real viewer. A queued message goes out intact with Send Queued Messages.
+# in the real viewer. A queued message goes out intact with Send Queued Messages; a reply's
+# quote reads as a quote by RFC 3676.
 set -euo pipefail
 BUILD=$1
 SRC=$2
@@ -97,13 +98,21 @@ compose 7 --to bob@example.org --subject "Queued" --body 'Waited in the Outbox.'
 /usr/bin/python3 "$CHECK" "$LAST" --to bob@example.org --subject "Queued" \
   --text-contains "Waited in the Outbox." --attach "all256.bin=$T/files/all256.bin"
 
+echo "== a reply to a reply: each quoted paragraph one line at its depth"
+QUOTE1="This is a long paragraph of the message replied to, quoted at depth one, and long enough to be sent in several lines."
+QUOTE2="And this is an older quote at depth two, which the reply to a reply quotes again, also long enough to be broken."
+compose 8 --to bob@example.org --subject "Re: Re: Plans" --data "$T/d10" \
+  --body "Agreed.\n\nBob writes:\n\n> $QUOTE1\n> \n> > $QUOTE2\n> > > deep\n\n"
+/usr/bin/python3 "$CHECK" "$LAST" --subject "Re: Re: Plans" --text-line "Agreed." \
+  --quote "1=$QUOTE1" --quote "1=" --quote "2=$QUOTE2" --quote "3=deep" --words "$QUOTE1 $QUOTE2"
+
 echo "== enciphered, without a connection; a stop at a check"
 "$COMPOSE" --to bob@example.org --subject "Secret" --body 'Hidden text' --encrypt key \
   --attach "$T/files/all256.bin" --out "$T/secret.eml" --data "$T/d7" 2> /dev/null
 /usr/bin/python3 "$CHECK" "$T/secret.eml" --subject "Secret"
 grep -q '^Content-Type: application/kr-encrypt;' "$T/secret.eml"
 ! grep -q 'Hidden text' "$T/secret.eml"
-[ "$(ls "$SMTP_OUT"/*.eml | wc -l)" -eq 7 ]
+[ "$(ls "$SMTP_OUT"/*.eml | wc -l)" -eq 8 ]
 if "$COMPOSE" --to "" --subject "Nobody" --body x --data "$T/d8" > /dev/null 2> "$T/stop.err"; then
   echo "a draft without recipients was sent" >&2
   exit 1
@@ -151,4 +160,5 @@ view_and_extract 3 "Best regards, Ann"
 view_and_extract 4 "Two files." "$T/files/empty.bin" "$T/files/all256.bin"
 view_and_extract 5 "$PARA" "$T/files/page1.txt" "$T/files/page2.txt" "$T/files/page3.txt"
 view_and_extract 6 "Waited in the Outbox." "$T/files/all256.bin"
+view_and_extract 7 "> > $QUOTE2"
 echo "compose ok: $SENT messages"

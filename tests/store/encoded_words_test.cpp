@@ -96,6 +96,13 @@ TEST(DecodeHeaderText, Table) {
       {"=?utf-8?q?a?=\r\n =?utf-8?b?Yg==?=", "ab"},
       {"Re: =?utf-8?q?a?= x =?utf-8?q?b?= ", "Re: a x b "},
       {"=?utf-8?q?a?=b", "ab"},
+      // Adjacent words of one charset are one text: a character cut between them is whole.
+      {"Party =?UTF-8?B?8J+Y?= =?UTF-8?B?gA==?= tonight", "Party \xF0\x9F\x98\x80 tonight"},
+      {"=?utf-8?q?=F0=9F?=\r\n =?UTF-8?Q?=98=80?=", "\xF0\x9F\x98\x80"},
+      {"=?ISO-2022-JP?B?GyRCRnw=?= =?ISO-2022-JP?B?S1wbKEI=?=", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      // Not across text or another charset: each cut piece stays a broken character.
+      {"=?utf-8?q?=C3?= x =?utf-8?q?=A9?=", "\xEF\xBF\xBD x \xEF\xBF\xBD"},
+      {"=?utf-8?q?=C3?= =?iso-8859-1?q?=A9?=", "\xEF\xBF\xBD\xC2\xA9"},
       // Unknown charsets and malformed words stay as they came, with the blanks around.
       {"=?x-none?q?=C1?= =?utf-8?q?b?=", "=?x-none?q?=C1?= b"},
       // Any charset the system knows is read.

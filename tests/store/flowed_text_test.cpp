@@ -42,8 +42,7 @@ TEST(FlowText, Table) {
       {"a long word alone", link, link},
       {"blanks before a hard break go", "end   \r\nnext ", "end\r\nnext"},
       {"the signature separator keeps its blank", "-- \r\nAnn", "-- \r\nAnn"},
-      {"quote, blank and From lines are stuffed", "> quoted\r\n indented\r\nFrom here\r\n>",
-       " > quoted\r\n  indented\r\n From here\r\n >"},
+      {"blank and From lines are stuffed", " indented\r\nFrom here", "  indented\r\n From here"},
       {"not stuffed: From without a blank, other case", "From\r\nfrom here\r\nFromage x",
        "From\r\nfrom here\r\nFromage x"},
       {"a continuation that begins with > or From is stuffed",
@@ -53,8 +52,8 @@ TEST(FlowText, Table) {
        Repeat('a', 74) + " \r\n From " + Repeat('b', 10)},
       {"two blanks at a break: the second stuffed", Repeat('a', 77) + "  b",
        Repeat('a', 77) + " \r\n  b"},
-      {"a stuffed line leaves room for its blank", "> " + Repeat('a', 74) + " bb",
-       " > " + Repeat('a', 74) + " \r\nbb"},
+      {"a stuffed line leaves room for its blank", " " + Repeat('a', 75) + " bb",
+       "  " + Repeat('a', 75) + " \r\nbb"},
       {"a soft line is never the signature separator alone", "-- " + link + " x",
        "-- " + link + " \r\nx"},
       {"UTF-8 is never split", Repeat('a', 76) + " \xe4\xb8\xad\xe4\xb8\xad",
@@ -63,9 +62,75 @@ TEST(FlowText, Table) {
   for (const Case& c : cases) EXPECT_EQ(FlowText(c.text), c.expected) << c.name << "|" << c.text;
 }
 
+// A line that begins with ">" is a quote in any message: written unstuffed, its depth as
+// contiguous marks and one blank on every line it is broken into.
+TEST(FlowText, QuotedLines) {
+  std::string para;  // 30 words of five letters: 179 characters
+  for (int i = 0; i < 30; ++i) para += (i ? " " : "") + std::string("words");
+  const std::string twelve = "words words words words words words words words words words words "
+                             "words ";  // 72 characters, the soft blank kept
+  struct Case {
+    std::string name, text, expected;
+  } cases[] = {
+      {"depth 1", "> x", "> x"},
+      {"a reply to a reply: marks become contiguous", "> > x", ">> x"},
+      {"depth 3", "> > > x\r\n>>> y\r\n>> >z", ">>> x\r\n>>> y\r\n>>> z"},
+      {"a typed quote in a new message, no blank after the mark", ">x\r\nmine", "> x\r\nmine"},
+      {"an empty quoted line has no soft blank", "> a\r\n> \r\n> b\r\n> > \r\n>",
+       "> a\r\n>\r\n> b\r\n>>\r\n>"},
+      {"a long quoted paragraph: every line has its marks", "> " + para,
+       "> " + twelve + "\r\n> " + twelve + "\r\n> words words words words words words"},
+      {"at depth 2 the marks take room", "> > " + para,
+       ">> " + twelve + "\r\n>> " + twelve + "\r\n>> words words words words words words"},
+      {"at depth 3", "> > > " + para,
+       ">>> " + twelve + "\r\n>>> " + twelve + "\r\n>>> words words words words words words"},
+      {"the marks count in the width", "> > " + std::string(74, 'a') + " b",
+       ">> " + std::string(74, 'a') + " \r\n>> b"},
+      {"blanks before the break go, the quoted signature separator stays", "> end  \r\n> -- \r\n> Ann",
+       "> end\r\n> -- \r\n> Ann"},
+      {"a quoted continuation that begins with > keeps one depth", "> " + std::string(75, 'a') + " >b",
+       "> " + std::string(75, 'a') + " \r\n> >b"},
+      {"a depth-0 continuation that begins with > is stuffed", std::string(76, 'a') + " >b",
+       std::string(76, 'a') + " \r\n >b"},
+      {"a blank before > is no quote", " > x", "  > x"},
+      {"marks past the width: a word a line", std::string(80, '>') + " a b",
+       std::string(80, '>') + " a \r\n" + std::string(80, '>') + " b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FlowText(c.text), c.expected) << c.name << "|" << c.text;
+}
+
+// A reply's draft, sent and read back (the Outbox copy, Resend), is the draft.
+TEST(FlowText, AReplyReadsBackAsDrafted) {
+  std::string para;
+  for (int i = 0; i < 40; ++i) para += (i ? " " : "") + std::string("quoted");
+  const std::string draft = "Thanks.\r\n\r\nAnn writes:\r\n\r\n> " + para + "\r\n> \r\n> > " + para +
+                            "\r\n> > > deep\r\n> -- \r\n> Ann\r\n\r\n";
+  const std::string sent = FlowText(draft);
+  for (const std::string& line : Lines(sent)) {
+    EXPECT_LE(line.size(), kFlowedLineWidth) << line;
+    EXPECT_FALSE(line.starts_with(" ")) << line;
+  }
+  EXPECT_EQ(UnflowText(sent, false), draft);
+}
+
+// A typed line as it reads back: blanks before its hard break gone ("-- " keeps its own),
+// a quoted line as "> " a level and its text.
+std::string AsReadBack(std::string line) {
+  std::string marks;
+  if (line.starts_with(">")) {
+    size_t run = line.find_first_not_of("> ");
+    for (size_t i = 0; i < std::min(run, line.size()); ++i)
+      if (line[i] == '>') marks += "> ";
+    line.erase(0, run);
+  }
+  if (line != "-- ")
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  return marks + line;
+}
+
 // Whatever is typed, no line of the result passes the width unless it is one word (a
-// leading "-- " stays with its word), no line reads as a quote or a "From " line, and the
-// reader gets back the text (less blanks before hard breaks).
+// leading "-- " and the quote marks stay with their word), no line reads as a "From " line
+// and only a typed quote as a quote, and the reader gets back the text as AsReadBack says.
 TEST(FlowText, ReadsBackAsTypedAndNoWordIsCut) {
   std::string text;
   const char* pieces[] = {"word", " ", "  ", "\r\n", "> ", "From ", "x", "-- ",
@@ -78,24 +143,31 @@ TEST(FlowText, ReadsBackAsTypedAndNoWordIsCut) {
     text += pieces[(seed >> 16) % 10];
   }
   std::string flowed = FlowText(text);
-  std::string expected;  // the text with blanks before its hard breaks removed
+  std::string expected;
+  size_t quoted = 0;
   for (const std::string& line : Lines(text)) {
-    std::string l = line;
-    if (l != "-- ")
-      while (!l.empty() && l.back() == ' ') l.pop_back();
-    expected += l + "\r\n";
+    expected += AsReadBack(line) + "\r\n";
+    if (line.starts_with(">")) ++quoted;
   }
   expected.resize(expected.size() - 2);
+  ASSERT_GT(quoted, 10u);
   EXPECT_EQ(UnflowText(flowed, false), expected);
   for (const std::string& line : Lines(flowed)) {
+    std::string_view word(line);
+    if (word.starts_with(">")) {  // only the marks and one blank, then the text
+      word.remove_prefix(std::min(word.find_first_not_of('>'), word.size()));
+      if (!word.empty()) {
+        EXPECT_TRUE(word.starts_with(" ")) << line;
+        word.remove_prefix(1);
+      }
+    }
     if (line.size() > kFlowedLineWidth) {
-      std::string_view word(line);
       if (word.front() == ' ') word.remove_prefix(1);
       if (word.back() == ' ') word.remove_suffix(1);
       if (word.starts_with("-- ")) word.remove_prefix(3);  // kept with the word after it
       EXPECT_EQ(word.find(' '), std::string_view::npos) << line;
     }
-    EXPECT_FALSE(line.starts_with(">") || line.starts_with("From ")) << line;
+    EXPECT_FALSE(line.starts_with("From ")) << line;
   }
 }
 
@@ -109,8 +181,14 @@ TEST(UnflowText, Table) {
       {"delsp removes the soft blank", "long\xc3\xa9 \r\nword\r\n", true, "long\xc3\xa9word\r\n"},
       {"stuffing goes", " >x\r\n From y\r\n  z", false, ">x\r\nFrom y\r\n z"},
       {"quoted soft lines join at their depth", "> a \r\n> b\r\n>> c \r\n>> d", false,
-       "> a b\r\n>> c d"},
+       "> a b\r\n> > c d"},
+      {"only contiguous marks count; one blank after them is stuffing",
+       ">>>x \r\n>>> y\r\n> > z\r\n>  indented", false, "> > > x y\r\n> > z\r\n>  indented"},
+      {"an empty quoted line", ">\r\n>> \r\n>>", false, "> \r\n> > \r\n> > "},
+      {"a quoted signature separator is hard", "> -- \r\n> Ann", false, "> -- \r\n> Ann"},
       {"a soft line before another depth stays broken", "> a \r\nb", false, "> a \r\nb"},
+      {"nor joins a deeper one", "> a \r\n>> b \r\n> c", false, "> a \r\n> > b \r\n> c"},
+      {"a stuffed quote of an older copy stays text", " > a \r\nb", false, "> a b"},
       {"the signature separator is hard", "-- \r\nAnn", false, "-- \r\nAnn"},
       {"a soft last line keeps its break", "a \r\n", false, "a \r\n"},
       {"bare LF is a line break", "a \nb\n", false, "a b\r\n"},

@@ -144,7 +144,7 @@ TEST_F(MessageDisplayTest, OutboxCopyShowsItsRichTextPartInResendMode) {
 TEST_F(MessageDisplayTest, FlowedTextShowsItsParagraphsAsTyped) {
   const std::string typed = "See https://example.org/" + std::string(120, 'l') +
                             " and the rest of a long line that goes on past the width\r\n"
-                            "> typed, not quoted\r\nFrom here";
+                            "> a quote typed in a new message\r\nFrom here";
   const std::string flowed = FlowText(typed);
   ASSERT_NE(flowed, typed);
   MsgRecord copy;

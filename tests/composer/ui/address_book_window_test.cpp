@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 #include "composer/address_book.h"
@@ -55,13 +57,10 @@ TEST_F(AddressBookWindowTest, AFreshBookIsEmptyUntilTheFirstNew) {
   EXPECT_EQ(w.List1.ListCount(), 0);
   EXPECT_EQ(Shown(w), "||||");
 
-  w.txtName.SetText("typed");
-  Press(w, "Save");
+  Press(w, "Save");  // nothing typed
   Press(w, "Delete");
   EXPECT_FALSE(FileExists(AddressBookPath()));
-  EXPECT_EQ(w.txtName.Text(), "typed");
   EXPECT_TRUE(prompter_.shown.empty());
-  w.txtName.SetText("");
 
   prompter_.inputAnswers = {std::nullopt, "", "bob"};
   Press(w, "New");  // cancelled
@@ -74,6 +73,60 @@ TEST_F(AddressBookWindowTest, AFreshBookIsEmptyUntilTheFirstNew) {
   EXPECT_EQ(Listed(w), std::vector<std::string>{"bob"});
   EXPECT_EQ(w.List1.ListIndex(), 0);
   EXPECT_EQ(Shown(w), "bob||||");
+}
+
+// A contact typed into an empty book and saved becomes its first entry, named by the Nickname
+// box, or by New's question when that box is empty; a cancelled question stores nothing and
+// the boxes keep what was typed.
+TEST_F(AddressBookWindowTest, SaveInAnEmptyBookMakesTheEntryTyped) {
+  struct Case {
+    const char* name;
+    std::string nick;
+    std::deque<std::optional<std::string>> answers;
+    bool asked;
+    std::optional<AddressEntry> stored;
+  } cases[] = {
+      {"with a nickname", "ann", {}, false, AddressEntry{"ann", "Ann Lee", "ann@x", "met at work", "555"}},
+      {"without: asked", "", {"annie"}, true, AddressEntry{"annie", "Ann Lee", "ann@x", "met at work", "555"}},
+      {"without: cancelled", "", {std::nullopt}, true, std::nullopt},
+      {"without: an empty answer", "", {""}, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(!FileExists(AddressBookPath()) || RemoveFile(AddressBookPath()));
+    prompter_.shown.clear();
+    prompter_.inputAnswers = c.answers;
+    frmAddressBook& w = Opened();
+    w.txtNick.SetText(c.nick);
+    w.txtName.SetText("Ann Lee");
+    w.txtEmail.SetText("ann@x");
+    w.txtComment.SetText("met at work");
+    w.txtPhone.SetText("555");
+    Press(w, "Save");
+    EXPECT_EQ(prompter_.shown.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(prompter_.shown.back().text, "Nick?");
+      EXPECT_EQ(prompter_.shown.back().title, "Add User");
+    }
+    if (c.stored) {
+      EXPECT_EQ(ReadNicknames(), std::vector<std::string>{c.stored->nick});
+      EXPECT_EQ(ReadEntry(0), *c.stored);
+      EXPECT_EQ(Listed(w), std::vector<std::string>{c.stored->nick});
+      EXPECT_EQ(w.List1.ListIndex(), 0);
+      EXPECT_EQ(Shown(w), c.stored->nick + "|Ann Lee|ann@x|met at work|555");
+      // Saved: New asks only for its nickname.
+      prompter_.inputAnswers = {"bob"};
+      Press(w, "New");
+      EXPECT_EQ(prompter_.MsgBoxTexts(), std::vector<std::string>{});
+      EXPECT_EQ(Listed(w), (std::vector<std::string>{c.stored->nick, "bob"}));
+    } else {
+      EXPECT_EQ(ReadNicknames(), std::vector<std::string>{});
+      EXPECT_EQ(w.List1.ListCount(), 0);
+      EXPECT_EQ(Shown(w), "|Ann Lee|ann@x|met at work|555");
+    }
+    w.Unload();
+    forms::CollectUnloadedForms();
+  }
 }
 
 // New shows the new entry with empty boxes, so the details typed next and saved go to the new

@@ -512,7 +512,7 @@ void frmMain::OpenMessage(int n, int64_t i) {
     row->SetSubItem(1, "R");
     ShowUnreadSummary();
   }
-  View(record, i);
+  View(std::move(record), i);
 }
 
 void frmMain::in_Click() { mnuQueue.SetVisible(IsOutboxRow(List1.Text())); }

@@ -202,7 +202,7 @@ void frmDisp::Form_OLEDragDrop(const std::string& text) {
   if (!target.empty()) ShellExecute(target);
 }
 
-void frmDisp::Fill(const MessageDisplay& d) {
+void frmDisp::Fill(MessageDisplay d) {
   lblReply = d.replyTo;
   lblHead = d.header;
   lblFile = d.partStem;
@@ -215,7 +215,6 @@ void frmDisp::Fill(const MessageDisplay& d) {
     // Its reply-to field is the Outbox marker, not an address to keep.
     Toolbar1.Button(ViewerButton::Add).SetEnabled(false);
   }
-  txtRecv.SetLocked(!d.outbox);
   lblTo.SetCaption(d.toLabel);
   lblFrom.SetCaption(d.fromLabel);
   lblSubject.SetCaption(d.subjectLabel);
@@ -230,21 +229,24 @@ void frmDisp::Fill(const MessageDisplay& d) {
   fillingParts_ = false;
   cboMIME.SetVisible(d.showPartList);
 
-  ShowBody(d.body);
+  ShowBody(std::move(d.body));
   // Found again in the text the box shows, whatever the stored body's encoding or type.
   if (d.find) {
-    if (std::optional<TextSelection> hit = FindShownHit(txtRecv.Text(), *d.find)) {
+    if (std::optional<TextSelection> hit = FindShownHit(txtRecv.TextView(), *d.find)) {
       txtRecv.SetSelStart(hit->start);
       txtRecv.SetSelLength(hit->length);
     }
   }
 }
 
-void frmDisp::ShowBody(const BodyDisplay& body) {
+void frmDisp::ShowBody(BodyDisplay body) {
+  // An Outbox copy can be changed before it is sent again, unless the box holds only its
+  // beginning.
+  txtRecv.SetLocked(!model_.display().outbox || model_.WholeBody() != nullptr);
   if (body.rtf)
     txtRecv.SetTextRTF(body.text);
   else
-    txtRecv.SetText(body.text);
+    txtRecv.SetText(std::move(body.text));
   cmdExtract.SetVisible(body.showExtract);
   if (body.status) StatusBar1.Panels(1).SetText(*body.status);
   for (ViewerButton b : kBrowserButtons) Toolbar1.Button(b).SetVisible(false);
@@ -262,7 +264,8 @@ void frmDisp::Discard() {
 
 void frmDisp::cboMIME_Click() {
   if (fillingParts_) return;
-  if (std::optional<BodyDisplay> body = model_.ChoosePart(cboMIME.ListIndex())) ShowBody(*body);
+  if (std::optional<BodyDisplay> body = model_.ChoosePart(cboMIME.ListIndex()))
+    ShowBody(std::move(*body));
 }
 
 void frmDisp::cmdExtract_Click() { model_.ExtractToFile(cboMIME.ListIndex()); }
@@ -302,8 +305,19 @@ void frmDisp::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
 std::string frmDisp::FromField() const { return LabelField(lblFrom, kStrFrom); }
 std::string frmDisp::SubjectField() const { return LabelField(lblSubject, kStrSubject); }
 
+std::string frmDisp::BodyText() const {
+  return model_.WholeBody() ? model_.WholePlainText() : txtRecv.Text();
+}
+
 void frmDisp::FillPrintBox(const std::string& banner) {
-  PrintBox.SetTextRTF(txtRecv.TextRTF());
+  if (const BodyDisplay* whole = model_.WholeBody()) {
+    if (whole->rtf)
+      PrintBox.SetTextRTF(whole->text);
+    else
+      PrintBox.SetText(whole->text);
+  } else {
+    PrintBox.SetTextRTF(txtRecv.TextRTF());
+  }
   PrintBox.SetSelStart(0);
   PrintBox.SetSelText(banner);
 }
@@ -319,7 +333,7 @@ void frmDisp::SaveMessage() {
     FillPrintBox(banner);
     WriteSavedMessage(*path, PrintBox.TextRTF());
   } else {
-    WriteSavedMessage(*path, PlainSaveContent(banner, txtRecv.Text()));
+    WriteSavedMessage(*path, PlainSaveContent(banner, BodyText()));
   }
 }
 
@@ -376,15 +390,21 @@ void frmDisp::OpenNeighbour(int64_t number, bool withSize) {
       WriteSetting("DPosH", std::to_string(Height()));
     }
   });
-  SkipIfFails([&] { View(msg, number, *account); });
+  SkipIfFails([&] { View(std::move(msg), number, *account); });
   Unload();
 }
 
 void frmDisp::Reply() {
   ReplyText d = BuildReply(lblReply, LabelField(lblFrom, kStrFrom),
-                           LabelField(lblSubject, kStrSubject), txtRecv.Text());
+                           LabelField(lblSubject, kStrSubject), BodyText());
   OpenComposer({d.to, d.subject, d.body, Tag(), d.caret});
   Unload();
+}
+
+std::string frmDisp::RichOrPlain(bool rich) const {
+  if (const BodyDisplay* whole = model_.WholeBody())
+    return rich ? whole->text : model_.WholePlainText();
+  return rich ? txtRecv.TextRTF() : txtRecv.Text();
 }
 
 void frmDisp::Resend() {
@@ -395,7 +415,7 @@ void frmDisp::Resend() {
   std::optional<int64_t> recorded = OutboxCopyAccount(FromField());
   if (recorded && *recorded < AccountCount()) account = std::to_string(*recorded);
   ComposeRequest request(LabelField(lblTo, kStrTo), LabelField(lblSubject, kStrSubject),
-                         rich ? txtRecv.TextRTF() : txtRecv.Text(), account);
+                         RichOrPlain(rich), account);
   request.bodyIsRtf = rich;
   OpenComposer(request);
   Unload();
@@ -412,7 +432,7 @@ void frmDisp::Forward() {
   }
   std::optional<std::string> answer = prompter().InputBox(kForwardPrompt);
   if (!answer || answer->empty()) return;
-  ForwardPlan plan = BuildForward(*answer, n, LabelField(lblSubject, kStrSubject), txtRecv.Text());
+  ForwardPlan plan = BuildForward(*answer, n, LabelField(lblSubject, kStrSubject), BodyText());
   if (plan.box) {
     prompter().MsgBox(*plan.box);
     return;

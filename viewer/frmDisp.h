@@ -32,7 +32,7 @@ class frmDisp : public forms::Form, public ViewerWindow {
 
   // ViewerWindow
   MessageView& model() override { return model_; }
-  void Fill(const MessageDisplay& display) override;
+  void Fill(MessageDisplay display) override;
   void ShowAndFocus() override;
   void Discard() override;
 
@@ -76,7 +76,13 @@ class frmDisp : public forms::Form, public ViewerWindow {
 
   void LoadUrlHistory();
   void SaveUrlHistory();
-  void ShowBody(const BodyDisplay& body);
+  void ShowBody(BodyDisplay body);
+  // The shown text as the commands take it: the whole message's when the box shows only
+  // its beginning.
+  std::string BodyText() const;
+  // Resend's body: the rich text of the box, or its plain text; the whole message's when
+  // the box shows only its beginning.
+  std::string RichOrPlain(bool rich) const;
   void cboMIME_Click();
   void cmdExtract_Click();
   void Toolbar1_ButtonClick(forms::ToolbarButton& button);

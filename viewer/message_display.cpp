@@ -1,5 +1,6 @@
 #include "viewer/message_display.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/core/file_io.h"
@@ -30,7 +31,42 @@ std::string LengthStatus(size_t length) {
 
 AppError OutOfMemory() { return AppError(err::kOutOfMemory, "Out of memory"); }
 
+uint64_t shownTextLimit = kShownTextLimit;
+
+// The bytes of `text` that hold its first kShownLineLimit shown lines; its size when it has
+// no more.
+size_t ShownLinesEnd(std::string_view text) {
+  uint64_t lines = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    lines += 1 + (end - at) / kBytesPerShownLine;
+    if (lines > kShownLineLimit) return at;
+    at = end;
+  }
+  return text.size();
+}
+
+// Where a text is cut to its first `limit` bytes: after the last line break within them,
+// else at the last character start.
+size_t CutAt(std::string_view text, size_t limit) {
+  size_t at = text.rfind("\r\n", limit - 2);
+  if (at != std::string_view::npos && at > 0) return at + 2;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
 }  // namespace
+
+void SetShownTextLimit(uint64_t bytes) { shownTextLimit = bytes ? bytes : kShownTextLimit; }
+uint64_t ShownTextLimit() { return shownTextLimit; }
+
+std::string ShortenedNote(uint64_t left) {
+  return "[" + std::to_string(left) +
+         " more bytes of this message are not shown here. Reply, Forward, Save and Print "
+         "take the whole message.]";
+}
 
 std::optional<SearchHitMark> TakeSearchHit() {
   if (SearchHit == 0) return std::nullopt;
@@ -104,12 +140,16 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     d.caption = std::move(subject);
     d.header = msg.Header;
     std::optional<ReadMessage> read;
+    whole_.reset();
     // The reader's body: a stored header may hold the body's first lines.
     read.emplace(ReadMessageInPlace(msg));
     if (read->Body().empty()) {
       read.reset();
     } else if (!ShowParts(*read)) {
       d.body = ShownBody(*read);
+    }
+    if (read) {
+      d.body = Shortened(std::move(d.body));
     }
     if (searchHit) {
       // The text as the search found it in the shown text; the window looks for it in what
@@ -137,6 +177,45 @@ std::string UnlistedPartsEntry(size_t count) {
 }
 
 }  // namespace
+
+MessageDisplay MessageView::TakeDisplay() {
+  std::string text = std::move(display_.body.text);
+  display_.body.text.clear();
+  MessageDisplay d = display_;
+  d.body.text = std::move(text);
+  return d;
+}
+
+BodyDisplay MessageView::Shortened(BodyDisplay body) {
+  whole_.reset();
+  const size_t limit = std::min<uint64_t>(shownTextLimit, ShownLinesEnd(body.text));
+  if (body.text.size() <= limit || limit < 4) return body;
+  BodyDisplay shown;
+  shown.showExtract = body.showExtract;
+  shown.status = body.status;
+  whole_ = std::move(body);
+  // An RTF document cannot be cut: its text is.
+  std::string plain;
+  if (whole_->rtf) plain = WholePlainText();
+  std::string_view text = whole_->rtf ? std::string_view(plain) : std::string_view(whole_->text);
+  const size_t textLimit = std::min<uint64_t>(shownTextLimit, ShownLinesEnd(text));
+  if (text.size() <= textLimit) {
+    shown.text = std::string(text);
+  } else {
+    const size_t cut = CutAt(text, textLimit);
+    shown.text.reserve(cut + 128);
+    shown.text.append(text.substr(0, cut));
+    if (cut < 2 || text.compare(cut - 2, 2, "\r\n") != 0) shown.text += "\r\n";
+    shown.text += "\r\n" + ShortenedNote(text.size() - cut);
+  }
+  return shown;
+}
+
+std::string MessageView::WholePlainText() const {
+  if (!whole_) return {};
+  if (!whole_->rtf) return whole_->text;
+  return PlainText(ReadRtf(whole_->text));
+}
 
 bool MessageView::ShowParts(const ReadMessage& read) {
   // Part files need the data folder; without one the message shows its text alone.
@@ -244,10 +323,14 @@ BodyDisplay MessageView::ShowPart(int index) const {
   }
 }
 
-std::optional<BodyDisplay> MessageView::ChoosePart(int index) const {
+std::optional<BodyDisplay> MessageView::ChoosePart(int index) {
   if (index < 0 || static_cast<size_t>(index) >= files_.count()) return std::nullopt;
   try {
-    return ShowPart(index);
+    try {
+      return Shortened(ShowPart(index));
+    } catch (const std::bad_alloc&) {
+      throw OutOfMemory();
+    }
   } catch (const AppError& e) {
     LogError("frmDisp", "cboMIME_Click", e);
   }

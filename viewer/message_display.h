@@ -53,6 +53,22 @@ struct FoundText {
 // nullopt when the box does not hold it.
 std::optional<TextSelection> FindShownHit(std::string_view shown, const FoundText& found);
 
+// A body text longer than this shows its beginning and a line saying how much is left
+// (kShortenedNote): a rich-text box holds several times a text's size, so a text of
+// gigabytes would not fit. The whole text stays with the viewer's logic for the commands.
+inline constexpr uint64_t kShownTextLimit = uint64_t{1} << 30;
+// The box's layout keeps its heights in 26.6 fixed point: past about 33 million pixels
+// (some two million lines) it breaks down and never ends. A text of more shown lines than
+// this (a line of more than kBytesPerShownLine counting once for each such stretch) shows
+// its beginning as a text past kShownTextLimit does.
+inline constexpr uint64_t kShownLineLimit = 1'800'000;
+inline constexpr uint64_t kBytesPerShownLine = 100;
+// The limit in force (tests lower it); 0 restores kShownTextLimit.
+void SetShownTextLimit(uint64_t bytes);
+uint64_t ShownTextLimit();
+// The line after the beginning of a shortened text: `left` bytes are not shown.
+std::string ShortenedNote(uint64_t left);
+
 // The body box, the Extract button and the status line as one display leaves them.
 struct BodyDisplay {
   std::string text;
@@ -87,13 +103,22 @@ class MessageView {
   void Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex,
             std::optional<SearchHitMark> searchHit);
   const MessageDisplay& display() const { return display_; }
+  // The display for the window to fill, its body text moved out (a big text is not kept
+  // twice); display() keeps the rest.
+  MessageDisplay TakeDisplay();
+  // The whole body when the box shows only its beginning (longer than ShownTextLimit);
+  // nullptr when the box shows it whole. Reply, Forward, Resend, Save and Print take it.
+  const BodyDisplay* WholeBody() const { return whole_ ? &*whole_ : nullptr; }
+  // The whole body's plain text (an RTF body's text): what the box would show.
+  std::string WholePlainText() const;
   const PartFiles& partFiles() const { return files_; }
 
   // The part display of list entry `index`, read back from its part file. Throws AppError.
   BodyDisplay ShowPart(int index) const;
   // The handler form: failures are reported (LogError "frmDisp" "cboMIME_Click"); nullopt
-  // then, and for an index outside the list.
-  std::optional<BodyDisplay> ChoosePart(int index) const;
+  // then, and for an index outside the list. A text beyond ShownTextLimit is shortened,
+  // its whole kept for WholeBody.
+  std::optional<BodyDisplay> ChoosePart(int index);
 
   // The file name to propose for entry `index`: the safe leaf of its attachment name, ""
   // when it names none (the dialog then proposes no name at all).
@@ -122,12 +147,16 @@ class MessageView {
   static BodyDisplay ShownBody(const ReadMessage& read);
   // Entry `index` read back from its part file; offsets are into `fileText`.
   MessageLeaf ReadPart(int index, std::string& fileText) const;
+  // The body as the box is to show it: its beginning when it is longer than the limit, the
+  // whole then kept in whole_.
+  BodyDisplay Shortened(BodyDisplay body);
 
   MessageDisplay display_;
   PartFiles files_;
   FileDialogRequest fileDialog_;
   ProgressView* bar_ = nullptr;
   bool multipart_ = false;  // the parts listed are a multipart message's
+  std::optional<BodyDisplay> whole_;  // the whole body of a shortened display
   // Each listed part as the reader read it, its offsets into its part file's text: a part
   // file is read back as its part was read, never split anew by rules of its own.
   std::vector<MessageLeaf> partLeaves_;

@@ -12,11 +12,11 @@ constexpr int32_t kInternalError = 51;
 
 void SetViewerHost(ViewerHost* h) { host = h; }
 
-void View(const MsgRecord& msg, int64_t msgNumber) {
-  View(msg, msgNumber, host ? host->CurrentAccountIndex() : 0);
-}
+namespace {
 
-void View(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex) {
+// `owned`: the record is View's own (it is `msg`), and its body goes once the display is
+// worked out, before the box is filled: a big message is then not held twice over.
+void OpenViewer(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex, MsgRecord* owned) {
   std::optional<SearchHitMark> hit = TakeSearchHit();
   if (IsWebMailPlaceholder(msg.Body) || host == nullptr) return;
   ViewerWindow* window = nullptr;
@@ -31,7 +31,8 @@ void View(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex) {
     if (window == nullptr) return;
     MessageView& model = window->model();
     model.Open(msg, msgNumber, accountIndex, hit);
-    window->Fill(model.display());
+    if (owned) std::string().swap(owned->Body);
+    window->Fill(model.TakeDisplay());
     window->ShowAndFocus();
     return;
   } catch (const AppError& e) {
@@ -44,6 +45,26 @@ void View(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex) {
     discard();
     ReportViewFailure(AppError(kInternalError, e.what()));
   }
+}
+
+int64_t HostAccount() { return host ? host->CurrentAccountIndex() : 0; }
+
+}  // namespace
+
+void View(const MsgRecord& msg, int64_t msgNumber) {
+  OpenViewer(msg, msgNumber, HostAccount(), nullptr);
+}
+
+void View(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex) {
+  OpenViewer(msg, msgNumber, accountIndex, nullptr);
+}
+
+void View(MsgRecord&& msg, int64_t msgNumber) {
+  OpenViewer(msg, msgNumber, HostAccount(), &msg);
+}
+
+void View(MsgRecord&& msg, int64_t msgNumber, int64_t accountIndex) {
+  OpenViewer(msg, msgNumber, accountIndex, &msg);
 }
 
 }  // namespace kesrow

@@ -14,9 +14,9 @@ class ViewerWindow {
   virtual ~ViewerWindow() = default;
   // The logic the window owns for its whole life (its part files go with it).
   virtual MessageView& model() = 0;
-  // Copies the display into the controls: labels and body as plain text unless the body
+  // Puts the display into the controls: labels and body as plain text unless the body
   // is RTF, the part list, the selection, the hidden state, the toolbar mode.
-  virtual void Fill(const MessageDisplay& display) = 0;
+  virtual void Fill(MessageDisplay display) = 0;
   // Makes the window visible and gives it the focus; from here on it lives until closed.
   virtual void ShowAndFocus() = 0;
   // Destroys a window that is never to be shown (a failure while filling it).
@@ -41,5 +41,9 @@ void View(const MsgRecord& msg, int64_t msgNumber);
 // The same for a message of a given mailbox (a search hit in another account): the
 // viewer pages and replies in that mailbox.
 void View(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex);
+// The same with a record the caller gives up: its body is let go as soon as the display is
+// worked out, so that a big message is not held twice while the box fills.
+void View(MsgRecord&& msg, int64_t msgNumber);
+void View(MsgRecord&& msg, int64_t msgNumber, int64_t accountIndex);
 
 }  // namespace kesrow

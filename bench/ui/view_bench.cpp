@@ -56,6 +56,14 @@ long PeakKiB() {
   return u.ru_maxrss;
 }
 
+// VmRSS of /proc/self/status: what the process holds now.
+long ResidentKiB() {
+  std::string status;
+  if (!ReadWholeFile("/proc/self/status", status)) return -1;
+  size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+}
+
 int Run(int argc, char** argv) {
   std::string message, to, data;
   int extract = -1, repeat = 1;
@@ -114,8 +122,10 @@ int Run(int argc, char** argv) {
     raw.shrink_to_fit();
   }
 
+  const size_t messageBytes = msg.Header.size() + msg.Body.size();
   InstallViewerWindows([] { return int64_t{1}; });
   std::vector<double> times, laidOut;
+  std::vector<long> openKiB, laidOutKiB;
   frmDisp* shown = nullptr;
   for (int k = 0; k < repeat; ++k) {
     if (shown) {
@@ -123,9 +133,14 @@ int Run(int argc, char** argv) {
       forms::CollectUnloadedForms();
     }
     auto t0 = std::chrono::steady_clock::now();
-    View(msg, stored ? index : 0);
+    // The last opening takes the record, as the main window gives it.
+    if (k + 1 == repeat)
+      View(std::move(msg), stored ? index : 0);
+    else
+      View(msg, stored ? index : 0);
     auto t1 = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    openKiB.push_back(ResidentKiB());
     shown = NewestViewer();
     if (!shown) {
       std::cerr << "the message did not open\n";
@@ -137,21 +152,26 @@ int Run(int argc, char** argv) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     laidOut.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    laidOutKiB.push_back(ResidentKiB());
   }
+  const long laidOutPeakKiB = PeakKiB();
 
   for (size_t k = 0; k < times.size(); ++k)
-    std::printf("open %zu: %.1f ms, laid out %.1f ms\n", k + 1, times[k], laidOut[k]);
+    std::printf("open %zu: %.1f ms, laid out %.1f ms; resident %ld KiB open, %ld KiB laid out\n",
+                k + 1, times[k], laidOut[k], openKiB[k], laidOutKiB[k]);
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
   std::printf("open median: %.1f ms\n", sorted[sorted.size() / 2]);
-  std::printf("message: %zu bytes\n", msg.Header.size() + msg.Body.size());
+  std::printf("message: %zu bytes\n", messageBytes);
   std::printf("parts: %d\n", shown->cboMIME.ListCount());
   for (int i = 0; i < shown->cboMIME.ListCount(); ++i)
     std::printf("  %d%s %s\n", i, i == shown->cboMIME.ListIndex() ? "*" : " ",
                 shown->cboMIME.List(i).c_str());
   std::printf("status: %s\n", shown->StatusBar1.Panels(1).Text().c_str());
-  std::string text = shown->txtRecv.Text();
-  std::printf("shown text (%zu bytes):\n%s\n", text.size(), text.c_str());
+  std::string_view text = shown->txtRecv.TextView();
+  std::printf("shown text (%zu bytes):\n", text.size());
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::printf("\n");
 
   int rc = 0;
   if (extract >= 0) {
@@ -166,8 +186,9 @@ int Run(int argc, char** argv) {
       rc = 1;
     }
   }
-  std::printf("peak memory: %ld KiB (%ld KiB before the message was stored)\n", PeakKiB(),
-              beforeKiB);
+  std::printf("peak memory: %ld KiB (%ld KiB before the message was stored, %ld KiB when laid "
+              "out)\n",
+              PeakKiB(), beforeKiB, laidOutPeakKiB);
   shown->Unload();
   forms::CollectUnloadedForms();
   SetPrompter(nullptr);

@@ -24,6 +24,16 @@ const QString& ShownText::Set(std::string bytes) {
   return shown_;
 }
 
+void ShownText::SetBytes(std::string bytes) {
+  bytes_ = std::move(bytes);
+  shown_ = QString();
+}
+
+const QString& ShownText::Reshow() {
+  shown_ = ToQString(bytes_, mode_);
+  return shown_;
+}
+
 std::string ShownText::Get(const QString& current) const {
   if (current == shown_) return bytes_;
   return FromQString(current, mode_);

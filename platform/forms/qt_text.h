@@ -29,6 +29,14 @@ class ShownText {
   const QString& Set(std::string bytes);
   // The bytes of what the widget shows now.
   std::string Get(const QString& current) const;
+  // Whether `current` is what the remembered bytes show as (Get gives them unchanged).
+  bool Shows(const QString& current) const { return current == shown_; }
+  const std::string& Bytes() const { return bytes_; }
+  // A big text is kept as its bytes alone while the widget shows just those (the screen
+  // text would be a second copy of what the widget holds): SetBytes remembers bytes
+  // without their screen text, Reshow makes it again.
+  void SetBytes(std::string bytes);
+  const QString& Reshow();
   LineBreaks Mode() const { return mode_; }
   void SetMode(LineBreaks mode);
 

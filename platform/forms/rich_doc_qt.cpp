@@ -52,8 +52,36 @@ QTextCharFormat WithoutShownBreak(QTextCharFormat f) {
   return f;
 }
 
-void InsertShownText(QTextCursor& c, const QString& text, const QTextCharFormat& f) {
+namespace {
+
+// text with the line breaks that join short lines into one paragraph made line separators:
+// a line joins the paragraph before it while the paragraph stays within kShownLineMax.
+QString PackedLines(QString text, qsizetype run) {
+  const qsizetype n = text.size();
+  QChar* t = text.data();
+  for (qsizetype i = 0; i < n;) {
+    qsizetype end = i;
+    while (end < n && !BreaksParagraph(t[end])) ++end;
+    run += end - i;
+    if (end == n) break;
+    qsizetype next = end + 1;
+    while (next < n && !BreaksParagraph(t[next])) ++next;
+    if (t[end] == u'\n' && run + 1 + (next - end - 1) <= kShownLineMax) {
+      t[end] = QChar::LineSeparator;
+      run += 1;
+    } else {
+      run = 0;
+    }
+    i = end + 1;
+  }
+  return text;
+}
+
+}  // namespace
+
+void InsertShownText(QTextCursor& c, const QString& input, const QTextCharFormat& f, bool pack) {
   int run = c.positionInBlock();
+  const QString text = pack ? PackedLines(input, run) : input;
   QTextCharFormat mark = f;
   mark.setProperty(kAfterShownBreak, true);
   const qsizetype n = text.size();
@@ -166,11 +194,24 @@ RichDoc DocFromQTextDocument(const QTextDocument& qdoc, const CharFormat& defaul
       p.mark = CharFormatOf(b.charFormat(), defaults);
       doc.paragraphs.push_back(std::move(p));
     }
-    std::vector<TextRun>& runs = doc.paragraphs.back().runs;
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       QTextFragment frag = it.fragment();
       if (!frag.isValid() || frag.length() == 0) continue;
-      runs.push_back(TextRun{FromQString(frag.text()), CharFormatOf(frag.charFormat(), defaults)});
+      const CharFormat format = CharFormatOf(frag.charFormat(), defaults);
+      // A line separator (packed lines) ends a paragraph of the document's model.
+      const QString text = frag.text();
+      for (qsizetype from = 0;;) {
+        qsizetype sep = text.indexOf(QChar::LineSeparator, from);
+        QStringView piece = QStringView(text).mid(from, (sep < 0 ? text.size() : sep) - from);
+        if (!piece.isEmpty())
+          doc.paragraphs.back().runs.push_back(TextRun{FromQString(piece.toString()), format});
+        if (sep < 0) break;
+        Paragraph p;
+        p.align = doc.paragraphs.back().align;
+        p.mark = format;
+        doc.paragraphs.push_back(std::move(p));
+        from = sep + 1;
+      }
     }
   }
   return Normalized(std::move(doc));

@@ -34,9 +34,16 @@ bool AfterShownBreak(const QTextBlock& b);
 // f without the shown break's mark: what typed or inserted text, and a paragraph the user
 // breaks, must take.
 QTextCharFormat WithoutShownBreak(QTextCharFormat f);
+// A text of kPackLinesFrom UTF-16 units or more is filled with its short lines packed into
+// paragraphs of up to kShownLineMax units, one line separator (U+2028) between them: the
+// layout keeps a few hundred bytes for every paragraph, so a 100 MB message of short lines
+// cost a gigabyte as one paragraph a line. Inside the box a line separator is a line break
+// like any other: it reads back as one.
+inline constexpr qsizetype kPackLinesFrom = 1 << 20;
 // Inserts text at c (no selection) in format f, with a shown break wherever the paragraph at
-// c would run past kShownLineMax.
-void InsertShownText(QTextCursor& c, const QString& text, const QTextCharFormat& f);
+// c would run past kShownLineMax; with `pack`, its lines are packed as above.
+void InsertShownText(QTextCursor& c, const QString& text, const QTextCharFormat& f,
+                     bool pack = false);
 // The document positions of the shown breaks of [from, to), in order, appended to `out`.
 void ReadShownBreaks(const QTextDocument& doc, int from, int to, std::vector<int>& out);
 

@@ -247,7 +247,14 @@ QString ReadScreen(const QTextDocument& doc, int from, int to, std::vector<int>&
     QString t = b.text();
     int end = start + static_cast<int>(t.size());  // the paragraph break stands here
     int s = std::max(from, start), e = std::min(to, end);
-    if (e > s) out += QStringView(t).mid(s - start, e - s);
+    if (e > s) {
+      const qsizetype at = out.size();
+      out += QStringView(t).mid(s - start, e - s);
+      // Packed lines: their separators are line breaks of the text.
+      QChar* o = out.data();
+      for (qsizetype k = at; k < out.size(); ++k)
+        if (o[k] == QChar::LineSeparator) o[k] = u'\n';
+    }
     if (end >= from && end < to && b.next().isValid()) {
       if (AfterShownBreak(b.next()))
         breaks.push_back(end);
@@ -320,7 +327,7 @@ void RichTextBox::FontChanged() {
 
 // An empty box takes a new default format at once: it is what typing starts with.
 void RichTextBox::ResetIfEmpty() {
-  if (!screen_.isEmpty()) return;
+  if (ScreenSize() != 0) return;
   Programmatic p(this);
   SetPlainContent({});
   p.Finish();
@@ -331,6 +338,7 @@ void RichTextBox::ResetIfEmpty() {
 void RichTextBox::ContentsChanged(int pos, int removed, int added) {
   (void)added;
   if (filling_) return;  // a whole new content: the filler reads it once at the end
+  EnsureScreen();  // the text before the change, to patch
   const QTextDocument& doc = *edit_->document();
   int oldLen = static_cast<int>(screen_.size() + shownBreaks_.size());
   int newLen = doc.characterCount() - 1;
@@ -360,6 +368,7 @@ void RichTextBox::ContentsChanged(int pos, int removed, int added) {
 
 void RichTextBox::RebuildScreen() {
   const QTextDocument& doc = *edit_->document();
+  screenLazy_ = false;
   shownBreaks_.clear();
   screen_ = ReadScreen(doc, 0, doc.characterCount() - 1, shownBreaks_);
   bytesDirty_ = true;
@@ -386,13 +395,24 @@ int RichTextBox::DocFromScreen(size_t screenPos, bool rangeEnd) const {
   return static_cast<int>(screenPos + k);
 }
 
+void RichTextBox::EnsureScreen() {
+  if (!screenLazy_) return;
+  screen_ = shown_.Reshow();
+  screenLazy_ = false;
+}
+
 const std::string& RichTextBox::Bytes() const {
   if (bytesDirty_) {
-    bytes_ = shown_.Get(screen_);
+    // While the screen shows the bytes as set, they are read where they are kept.
+    bytesAsSet_ = screenLazy_ || shown_.Shows(screen_);
+    if (bytesAsSet_)
+      std::string().swap(bytes_);
+    else
+      bytes_ = shown_.Get(screen_);
     bytesDirty_ = false;
     index_.reset();
   }
-  return bytes_;
+  return bytesAsSet_ ? shown_.Bytes() : bytes_;
 }
 
 const RichTextBox::PosIndex& RichTextBox::Index() const {
@@ -412,9 +432,9 @@ const RichTextBox::PosIndex& RichTextBox::Index() const {
   return *index_;
 }
 
-// The character that holds byte bytePos of bytes_, from `from`, a character start before it.
+// The character that holds byte bytePos of Bytes(), from `from`, a character start before it.
 RichTextBox::CharPos RichTextBox::WalkTo(CharPos from, size_t bytePos) const {
-  std::string_view rest = std::string_view(bytes_).substr(from.byte);
+  std::string_view rest = std::string_view(Bytes()).substr(from.byte);
   const size_t ds = ScreenPosFromBytePos(rest, bytePos - from.byte, LineBreaks::Join);
   return {from.byte + BytePosFromScreenPos(rest, ds, LineBreaks::Join), from.screen + ds};
 }
@@ -436,7 +456,7 @@ size_t RichTextBox::ByteFromScreen(size_t screenPos) const {
   const PosIndex& idx = Index();
   size_t k =
       std::upper_bound(idx.screen.begin(), idx.screen.end(), screenPos) - idx.screen.begin() - 1;
-  std::string_view rest = std::string_view(bytes_).substr(idx.bytes[k]);
+  std::string_view rest = std::string_view(Bytes()).substr(idx.bytes[k]);
   return idx.bytes[k] + BytePosFromScreenPos(rest, screenPos - idx.screen[k], LineBreaks::Join);
 }
 
@@ -489,14 +509,29 @@ class StepwiseLayout {
   QSizeF page_;
 };
 
+// The end of the piece of a big text that starts at `from`: whole lines of about kPiece
+// bytes, so that each piece shows as it does in the whole and a long line is split as one.
+size_t PieceEnd(const std::string& s, size_t from) {
+  constexpr size_t kPiece = 1 << 20;
+  if (s.size() - from <= kPiece) return s.size();
+  size_t nl = s.find('\n', from + kPiece);
+  return nl == std::string::npos ? s.size() : nl + 1;
+}
+
 }  // namespace
 
-void RichTextBox::SetPlainContent(const std::string& bytes) {
+void RichTextBox::SetPlainContent(std::string bytes) {
   QTextDocument* doc = edit_->document();
   StepwiseLayout layout(*doc);
-  const QString& shown = shown_.Set(bytes);
   CharFormat d = DefaultFormat();
   QTextCharFormat format = QtCharFormat(d, d);
+  // The document splits paragraphs only at '\n' unless the text holds one of the other
+  // characters it takes for a paragraph break; then it is read back.
+  auto otherBreak = [](QChar ch) {
+    return ch == u'\r' || ch == QChar::ParagraphSeparator || ch == QChar(0xFDD0) ||
+           ch == QChar(0xFDD1);
+  };
+  const bool big = bytes.size() >= static_cast<size_t>(kPackLinesFrom);
   filling_ = true;
   edit_->setExtraSelections({});  // marks belong to the old content
   doc->setUndoRedoEnabled(false);  // the old history goes with the old content
@@ -506,24 +541,40 @@ void RichTextBox::SetPlainContent(const std::string& bytes) {
   c.beginEditBlock();
   c.setBlockFormat(QTextBlockFormat());
   c.setBlockCharFormat(format);
-  InsertShownText(c, shown, format);
+  QString shown;  // the whole screen text; a big one is never held whole
+  qsizetype units = 0;
+  bool other = false;
+  if (big) {
+    shown_.SetBytes(std::move(bytes));
+    const std::string& all = shown_.Bytes();
+    for (size_t from = 0; from < all.size();) {
+      const size_t to = PieceEnd(all, from);
+      QString piece = ToQString(std::string_view(all).substr(from, to - from), LineBreaks::Join);
+      units += piece.size();
+      other = other || std::any_of(piece.begin(), piece.end(), otherBreak);
+      InsertShownText(c, piece, format, /*pack=*/true);
+      from = to;
+    }
+  } else {
+    shown = shown_.Set(std::move(bytes));
+    units = shown.size();
+    other = std::any_of(shown.begin(), shown.end(), otherBreak);
+    InsertShownText(c, shown, format);
+  }
   c.endEditBlock();
   doc->setUndoRedoEnabled(true);
   filling_ = false;
-  // The document splits paragraphs only at '\n' unless the text holds one of the other
-  // characters it takes for a paragraph break; then it is read back.
-  auto otherBreak = [](QChar ch) {
-    return ch == u'\r' || ch == QChar::ParagraphSeparator || ch == QChar(0xFDD0) ||
-           ch == QChar(0xFDD1);
-  };
   std::vector<int> breaks;
   ReadShownBreaks(*doc, 0, doc->characterCount() - 1, breaks);
-  if (shown.size() + static_cast<qsizetype>(breaks.size()) == doc->characterCount() - 1 &&
-      std::none_of(shown.begin(), shown.end(), otherBreak)) {
+  index_.reset();
+  if (units + static_cast<qsizetype>(breaks.size()) == doc->characterCount() - 1 && !other) {
+    screenLazy_ = big;
+    lazyScreenSize_ = big ? units : 0;
     screen_ = shown;
     shownBreaks_ = std::move(breaks);
     bytesDirty_ = true;
   } else {
+    if (big) shown_.Reshow();
     RebuildScreen();
   }
   Select(0, 0);
@@ -531,12 +582,14 @@ void RichTextBox::SetPlainContent(const std::string& bytes) {
 }
 
 std::string RichTextBox::Text() const { return Bytes(); }
+std::string_view RichTextBox::TextView() const { return Bytes(); }
 
-void RichTextBox::SetText(const std::string& text) {
+void RichTextBox::SetText(std::string text) {
   Programmatic p(this);
-  std::string before = Bytes();
-  SetPlainContent(text);
-  textChanged_ = Bytes() != before;
+  const bool same = Bytes() == text;
+  SetPlainContent(std::move(text));
+  Bytes();
+  textChanged_ = !same || !bytesAsSet_;
   lastSel_ = {-1, -1};  // a new content is a new selection
   p.Finish();
 }
@@ -582,7 +635,7 @@ std::pair<int, int> RichTextBox::SelRange() const {
 }
 
 void RichTextBox::Select(size_t anchorUnits, size_t positionUnits) {
-  const size_t end = screen_.size();
+  const size_t end = static_cast<size_t>(ScreenSize());
   anchorUnits = std::min(anchorUnits, end);
   positionUnits = std::min(positionUnits, end);
   QTextCursor c = edit_->textCursor();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/rich_doc.h"
@@ -73,7 +74,9 @@ class RichTextBox : public Control {
 
   // --- the whole content
   std::string Text() const;
-  void SetText(const std::string& text);      // replaces the content, in the default format
+  // The same without a copy; valid until the content changes.
+  std::string_view TextView() const;
+  void SetText(std::string text);             // replaces the content, in the default format
   std::string TextRTF() const;                // an RTF document of the content
   void SetTextRTF(const std::string& text);   // RTF shows formatted, anything else as Text
   RichDoc Document() const;
@@ -182,7 +185,10 @@ class RichTextBox : public Control {
   size_t ScreenFromDoc(int docPos) const;
   int DocFromScreen(size_t screenPos, bool rangeEnd = false) const;
   void Select(size_t anchorUnits, size_t positionUnits);
-  void SetPlainContent(const std::string& bytes);
+  void SetPlainContent(std::string bytes);
+  // The screen text: a big plain content keeps none until an edit needs it (EnsureScreen).
+  qsizetype ScreenSize() const { return screenLazy_ ? lazyScreenSize_ : screen_.size(); }
+  void EnsureScreen();
   void ResetIfEmpty();
   // Text typed next must not carry a shown break's mark into a paragraph the user breaks.
   void DropShownBreakFromTyping();
@@ -206,11 +212,15 @@ class RichTextBox : public Control {
   bool selMoved_ = false;
   std::pair<int, int> lastSel_{-1, -1};  // anchor, position as last reported
   ShownText shown_{LineBreaks::Join};
-  QString screen_;  // the shown text, '\n' between paragraphs; always current
+  QString screen_;  // the shown text, '\n' between paragraphs; current unless screenLazy_
+  // screen_ is not kept: it is what shown_'s bytes show as, lazyScreenSize_ units long.
+  bool screenLazy_ = false;
+  qsizetype lazyScreenSize_ = 0;
   // Where the shown breaks stand, in order: an index of the kAfterShownBreak marks, read from
   // the document for each changed range only, so that a keystroke costs no whole-document walk.
   std::vector<int> shownBreaks_;
   mutable bool bytesDirty_ = true;
+  mutable bool bytesAsSet_ = false;  // the bytes are shown_'s, as set: bytes_ holds none
   mutable std::string bytes_;
   mutable std::unique_ptr<PosIndex> index_;
 };

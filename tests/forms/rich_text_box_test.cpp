@@ -968,5 +968,57 @@ TEST_F(RichTextBoxTest, EditsInALongLineKeepItsExactBytes) {
   EXPECT_LE(ReadShown(doc).longest, kShownLineMax + 1);
 }
 
+// Where two big texts first differ, "" when they are the same (a failure's diff of
+// megabytes would not end).
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  size_t at = std::mismatch(got.begin(), got.begin() + std::min(got.size(), want.size()),
+                            want.begin()).first - got.begin();
+  return "at " + std::to_string(at) + " of " + std::to_string(got.size()) + "/" +
+         std::to_string(want.size()) + ": \"" + got.substr(at, 20) + "\" for \"" +
+         want.substr(at, 20) + "\"";
+}
+
+// A big text of short lines (a message of megabytes) is packed into few paragraphs and kept
+// as its bytes alone: it still reads back whole and exactly, positions land on its bytes,
+// its document has one paragraph a line, and edits change it as in a small text.
+TEST_F(RichTextBoxTest, ABigTextOfShortLinesIsPackedAndReadBackWhole) {
+  std::string text;
+  for (int i = 0; text.size() < static_cast<size_t>(kPackLinesFrom) + 4'000; ++i) {
+    text += std::to_string(i) + (i % 5 == 0 ? " caf\xC3\xA9 \xE9" : " line") + "\r\n";
+    if (i % 97 == 0) text += "\r\n";  // an empty line
+  }
+  text += LongLines();  // a long line among them keeps its shown breaks
+  const size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
+  box().SetText(text);
+  EXPECT_EQ(FirstDifference(box().Text(), text), "");
+  EXPECT_EQ(FirstDifference(std::string(box().TextView()), text), "");
+  const QTextDocument& doc = *box().NativeDocument();
+  EXPECT_LT(static_cast<size_t>(doc.blockCount()), lines / 10);
+  EXPECT_LE(ReadShown(doc).longest, kShownLineMax);
+  EXPECT_EQ(box().Document().paragraphs.size(), lines);
+  const std::string asUtf8 = BytesFromScreen(ScreenFromBytes(text, LineBreaks::Join), LineBreaks::Join);
+  EXPECT_EQ(FirstDifference(PlainText(box().Document()), asUtf8), "");
+
+  // Across a packed line break, in bytes of the text.
+  const size_t at = text.find("\r\n500 ") + 2;
+  box().SetSelStart(at - 5);
+  box().SetSelLength(12);
+  EXPECT_EQ(box().SelStart(), at - 5);
+  EXPECT_EQ(box().SelText(), text.substr(at - 5, 12));
+  // An edit there keeps the other bytes as they are; typed text makes it all UTF-8, as in a
+  // small text.
+  box().SetSelText("[x]");
+  std::string want = text.substr(0, at - 5) + "[x]" + text.substr(at + 7);
+  EXPECT_EQ(FirstDifference(box().Text(), want), "");
+  box().SetSelStart(at - 5);
+  Type("ab");
+  want.insert(at - 5, "ab");
+  EXPECT_EQ(FirstDifference(box().Text(),
+                            BytesFromScreen(ScreenFromBytes(want, LineBreaks::Join), LineBreaks::Join)),
+            "");
+  EXPECT_EQ(box().Document().paragraphs.size(), lines - 1);
+}
+
 }  // namespace
 }  // namespace kesrow::test

@@ -18,9 +18,9 @@ struct FakeViewer final : ViewerWindow {
   std::optional<MessageDisplay> filled;
   bool shown = false, discarded = false, failFill = false;
   MessageView& model() override { return view; }
-  void Fill(const MessageDisplay& d) override {
+  void Fill(MessageDisplay d) override {
     if (failFill) throw AppError(err::kTypeMismatch, "Type mismatch");
-    filled = d;
+    filled = std::move(d);
   }
   void ShowAndFocus() override { shown = true; }
   void Discard() override { discarded = true; }

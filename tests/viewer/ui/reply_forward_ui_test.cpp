@@ -132,6 +132,41 @@ TEST_F(ReplyForwardUiTest, ResendFillsAComposerFromTheCopyForTheAccountItRecords
   EXPECT_EQ(socket.connects, 0);
 }
 
+// A view shortened beyond the limit: Reply, Forward and Resend take the whole text from the
+// message, and an Outbox copy's shortened box stays read-only.
+TEST_F(ReplyForwardUiTest, ReplyForwardAndResendOfAShortenedViewTakeTheWholeText) {
+  std::string body;
+  for (int i = 0; i < 12; ++i) body += "Line " + std::to_string(i) + " of the report\r\n";
+  SetShownTextLimit(64);
+  frmDisp& r = Open(Message("Ann <ann@x.test>", body));
+  ASSERT_NE(r.txtRecv.Text().find("more bytes"), std::string::npos);
+  Press(r, "Redo");
+  ASSERT_EQ(composers.size(), 1u);
+  EXPECT_NE(composers[0].body.find("> Line 11 of the report"), std::string::npos);
+  EXPECT_EQ(composers[0].body.find("more bytes"), std::string::npos);
+
+  frmDisp& f = Open(Message("Ann <ann@x.test>", body));
+  prompter.inputAnswers.push_back("bob@y.test");
+  Press(f, "Forward");
+  ASSERT_EQ(SendQueue.size(), 1u);
+  EXPECT_EQ(SendQueue.front().job.body.substr(SendQueue.front().job.body.find("Line 0")), body);
+
+  MsgRecord copy = Message("me@x.test> 1", body);
+  copy.ReplyTo = "OUTBOX1990";
+  View(copy, 0, 0);
+  frmDisp& c = *Viewers().back();
+  SetShownTextLimit(0);
+  EXPECT_TRUE(c.txtRecv.Locked());
+  Press(c, "Forward");
+  ASSERT_EQ(composers.size(), 2u);
+  EXPECT_EQ(composers[1].body, body);
+  EXPECT_FALSE(composers[1].bodyIsRtf);
+
+  // Within the limit a copy's box can be changed as ever.
+  View(copy, 0, 0);
+  EXPECT_FALSE(Viewers().back()->txtRecv.Locked());
+}
+
 TEST_F(ReplyForwardUiTest, ForwardAsksThenQueuesTheTextAndSendsItThroughTheViewersAccount) {
   frmDisp& v = Open(Message("Ann <ann@x.test>", "Shown text\r\nline two"));
   prompter.inputAnswers.push_back("bob@y.test, cy@z.test");

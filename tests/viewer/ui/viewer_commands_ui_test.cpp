@@ -172,6 +172,37 @@ TEST_F(ViewerCommandsUiTest, PrintPutsABoldBannerBeforeTheWholeMessage) {
   EXPECT_TRUE(prompter.MsgBoxTexts().empty());
 }
 
+// A text beyond the limit shows its beginning and how much is left; Save and Print take the
+// whole text from the message, never the shortened box.
+TEST_F(ViewerCommandsUiTest, SaveAndPrintOfAShortenedViewTakeTheWholeText) {
+  std::string body;
+  for (int i = 0; i < 12; ++i) body += "Line " + std::to_string(i) + " of the report\r\n";
+  SetShownTextLimit(64);
+  frmDisp& v = Open(Message("Lunch", body));
+  SetShownTextLimit(0);
+  const size_t cut = body.find("Line 2");  // the lines within the first 64 bytes
+  EXPECT_EQ(v.txtRecv.Text(), body.substr(0, cut) + "\r\n" + ShortenedNote(body.size() - cut));
+  EXPECT_EQ(v.StatusBar1.Panels(1).Text(), "Message Length: " + std::to_string(body.size()) + " bytes");
+
+  const std::string banner = "\r\nSubject: Lunch\r\nFrom: Ann <ann@x.test>\r\n\r\n";
+  std::string text = FileText(Save(v, "m.txt"));
+  EXPECT_NE(text.find(banner + body), std::string::npos);
+  EXPECT_EQ(text.find("more bytes"), std::string::npos);
+  EXPECT_EQ(PlainText(ReadRtf(FileText(Save(v, "m.rtf")))).substr(text.find(banner)),
+            banner + body);
+
+  auto sink = std::make_shared<RecordingSink>();
+  forms::SetPrintSink(sink);
+  Press(v, "Print");
+  ASSERT_EQ(sink->prints, 1);
+  std::string printed = body;
+  for (size_t at; (at = printed.find("\r\n")) != std::string::npos;) printed.replace(at, 2, "\n");
+  EXPECT_NE(sink->text.find("From: Ann <ann@x.test>\n\n" + printed.substr(0, printed.size() - 1)),
+            std::string::npos);
+  EXPECT_EQ(sink->text.find("more bytes"), std::string::npos);
+  EXPECT_EQ(v.txtRecv.Text().find("Line 2"), std::string::npos);  // the box stays shortened
+}
+
 TEST_F(ViewerCommandsUiTest, PrintWithoutAPrinterSaysSo) {
   frmDisp& v = Open(Message("Lunch", "text"));
   forms::SetPrintSink(std::make_shared<NoPrinterSink>());

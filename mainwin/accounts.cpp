@@ -226,6 +226,7 @@ bool RemoveAccount(const RemoveRequest& r) {
   RemoveIfThere(MessageFilePath(k));
   RemoveIfThere(DroppedUidlFilePath(k));
   RemoveIfThere(GoneUidlFilePath(k));
+  RemoveIfThere(KeptUidlFilePath(k));
   for (int i = k; i < r.last; ++i) {
     for (char letter : {'E', 'A', 'P', 'I', 'S', 'U', 'R', 'N'}) {
       std::string v = ReadSetting(Key(letter, i + 1));
@@ -238,6 +239,7 @@ bool RemoveAccount(const RemoveRequest& r) {
     MoveFileDown(IndexFilePath(i + 1), IndexFilePath(i));
     MoveFileDown(DroppedUidlFilePath(i + 1), DroppedUidlFilePath(i));
     MoveFileDown(GoneUidlFilePath(i + 1), GoneUidlFilePath(i));
+    MoveFileDown(KeptUidlFilePath(i + 1), KeptUidlFilePath(i));
     // The store must not use record positions it remembers of the files renamed here.
     ForgetMessageFile(i);
     ForgetMessageFile(i + 1);

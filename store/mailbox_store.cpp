@@ -224,6 +224,7 @@ std::string DroppedUidlFilePath(int64_t n) {
   return DataFolder + "krdrop" + std::to_string(n) + ".txt";
 }
 std::string GoneUidlFilePath(int64_t n) { return DataFolder + "krgone" + std::to_string(n) + ".txt"; }
+std::string KeptUidlFilePath(int64_t n) { return DataFolder + "krkeep" + std::to_string(n) + ".txt"; }
 
 std::string SectionName(int64_t m) { return "Msg" + std::to_string(m); }
 

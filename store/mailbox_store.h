@@ -33,6 +33,10 @@ std::string DroppedUidlFilePath(int64_t n);
 // deleted (DELE and QUIT answered "+OK"), one per line: DataFolder "krgone" N ".txt".
 // Numbered like the mailbox files, and renumbered with them.
 std::string GoneUidlFilePath(int64_t n);
+// Stored mail of account N whose stored copy proves nothing for a DELE (it may be cut
+// short), one "size id" line each, the size LIST gave or "-": DataFolder "krkeep" N ".txt".
+// Numbered like the mailbox files, and renumbered with them.
+std::string KeptUidlFilePath(int64_t n);
 
 // The index key beside UIDL that holds the size the server gave that message (MsgRecord's
 // ServerSize); sections of older copies have none.

@@ -41,6 +41,7 @@ enum TransferStateValue : uint8_t {
   PopStat = 4,
   PopCapa = 5,
   PopList = 6,
+  PopNoop = 7,  // NOOP after the last message fetched: its reply proves the stream in step
   PopRetr = 13,
   PopUidl = 24,
   PopDele = 112,
@@ -228,6 +229,15 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void TellSentMore();
   // Without PIPELINING one command is answered at a time.
   bool SingleSteps() const;
+  // The witness answered in step: the message held back is committed, the check goes on.
+  void StepPopNoop();
+  // The message committed on the witness is no proof for a DELE at any later check: the
+  // replies after the witness were out of step.
+  void KeepWitnessed();
+  // A stored copy of this id and LIST size proves nothing for a DELE: it stays on the server.
+  void KeepOnServer(const std::string& uidl, int64_t listedSize);
+  bool IsKept(int64_t number) const;
+  void ReadKeptUidls();
   void StepPopDele(const std::string& reply);
   int64_t NextDeletable(int64_t after) const;
   void SetFate(int64_t number, Fate f);
@@ -314,6 +324,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     std::string uidl;          // as compared and stored ("" for none)
     int64_t listedSize = -1;   // as LIST gave it
     std::string text;
+    bool shortOfListing = false;  // under half of LIST's size: no proof for a DELE
   };
   // How often earlier checks stored an id: copies stored without the server's size (older
   // copies, dropped-id lines) and copies by the size the server gave then.
@@ -349,6 +360,13 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     int64_t retrAhead = 0;   // the last message number whose RETR went out
     bool fetchAhead = false;  // RETRs may go out before their UIDL replies are read
     bool pipelining = false;  // the server's CAPA answer names PIPELINING
+    std::string capaAnswer;   // as the server gave it this check
+    // Ids whose stored copy is no proof for a DELE, by the LIST size then (-1: none given).
+    std::unordered_map<std::string, std::vector<int64_t>> keptUidls;
+    std::unordered_set<int64_t> noProof;  // messages stored this check that stay on the server
+    int64_t shortKept = 0;                // of them, those far shorter than listed (told once)
+    // The message committed on the witness (NOOP) of this check: its id and LIST size.
+    std::optional<std::pair<std::string, int64_t>> witnessed;
     std::unordered_map<int64_t, int64_t> listedSize;  // message number -> LIST's size
     // A fetched message waits here until the reply after it is known to be in step (or the
     // check ends in step): a reply cut short takes in the replies behind it.
@@ -362,6 +380,9 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     HoldPolicy hold{256, SIZE_MAX, 250};  // the held-back messages' commit
   };
   Pop3State pop_;
+  // Accounts whose check ended out of step in this run, with the server's CAPA answer of
+  // that check: they go one command at a time until the answer changes.
+  std::unordered_map<int64_t, std::string> outOfStepCapa_;
 
   struct RefusedMessage {
     std::string subject, reply;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <new>
 
 #include "platform/core/ascii.h"
@@ -90,6 +91,7 @@ void MailTransfer::ReadKnownUidls() {
   std::vector<std::string> ids;
   ReadIdLines(DroppedUidlFilePath(checkAccount_), ids);
   for (const std::string& u : ids) ++pop_.knownUidls[u].unsized;
+  ReadKeptUidls();
   // A stored copy whose message the server confirmed deleted proves nothing of a later
   // message with its id. A confirmation outlives no stored copy: one for a copy the user
   // deleted since is dropped, so that it never cancels a newer copy's proof.
@@ -124,6 +126,61 @@ void MailTransfer::ReadKnownUidls() {
     LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + gonePath);
 }
 
+void MailTransfer::ReadKeptUidls() {
+  pop_.keptUidls.clear();
+  std::string text;
+  const std::string path = KeptUidlFilePath(checkAccount_);
+  if (!ReadWholeFile(path, text)) return;
+  // A line whose id no stored copy carries any more is dropped: a later copy under that id
+  // is judged anew.
+  std::string kept;
+  bool pruned = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t e = text.find('\n', pos);
+    std::string_view line = std::string_view(text).substr(pos, (e == std::string::npos ? text.size() : e) - pos);
+    pos = e == std::string::npos ? text.size() : e + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || blank + 1 >= line.size()) continue;
+    const std::string id(line.substr(blank + 1));
+    if (!pop_.knownUidls.contains(id)) {
+      pruned = true;
+      continue;
+    }
+    const std::string_view size = line.substr(0, blank);
+    pop_.keptUidls[id].push_back(AllDigits(size) && size.size() <= 15 ? LeadingNumber(size) : -1);
+    kept.append(line);
+    kept += kEol;
+  }
+  if (pruned && !WriteFileAtomic(path, kept))
+    LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + path);
+}
+
+void MailTransfer::KeepOnServer(const std::string& uidl, int64_t listedSize) {
+  if (uidl.empty()) return;
+  pop_.keptUidls[uidl].push_back(listedSize);
+  const std::string path = KeptUidlFilePath(checkAccount_);
+  const std::string line = (listedSize >= 0 ? std::to_string(listedSize) : std::string("-")) + " " + uidl + kEol;
+  if (!AppendToFile(path, line)) LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + path);
+}
+
+bool MailTransfer::IsKept(int64_t number) const {
+  if (number < 1 || static_cast<size_t>(number) >= pop_.uidlOf.size()) return false;
+  auto it = pop_.keptUidls.find(pop_.uidlOf[static_cast<size_t>(number)]);
+  if (it == pop_.keptUidls.end()) return false;
+  const int64_t listed = ListedSize(number);
+  for (int64_t size : it->second)
+    if (size < 0 || listed < 0 || size == listed) return true;
+  return false;
+}
+
+void MailTransfer::KeepWitnessed() {
+  if (!pop_.witnessed) return;
+  KeepOnServer(pop_.witnessed->first, pop_.witnessed->second);
+  pop_.witnessed.reset();
+}
+
 void MailTransfer::RecordConfirmedDeletions() {
   if (pop_.deleConfirmed.empty()) return;
   for (const std::string& u : pop_.deleConfirmed) ++pop_.goneUidls[u];
@@ -142,11 +199,14 @@ bool MailTransfer::IsDeletable(int64_t number) const {
   if (number < 1 || static_cast<size_t>(number) >= pop_.fate.size()) return false;
   Fate f = pop_.fate[static_cast<size_t>(number)];
   if (f == Fate::Known) {
-    // Passed over as stored: it may leave only when no other message carries its id.
+    // Passed over as stored: it may leave only when no other message carries its id, and
+    // its stored copy proves the server's.
+    if (IsKept(number)) return false;
     auto it = pop_.listed.find(pop_.uidlOf[static_cast<size_t>(number)]);
     return it != pop_.listed.end() && it->second == 1;
   }
-  return f == Fate::Stored || f == Fate::Dropped;
+  if (f == Fate::Stored) return !pop_.noProof.contains(number);
+  return f == Fate::Dropped;
 }
 
 int64_t MailTransfer::NextDeletable(int64_t after) const {
@@ -172,6 +232,9 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   pop_.revisit.clear();
   pop_.revisiting = pop_.lastPassedOver = false;
   pop_.notStored = 0;
+  pop_.noProof.clear();
+  pop_.shortKept = 0;
+  pop_.witnessed.reset();
   pop_.uidlAhead = pop_.retrAhead = 0;
   pop_.listedSize.clear();
   pop_.heldBack.reset();
@@ -197,6 +260,7 @@ void MailTransfer::StepPopStat(const std::string& reply) {
 void MailTransfer::StepPopCapa(const std::string& reply) {
   // Commands go out together only when the server says it reads them so (RFC 2449).
   pop_.pipelining = false;
+  pop_.capaAnswer = reply;
   if (StartsWith(reply, "+OK")) {
     size_t pos = reply.find('\n');
     while (pos != std::string::npos && pos + 1 < reply.size()) {
@@ -206,6 +270,12 @@ void MailTransfer::StepPopCapa(const std::string& reply) {
       if (LowerCase(TrimBlanks(line.substr(0, line.find(' ')))) == "pipelining") pop_.pipelining = true;
       pos = e;
     }
+  }
+  // A server that answered out of order at a check of this account is not pipelined again
+  // until it tells of other capabilities.
+  if (auto it = outOfStepCapa_.find(checkAccount_); it != outOfStepCapa_.end()) {
+    if (it->second == reply) pop_.pipelining = false;
+    else outOfStepCapa_.erase(it);
   }
   Send(std::string("STAT") + kEol);
   TransferState = PopStat;
@@ -446,11 +516,20 @@ void MailTransfer::StepPopRetr(std::string& reply) {
     EndWithBox(txt::S(kStrServerSaid) + reply);
     return;
   }
-  // Data far short of the size LIST gave is another reply's end: a reply that lacks its
-  // data takes in the replies after it.
+  // While pipelining, data far from the size LIST gave is another reply's: a reply that
+  // lacks its data takes in the replies after it, and the server may have answered the
+  // RETRs out of order. One command at a time, the reply follows its own command: in step
+  // whatever its size, but one far short of its listing may be cut short, so its copy
+  // proves nothing for a DELE.
   const int64_t listed = ListedSize(k);
-  if (listed > 0 && 2 * static_cast<double>(reply.size() - (lf + 1) - 3) < static_cast<double>(listed))
-    return EndOutOfStep(reply);
+  const double dataSize = static_cast<double>(reply.size() - (lf + 1) - 3);
+  bool shortOfListing = false;
+  if (listed > 0) {
+    const double off = dataSize - static_cast<double>(listed);
+    if (!SingleSteps() && std::abs(off) > 0.1 * static_cast<double>(listed) && std::abs(off) > 1024)
+      return EndOutOfStep(reply);
+    shortOfListing = 2 * dataSize < static_cast<double>(listed);
+  }
   // Data that opens with a status line is no message (a header line has a colon before any
   // blank): a reply given twice took the place of this one's status line.
   if (const std::string_view data = std::string_view(reply).substr(lf + 1);
@@ -464,7 +543,7 @@ void MailTransfer::StepPopRetr(std::string& reply) {
   while (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, kEol) == 0) reply.resize(reply.size() - 2);
   UndoDotStuffingInPlace(reply);
 
-  FetchedMessage fetched{k, pop_.currentUidl, listed, std::move(reply)};
+  FetchedMessage fetched{k, pop_.currentUidl, listed, std::move(reply), shortOfListing};
   if (!ConfirmHeldBack()) return;
   // One command at a time too: the rest of a message cut short by a dot line the server did
   // not double may come only after the next command went out.
@@ -483,6 +562,12 @@ bool MailTransfer::StoreFetched(FetchedMessage message) {
   uint64_t s = session_;
   const int64_t number = message.number;
   std::string text = std::move(message.text);
+  if (message.shortOfListing) {
+    // Recorded before the index names the copy: no later check takes it for proof.
+    pop_.noProof.insert(number);
+    KeepOnServer(message.uidl, message.listedSize);
+    ++pop_.shortKept;
+  }
   DispResult r = Disp(std::move(text), message);
   if (s != session_) return false;
   if (r != DispResult::Held) SetFate(number, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
@@ -503,7 +588,19 @@ bool MailTransfer::EndsInStep() {
     EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
     return false;
   }
-  return ConfirmHeldBack();
+  if (!pop_.heldBack) return true;
+  // The last message fetched is proven whole only by a later reply in step: the rest of a
+  // message cut short by a dot line the server did not double may still be on its way.
+  Send(std::string("NOOP") + kEol);
+  TransferState = PopNoop;
+  return false;
+}
+
+void MailTransfer::StepPopNoop() {
+  // One status line with nothing behind it (the gate saw to that): the stream is in step.
+  if (pop_.heldBack) pop_.witnessed.emplace(pop_.heldBack->uidl, pop_.heldBack->listedSize);
+  if (!ConfirmHeldBack()) return;
+  AfterMessage();
 }
 
 void MailTransfer::FetchPassedOver() {
@@ -520,6 +617,13 @@ void MailTransfer::FetchPassedOver() {
 }
 
 void MailTransfer::TellNotStored() {
+  if (pop_.shortKept > 0) {
+    const std::string text = std::to_string(pop_.shortKept) + txt::kShortKeptSuffix;
+    pop_.shortKept = 0;
+    uint64_t s = session_;
+    Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
+    if (s != session_) return;
+  }
   if (pop_.notStored == 0) return;
   std::string text = std::to_string(pop_.notStored) + txt::kNotStoredSuffix;
   pop_.notStored = 0;

@@ -35,6 +35,12 @@ std::string Subjects(const std::vector<MsgRecord>& stored) {
 class Pop3Test : public TransferTest {
  protected:
   std::string Commands() { return Joined(pop.commands); }
+  // The program started anew: the transfer remembers nothing of earlier checks.
+  void NewRun() {
+    transfer.reset();
+    transfer = std::make_unique<MailTransfer>(view, socket);
+    InstallTransfer(transfer.get());
+  }
 };
 
 TEST_F(Pop3Test, ChecksNewMailStoresItExactlyAndDeletesIt) {
@@ -1187,9 +1193,7 @@ TEST_F(Pop3Test, SwappedRepliesEndTheCheckAndTheServerIsNoLongerPipelined) {
     SCOPED_TRACE(byteByByte ? "byte by byte" : "whole");
     DataFolder = MakeTempDir("swap") + "/";
     prompter.shown.clear();
-    transfer.reset();  // a new run
-    transfer = std::make_unique<MailTransfer>(view, socket);
-    InstallTransfer(transfer.get());
+    NewRun();
     Dialogue d(Script({LoginOf(true),
                        {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 150", "S: 2 3150", "S: .", "C: UIDL 1", "S: +OK 1 u1",
                         "C: RETR 1"},
@@ -1236,9 +1240,7 @@ TEST_F(Pop3Test, AMessageFarUnderItsListedSizeBlocksNothing) {
     SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
     DataFolder = MakeTempDir("under") + "/";
     prompter.shown.clear();
-    transfer.reset();  // a new run
-    transfer = std::make_unique<MailTransfer>(view, socket);
-    InstallTransfer(transfer.get());
+    NewRun();
     pop = FakePop3();
     pop.pipelining = pipelining;
     pop.messages = {short1, kPlain};

@@ -1145,7 +1145,9 @@ TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
         bool cutStored = false;
         for (const MsgRecord& r : Stored(1)) cutStored |= r.UIDL == "u2";
         // Whole, the rest that came with the dot or the witness gives it away before the commit.
-        if (!byteByByte && (c.where == WithTheDot || c.where == AfterNoop)) EXPECT_FALSE(cutStored);
+        if (!byteByByte && (c.where == WithTheDot || c.where == AfterNoop)) {
+          EXPECT_FALSE(cutStored);
+        }
 
         // The honest server (the same capabilities): the cut copy keeps the server's.
         pop = FakePop3();

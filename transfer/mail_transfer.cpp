@@ -337,7 +337,7 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
 ReplyKind MailTransfer::KindForState() const {
   if (WebMailSession) return ReplyKind::Http;
   if (smtp_) return ReplyKind::Smtp;
-  if (TransferState == PopCapa || TransferState == PopList) return ReplyKind::Listing;
+  if (TransferState == PopCapa || TransferState == PopList || TransferState == PopTop) return ReplyKind::Listing;
   return TransferState == PopRetr ? ReplyKind::Retrieval : ReplyKind::Line;
 }
 
@@ -394,6 +394,7 @@ void MailTransfer::Gate(std::string& reply) {
       if (TransferState == PopCapa) return StepPopCapa(reply);  // no capabilities told
       if (TransferState == PopNoop) return StepPopNoop();       // a status line: in step
       if (TransferState == PopList) return StepPopList(reply);  // no sizes given
+      if (TransferState == PopTop) return StepPopTop(reply);    // no header alone: fetched
       if (TransferState == PopUidl) {
         // The server does not give this message's id: fetch it without a duplicate test.
         pop_.currentUidl.clear();
@@ -415,7 +416,8 @@ void MailTransfer::Gate(std::string& reply) {
                                (TransferState == PopDele || TransferState == PopNoop || (TransferState == Idle && pop_.witnessed));
     bool accepted = !popStatusOnly && (WebMailSession || TransferState == Idle || TransferState >= SmtpGreeting);
     if (!accepted) {
-      if (TransferState == PopRetr || TransferState == PopUidl || popStatusOnly) return EndOutOfStep(reply);
+      if (TransferState == PopRetr || TransferState == PopUidl || TransferState == PopTop || popStatusOnly)
+        return EndOutOfStep(reply);
       EndWithBox(txt::S(kStrServerSaid) + reply);
       return;
     }
@@ -424,7 +426,7 @@ void MailTransfer::Gate(std::string& reply) {
     if (web_.pageMode == 0) SetStatus(txt::S(kStrCheckingMail));
     else if (web_.pageMode == 2) SetStatus(txt::S(kStrDownloadingMessages));
   } else if (TransferState != PopRetr && TransferState != PopUidl && TransferState != PopCapa &&
-             TransferState != PopList && TransferState != PopNoop) {
+             TransferState != PopList && TransferState != PopTop && TransferState != PopNoop) {
     SetStatus(reply);
   }
   Dispatch(reply);
@@ -461,6 +463,7 @@ void MailTransfer::Dispatch(std::string& reply) {
     case PopStat: return StepPopStat(reply);
     case PopList: return StepPopList(reply);
     case PopUidl: return StepPopUidl(reply);
+    case PopTop: return StepPopTop(reply);
     case PopRetr: return StepPopRetr(reply);
     case PopDele: return StepPopDele(reply);
     case PopNoop: return StepPopNoop();

@@ -8,6 +8,7 @@
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
 #include "tests/support/transfer_fixture.h"
+#include "transfer/dropped_ids.h"
 #include "transfer/transfer_texts.h"
 
 namespace kesrow::test {
@@ -355,17 +356,24 @@ TEST_F(Pop3Test, AnIdGivenTwiceLeftOnTheServerIsFetchedOnce) {
             "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|UIDL 4|RETR 4|"
             "UIDL 5|RETR 5|UIDL 6|RETR 6|NOOP|QUIT|");
   EXPECT_EQ(Subjects(Stored(1)), "one/u1 two/same one/u4 ");
+  // Each dropped id with its size and its header's proof.
+  auto line = [&](size_t i, const char* id) {
+    const std::string& m = pop.messages[i];
+    return DroppedIdLine({static_cast<int64_t>(m.size()), HeaderProof(m.substr(0, m.find("\r\n\r\n"))), id});
+  };
+  const std::string lines = line(1, "same") + line(4, "junk") + line(5, "junk");
   std::string dropped;
-  ASSERT_TRUE(ReadWholeFile(DroppedUidlFilePath(1), dropped));
-  EXPECT_EQ(dropped, "same\r\njunk\r\njunk\r\n");
+  ASSERT_TRUE(ReadWholeFile(DroppedIdFilePath(1), dropped));
+  EXPECT_EQ(dropped, lines);
+  EXPECT_FALSE(FileExists(DroppedUidlFilePath(1)));
   for (int again = 0; again < 2; ++again) {
     pop.commands.clear();
     Check();
     EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|UIDL 4|UIDL 5|UIDL 6|QUIT|");
   }
   EXPECT_EQ(GetTocLength(1), 3);
-  ASSERT_TRUE(ReadWholeFile(DroppedUidlFilePath(1), dropped));
-  EXPECT_EQ(dropped, "same\r\njunk\r\njunk\r\n");
+  ASSERT_TRUE(ReadWholeFile(DroppedIdFilePath(1), dropped));
+  EXPECT_EQ(dropped, lines);
 }
 
 // A large message while the next RETRs are out already: the question comes before it is
@@ -1224,7 +1232,7 @@ TEST_F(Pop3Test, SwappedRepliesEndTheCheckAndTheServerIsNoLongerPipelined) {
     DataFolder = MakeTempDir("swap-again") + "/";
     Check();
     EXPECT_TRUE(OneCommandPerSend(socket.sends));
-    pop.capaExtra = "TOP\r\n";
+    pop.capaExtra = "SASL PLAIN\r\n";
     DataFolder = MakeTempDir("swap-capa") + "/";
     Check();
     EXPECT_FALSE(OneCommandPerSend(socket.sends));

@@ -622,9 +622,8 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
   pop_.retrStarted = 1;
   pop_.messageSize = 0;
   std::optional<double> announced = AnnouncedSize(statusLine);
-  if (announced) {
-    pop_.messageSize = *announced;
-  }
+  if (announced) pop_.messageSize = *announced;
+  // A message fetched only to be compared with the sections that lost their ids is not asked for.
   if (announced && !(pop_.compare && pop_.noSizeQuestion)) {
     std::string maxText = ReadSetting("MaxSize");
     if (!IsSet(maxText)) maxText = "50000";
@@ -794,6 +793,7 @@ void MailTransfer::FetchPassedOver() {
   const int64_t j = pop_.revisit.front();
   pop_.revisit.erase(pop_.revisit.begin());
   pop_.revisiting = true;
+  pop_.compare = pop_.noSizeQuestion = false;
   pop_.lastPassedOver = false;  // what this check fetches and commits leaves the server as usual
   pop_.messageIndex = j - 1;
   pop_.currentMsgNumber = j;

@@ -225,7 +225,9 @@ bool RemoveAccount(const RemoveRequest& r) {
   RemoveIfThere(IndexFilePath(k));
   RemoveIfThere(MessageFilePath(k));
   RemoveIfThere(DroppedUidlFilePath(k));
+  RemoveIfThere(DroppedIdFilePath(k));
   RemoveIfThere(GoneUidlFilePath(k));
+  RemoveIfThere(KeptUidlFilePath(k));
   for (int i = k; i < r.last; ++i) {
     for (char letter : {'E', 'A', 'P', 'I', 'S', 'U', 'R', 'N'}) {
       std::string v = ReadSetting(Key(letter, i + 1));
@@ -237,7 +239,9 @@ bool RemoveAccount(const RemoveRequest& r) {
     MoveFileDown(MessageFilePath(i + 1), MessageFilePath(i));
     MoveFileDown(IndexFilePath(i + 1), IndexFilePath(i));
     MoveFileDown(DroppedUidlFilePath(i + 1), DroppedUidlFilePath(i));
+    MoveFileDown(DroppedIdFilePath(i + 1), DroppedIdFilePath(i));
     MoveFileDown(GoneUidlFilePath(i + 1), GoneUidlFilePath(i));
+    MoveFileDown(KeptUidlFilePath(i + 1), KeptUidlFilePath(i));
     // The store must not use record positions it remembers of the files renamed here.
     ForgetMessageFile(i);
     ForgetMessageFile(i + 1);

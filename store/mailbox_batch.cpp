@@ -222,8 +222,8 @@ int64_t SaveMsgDeferred(int64_t n, const MsgRecord& msg) {
   return 0;
 }
 
-void DeferDroppedUidl(int64_t n, const std::string& uidl) {
-  held[n].droppedLines += uidl + "\r\n";
+void DeferDroppedUidl(int64_t n, const std::string& line) {
+  held[n].droppedLines += line;
 }
 
 void SetDeferredCommitLast(int64_t n) { commitLast = n; }
@@ -281,7 +281,7 @@ bool CommitDeferredSaves() {
   for (auto& [n, h] : batch) {
     if (h.droppedLines.empty()) continue;
     DroppedIntent d;
-    d.path = DroppedUidlFilePath(n);
+    d.path = DroppedIdFilePath(n);
     d.sizeBefore = std::max<int64_t>(StatFile(d.path).size, 0);
     d.lines = std::move(h.droppedLines);
     in.dropped.push_back(std::move(d));

@@ -24,9 +24,10 @@ struct MsgRecord;
 // in the same commit). Returns a ticket (above 0) that the commit report names, or 0 when
 // the record could not be written (the error is logged).
 int64_t SaveMsgDeferred(int64_t n, const MsgRecord& msg);
-// A line for account N's dropped-UIDL file, written after every index of the commit: a
-// dropped message's filter copies are listed before it is known as dropped.
-void DeferDroppedUidl(int64_t n, const std::string& uidl);
+// A line (with its line end) for account N's dropped-id file (DroppedIdFilePath), written
+// after every index of the commit: a dropped message's filter copies are listed before it
+// is known as dropped.
+void DeferDroppedUidl(int64_t n, const std::string& line);
 // The mailbox whose index the commit writes after all others (the checked one): a copy a
 // filter made of a message is listed before the message itself, so that a loss in between
 // leaves the message to be fetched again, never a stored message whose copy is gone.

@@ -73,7 +73,8 @@ std::vector<std::string> ReadIndexKeys(const std::string& path, const std::strin
 }
 
 std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path, int64_t count,
-                                                        const std::vector<std::string>& keys) {
+                                                        const std::vector<std::string>& keys,
+                                                        bool quotesKept) {
   std::shared_ptr<const ProfileDoc> doc = ReadProfile(path);
   const size_t rows = count > 0 ? static_cast<size_t>(count) : 0;
   std::vector<std::vector<std::string>> out(rows, std::vector<std::string>(keys.size()));
@@ -88,7 +89,7 @@ std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path,
       for (size_t w = 0; w < keys.size(); ++w) {
         if (found[m][w] || !EqualNoCase(name, keys[w])) continue;
         found[m][w] = true;
-        out[m][w].assign(doc->KeyValue(s, k).substr(0, kMaxValue));
+        out[m][w].assign((quotesKept ? doc->KeyText(s, k) : doc->KeyValue(s, k)).substr(0, kMaxValue));
       }
     }
   }

@@ -36,8 +36,11 @@ std::vector<std::string> ReadIndexKeys(const std::string& path, const std::strin
                                        const std::vector<std::string>& keys);
 // The values of `keys` in sections [Msg0] to [Msg<count-1>], from one parse of the file;
 // each as a read of the key alone gives it.
+// quotesKept: each value as written, blanks at its ends trimmed but a pair of quote marks
+// around it kept (an id may be written in them).
 std::vector<std::vector<std::string>> ReadIndexSections(const std::string& path, int64_t count,
-                                                        const std::vector<std::string>& keys);
+                                                        const std::vector<std::string>& keys,
+                                                        bool quotesKept = false);
 // One key; overwritten in place when the new value has the stored value's width. False when
 // the write failed: the file is as it was.
 bool WriteIndexKey(const std::string& path, const std::string& section, const std::string& key,

@@ -373,7 +373,7 @@ int64_t Mend(int64_t n, const std::vector<std::string>& pending, bool holesOnly)
                     " messages of the message file had no entry and are listed again as "
                     "messages " +
                     NumbersText(numbers) +
-                    ", marked read; one left on the server may be fetched once more");
+                    ", marked read; the next check knows those still on the server by their headers and stores none of them again");
   for (size_t i = 0; i < found.size(); ++i) text += (i ? "; " : "") + found[i];
   text += ". The count was set to " + std::to_string(newLength) +
           "; new messages are stored after them";

@@ -223,7 +223,9 @@ std::string IndexFilePath(int64_t n) { return DataFolder + "krtoc" + std::to_str
 std::string DroppedUidlFilePath(int64_t n) {
   return DataFolder + "krdrop" + std::to_string(n) + ".txt";
 }
+std::string DroppedIdFilePath(int64_t n) { return DataFolder + "krdropped" + std::to_string(n) + ".txt"; }
 std::string GoneUidlFilePath(int64_t n) { return DataFolder + "krgone" + std::to_string(n) + ".txt"; }
+std::string KeptUidlFilePath(int64_t n) { return DataFolder + "krkeep" + std::to_string(n) + ".txt"; }
 
 
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n) {
@@ -242,6 +244,15 @@ bool WriteToc(const std::string& section, const std::string& key, const std::str
   return WriteIndexKey(IndexFilePath(n), section, key, value);
 }
 
+bool WriteTocKeys(const std::vector<TocEdit>& edits, int64_t n) {
+  CommitDeferredSaves();
+  if (edits.empty()) return true;
+  std::vector<ProfileEdit> batch;
+  batch.reserve(edits.size());
+  for (const TocEdit& e : edits) batch.push_back({e.section, e.key, e.value});
+  return WriteProfileBatch(IndexFilePath(n), batch);
+}
+
 bool WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n) {
   return WriteToc(section, key, std::to_string(value), n);
 }
@@ -256,6 +267,12 @@ std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<s
   std::vector<std::vector<std::string>> out;
   for (int64_t m = first; m < length; ++m) out.push_back(ReadIndexKeys(path, SectionName(m), keys));
   return out;
+}
+
+std::vector<std::vector<std::string>> ReadTocListAsWritten(int64_t n, const std::vector<std::string>& keys) {
+  CommitDeferredSaves();
+  const int64_t length = GetTocLength(n);
+  return ReadIndexSections(IndexFilePath(n), length, keys, /*quotesKept=*/true);
 }
 
 int64_t GetTocLength(int64_t n) {

@@ -30,11 +30,19 @@ std::string MessageFilePath(int64_t n);  // DataFolder "krmbx" N ".dat"
 std::string IndexFilePath(int64_t n);    // DataFolder "krtoc" N ".ini"
 // The UIDLs of account N's mail that a filter dropped while mail is left on the server:
 // DataFolder "krdrop" N ".txt". Numbered like the mailbox files, and renumbered with them.
+// An older program's form, one id a line; read, no longer written.
 std::string DroppedUidlFilePath(int64_t n);
+// The same with each id's size and header proof (transfer/dropped_ids.h):
+// DataFolder "krdropped" N ".txt", numbered and renumbered the same way.
+std::string DroppedIdFilePath(int64_t n);
 // The UIDLs of account N's stored mail whose copy on the server the server confirmed
 // deleted (DELE and QUIT answered "+OK"), one per line: DataFolder "krgone" N ".txt".
 // Numbered like the mailbox files, and renumbered with them.
 std::string GoneUidlFilePath(int64_t n);
+// Stored mail of account N whose stored copy proves nothing for a DELE (it may be cut
+// short), one "size id" line each, the size LIST gave or "-": DataFolder "krkeep" N ".txt".
+// Numbered like the mailbox files, and renumbered with them.
+std::string KeptUidlFilePath(int64_t n);
 
 // The index key beside UIDL that holds the size the server gave that message (MsgRecord's
 // ServerSize); sections of older copies have none.
@@ -48,10 +56,18 @@ std::string ReadTocWhole(const std::string& section, const std::string& key, int
 bool WriteToc(const std::string& section, const std::string& key, const std::string& value,
               int64_t n);
 bool WriteToc(const std::string& section, const std::string& key, int64_t value, int64_t n);
+// Several keys (section, key, value) in one rewrite of the index: all or nothing.
+struct TocEdit {
+  std::string section, key, value;
+};
+bool WriteTocKeys(const std::vector<TocEdit>& edits, int64_t n);
 // For the message list: the values of `keys` of every message first .. GetTocLength(N) - 1,
 // as ReadToc gives them, read from one parse of the index (a stat per call, not per key).
 std::vector<std::vector<std::string>> ReadTocList(int64_t n, const std::vector<std::string>& keys,
                                                   int64_t first = 0);
+// The same for every message, each value as written: a pair of quote marks around it, which
+// ReadToc takes off, is kept (a server's id may be written in them).
+std::vector<std::vector<std::string>> ReadTocListAsWritten(int64_t n, const std::vector<std::string>& keys);
 // [Main] Length. An index found damaged on the way is mended first (see MendIndex in
 // store/mailbox_records.h) and that is told once; 0 for a mailbox without messages.
 int64_t GetTocLength(int64_t n);

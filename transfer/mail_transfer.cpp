@@ -234,6 +234,12 @@ void MailTransfer::EndOutOfStep(const std::string& reply) {
   // is read and no DELE or QUIT goes out. The box shows its first line.
   socket_.Close();
   assembler_.Clear();
+  if (!smtp_ && !WebMailSession) {
+    // A copy committed on a witness that the stream then belied proves nothing, and the
+    // server is not pipelined again until its capabilities change.
+    KeepWitnessed();
+    outOfStepCapa_[checkAccount_] = pop_.capaAnswer;
+  }
   const size_t lf = reply.find('\n');
   EndWithBox(txt::S(kStrServerSaid) + reply.substr(0, lf == std::string::npos ? lf : lf + 1));
 }
@@ -281,6 +287,8 @@ void MailTransfer::Winsock1_Connect() {
       pop_.currentUidl.clear();
       pop_.currentMsgNumber = 0;
       pop_.pipelining = false;  // until the server's CAPA answer says so
+      pop_.capaAnswer.clear();
+      pop_.witnessed.reset();
       pop_.heldBack.reset();
       ReadKnownUidls();
     }
@@ -329,7 +337,7 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
 ReplyKind MailTransfer::KindForState() const {
   if (WebMailSession) return ReplyKind::Http;
   if (smtp_) return ReplyKind::Smtp;
-  if (TransferState == PopCapa || TransferState == PopList) return ReplyKind::Listing;
+  if (TransferState == PopCapa || TransferState == PopList || TransferState == PopTop) return ReplyKind::Listing;
   return TransferState == PopRetr ? ReplyKind::Retrieval : ReplyKind::Line;
 }
 
@@ -363,7 +371,10 @@ void MailTransfer::ProcessReplies(uint64_t session) {
         SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line.size()), pop_.messageSize));
       return;
     }
-    if (SingleSteps() && assembler_.Buffered() > 0) {
+    // The witness, a DELE and QUIT go out alone even while pipelining.
+    const bool alone = !smtp_ && !WebMailSession &&
+                       (TransferState == PopNoop || TransferState == PopDele || (TransferState == Idle && pop_.witnessed));
+    if ((SingleSteps() || alone) && assembler_.Buffered() > 0) {
       // One command was out, and more than its reply came before the next was sent.
       return EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
     }
@@ -381,7 +392,9 @@ void MailTransfer::Gate(std::string& reply) {
         return;
       }
       if (TransferState == PopCapa) return StepPopCapa(reply);  // no capabilities told
+      if (TransferState == PopNoop) return StepPopNoop();       // a status line: in step
       if (TransferState == PopList) return StepPopList(reply);  // no sizes given
+      if (TransferState == PopTop) return StepPopTop(reply);    // no header alone: fetched
       if (TransferState == PopUidl) {
         // The server does not give this message's id: fetch it without a duplicate test.
         pop_.currentUidl.clear();
@@ -398,9 +411,13 @@ void MailTransfer::Gate(std::string& reply) {
       return;
     }
     // A RETR reply begins with its status line like any other.
-    bool accepted = WebMailSession || TransferState == Idle || TransferState >= SmtpGreeting;
+    // A DELE, NOOP or QUIT reply that is no status line answers something else.
+    const bool popStatusOnly = !smtp_ && !WebMailSession &&
+                               (TransferState == PopDele || TransferState == PopNoop || (TransferState == Idle && pop_.witnessed));
+    bool accepted = !popStatusOnly && (WebMailSession || TransferState == Idle || TransferState >= SmtpGreeting);
     if (!accepted) {
-      if (TransferState == PopRetr || TransferState == PopUidl) return EndOutOfStep(reply);
+      if (TransferState == PopRetr || TransferState == PopUidl || TransferState == PopTop || popStatusOnly)
+        return EndOutOfStep(reply);
       EndWithBox(txt::S(kStrServerSaid) + reply);
       return;
     }
@@ -409,7 +426,7 @@ void MailTransfer::Gate(std::string& reply) {
     if (web_.pageMode == 0) SetStatus(txt::S(kStrCheckingMail));
     else if (web_.pageMode == 2) SetStatus(txt::S(kStrDownloadingMessages));
   } else if (TransferState != PopRetr && TransferState != PopUidl && TransferState != PopCapa &&
-             TransferState != PopList) {
+             TransferState != PopList && TransferState != PopTop && TransferState != PopNoop) {
     SetStatus(reply);
   }
   Dispatch(reply);
@@ -446,8 +463,10 @@ void MailTransfer::Dispatch(std::string& reply) {
     case PopStat: return StepPopStat(reply);
     case PopList: return StepPopList(reply);
     case PopUidl: return StepPopUidl(reply);
+    case PopTop: return StepPopTop(reply);
     case PopRetr: return StepPopRetr(reply);
     case PopDele: return StepPopDele(reply);
+    case PopNoop: return StepPopNoop();
     case WebMail:
       if (webMail_) webMail_->OnReply(reply);
       return;

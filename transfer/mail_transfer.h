@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,7 +25,9 @@
 #include "platform/core/socket.h"
 #include "transfer/feedback.h"
 #include "transfer/filter_engine.h"
+#include "transfer/dropped_ids.h"
 #include "transfer/hold_policy.h"
+#include "transfer/known_ids.h"
 #include "transfer/reply_assembler.h"
 #include "transfer/send_queue.h"
 
@@ -41,7 +44,9 @@ enum TransferStateValue : uint8_t {
   PopStat = 4,
   PopCapa = 5,
   PopList = 6,
+  PopNoop = 7,  // NOOP after the last message fetched: its reply proves the stream in step
   PopRetr = 13,
+  PopTop = 25,  // TOP n 0: the header of a message judged by it
   PopUidl = 24,
   PopDele = 112,
   SmtpGreeting = 30,
@@ -172,8 +177,12 @@ class MailTransfer final : public SocketEvents, private FilterActions {
                 MsgIcon icon = MsgIcon::None);
 
  private:
-  // Held: stored, waiting for the commit that puts it on disk.
-  enum class Fate : uint8_t { Unknown, Known, Stored, Dropped, Failed, Held };
+  // Held: stored, waiting for the commit that puts it on disk. Kept: the same message as a
+  // stored copy by its header, whose data was not compared whole: it stays on the server.
+  enum class Fate : uint8_t { Unknown, Known, Stored, Dropped, Failed, Held, Kept };
+  // What the header rule found for a message: another one, or the same as a copy, its whole
+  // data compared (the stored record holds it all) or not.
+  enum class Sameness { Another, Same, SameWhole };
   enum class DispResult { Held, Dropped, Failed };
   // An outgoing server as the socket is given it: the host and the port (25 unless given).
   struct SmtpServer {
@@ -214,6 +223,18 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void StepPopStat(const std::string& reply);
   void StepPopList(const std::string& reply);
   void StepPopUidl(const std::string& reply);
+  void StepPopTop(const std::string& reply);
+  // The message in work is judged by its header (TOP where the server has it, else RETR).
+  void AskHeader();
+  // The message `number` listed with `id` and `size`, whose header (and, from RETR, body)
+  // is given: matched to a copy not matched yet, whose size (and id) it then gets back.
+  Sameness MatchByHeader(const std::string& id, int64_t size, std::string_view header, const std::string* body);
+  std::string ProofOfRecord(const KnownCopy& copy);
+  // The copies' new sizes and ids reach the index and the dropped-id file (with a commit).
+  void WriteMatchedCopies();
+  // The listing gave the id of message `number` more often than copies prove: the ones
+  // passed over before are fetched after all.
+  void UnproveEarlier(int64_t number);
   bool RetrFirstPiece(std::string_view statusLine);
   void StepPopRetr(std::string& reply);
   // The size LIST gave message `number`, -1 when none.
@@ -230,6 +251,15 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void TellSentMore();
   // Without PIPELINING one command is answered at a time.
   bool SingleSteps() const;
+  // The witness answered in step: the message held back is committed, the check goes on.
+  void StepPopNoop();
+  // The message committed on the witness is no proof for a DELE at any later check: the
+  // replies after the witness were out of step.
+  void KeepWitnessed();
+  // A stored copy of this id and LIST size proves nothing for a DELE: it stays on the server.
+  void KeepOnServer(const std::string& uidl, int64_t listedSize);
+  bool IsKept(int64_t number) const;
+  void ReadKeptUidls();
   void StepPopDele(const std::string& reply);
   int64_t NextDeletable(int64_t after) const;
   void SetFate(int64_t number, Fate f);
@@ -327,13 +357,8 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     std::string uidl;          // as compared and stored ("" for none)
     int64_t listedSize = -1;   // as LIST gave it
     std::string text;
-  };
-  // How often earlier checks stored an id: copies stored without the server's size (older
-  // copies, dropped-id lines) and copies by the size the server gave then.
-  struct KnownId {
-    int64_t unsized = 0;
-    std::unordered_map<int64_t, int64_t> sized;
-    int64_t Total() const;
+    bool compare = false;      // judged by its header before it is stored
+    bool shortOfListing = false;  // under half of LIST's size: no proof for a DELE
   };
   // A POP3 check.
   struct Pop3State {
@@ -352,6 +377,19 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     // knownUidls counts them out already.
     std::unordered_map<std::string, int64_t> goneUidls;
     std::vector<std::string> deleConfirmed;  // ids of this check's DELEs answered "+OK"
+    // The copies with a size by id (sections and dropped lines), for the header rule.
+    std::unordered_map<std::string, std::vector<KnownCopy>> copies;
+    std::vector<KnownCopy> idless;  // sections without an id (an index rebuilt)
+    std::unordered_multimap<std::string, size_t> idlessByProof;  // built when first needed
+    bool idlessProofs = false;
+    int64_t idlessLeft = 0;  // not matched yet
+    std::vector<DroppedId> droppedIds;  // of the dropped-id file, as read at the start
+    std::vector<std::pair<DroppedId, int64_t>> droppedResized;  // line, its new size
+    std::unordered_map<std::string, int64_t> sectionOf;  // MsgID -> message number at the start
+    std::vector<std::tuple<std::string, std::string, std::string>> tocEdits;  // section, key, value
+    bool top = false;             // the server's CAPA answer names TOP
+    bool compare = false;         // the message in work is judged by its header before storing
+    bool noSizeQuestion = false;  // fetched only to be compared with sections that lost their ids
     std::unordered_map<std::string, int64_t> listed;  // how often this listing gave each id so far
     std::vector<std::string> uidlOf;  // by message number: its id in this listing ("" for none)
     std::vector<int64_t> revisit;     // passed over, then their id came again: fetched at the end
@@ -362,6 +400,13 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     int64_t retrAhead = 0;   // the last message number whose RETR went out
     bool fetchAhead = false;  // RETRs may go out before their UIDL replies are read
     bool pipelining = false;  // the server's CAPA answer names PIPELINING
+    std::string capaAnswer;   // as the server gave it this check
+    // Ids whose stored copy is no proof for a DELE, by the LIST size then (-1: none given).
+    std::unordered_map<std::string, std::vector<int64_t>> keptUidls;
+    std::unordered_set<int64_t> noProof;  // messages stored this check that stay on the server
+    int64_t shortKept = 0;                // of them, those far shorter than listed (told once)
+    // The message committed on the witness (NOOP) of this check: its id and LIST size.
+    std::optional<std::pair<std::string, int64_t>> witnessed;
     std::unordered_map<int64_t, int64_t> listedSize;  // message number -> LIST's size
     // A fetched message waits here until the reply after it is known to be in step (or the
     // check ends in step): a reply cut short takes in the replies behind it.
@@ -375,6 +420,9 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     HoldPolicy hold{256, SIZE_MAX, 250};  // the held-back messages' commit
   };
   Pop3State pop_;
+  // Accounts whose check ended out of step in this run, with the server's CAPA answer of
+  // that check: they go one command at a time until the answer changes.
+  std::unordered_map<int64_t, std::string> outOfStepCapa_;
 
   struct RefusedMessage {
     std::string subject, reply;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <new>
 
 #include "platform/core/ascii.h"
@@ -69,27 +70,59 @@ std::string UidlKey(std::string id) {
 
 }  // namespace
 
-int64_t MailTransfer::KnownId::Total() const {
-  int64_t n = unsized;
-  for (const auto& [size, count] : sized) n += count;
-  return n;
-}
-
 void MailTransfer::ReadKnownUidls() {
   pop_.knownUidls.clear();
   pop_.goneUidls.clear();
   pop_.deleConfirmed.clear();
-  for (const std::vector<std::string>& keys : ReadTocList(checkAccount_, {"UIDL", kServerSizeKey})) {
+  pop_.copies.clear();
+  pop_.idless.clear();
+  pop_.idlessByProof.clear();
+  pop_.idlessProofs = false;
+  pop_.droppedIds.clear();
+  pop_.droppedResized.clear();
+  pop_.sectionOf.clear();
+  pop_.tocEdits.clear();
+  // Ids as they were written: one in quote marks keeps them.
+  int64_t m = 0;
+  for (const std::vector<std::string>& keys : ReadTocListAsWritten(checkAccount_, {"UIDL", kServerSizeKey, "MsgID"})) {
+    const int64_t at = m++;
+    if (!keys[2].empty()) pop_.sectionOf.emplace(keys[2], at);
     std::string u = TrimBlanks(keys[0]);
-    if (u.empty()) continue;
+    if (u.empty()) {
+      // Listed again from the message file after the index was lost: a message on the server
+      // may be this one, told by its header.
+      if (keys[2].size() == kMsgIdLength) pop_.idless.push_back({-1, keys[2], -1, {}, false});
+      continue;
+    }
     KnownId& known = pop_.knownUidls[u];
     std::optional<int64_t> size = DecimalFromText(TrimBlanks(keys[1]));
-    if (size && *size >= 0) ++known.sized[*size];
-    else ++known.unsized;  // stored before sizes were kept
+    if (size && *size >= 0) {
+      ++known.sized[*size];
+      pop_.copies[u].push_back({*size, keys[2], -1, {}, false});
+    } else {
+      ++known.unsized;  // stored before sizes were kept
+    }
   }
+  pop_.idlessLeft = static_cast<int64_t>(pop_.idless.size());
   std::vector<std::string> ids;
+  // An older program's dropped ids prove their message at any size.
   ReadIdLines(DroppedUidlFilePath(checkAccount_), ids);
   for (const std::string& u : ids) ++pop_.knownUidls[u].unsized;
+  {
+    std::string text;
+    if (ReadWholeFile(DroppedIdFilePath(checkAccount_), text)) pop_.droppedIds = DroppedIdLines(text);
+  }
+  for (size_t i = 0; i < pop_.droppedIds.size(); ++i) {
+    const DroppedId& d = pop_.droppedIds[i];
+    KnownId& known = pop_.knownUidls[d.id];
+    if (d.size < 0) {
+      ++known.unsized;
+      continue;
+    }
+    ++known.sized[d.size];
+    pop_.copies[d.id].push_back({d.size, {}, static_cast<int64_t>(i), d.proof, false});
+  }
+  ReadKeptUidls();
   // A stored copy whose message the server confirmed deleted proves nothing of a later
   // message with its id. A confirmation outlives no stored copy: one for a copy the user
   // deleted since is dropped, so that it never cancels a newer copy's proof.
@@ -113,6 +146,12 @@ void MailTransfer::ReadKnownUidls() {
     } else {
       for (auto it = k.sized.begin(); it != k.sized.end(); ++it) {
         if (it->second == 0) continue;
+        // Its copy is no proof, and no copy for the header rule either.
+        if (auto c = pop_.copies.find(u); c != pop_.copies.end()) {
+          const int64_t size = it->first;
+          auto copy = std::find_if(c->second.begin(), c->second.end(), [&](const KnownCopy& x) { return x.size == size; });
+          if (copy != c->second.end()) c->second.erase(copy);
+        }
         if (--it->second == 0) k.sized.erase(it);
         break;
       }
@@ -122,6 +161,61 @@ void MailTransfer::ReadKnownUidls() {
   std::erase_if(pop_.knownUidls, [](const auto& entry) { return entry.second.Total() == 0; });
   if (pruned && !WriteFileAtomic(gonePath, IdLines(pop_.goneUidls)))
     LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + gonePath);
+}
+
+void MailTransfer::ReadKeptUidls() {
+  pop_.keptUidls.clear();
+  std::string text;
+  const std::string path = KeptUidlFilePath(checkAccount_);
+  if (!ReadWholeFile(path, text)) return;
+  // A line whose id no stored copy carries any more is dropped: a later copy under that id
+  // is judged anew.
+  std::string kept;
+  bool pruned = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t e = text.find('\n', pos);
+    std::string_view line = std::string_view(text).substr(pos, (e == std::string::npos ? text.size() : e) - pos);
+    pos = e == std::string::npos ? text.size() : e + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || blank + 1 >= line.size()) continue;
+    const std::string id(line.substr(blank + 1));
+    if (!pop_.knownUidls.contains(id)) {
+      pruned = true;
+      continue;
+    }
+    const std::string_view size = line.substr(0, blank);
+    pop_.keptUidls[id].push_back(AllDigits(size) && size.size() <= 15 ? LeadingNumber(size) : -1);
+    kept.append(line);
+    kept += kEol;
+  }
+  if (pruned && !WriteFileAtomic(path, kept))
+    LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + path);
+}
+
+void MailTransfer::KeepOnServer(const std::string& uidl, int64_t listedSize) {
+  if (uidl.empty()) return;
+  pop_.keptUidls[uidl].push_back(listedSize);
+  const std::string path = KeptUidlFilePath(checkAccount_);
+  const std::string line = (listedSize >= 0 ? std::to_string(listedSize) : std::string("-")) + " " + uidl + kEol;
+  if (!AppendToFile(path, line)) LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + path);
+}
+
+bool MailTransfer::IsKept(int64_t number) const {
+  if (number < 1 || static_cast<size_t>(number) >= pop_.uidlOf.size()) return false;
+  auto it = pop_.keptUidls.find(pop_.uidlOf[static_cast<size_t>(number)]);
+  if (it == pop_.keptUidls.end()) return false;
+  const int64_t listed = ListedSize(number);
+  for (int64_t size : it->second)
+    if (size < 0 || listed < 0 || size == listed) return true;
+  return false;
+}
+
+void MailTransfer::KeepWitnessed() {
+  if (!pop_.witnessed) return;
+  KeepOnServer(pop_.witnessed->first, pop_.witnessed->second);
+  pop_.witnessed.reset();
 }
 
 void MailTransfer::RecordConfirmedDeletions() {
@@ -142,11 +236,14 @@ bool MailTransfer::IsDeletable(int64_t number) const {
   if (number < 1 || static_cast<size_t>(number) >= pop_.fate.size()) return false;
   Fate f = pop_.fate[static_cast<size_t>(number)];
   if (f == Fate::Known) {
-    // Passed over as stored: it may leave only when no other message carries its id.
+    // Passed over as stored: it may leave only when no other message carries its id, and
+    // its stored copy proves the server's.
+    if (IsKept(number)) return false;
     auto it = pop_.listed.find(pop_.uidlOf[static_cast<size_t>(number)]);
     return it != pop_.listed.end() && it->second == 1;
   }
-  return f == Fate::Stored || f == Fate::Dropped;
+  if (f == Fate::Stored) return !pop_.noProof.contains(number);
+  return f == Fate::Dropped;
 }
 
 int64_t MailTransfer::NextDeletable(int64_t after) const {
@@ -172,6 +269,9 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   pop_.revisit.clear();
   pop_.revisiting = pop_.lastPassedOver = false;
   pop_.notStored = 0;
+  pop_.noProof.clear();
+  pop_.shortKept = 0;
+  pop_.witnessed.reset();
   pop_.uidlAhead = pop_.retrAhead = 0;
   pop_.listedSize.clear();
   pop_.heldBack.reset();
@@ -180,7 +280,8 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   // With no id known at the start, no message is passed over: the next messages' RETRs
   // may then go out before their UIDL replies are read. Otherwise a known message is never
   // fetched.
-  pop_.fetchAhead = pop_.pipelining && pop_.knownUidls.empty();
+  pop_.fetchAhead = pop_.pipelining && pop_.knownUidls.empty() && pop_.idless.empty();
+  pop_.compare = pop_.noSizeQuestion = false;
   if (pop_.serverCount > 0) {
     pop_.messageIndex = 0;
     // The sizes first: a stored copy's id proves it only with the size it had then.
@@ -197,15 +298,25 @@ void MailTransfer::StepPopStat(const std::string& reply) {
 void MailTransfer::StepPopCapa(const std::string& reply) {
   // Commands go out together only when the server says it reads them so (RFC 2449).
   pop_.pipelining = false;
+  pop_.capaAnswer = reply;
+  pop_.top = false;
   if (StartsWith(reply, "+OK")) {
     size_t pos = reply.find('\n');
     while (pos != std::string::npos && pos + 1 < reply.size()) {
       const size_t e = reply.find('\n', pos + 1);
       std::string line(std::string_view(reply).substr(pos + 1, (e == std::string::npos ? reply.size() : e) - pos - 1));
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (LowerCase(TrimBlanks(line.substr(0, line.find(' ')))) == "pipelining") pop_.pipelining = true;
+      const std::string name = LowerCase(TrimBlanks(line.substr(0, line.find(' '))));
+      if (name == "pipelining") pop_.pipelining = true;
+      if (name == "top") pop_.top = true;  // a message's header alone can be asked for
       pos = e;
     }
+  }
+  // A server that answered out of order at a check of this account is not pipelined again
+  // until it tells of other capabilities.
+  if (auto it = outOfStepCapa_.find(checkAccount_); it != outOfStepCapa_.end()) {
+    if (it->second == reply) pop_.pipelining = false;
+    else outOfStepCapa_.erase(it);
   }
   Send(std::string("STAT") + kEol);
   TransferState = PopStat;
@@ -302,26 +413,33 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   // more often, none of its messages is proven stored, so those passed over are fetched
   // after the listing.
   pop_.newMailFlag = -1;
+  pop_.compare = pop_.noSizeQuestion = false;
   if (!pop_.currentUidl.empty()) {
-    const int64_t n = ++pop_.listed[pop_.currentUidl];
+    ++pop_.listed[pop_.currentUidl];
     // A copy stored with the server's size proves only a message of that size: a reused
-    // id names another message, most likely of another size.
+    // id names another message, most likely of another size. Whether it is one, or the
+    // same message grown by a status field, its header tells.
     auto known = pop_.knownUidls.find(pop_.currentUidl);
-    int64_t stored = 0;
-    if (known != pop_.knownUidls.end()) {
-      stored = known->second.unsized;
-      auto same = known->second.sized.find(ListedSize(k));
-      if (same != known->second.sized.end()) stored += same->second;
-    }
-    if (n <= stored) {
+    auto copies = pop_.copies.find(pop_.currentUidl);
+    const IdVerdict v = JudgeListedId(known == pop_.knownUidls.end() ? nullptr : &known->second,
+                                      copies == pop_.copies.end() ? nullptr : &copies->second, ListedSize(k),
+                                      pop_.idlessLeft > 0);
+    if (v == IdVerdict::Stored) {
       pop_.newMailFlag = 0;
-    } else if (n == stored + 1 && stored > 0) {
-      for (int64_t j = 1; j < k; ++j) {
-        const size_t i = static_cast<size_t>(j);
-        if (pop_.uidlOf[i] != pop_.currentUidl || i >= pop_.fate.size() || pop_.fate[i] != Fate::Known) continue;
-        SetFate(j, Fate::Unknown);
-        pop_.revisit.push_back(j);
+    } else {
+      if (v == IdVerdict::ByHeader) {
+        pop_.compare = true;
+        // Only sections that lost their ids: the message is fetched to be compared, not asked for.
+        pop_.noSizeQuestion = copies == pop_.copies.end() ||
+                              std::none_of(copies->second.begin(), copies->second.end(), [&](const KnownCopy& c) {
+                                return MatchableCopy(known == pop_.knownUidls.end() ? nullptr : &known->second, c,
+                                                     ListedSize(k));
+                              });
+        if (pop_.top && pop_.retrAhead <= pop_.messageIndex) return AskHeader();
       }
+      // Fetched: those passed over before are no longer proven (a fetch too many is a
+      // copy too many, never a message lost).
+      UnproveEarlier(k);
     }
   }
   if (pop_.newMailFlag == -1) {
@@ -340,6 +458,130 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
     return;
   }
   AfterKnownMessage();
+}
+
+void MailTransfer::UnproveEarlier(int64_t k) {
+  const std::string& id = pop_.uidlOf[static_cast<size_t>(k)];
+  auto known = pop_.knownUidls.find(id);
+  // Copies of its size were there, and all taken: which message they are is not known.
+  if (known == pop_.knownUidls.end() || known->second.overCounted || known->second.AtSize(ListedSize(k)) == 0) return;
+  known->second.overCounted = true;
+  for (int64_t j = 1; j < k; ++j) {
+    const size_t i = static_cast<size_t>(j);
+    if (pop_.uidlOf[i] != id || i >= pop_.fate.size() || pop_.fate[i] != Fate::Known) continue;
+    SetFate(j, Fate::Unknown);
+    pop_.revisit.push_back(j);
+  }
+}
+
+void MailTransfer::AskHeader() {
+  Send("TOP " + std::to_string(pop_.messageIndex + 1) + " 0" + kEol);
+  TransferState = PopTop;
+}
+
+void MailTransfer::StepPopTop(const std::string& reply) {
+  const int64_t k = pop_.messageIndex + 1;
+  auto fetch = [&] {
+    SendRetr();
+    TransferState = PopRetr;
+    pop_.retrStarted = 0;
+  };
+  // Refused: the message itself is fetched and judged.
+  if (StartsWith(reply, "-ER")) return fetch();
+  const size_t lf = reply.find('\n');
+  const bool framed = lf != std::string::npos && reply.size() >= lf + 4 &&
+                      reply.compare(reply.size() - 3, 3, ".\r\n") == 0 && reply[reply.size() - 4] == '\n';
+  if (!framed) return EndOutOfStep(reply);
+  std::string data = reply.substr(lf + 1, reply.size() - 3 - (lf + 1));
+  // As a RETR reply: data that opens with a status line is no message, and a header longer
+  // than the whole message LIST gave answers some other command.
+  if (StartsWith(data, "+OK") || StartsWith(data, "-ERR")) return EndOutOfStep(reply);
+  const int64_t listed = ListedSize(k);
+  if (listed >= 0 && static_cast<double>(data.size()) > static_cast<double>(listed) * 1.1 + 1024)
+    return EndOutOfStep(reply);
+  UndoDotStuffingInPlace(data);
+  const HeaderEnd end = FindHeaderEnd(data);
+  if (end.body != std::string::npos) data.resize(end.header);
+  if (MatchByHeader(pop_.currentUidl, listed, data, nullptr) == Sameness::Another) {
+    pop_.compare = false;
+    UnproveEarlier(k);
+    return fetch();
+  }
+  // Only its header was seen: it stays on the server this time.
+  pop_.compare = false;
+  SetFate(k, Fate::Kept);
+  AfterKnownMessage();
+}
+
+std::string MailTransfer::ProofOfRecord(const KnownCopy& copy) {
+  auto at = pop_.sectionOf.find(copy.msgId);
+  // A record that cannot be read proves nothing.
+  if (at == pop_.sectionOf.end()) return "-";
+  const std::string section = SectionName(at->second);
+  if (ReadToc(section, "MsgID", checkAccount_) != copy.msgId) return "-";
+  MsgRecord stored;
+  if (ReadStoredMsg(checkAccount_, at->second, stored) != ReadOutcome::Read) return "-";
+  return HeaderProof(stored.Header);
+}
+
+MailTransfer::Sameness MailTransfer::MatchByHeader(const std::string& id, int64_t size, std::string_view header,
+                                                   const std::string* body) {
+  const std::string proof = HeaderProof(header);
+  auto proofOf = [this](const KnownCopy& c) { return ProofOfRecord(c); };
+  KnownCopy* same = nullptr;
+  KnownId* known = nullptr;
+  if (auto k = pop_.knownUidls.find(id); k != pop_.knownUidls.end()) known = &k->second;
+  if (auto it = pop_.copies.find(id); it != pop_.copies.end()) same = SameCopy(known, it->second, proof, size, proofOf);
+  const bool idless = same == nullptr && pop_.idlessLeft > 0;
+  if (idless) {
+    if (!pop_.idlessProofs) {
+      pop_.idlessProofs = true;
+      for (size_t i = 0; i < pop_.idless.size(); ++i) {
+        KnownCopy& c = pop_.idless[i];
+        if (c.proof.empty()) c.proof = ProofOfRecord(c);
+        pop_.idlessByProof.emplace(c.proof, i);
+      }
+    }
+    auto [from, to] = pop_.idlessByProof.equal_range(proof);
+    for (auto it = from; it != to && !same; ++it)
+      if (!pop_.idless[it->second].claimed) same = &pop_.idless[it->second];
+  }
+  if (!same) return Sameness::Another;
+  same->claimed = true;
+  if (idless) --pop_.idlessLeft;
+  // Its copy is now of this size, and taken for it.
+  pop_.knownUidls[id].Resize(same->size, size);
+  same->size = size;
+  if (same->dropped >= 0) {
+    pop_.droppedResized.emplace_back(pop_.droppedIds[static_cast<size_t>(same->dropped)], size);
+    pop_.droppedIds[static_cast<size_t>(same->dropped)].size = size;
+    return Sameness::Same;  // nothing of it was stored to compare its data with
+  }
+  const std::string section = SectionName(pop_.sectionOf[same->msgId]);
+  if (idless) pop_.tocEdits.emplace_back(section, "UIDL", id);
+  if (size >= 0) pop_.tocEdits.emplace_back(section, kServerSizeKey, std::to_string(size));
+  if (!body) return Sameness::Same;
+  MsgRecord stored;
+  if (ReadStoredMsg(checkAccount_, pop_.sectionOf[same->msgId], stored) != ReadOutcome::Read) return Sameness::Same;
+  return stored.Body == *body ? Sameness::SameWhole : Sameness::Same;
+}
+
+void MailTransfer::WriteMatchedCopies() {
+  if (!pop_.tocEdits.empty()) {
+    std::vector<TocEdit> edits;
+    for (auto& [section, key, value] : pop_.tocEdits) edits.push_back({section, key, value});
+    pop_.tocEdits.clear();
+    if (!WriteTocKeys(edits, checkAccount_))
+      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + IndexFilePath(checkAccount_));
+  }
+  if (!pop_.droppedResized.empty()) {
+    const std::string path = DroppedIdFilePath(checkAccount_);
+    std::string text;
+    ReadWholeFile(path, text);
+    const std::string resized = ResizedDroppedLines(text, pop_.droppedResized);
+    pop_.droppedResized.clear();
+    if (!WriteFileAtomic(path, resized)) LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + path);
+  }
 }
 
 void MailTransfer::AfterKnownMessage() {
@@ -380,8 +622,9 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
   pop_.retrStarted = 1;
   pop_.messageSize = 0;
   std::optional<double> announced = AnnouncedSize(statusLine);
-  if (announced) {
-    pop_.messageSize = *announced;
+  if (announced) pop_.messageSize = *announced;
+  // A message fetched only to be compared with the sections that lost their ids is not asked for.
+  if (announced && !(pop_.compare && pop_.noSizeQuestion)) {
     std::string maxText = ReadSetting("MaxSize");
     if (!IsSet(maxText)) maxText = "50000";
     if (pop_.messageSize > static_cast<double>(LeadingNumber(maxText))) {
@@ -446,11 +689,20 @@ void MailTransfer::StepPopRetr(std::string& reply) {
     EndWithBox(txt::S(kStrServerSaid) + reply);
     return;
   }
-  // Data far short of the size LIST gave is another reply's end: a reply that lacks its
-  // data takes in the replies after it.
+  // While pipelining, data far from the size LIST gave is another reply's: a reply that
+  // lacks its data takes in the replies after it, and the server may have answered the
+  // RETRs out of order. One command at a time, the reply follows its own command: in step
+  // whatever its size, but one far short of its listing may be cut short, so its copy
+  // proves nothing for a DELE.
   const int64_t listed = ListedSize(k);
-  if (listed > 0 && 2 * static_cast<double>(reply.size() - (lf + 1) - 3) < static_cast<double>(listed))
-    return EndOutOfStep(reply);
+  const double dataSize = static_cast<double>(reply.size() - (lf + 1) - 3);
+  bool shortOfListing = false;
+  if (listed > 0) {
+    const double off = dataSize - static_cast<double>(listed);
+    if (!SingleSteps() && std::abs(off) > 0.1 * static_cast<double>(listed) && std::abs(off) > 1024)
+      return EndOutOfStep(reply);
+    shortOfListing = 2 * dataSize < static_cast<double>(listed);
+  }
   // Data that opens with a status line is no message (a header line has a colon before any
   // blank): a reply given twice took the place of this one's status line.
   if (const std::string_view data = std::string_view(reply).substr(lf + 1);
@@ -464,7 +716,8 @@ void MailTransfer::StepPopRetr(std::string& reply) {
   while (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, kEol) == 0) reply.resize(reply.size() - 2);
   UndoDotStuffingInPlace(reply);
 
-  FetchedMessage fetched{k, pop_.currentUidl, listed, std::move(reply)};
+  FetchedMessage fetched{k, pop_.currentUidl, listed, std::move(reply), pop_.compare, shortOfListing};
+  pop_.compare = pop_.noSizeQuestion = false;
   if (!ConfirmHeldBack()) return;
   // One command at a time too: the rest of a message cut short by a dot line the server did
   // not double may come only after the next command went out.
@@ -483,6 +736,24 @@ bool MailTransfer::StoreFetched(FetchedMessage message) {
   uint64_t s = session_;
   const int64_t number = message.number;
   std::string text = std::move(message.text);
+  if (message.compare) {
+    // Judged by its header: the same message as a copy is not stored (nor filtered) again.
+    const HeaderEnd end = FindHeaderEnd(text);
+    const std::string_view header = std::string_view(text).substr(0, end.body == std::string::npos ? text.size() : end.header);
+    const std::string body = end.body == std::string::npos ? std::string() : text.substr(end.body);
+    const Sameness same = MatchByHeader(message.uidl, message.listedSize, header, &body);
+    if (same != Sameness::Another) {
+      SetFate(number, same == Sameness::SameWhole ? Fate::Stored : Fate::Kept);
+      CommitIfDue();
+      return s == session_;
+    }
+  }
+  if (message.shortOfListing) {
+    // Recorded before the index names the copy: no later check takes it for proof.
+    pop_.noProof.insert(number);
+    KeepOnServer(message.uidl, message.listedSize);
+    ++pop_.shortKept;
+  }
   DispResult r = Disp(std::move(text), message);
   if (s != session_) return false;
   if (r != DispResult::Held) SetFate(number, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
@@ -503,13 +774,26 @@ bool MailTransfer::EndsInStep() {
     EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
     return false;
   }
-  return ConfirmHeldBack();
+  if (!pop_.heldBack) return true;
+  // The last message fetched is proven whole only by a later reply in step: the rest of a
+  // message cut short by a dot line the server did not double may still be on its way.
+  Send(std::string("NOOP") + kEol);
+  TransferState = PopNoop;
+  return false;
+}
+
+void MailTransfer::StepPopNoop() {
+  // One status line with nothing behind it (the gate saw to that): the stream is in step.
+  if (pop_.heldBack) pop_.witnessed.emplace(pop_.heldBack->uidl, pop_.heldBack->listedSize);
+  if (!ConfirmHeldBack()) return;
+  AfterMessage();
 }
 
 void MailTransfer::FetchPassedOver() {
   const int64_t j = pop_.revisit.front();
   pop_.revisit.erase(pop_.revisit.begin());
   pop_.revisiting = true;
+  pop_.compare = pop_.noSizeQuestion = false;
   pop_.lastPassedOver = false;  // what this check fetches and commits leaves the server as usual
   pop_.messageIndex = j - 1;
   pop_.currentMsgNumber = j;
@@ -520,6 +804,13 @@ void MailTransfer::FetchPassedOver() {
 }
 
 void MailTransfer::TellNotStored() {
+  if (pop_.shortKept > 0) {
+    const std::string text = std::to_string(pop_.shortKept) + txt::kShortKeptSuffix;
+    pop_.shortKept = 0;
+    uint64_t s = session_;
+    Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
+    if (s != session_) return;
+  }
   if (pop_.notStored == 0) return;
   std::string text = std::to_string(pop_.notStored) + txt::kNotStoredSuffix;
   pop_.notStored = 0;
@@ -591,7 +882,9 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text, const FetchedMessa
       if (std::find(copies.begin(), copies.end(), 0) != copies.end()) return DispResult::Failed;
       // Left on the server, a dropped message would be fetched and filtered again at
       // every check.
-      if (!msg.UIDL.empty() && LeaveOnServer()) DeferDroppedUidl(checkAccount_, msg.UIDL);
+      // Kept with its size and header, it proves only itself.
+      if (!msg.UIDL.empty() && LeaveOnServer())
+        DeferDroppedUidl(checkAccount_, DroppedIdLine({from.listedSize, HeaderProof(msg.Header), msg.UIDL}));
       if (copies.empty()) return DispResult::Dropped;
       for (int64_t t : copies) Hold(t, from.number);
       return DispResult::Held;
@@ -622,6 +915,7 @@ void MailTransfer::CommitIfDue() {
 
 void MailTransfer::CommitHeld() {
   CommitDeferredSaves();
+  WriteMatchedCopies();
   TakeCommits();
 }
 

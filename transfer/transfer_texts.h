@@ -32,6 +32,9 @@ inline constexpr const char* kBadPort = "The port is not a number from 0 to 6553
 inline constexpr const char* kPageTooSlow = "The web-mail page did not arrive within 120 seconds";
 inline constexpr const char* kNotStoredSuffix =
     " message(s) could not be stored and stay on the server.";
+inline constexpr const char* kShortKeptSuffix =
+    " message(s) came with less than half the size the server listed; stored, and kept on the "
+    "server.";
 inline constexpr const char* kNoRecipient = "A message without a recipient address was not sent.";
 inline constexpr const char* kNoSender =
     "A message was not sent: its account has no return address.";

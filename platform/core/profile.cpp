@@ -153,6 +153,12 @@ std::string_view ProfileDoc::KeyValue(size_t s, size_t k) const {
   return ValueOf(sec.lines[sec.keys[k].line].text);
 }
 
+std::string_view ProfileDoc::KeyText(size_t s, size_t k) const {
+  const Section& sec = sections_[s];
+  const std::string_view line = sec.lines[sec.keys[k].line].text;
+  return TrimBlanksAndTabs(line.substr(line.find('=') + 1));
+}
+
 std::optional<size_t> ProfileDoc::FindSection(std::string_view section) const {
   auto it = sectionsNamed_.find(section);
   if (it == sectionsNamed_.end()) return std::nullopt;

@@ -113,6 +113,8 @@ class ProfileDoc {
   const std::string& KeyName(size_t s, size_t k) const { return sections_[s].keys[k].name; }
   // Trimmed and unquoted; the view lives as long as this document is unchanged.
   std::string_view KeyValue(size_t s, size_t k) const;
+  // Trimmed only: a value written in quote marks keeps them.
+  std::string_view KeyText(size_t s, size_t k) const;
   // The first section of that name (nullopt when none).
   std::optional<size_t> FindSection(std::string_view section) const;
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;

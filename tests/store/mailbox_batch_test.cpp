@@ -160,7 +160,7 @@ TEST_F(MailboxBatchTest, PowerLossAtAnyPointOfACommit) {
     SaveMsgDeferred(2, Message("m2 copy", "u2"));
     SaveMsgDeferred(1, Message("m2", "u2"));
     SaveMsgDeferred(2, Message("m3 copy", "u3"));
-    DeferDroppedUidl(1, "u3");
+    DeferDroppedUidl(1, "- 0 u3\r\n");
     SaveMsgDeferred(3, Message("m4 copy", "u4"));
     SaveMsgDeferred(1, Message("m4", "u4"));
     return CommitDeferredSaves();
@@ -196,7 +196,7 @@ TEST_F(MailboxBatchTest, PowerLossAtAnyPointOfACommit) {
       ASSERT_GE(two.size(), 1u);
       EXPECT_EQ(two[0], "old2");
       std::string dropped;
-      ReadWholeFile(DroppedUidlFilePath(1), dropped);
+      ReadWholeFile(DroppedIdFilePath(1), dropped);
       if (one.size() == 2) {
         EXPECT_EQ(two, std::vector<std::string>(1, "old2"));
         EXPECT_TRUE(three.empty());
@@ -205,7 +205,7 @@ TEST_F(MailboxBatchTest, PowerLossAtAnyPointOfACommit) {
         EXPECT_EQ(one, (std::vector<std::string>{"old0", "old1", "m1", "m2", "m4"}));
         EXPECT_EQ(two, (std::vector<std::string>{"old2", "m2 copy", "m3 copy"}));
         EXPECT_EQ(three, std::vector<std::string>(1, "m4 copy"));
-        EXPECT_EQ(dropped, "u3\r\n");
+        EXPECT_EQ(dropped, "- 0 u3\r\n");
       }
       EXPECT_FALSE(FileExists(DataFolder + "krcommit.txt"));
       for (const char* section : {"[Msg0]", "[Msg1]", "[Msg2]", "[Msg3]", "[Msg4]", "[Main]"}) {

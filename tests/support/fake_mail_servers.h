@@ -21,6 +21,9 @@ class FakePop3 final : public FakeSocket::Server {
   std::string password = "secret";
   bool refuseUidl = false;
   bool pipelining = false;              // named in the CAPA answer
+  std::string capaExtra;                // further CAPA lines, each with its CR LF
+  bool top = false;                     // TOP named in the CAPA answer and answered
+  bool refuseTop = false;               // TOP named, but answered "-ERR"
   std::vector<int64_t> listSizes;       // LIST's sizes by message; empty: each message's size
   std::string closeAt;                  // a command (prefix) answered by closing
   std::string silentAt;                 // a command (prefix) never answered
@@ -64,7 +67,17 @@ class FakePop3 final : public FakeSocket::Server {
     if (c.rfind("USER ", 0) == 0) return "+OK\r\n";
     if (c.rfind("PASS ", 0) == 0) return c.substr(5) == password ? "+OK logged in\r\n" : "-ERR wrong\r\n";
     if (c == "STAT") return "+OK " + std::to_string(messages.size()) + " 999\r\n";
-    if (c == "CAPA") return std::string("+OK\r\nUSER\r\nUIDL\r\n") + (pipelining ? "PIPELINING\r\n" : "") + ".\r\n";
+    if (c == "CAPA")
+      return std::string("+OK\r\nUSER\r\nUIDL\r\n") + (pipelining ? "PIPELINING\r\n" : "") +
+             (top || refuseTop ? "TOP\r\n" : "") + capaExtra + ".\r\n";
+    if (c.rfind("TOP ", 0) == 0) {
+      size_t n = arg();
+      if (!top || n < 1 || n > messages.size()) return "-ERR no\r\n";
+      // The header and the empty line after it.
+      const std::string& m = messages[n - 1];
+      size_t end = m.find("\r\n\r\n");
+      return Retr(end == std::string::npos ? m : m.substr(0, end + 4), "+OK top of message follows");
+    }
     if (c == "LIST") {
       std::string out = "+OK " + std::to_string(messages.size()) + " messages\r\n";
       for (size_t i = 0; i < messages.size(); ++i)
@@ -82,6 +95,7 @@ class FakePop3 final : public FakeSocket::Server {
       if (n < 1 || n > messages.size()) return "-ERR no such message\r\n";
       return Retr(messages[n - 1], retrStatus);
     }
+    if (c == "NOOP") return "+OK\r\n";
     if (c.rfind("DELE ", 0) == 0) {
       deleted.insert(arg());
       return "+OK deleted\r\n";

@@ -45,7 +45,7 @@ TEST_F(FilterDeliveryTest, ACopyNotMadeKeepsTheMessageInTheCheckedMailbox) {
                      {"C: UIDL 3", "S: +OK 3 u3", "C: RETR 3", "S: +OK", "S: Subject: three",
                       "S: ", "S: c", "S: ."},
                      // Every message is on disk somewhere, so each leaves the server.
-                     {"C: DELE 1", "S: +OK", "C: DELE 2", "S: +OK", "C: DELE 3", "S: +OK",
+                     {"C: NOOP", "S: +OK", "C: DELE 1", "S: +OK", "C: DELE 2", "S: +OK", "C: DELE 3", "S: +OK",
                       "C: QUIT", "S: +OK bye"}}));
   Check(d);
   EXPECT_EQ(Subjects(Stored(1)), "one two ");

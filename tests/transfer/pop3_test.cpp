@@ -8,6 +8,7 @@
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
 #include "tests/support/transfer_fixture.h"
+#include "transfer/dropped_ids.h"
 #include "transfer/transfer_texts.h"
 
 namespace kesrow::test {
@@ -35,13 +36,19 @@ std::string Subjects(const std::vector<MsgRecord>& stored) {
 class Pop3Test : public TransferTest {
  protected:
   std::string Commands() { return Joined(pop.commands); }
+  // The program started anew: the transfer remembers nothing of earlier checks.
+  void NewRun() {
+    transfer.reset();
+    transfer = std::make_unique<MailTransfer>(view, socket);
+    InstallTransfer(transfer.get());
+  }
 };
 
 TEST_F(Pop3Test, ChecksNewMailStoresItExactlyAndDeletesIt) {
   pop.messages = {kPlain, kTricky, kEmptyBody};
   Check();
   EXPECT_EQ(Commands(),
-            "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|DELE 1|DELE 2|"
+            "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|"
             "DELE 3|QUIT|");
   EXPECT_EQ(socket.RemoteHost(), "pop.test");
   EXPECT_EQ(socket.RemotePort(), 110);
@@ -88,6 +95,8 @@ TEST_F(Pop3Test, TheHeaderEndsAtItsFirstEmptyLine) {
 const std::vector<std::string> kLogin = {
     "S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK logged in",
     "C: CAPA", "S: +OK", "S: UIDL", "S: .", "C: STAT"};
+// The witness after the last message fetched: its reply shows the stream in step.
+const std::vector<std::string> kWitness = {"C: NOOP", "S: +OK"};
 
 // The server's bytes cut at every position, one byte at a time and at random: the check
 // does exactly the same.
@@ -108,6 +117,7 @@ TEST_F(Pop3Test, RepliesCutAnywhereGiveTheSameCheck) {
                      "S: ..", "S: last line", "S: ", "S: ", "S: .",
         "C: UIDL 2", "S: +OK 2 uid2",
         "C: RETR 2", "S: +OK 16 octets", "S: Subject: three", "S: .",
+        "C: NOOP", "S: +OK",
         "C: DELE 1", "S: +OK deleted",
         "C: DELE 2", "S: +OK deleted",
         "C: QUIT", "S: +OK bye"}}));
@@ -167,7 +177,7 @@ TEST_F(Pop3Test, CommandsGoOutTogetherOnlyWhenTheServerPipelines) {
     pop.messages = {kPlain, kTricky, kEmptyBody};
     Check();
     EXPECT_EQ(Commands(),
-              "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|DELE 1|DELE 2|"
+              "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|"
               "DELE 3|QUIT|");
     size_t most = 0;
     for (const std::string& one : socket.sends) most = std::max<size_t>(most, std::count(one.begin(), one.end(), '\n'));
@@ -188,9 +198,9 @@ struct KnownCase {
 TEST_F(Pop3Test, DuplicatesLeaveOnServerAndTheEnd) {
   const KnownCase cases[] = {
       {"first two stored", {1, 2}, false,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|DELE 1|DELE 2|DELE 3|QUIT|", true},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true},
       {"first two stored, left on server", {1, 2}, true,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|QUIT|", true},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|", true},
       {"only the first new", {2, 3}, false,
        "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|UIDL 3|QUIT|", false},
       {"all stored", {1, 2, 3}, false, "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|QUIT|", false},
@@ -230,7 +240,7 @@ TEST_F(Pop3Test, EmptyServerAndRefusedIds) {
   EXPECT_EQ(GetTocLength(1), 4);
   for (auto& r : Stored(1)) EXPECT_EQ(r.UIDL, "");
   EXPECT_TRUE(sound.played.empty());
-  EXPECT_EQ(Joined(pop.commands).rfind("USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|DELE 1|", 0), 0u);
+  EXPECT_EQ(Joined(pop.commands).rfind("USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|NOOP|DELE 1|", 0), 0u);
 }
 
 TEST_F(Pop3Test, LeftOnServerASecondCheckFetchesNothingNew) {
@@ -290,24 +300,24 @@ TEST_F(Pop3Test, AnIdGivenTwiceIsNoProofThatEitherIsStored) {
   };
   const Case cases[] = {
       {"nothing known", {}, false,
-       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, retr2, uidl3, retr3, uidl4, retr4, dele({1, 2, 3, 4}), quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, retr2, uidl3, retr3, uidl4, retr4, kWitness, dele({1, 2, 3, 4}), quit}),
        "one/u1 two/same three/same four/u4 "},
       {"nothing known, the last is the second", {}, false,
-       Script({{"S: +OK 3 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, retr2, uidl3, retr3, dele({1, 2, 3}), quit}),
+       Script({{"S: +OK 3 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, retr2, uidl3, retr3, kWitness, dele({1, 2, 3}), quit}),
        "one/u1 two/same three/same "},
       // Message 2 was passed over before its id came again: it is fetched at the end.
       {"stored once before", {"same"}, false,
-       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, dele({1, 2, 3, 4}), quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, kWitness, dele({1, 2, 3, 4}), quit}),
        "one/u1 three/same four/u4 two/same "},
       {"stored once before, the last is the second", {"same"}, false,
-       Script({{"S: +OK 3 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, retr2, dele({1, 2, 3}), quit}),
+       Script({{"S: +OK 3 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, retr2, kWitness, dele({1, 2, 3}), quit}),
        "one/u1 three/same two/same "},
       {"stored once before, left on the server", {"same"}, true,
-       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, kWitness, quit}),
        "one/u1 three/same four/u4 two/same "},
       // Stored as often as listed: nothing is fetched again, and neither message leaves.
       {"stored twice before", {"same", "same"}, false,
-       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, uidl4, retr4, dele({1, 4}), quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, uidl4, retr4, kWitness, dele({1, 4}), quit}),
        "one/u1 four/u4 "},
   };
   for (const Case& c : cases) {
@@ -344,19 +354,26 @@ TEST_F(Pop3Test, AnIdGivenTwiceLeftOnTheServerIsFetchedOnce) {
   Check();
   EXPECT_EQ(Commands(),
             "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|UIDL 4|RETR 4|"
-            "UIDL 5|RETR 5|UIDL 6|RETR 6|QUIT|");
+            "UIDL 5|RETR 5|UIDL 6|RETR 6|NOOP|QUIT|");
   EXPECT_EQ(Subjects(Stored(1)), "one/u1 two/same one/u4 ");
+  // Each dropped id with its size and its header's proof.
+  auto line = [&](size_t i, const char* id) {
+    const std::string& m = pop.messages[i];
+    return DroppedIdLine({static_cast<int64_t>(m.size()), HeaderProof(m.substr(0, m.find("\r\n\r\n"))), id});
+  };
+  const std::string lines = line(1, "same") + line(4, "junk") + line(5, "junk");
   std::string dropped;
-  ASSERT_TRUE(ReadWholeFile(DroppedUidlFilePath(1), dropped));
-  EXPECT_EQ(dropped, "same\r\njunk\r\njunk\r\n");
+  ASSERT_TRUE(ReadWholeFile(DroppedIdFilePath(1), dropped));
+  EXPECT_EQ(dropped, lines);
+  EXPECT_FALSE(FileExists(DroppedUidlFilePath(1)));
   for (int again = 0; again < 2; ++again) {
     pop.commands.clear();
     Check();
     EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|UIDL 4|UIDL 5|UIDL 6|QUIT|");
   }
   EXPECT_EQ(GetTocLength(1), 3);
-  ASSERT_TRUE(ReadWholeFile(DroppedUidlFilePath(1), dropped));
-  EXPECT_EQ(dropped, "same\r\njunk\r\njunk\r\n");
+  ASSERT_TRUE(ReadWholeFile(DroppedIdFilePath(1), dropped));
+  EXPECT_EQ(dropped, lines);
 }
 
 // A large message while the next RETRs are out already: the question comes before it is
@@ -519,7 +536,7 @@ TEST_F(Pop3Test, AMessageSendingMoreThanAnnouncedIsPassedOver) {
                         "C: RETR 1", "S: +OK 10 octets", "S: Subject: liar", "S: ",
                         "S: " + std::string(20 + kRetrSlack, 'x'), "S: " + std::string(5000, 'y'), "S: .",
                         "C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"},
-                       RetrOf("two"), {"C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
+                       RetrOf("two"), {"C: NOOP", "S: +OK", "C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
     Check(d);
     EXPECT_EQ(Subjects(Stored(1)), "two/u2 ");
     EXPECT_EQ(Joined(prompter.Texts()), "Message 1" + std::string(txt::kSentMoreTail) + "|");
@@ -558,17 +575,18 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK", "C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"},
                RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"}, RetrOf("four")}),
        {"+OK\r\n", "+OK\r\n"}},
-      // A UIDL reply with lines of its own: they frame as an empty message 2.
+      // A UIDL reply with lines of its own: they frame as an empty message 2, which waits
+      // for the reply after it, RETR 2's status line.
       {"UIDL with extra lines", true,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 3 id3", "S: .", "C: RETR 2"}, RetrOf("two"),
                {"C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"}, RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"},
                RetrOf("four")}),
-       {"+OK 3 id3\r\n", "+OK 3 id3\r\n"}},
+       {"+OK 30 octets\r\n", "+OK 30 octets\r\n"}},
       // One command at a time: the extra lines come before RETR 2 is sent (whole), or as
-      // its reply, whose data is empty (byte by byte).
+      // its reply, whose data is empty (byte by byte), and the real reply answers UIDL 3.
       {"UIDL with extra lines, one at a time", false,
-       Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 3 id3", "S: .", "C: RETR 2"}}),
-       {"+OK 3 id3\r\n", "+OK 3 id3\r\n"}},
+       Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 3 id3", "S: .", "C: RETR 2"}, RetrOf("two"), {"C: UIDL 3"}}),
+       {"+OK 3 id3\r\n", "+OK 30 octets\r\n"}},
       {"RETR without data, one at a time", false,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK 30 octets", "S: <close>"}}), {"", ""}},
       // A reply given twice: the second stands as RETR 2's status line, and the real one
@@ -672,12 +690,14 @@ TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
                         "S: +OK 60 octets", "S: Subject: one", "S: ", "S: first half", "S: .", "C: UIDL 2",
                         "S: second half", "S: ."}}),
        {".\r\n", "second half\r\n"}, {0, 0}},
-      // With the sizes listed, the message cut short gives itself away.
+      // With the sizes listed, the message cut short is far under its size: one command at
+      // a time it is stored (byte by byte the forged reply comes after UIDL 2) but proves
+      // nothing for a DELE.
       {"a message's early end, sizes listed",
        Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 60", "S: 2 30", "S: .", "C: UIDL 1",
                         "S: +OK 1 id1", "C: RETR 1", "S: +OK 60 octets", "S: Subject: one", "S: ", "S: first half",
-                        "S: .", "S: +OK 2 id2", "S: second half", "S: ."}}),
-       {"+OK 2 id2\r\n", "+OK 60 octets\r\n"}, {0, 0}},
+                        "S: .", "S: +OK 2 id2", "S: second half", "S: .", "C: UIDL 2", "C: RETR 2"}}),
+       {"+OK 2 id2\r\n", "second half\r\n"}, {0, 1}},
   };
   for (const Case& c : cases) {
     for (bool byteByByte : {false, true}) {
@@ -711,7 +731,7 @@ TEST_F(Pop3Test, AnIdWhoseMessageTheServerDeletedIsNoProofForALaterOne) {
     Check();
     return Joined(pop.commands);
   };
-  const std::string fetched = "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|DELE 1|QUIT|";
+  const std::string fetched = "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|NOOP|DELE 1|QUIT|";
   const std::string passedOver = "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|QUIT|";
   EXPECT_EQ(checkWith("first"), fetched);
   EXPECT_EQ(checkWith("sent again"), fetched);
@@ -730,7 +750,7 @@ TEST_F(Pop3Test, AnIdWhoseMessageTheServerDeletedIsNoProofForALaterOne) {
   // Left on the server, nothing is deleted, and a stored id stays its message's proof.
   DataFolder = MakeTempDir("leave") + "/";
   WriteSetting("Opt", "00000001");
-  EXPECT_EQ(checkWith("kept"), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|QUIT|");
+  EXPECT_EQ(checkWith("kept"), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|NOOP|QUIT|");
   EXPECT_EQ(checkWith("kept"), passedOver);
 }
 
@@ -772,7 +792,7 @@ TEST_F(Pop3Test, AReusedIdWithAnotherSizeIsFetchedWhateverTheRecordOfDeletions) 
     pop.messages = {"Subject: a later one\r\n\r\nanother text\r\n"};
     pop.uidls = {"u1"};
     Check();
-    EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|DELE 1|QUIT|");
+    EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|NOOP|DELE 1|QUIT|");
     EXPECT_EQ(Subjects(Stored(1)), "first/u1 a later one/u1 ");
     const std::string boxes = Joined(prompter.Texts());
     EXPECT_EQ(boxes.find("Cannot read " + GoneUidlFilePath(1)) != std::string::npos, c.told) << boxes;
@@ -785,7 +805,7 @@ TEST_F(Pop3Test, AReusedIdWithAnotherSizeIsFetchedWhateverTheRecordOfDeletions) 
   pop.messages = {kPlain};
   Check();
   Check();
-  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|QUIT|USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|QUIT|");
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|NOOP|QUIT|USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|QUIT|");
   EXPECT_EQ(Stored(1).size(), 1u);
 }
 
@@ -837,7 +857,7 @@ TEST_F(Pop3Test, AMessageTooLargeToStoreIsSkipped) {
                        {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK 3000000000000 octets",
                         "S: Subject: huge", "S: ", "S: " + std::string(100, 'x'), "S: .", "C: UIDL 2",
                         "S: +OK 2 u2", "C: RETR 2"},
-                       RetrOf("two"), {"C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
+                       RetrOf("two"), {"C: NOOP", "S: +OK", "C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
     Check(d);
     EXPECT_EQ(Subjects(Stored(1)), "two/u2 ");
     EXPECT_EQ(Joined(prompter.Texts()),
@@ -856,7 +876,7 @@ TEST_F(Pop3Test, AMessageTooLargeToStoreIsSkipped) {
   Check(cut);
   prompter.shown.clear();
   Dialogue next(Script({kLogin, {"S: +OK 1 99", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 u9", "C: RETR 1"}, RetrOf("nine"),
-                        {"C: DELE 1", "S: +OK", "C: QUIT", "S: +OK bye"}}));
+                        {"C: NOOP", "S: +OK", "C: DELE 1", "S: +OK", "C: QUIT", "S: +OK bye"}}));
   Check(next);
   EXPECT_EQ(Subjects(Stored(1)), "nine/u9 ");
 }
@@ -1053,6 +1073,216 @@ TEST_F(Pop3Test, AMovedMessageLeavesTheServerOnlyWithItsCopyStored) {
                 std::string::npos)
           << boxes;
     }
+  }
+}
+
+// The login of account "ann", the CAPA answer with or without PIPELINING (as FakePop3's).
+std::vector<std::string> LoginOf(bool pipelining, std::vector<std::string> more = {}) {
+  std::vector<std::string> out = {"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK logged in",
+                                  "C: CAPA", "S: +OK", "S: USER", "S: UIDL"};
+  if (pipelining) out.push_back("S: PIPELINING");
+  out.insert(out.end(), more.begin(), more.end());
+  out.insert(out.end(), {"S: .", "C: STAT"});
+  return out;
+}
+
+// Replies sent one at a time: no send holds more than one command.
+bool OneCommandPerSend(const std::vector<std::string>& sends) {
+  return std::all_of(sends.begin(), sends.end(),
+                     [](const std::string& one) { return std::count(one.begin(), one.end(), '\n') <= 1; });
+}
+
+// The last message cut at a "." line the server did not double, its rest arriving at every
+// delay: with the dot, after the witness (NOOP), after the first DELE, after QUIT. Nothing
+// of it is committed before the witness, no QUIT follows a reply out of step, and a copy
+// committed on a witness that a later reply belied never lets an honest check delete the
+// server's copy; the honest check stores it whole or leaves it where it is.
+TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
+  enum Where { WithTheDot, AfterNoop, AfterDele, AfterQuit };
+  struct Case {
+    const char* name;
+    Where where;
+    std::vector<std::string> tail;
+  };
+  const std::vector<std::string> plainTail = {"S: second half", "S: ."};
+  // A tail whose first line reads as the witness's reply.
+  const std::vector<std::string> okTail = {"S: +OK second half", "S: last", "S: ."};
+  const Case cases[] = {
+      {"with the dot", WithTheDot, plainTail},        {"with the dot, +OK", WithTheDot, okTail},
+      {"after NOOP", AfterNoop, plainTail},           {"after NOOP, +OK", AfterNoop, okTail},
+      {"after DELE", AfterDele, plainTail},           {"after DELE, +OK", AfterDele, okTail},
+      {"after QUIT, left on the server", AfterQuit, plainTail},
+  };
+  const std::string whole = "Subject: two\r\n\r\nfirst half\r\n.\r\nsecond half\r\n";
+  for (bool pipelining : {false, true}) {
+    for (const Case& c : cases) {
+      for (bool byteByByte : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (pipelining ? ", PIPELINING" : "") + (byteByByte ? ", byte by byte" : ""));
+        DataFolder = MakeTempDir("cutlast") + "/";
+        prompter.shown.clear();
+        MsgRecord known;
+        known.Subject = "one";
+        known.Header = "Subject: one";
+        known.UIDL = "u1";
+        known.ServerSize = "30";
+        SaveMsg(1, 0, known);
+        WriteSetting("Opt", c.where == AfterQuit ? "00000001" : "00000000");
+        std::vector<std::string> rest = {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 43", "S: .",
+                                         "C: UIDL 1", "S: +OK 1 u1", "C: UIDL 2", "S: +OK 2 u2", "C: RETR 2",
+                                         "S: +OK 43 octets", "S: Subject: two", "S: ", "S: first half", "S: ."};
+        auto add = [&](const std::vector<std::string>& v) { rest.insert(rest.end(), v.begin(), v.end()); };
+        if (c.where == WithTheDot) add(c.tail);
+        add({"C: NOOP"});
+        if (c.where == AfterNoop) add(c.tail);
+        add({"S: +OK"});
+        add({c.where == AfterQuit ? "C: QUIT" : "C: DELE 1"});
+        if (c.where == AfterDele || c.where == AfterQuit) add(c.tail);
+        add({c.where == AfterQuit ? "S: +OK bye" : "S: +OK"});
+        if (c.where == AfterDele) add({"C: DELE 2"});  // after a tail read as DELE 1's reply
+        Dialogue d(Script({LoginOf(pipelining), rest}));
+        socket.byteByByte = byteByByte;
+        socket.server = &d;
+        transfer->cmdCheckMail_Click();
+        socket.Pump();
+        socket.byteByByte = false;
+        const std::string texts = Joined(prompter.Texts());
+        EXPECT_EQ(texts.rfind("Error: Server said ", 0), 0u) << texts;
+        EXPECT_EQ(view.caption, "&Check Mail");
+        EXPECT_EQ(socket.sent.find("QUIT") != std::string::npos, c.where == AfterQuit);
+        EXPECT_TRUE(OneCommandPerSend(socket.sends));
+        bool cutStored = false;
+        for (const MsgRecord& r : Stored(1)) cutStored |= r.UIDL == "u2";
+        // Whole, the rest that came with the dot or the witness gives it away before the commit.
+        if (!byteByByte && (c.where == WithTheDot || c.where == AfterNoop)) {
+          EXPECT_FALSE(cutStored);
+        }
+
+        // The honest server (the same capabilities): the cut copy keeps the server's.
+        pop = FakePop3();
+        pop.pipelining = pipelining;
+        pop.messages = {"Subject: one\r\n\r\nhello\r\n", whole};
+        pop.uidls = {"u1", "u2"};
+        pop.listSizes = {30, 43};
+        WriteSetting("Opt", "00000000");
+        prompter.shown.clear();
+        Check();
+        EXPECT_EQ(view.Status(), "Task Completed");
+        int wholeCopies = 0, cutCopies = 0;
+        for (const MsgRecord& r : Stored(1)) {
+          if (r.UIDL != "u2") continue;
+          (r.Body == "first half" ? cutCopies : wholeCopies) += 1;
+        }
+        EXPECT_EQ(cutCopies, cutStored ? 1 : 0);
+        EXPECT_EQ(wholeCopies, cutStored ? 0 : 1);
+        EXPECT_EQ(pop.deletedAtQuit.contains(2), !cutStored);
+        // The last message known: no DELE at all (the check deletes only after a new last one).
+        EXPECT_EQ(pop.deletedAtQuit.contains(1), !cutStored);
+      }
+    }
+  }
+}
+
+// Two pipelined RETRs answered in swapped order: the data far from LIST's size is out of
+// step, nothing is stored, and that account's next checks go one command at a time until
+// the server's CAPA answer changes.
+TEST_F(Pop3Test, SwappedRepliesEndTheCheckAndTheServerIsNoLongerPipelined) {
+  const std::string small = "Subject: one\r\n\r\n" + std::string(132, 'a') + "\r\n";   // 150 bytes
+  const std::string large = "Subject: two\r\n\r\n" + std::string(3132, 'b') + "\r\n";  // 3,150 bytes
+  auto retrOf = [](const std::string& text) {
+    std::vector<std::string> out = {"S: +OK " + std::to_string(text.size()) + " octets"};
+    size_t pos = 0;
+    while (pos < text.size()) {
+      const size_t e = text.find("\r\n", pos);
+      out.push_back("S: " + text.substr(pos, e - pos));
+      pos = e + 2;
+    }
+    out.push_back("S: .");
+    return out;
+  };
+  for (bool byteByByte : {false, true}) {
+    SCOPED_TRACE(byteByByte ? "byte by byte" : "whole");
+    DataFolder = MakeTempDir("swap") + "/";
+    prompter.shown.clear();
+    NewRun();
+    Dialogue d(Script({LoginOf(true),
+                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 150", "S: 2 3150", "S: .", "C: UIDL 1", "S: +OK 1 u1",
+                        "C: RETR 1"},
+                       retrOf(large), {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}, retrOf(small)}));
+    socket.byteByByte = byteByByte;
+    socket.server = &d;
+    transfer->cmdCheckMail_Click();
+    socket.Pump();
+    socket.byteByByte = false;
+    EXPECT_EQ(Joined(prompter.Texts()), "Error: Server said +OK 3150 octets\r\n|");
+    EXPECT_EQ(GetTocLength(1), 0);
+    EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
+    EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
+
+    // The same server again: one command at a time, and both are stored and deleted.
+    pop = FakePop3();
+    pop.pipelining = true;
+    pop.messages = {small, large};
+    Check();
+    EXPECT_TRUE(OneCommandPerSend(socket.sends));
+    EXPECT_EQ(Subjects(Stored(1)), "one/uid1 two/uid2 ");
+    EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2}));
+    // Still the same answer: still one at a time. Another answer: pipelined again.
+    pop.messages = {small, large, small};
+    pop.deletedAtQuit.clear();
+    DataFolder = MakeTempDir("swap-again") + "/";
+    Check();
+    EXPECT_TRUE(OneCommandPerSend(socket.sends));
+    pop.capaExtra = "SASL PLAIN\r\n";
+    DataFolder = MakeTempDir("swap-capa") + "/";
+    Check();
+    EXPECT_FALSE(OneCommandPerSend(socket.sends));
+    EXPECT_EQ(Subjects(Stored(1)), "one/uid1 two/uid2 one/uid3 ");
+  }
+}
+
+// A message whose LIST size is a little more than twice its data: one command at a time it
+// follows its own command, so it is stored, told once and kept on the server, and the
+// messages after it are fetched; while pipelining the check ends out of step, and the next
+// one goes one command at a time. Later checks fetch it no more and never delete it.
+TEST_F(Pop3Test, AMessageFarUnderItsListedSizeBlocksNothing) {
+  const std::string short1 = "Subject: one\r\n\r\n" + std::string(3040, 'a') + "\r\n";
+  for (bool pipelining : {false, true}) {
+    SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
+    DataFolder = MakeTempDir("under") + "/";
+    prompter.shown.clear();
+    NewRun();
+    pop = FakePop3();
+    pop.pipelining = pipelining;
+    pop.messages = {short1, kPlain};
+    pop.listSizes = {6136, static_cast<int64_t>(kPlain.size())};
+    Check();
+    const std::string told = "1" + std::string(txt::kShortKeptSuffix) + "|";
+    if (pipelining) {
+      EXPECT_EQ(Joined(prompter.Texts()).rfind("Error: Server said ", 0), 0u);
+      EXPECT_EQ(GetTocLength(1), 0);
+      EXPECT_TRUE(pop.deletedAtQuit.empty());
+      prompter.shown.clear();
+      Check();
+    }
+    EXPECT_EQ(Joined(prompter.Texts()), told);
+    EXPECT_EQ(Subjects(Stored(1)), "one/uid1 one/uid2 ");
+    EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{2}));
+    // The next checks: nothing fetched, nothing told, message 1 stays.
+    pop.messages = {short1};
+    pop.listSizes = {6136};
+    pop.commands.clear();
+    pop.deleted.clear();
+    pop.deletedAtQuit.clear();
+    prompter.shown.clear();
+    Check();
+    Check();
+    EXPECT_EQ(Joined(prompter.Texts()), "");
+    EXPECT_EQ(Joined(pop.commands).find("RETR"), std::string::npos);
+    EXPECT_TRUE(pop.deletedAtQuit.empty());
+    EXPECT_EQ(GetTocLength(1), 2);
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(KeptUidlFilePath(1), kept));
+    EXPECT_EQ(kept, "6136 uid1\r\n");
   }
 }
 

@@ -1,10 +1,13 @@
 // ParseHeaders on any bytes: never crashes, leaves a header with no CR LF at either end
-// and only CR LF line breaks, and every field it fills comes from the header.
+// and only CR LF line breaks, and every field it fills is that field of the header it keeps,
+// read by the one field reader (a text cut into the header can make a fold of its own).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
+#include "store/header.h"
 #include "store/msg_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,8 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (h[i] == '\t') std::abort();
     if (h[i] == '\n' && (i == 0 || h[i - 1] != '\r')) std::abort();
   }
-  for (const std::string* f : {&r.To, &r.From, &r.ReplyTo, &r.Subject, &r.Date, &r.MessageID, &r.ContentType})
-    if (!f->empty() && h.find(*f) == std::string_view::npos) std::abort();
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"To", &r.To},     {"From", &r.From},           {"Reply-To", &r.ReplyTo},
+      {"Subject", &r.Subject}, {"Date", &r.Date}, {"Message-ID", &r.MessageID},
+      {"Content-Type", &r.ContentType}};
+  for (const auto& [name, value] : fields)
+    if (*value != kesrow::HeaderField(h, name).value_or("")) std::abort();
   if (!r.Body.empty() || !r.UIDL.empty() || !r.ServerNumber.empty()) std::abort();
   return 0;
 }

@@ -188,7 +188,13 @@ MessageDisplay MessageView::TakeDisplay() {
 
 BodyDisplay MessageView::Shortened(BodyDisplay body) {
   whole_.reset();
-  const size_t limit = std::min<uint64_t>(shownTextLimit, ShownLinesEnd(body.text));
+  // A read-only plain text of any number of lines shows in the box's plain view; the editor
+  // (an Outbox copy, an RTF document) has the line limit.
+  auto limitOf = [this](std::string_view text, bool rtf) -> size_t {
+    if (!display_.outbox && !rtf) return std::min<uint64_t>(shownTextLimit, text.size());
+    return std::min<uint64_t>(shownTextLimit, ShownLinesEnd(text));
+  };
+  const size_t limit = limitOf(body.text, body.rtf);
   if (body.text.size() <= limit || limit < 4) return body;
   BodyDisplay shown;
   shown.showExtract = body.showExtract;
@@ -198,7 +204,7 @@ BodyDisplay MessageView::Shortened(BodyDisplay body) {
   std::string plain;
   if (whole_->rtf) plain = WholePlainText();
   std::string_view text = whole_->rtf ? std::string_view(plain) : std::string_view(whole_->text);
-  const size_t textLimit = std::min<uint64_t>(shownTextLimit, ShownLinesEnd(text));
+  const size_t textLimit = limitOf(text, false);
   if (text.size() <= textLimit) {
     shown.text = std::string(text);
   } else {

@@ -57,10 +57,11 @@ std::optional<TextSelection> FindShownHit(std::string_view shown, const FoundTex
 // (kShortenedNote): a rich-text box holds several times a text's size, so a text of
 // gigabytes would not fit. The whole text stays with the viewer's logic for the commands.
 inline constexpr uint64_t kShownTextLimit = uint64_t{1} << 30;
-// The box's layout keeps its heights in 26.6 fixed point: past about 33 million pixels
-// (some two million lines) it breaks down and never ends. A text of more shown lines than
-// this (a line of more than kBytesPerShownLine counting once for each such stretch) shows
-// its beginning as a text past kShownTextLimit does.
+// The box's editor keeps its heights in 26.6 fixed point: past about 33 million pixels
+// (some two million lines) it breaks down and never ends. A text the editor shows (an
+// Outbox copy's, an RTF document's) of more shown lines than this (a line of more than
+// kBytesPerShownLine counting once for each such stretch) shows its beginning as a text
+// past kShownTextLimit does; a read-only plain text shows in the box's plain view whole.
 inline constexpr uint64_t kShownLineLimit = 1'800'000;
 inline constexpr uint64_t kBytesPerShownLine = 100;
 // The limit in force (tests lower it); 0 restores kShownTextLimit.

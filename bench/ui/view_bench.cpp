@@ -147,8 +147,11 @@ int Run(int argc, char** argv) {
       if (!dir.empty()) std::filesystem::remove_all(dir);
       return 1;
     }
+    // The editor lays out every paragraph, the last one last; the plain view lays out what
+    // it shows, the first one first.
     const QTextDocument* doc = shown->txtRecv.NativeDocument();
-    while (doc->lastBlock().layout()->lineCount() == 0)
+    const bool plainView = shown->txtRecv.ShowsPlainView();
+    while ((plainView ? doc->firstBlock() : doc->lastBlock()).layout()->lineCount() == 0)
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     laidOut.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPrinter>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -204,6 +206,36 @@ class RichTextWidget final : public QTextEdit {
   mutable std::optional<QTextDocumentFragment> dragFragment_;
 };
 
+// The view of a big read-only plain text: it lays out only the lines it shows and scrolls by
+// line, where the editor lays out every paragraph and counts pixels in 26.6 fixed point (some
+// 33 million, two million lines, at most). It covers the editor and shows its document.
+class PlainTextView final : public QPlainTextEdit {
+ public:
+  PlainTextView(RichTextBox* box, QWidget* parent) : QPlainTextEdit(parent), box_(box) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setTabChangesFocus(true);
+    setFrameShape(QFrame::NoFrame);
+  }
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    auto* m = new QMimeData;
+    m->setText(ToQString(box_->SelText(), LineBreaks::Join));
+    return m;
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override { e->ignore(); }
+
+ private:
+  RichTextBox* box_;
+};
+
+namespace {
+size_t plainViewFrom = kPlainViewFrom;
+}  // namespace
+
+void SetPlainViewFrom(size_t bytes) { plainViewFrom = bytes ? bytes : kPlainViewFrom; }
+
 // ---------------------------------------------------------------- positions
 
 // Checkpoints at character starts, so that a byte position is found from the nearest one
@@ -292,6 +324,10 @@ RichTextBox::~RichTextBox() {
   // The editor outlives this part of the box (the base deletes it): no signal of it may
   // call back in here.
   if (Widget()) {
+    if (plainView_) {
+      QObject::disconnect(plainView_, nullptr, edit_, nullptr);
+      plainView_->setDocument(nullptr);  // the editor's document may go first
+    }
     QObject::disconnect(edit_->document(), nullptr, edit_, nullptr);
     QObject::disconnect(edit_, nullptr, edit_, nullptr);
   }
@@ -299,6 +335,57 @@ RichTextBox::~RichTextBox() {
 
 QTextEdit* RichTextBox::Native() const { return edit_; }
 QTextDocument* RichTextBox::NativeDocument() const { return edit_->document(); }
+bool RichTextBox::ShowsPlainView() const { return plainShown_; }
+
+QTextCursor RichTextBox::Cursor() const {
+  return plainShown_ ? plainView_->textCursor() : edit_->textCursor();
+}
+
+void RichTextBox::SetCursor(const QTextCursor& c) {
+  if (plainShown_)
+    plainView_->setTextCursor(c);
+  else
+    edit_->setTextCursor(c);
+}
+
+// The document changes its layout between the editor's and the plain view's; the plain view
+// lets go of it first, as it cannot hold a document that it does not lay out.
+void RichTextBox::UsePlainView(bool on) {
+  if (on == plainShown_) return;
+  QTextDocument* doc = edit_->document();
+  const bool focused = edit_->hasFocus() || (plainView_ && plainView_->hasFocus());
+  // Emptied first: a new layout takes in the whole content at once.
+  filling_ = true;
+  doc->clear();
+  filling_ = false;
+  if (on) {
+    if (!plainView_) {
+      plainView_ = new PlainTextView(this, edit_);
+      WatchMouseOf(plainView_->viewport());
+      QObject::connect(plainView_, &QPlainTextEdit::cursorPositionChanged, edit_,
+                       [this] { CursorMoved(); });
+      QObject::connect(plainView_, &QPlainTextEdit::selectionChanged, edit_,
+                       [this] { CursorMoved(); });
+    }
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+  } else {
+    plainView_->hide();
+    edit_->setFocusProxy(nullptr);
+    plainView_->setDocument(nullptr);
+    doc->setDocumentLayout(nullptr);  // the editor's own layout again
+  }
+  plainShown_ = on;
+  if (!on && focused) edit_->setFocus();
+}
+
+void RichTextBox::ShowPlainView() {
+  plainView_->setFont(edit_->font());
+  plainView_->setDocument(edit_->document());
+  plainView_->setGeometry(edit_->rect());
+  edit_->setFocusProxy(plainView_);
+  plainView_->show();
+  plainView_->raise();
+}
 
 CharFormat RichTextBox::DefaultFormat() const {
   QFont font = edit_->font();
@@ -463,7 +550,7 @@ size_t RichTextBox::ByteFromScreen(size_t screenPos) const {
 // --- events
 
 void RichTextBox::DropShownBreakFromTyping() {
-  QTextCursor c = edit_->textCursor();
+  QTextCursor c = Cursor();
   if (c.hasSelection()) return;
   QTextCharFormat f = c.charFormat();
   if (f.hasProperty(kAfterShownBreak)) edit_->setCurrentCharFormat(WithoutShownBreak(f));
@@ -480,7 +567,7 @@ void RichTextBox::ReportChanges() {
     textChanged_ = false;
     Change();
   }
-  QTextCursor c = edit_->textCursor();
+  QTextCursor c = Cursor();
   std::pair<int, int> now{c.anchor(), c.position()};
   if (now != lastSel_) {
     lastSel_ = now;
@@ -522,7 +609,13 @@ size_t PieceEnd(const std::string& s, size_t from) {
 
 void RichTextBox::SetPlainContent(std::string bytes) {
   QTextDocument* doc = edit_->document();
-  StepwiseLayout layout(*doc);
+  const bool plain =
+      locked_ && bytes.size() >= static_cast<size_t>(kPackLinesFrom) &&
+      (bytes.size() >= plainViewFrom ||
+       static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) >= kPlainViewLines);
+  UsePlainView(plain);
+  std::optional<StepwiseLayout> layout;
+  if (!plain) layout.emplace(*doc);  // the plain view lays out only what it shows anyway
   CharFormat d = DefaultFormat();
   QTextCharFormat format = QtCharFormat(d, d);
   // The document splits paragraphs only at '\n' unless the text holds one of the other
@@ -577,6 +670,7 @@ void RichTextBox::SetPlainContent(std::string bytes) {
     if (big) shown_.Reshow();
     RebuildScreen();
   }
+  if (plain) ShowPlainView();
   Select(0, 0);
   edit_->setCurrentCharFormat(format);
 }
@@ -612,6 +706,7 @@ void RichTextBox::SetDocument(const RichDoc& doc) {
   Programmatic p(this);
   std::string before = Bytes();
   {
+    UsePlainView(false);
     StepwiseLayout layout(*edit_->document());
     filling_ = true;
     edit_->setExtraSelections({});
@@ -630,7 +725,7 @@ void RichTextBox::SetDocument(const RichDoc& doc) {
 // --- the selection
 
 std::pair<int, int> RichTextBox::SelRange() const {
-  QTextCursor c = edit_->textCursor();
+  QTextCursor c = Cursor();
   return {c.selectionStart(), c.selectionEnd()};
 }
 
@@ -638,10 +733,10 @@ void RichTextBox::Select(size_t anchorUnits, size_t positionUnits) {
   const size_t end = static_cast<size_t>(ScreenSize());
   anchorUnits = std::min(anchorUnits, end);
   positionUnits = std::min(positionUnits, end);
-  QTextCursor c = edit_->textCursor();
+  QTextCursor c = Cursor();
   c.setPosition(DocFromScreen(anchorUnits, anchorUnits > positionUnits));
   c.setPosition(DocFromScreen(positionUnits, positionUnits > anchorUnits), QTextCursor::KeepAnchor);
-  edit_->setTextCursor(c);
+  SetCursor(c);
 }
 
 size_t RichTextBox::SelStart() const { return ByteFromScreen(ScreenFromDoc(SelRange().first)); }
@@ -688,12 +783,12 @@ void RichTextBox::SetSelText(const std::string& text) {
   std::string spliced = Bytes();
   spliced.replace(start, length, text);
   const QTextCharFormat format = WithoutShownBreak(FormatAtSelStart());
-  QTextCursor c = edit_->textCursor();
+  QTextCursor c = Cursor();
   c.beginEditBlock();
   c.removeSelectedText();
   InsertShownText(c, ToQString(text, LineBreaks::Join), format);
   c.endEditBlock();
-  edit_->setTextCursor(c);
+  SetCursor(c);
   // The bytes stay exactly as given where the screen shows just that.
   shown_.Set(std::move(spliced));
   bytesDirty_ = true;
@@ -746,7 +841,7 @@ void RichTextBox::MergeSel(const QTextCharFormat& f) {
   auto [s, e] = SelRange();
   if (s == e) {
     // An empty paragraph shows in its mark: it takes the format at once.
-    QTextCursor c = edit_->textCursor();
+    QTextCursor c = Cursor();
     if (c.block().length() <= 1) c.mergeBlockCharFormat(f);
   }
   p.Finish();
@@ -938,6 +1033,12 @@ void RichTextBox::SetSelAlignment(int alignment) {
 // --- lock and print
 
 void RichTextBox::SetLocked(bool on) {
+  if (!on && plainShown_) {  // an editable text is the editor's
+    locked_ = on;
+    Programmatic p(this);
+    SetPlainContent(Text());
+    p.Finish();
+  }
   locked_ = on;
   edit_->setReadOnly(on);
   if (on) {
@@ -955,7 +1056,7 @@ void RichTextBox::SelPrint(PrintSink& sink) {
     out.reset(edit_->document()->clone());
   } else {
     out = std::make_unique<QTextDocument>();
-    QTextCursor(out.get()).insertFragment(QTextDocumentFragment(edit_->textCursor()));
+    QTextCursor(out.get()).insertFragment(QTextDocumentFragment(Cursor()));
   }
   out->setDefaultFont(edit_->font());
   sink.Print(*out);

@@ -31,6 +31,7 @@
 #include "platform/forms/drop_data.h"
 #include "platform/forms/qt_text.h"
 
+class QTextCursor;
 class QTextEdit;
 class QTextCharFormat;
 class QTextDocument;
@@ -66,6 +67,16 @@ void SetPrintSink(std::shared_ptr<PrintSink> sink);
 PrintSink& CurrentPrintSink();
 
 class RichTextWidget;
+class PlainTextView;
+
+// A read-only plain text of this many bytes or more is shown by a plain view that lays out
+// only the lines it shows (the editor lays out every paragraph, and its heights overflow
+// past some two million lines); the box's calls work on it as on the editor.
+inline constexpr size_t kPlainViewFrom = size_t{32} << 20;
+// So is one of a megabyte or more with this many lines.
+inline constexpr size_t kPlainViewLines = 1'000'000;
+// The size in force (tests lower it); 0 restores kPlainViewFrom.
+void SetPlainViewFrom(size_t bytes);
 
 class RichTextBox : public Control {
  public:
@@ -143,6 +154,8 @@ class RichTextBox : public Control {
   CharFormat DefaultFormat() const;
 
   QTextEdit* Native() const;
+  // Whether the content shows in the plain view (kPlainViewFrom).
+  bool ShowsPlainView() const;
   QTextDocument* NativeDocument() const;
 
   Event<> Change;
@@ -160,6 +173,7 @@ class RichTextBox : public Control {
 
  private:
   friend class RichTextWidget;
+  friend class PlainTextView;
 
   // Program changes: the text cache is kept up to date, and Change and SelChange fire
   // once at the end of the outermost one.
@@ -186,6 +200,11 @@ class RichTextBox : public Control {
   int DocFromScreen(size_t screenPos, bool rangeEnd = false) const;
   void Select(size_t anchorUnits, size_t positionUnits);
   void SetPlainContent(std::string bytes);
+  // The cursor of the view that shows the content.
+  QTextCursor Cursor() const;
+  void SetCursor(const QTextCursor& c);
+  void UsePlainView(bool on);  // with the document empty or about to be emptied
+  void ShowPlainView();        // once the plain view's document is filled
   // The screen text: a big plain content keeps none until an edit needs it (EnsureScreen).
   qsizetype ScreenSize() const { return screenLazy_ ? lazyScreenSize_ : screen_.size(); }
   void EnsureScreen();
@@ -203,6 +222,8 @@ class RichTextBox : public Control {
   QTextCharFormat FormatAtSelStart() const;
 
   RichTextWidget* edit_;
+  PlainTextView* plainView_ = nullptr;  // made for the first big read-only text
+  bool plainShown_ = false;
   bool locked_ = false;
   bool foreSet_ = false;
   uint32_t fore_ = 0;

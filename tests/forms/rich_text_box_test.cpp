@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -1018,6 +1019,55 @@ TEST_F(RichTextBoxTest, ABigTextOfShortLinesIsPackedAndReadBackWhole) {
                             BytesFromScreen(ScreenFromBytes(want, LineBreaks::Join), LineBreaks::Join)),
             "");
   EXPECT_EQ(box().Document().paragraphs.size(), lines - 1);
+}
+
+// A big read-only plain text shows in the plain view, which lays out only what it shows; the
+// box's calls, the user's selection and Copy work on it as on the editor.
+TEST_F(RichTextBoxTest, ABigReadOnlyTextShowsInThePlainViewWholeAndSelectable) {
+  SetPlainViewFrom(static_cast<size_t>(kPackLinesFrom));
+  std::string text;
+  for (int i = 0; text.size() < static_cast<size_t>(kPackLinesFrom) * 2; ++i)
+    text += std::to_string(i) + (i % 5 == 0 ? " caf\xC3\xA9 \xE9" : " line") + "\r\n";
+  text += LongLines();
+  box().SetLocked(true);
+  box().SetText(text);
+  ASSERT_TRUE(box().ShowsPlainView());
+  auto* view = box().Native()->findChild<QPlainTextEdit*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->document(), box().NativeDocument());
+  EXPECT_EQ(FirstDifference(box().Text(), text), "");
+  EXPECT_EQ(FirstDifference(std::string(box().TextView()), text), "");
+
+  // A selection in bytes of the text (Find's) is the view's, and Copy carries its text.
+  const size_t at = text.find("\r\n50000 ") + 2;
+  box().SetSelStart(at - 4);
+  box().SetSelLength(13);
+  EXPECT_EQ(box().SelText(), text.substr(at - 4, 13));
+  EXPECT_EQ(view->textCursor().selectedText().size(), 12);  // CR LF is one line break
+  view->copy();
+  EXPECT_EQ(FromQString(QApplication::clipboard()->text(), LineBreaks::Join), text.substr(at - 4, 13));
+  // The user's own selection reads back through the box; typing changes nothing.
+  view->selectAll();
+  EXPECT_EQ(box().SelStart(), 0u);
+  EXPECT_EQ(box().SelLength(), text.size());
+  for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(t, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(view, &key);
+  }
+  EXPECT_EQ(FirstDifference(box().Text(), text), "");
+
+  // Unlocked, the text is the editor's again, as is a small or rich content.
+  box().SetLocked(false);
+  EXPECT_FALSE(box().ShowsPlainView());
+  EXPECT_EQ(FirstDifference(box().Text(), text), "");
+  EXPECT_TRUE(box().NativeDocument()->lastBlock().isValid());
+  box().SetLocked(true);
+  box().SetText(text);
+  ASSERT_TRUE(box().ShowsPlainView());
+  box().SetText("small");
+  EXPECT_FALSE(box().ShowsPlainView());
+  EXPECT_EQ(box().Text(), "small");
+  SetPlainViewFrom(0);
 }
 
 }  // namespace

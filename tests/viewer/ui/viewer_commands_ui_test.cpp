@@ -203,6 +203,27 @@ TEST_F(ViewerCommandsUiTest, SaveAndPrintOfAShortenedViewTakeTheWholeText) {
   EXPECT_EQ(v.txtRecv.Text().find("Line 2"), std::string::npos);  // the box stays shortened
 }
 
+// A big read-only text shows whole in the box's plain view; Save and Print take it whole.
+TEST_F(ViewerCommandsUiTest, ABigTextShowsWholeInThePlainViewAndSavesAndPrintsWhole) {
+  std::string body;
+  for (int i = 0; body.size() < (size_t{3} << 20); ++i)
+    body += "Line " + std::to_string(i) + " of the report\r\n";
+  forms::SetPlainViewFrom(size_t{2} << 20);
+  frmDisp& v = Open(Message("Lunch", body));
+  forms::SetPlainViewFrom(0);
+  EXPECT_TRUE(v.txtRecv.ShowsPlainView());
+  EXPECT_TRUE(v.txtRecv.Locked());
+  EXPECT_TRUE(v.txtRecv.TextView() == body);
+  const std::string banner = "\r\nSubject: Lunch\r\nFrom: Ann <ann@x.test>\r\n\r\n";
+  EXPECT_NE(FileText(Save(v, "m.txt")).find(banner + body), std::string::npos);
+  auto sink = std::make_shared<RecordingSink>();
+  forms::SetPrintSink(sink);
+  Press(v, "Print");
+  ASSERT_EQ(sink->prints, 1);
+  EXPECT_NE(sink->text.find("Line 90000 of the report\n"), std::string::npos);
+  EXPECT_NE(sink->text.find("From: Ann <ann@x.test>\n\nLine 0 of"), std::string::npos);
+}
+
 TEST_F(ViewerCommandsUiTest, PrintWithoutAPrinterSaysSo) {
   frmDisp& v = Open(Message("Lunch", "text"));
   forms::SetPrintSink(std::make_shared<NoPrinterSink>());

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "store/header.h"
 #include "store/msg_record.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
@@ -12,10 +13,10 @@ namespace {
 constexpr std::array<std::string_view, 8> kServerFields = {
     "status", "x-status", "x-uid", "x-keywords", "x-imap", "x-imapbase", "content-length", "lines"};
 
+// Fields are told by the one field rule: "Status : x" is no field, so it stays in.
 bool ServerField(std::string_view line) {
-  const size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return false;
-  const std::string name = LowerCase(TrimBlanks(line.substr(0, colon)));
+  if (!IsFieldLine(line)) return false;
+  const std::string name = LowerCase(line.substr(0, line.find(':')));
   for (std::string_view f : kServerFields)
     if (name == f) return true;
   return false;

@@ -209,7 +209,7 @@ int64_t SaveMsgDeferred(int64_t n, const MsgRecord& msg) {
       CommitDeferredSaves();
     int e = 0;
     AppendedRecord r;
-    if (!AppendRecord(n, msg, msg.Body, /*sync=*/false, r, &e)) throw ErrorFromErrno(e ? e : EIO);
+    if (!HoldRecord(n, msg, r, &e)) throw ErrorFromErrno(e ? e : EIO);
     HeldMailbox& h = held[n];
     h.recordsWritten = true;
     h.fileCreated = h.fileCreated || r.created;
@@ -251,7 +251,7 @@ bool CommitDeferredSaves() {
   std::vector<int64_t> order;
   for (auto& [n, h] : batch) {
     int e = 0;
-    if (h.recordsWritten && !Flush(MessageFilePath(n), h.fileCreated, &e)) {
+    if (h.recordsWritten && (!WriteHeldRecords(n, &e) || !Flush(MessageFilePath(n), h.fileCreated, &e))) {
       failAll(h, e);
       h.entries.clear();
     }
@@ -330,6 +330,7 @@ CommitReport TakeCommitReport() {
 
 void DiscardDeferredSaves() {
   recoveredIn.clear();
+  DropHeldRecords();
   held.clear();
   heldCount = 0;
   report = {};

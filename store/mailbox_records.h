@@ -29,6 +29,17 @@ struct AppendedRecord {
 // the files as they were and *err set, when the write failed.
 bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool sync,
                   AppendedRecord& out, int* err);
+// The group commit's append: the record gets its identifier as AppendRecord gives one, and
+// its bytes are held in memory, to reach the message file together with the other held
+// records of mailbox N in one write (not flushed) by WriteHeldRecords, which the commit
+// runs; held records past 1 MiB are written at once, and a larger record alone. False when
+// it could not be held, or a write of held records failed since the mailbox's last
+// WriteHeldRecords (their messages are lost: that call then fails).
+bool HoldRecord(int64_t n, const MsgRecord& msg, AppendedRecord& out, int* err);
+// Writes mailbox N's held records (the file as it was, and false, when that fails).
+bool WriteHeldRecords(int64_t n, int* err);
+// Forgets the held records unwritten, as a program that ended would.
+void DropHeldRecords();
 // The seven keys of the message's index section, in the order SaveMsg writes them.
 IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
 

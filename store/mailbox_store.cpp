@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <new>
 #include <set>
 #include <string_view>
@@ -431,6 +432,113 @@ bool AppendRecord(int64_t n, const MsgRecord& msg, std::string_view body, bool s
   out.sizeBefore = datSize;
   return true;
 }
+
+namespace {
+
+// Records of a group commit not written yet, per mailbox: their bytes, in order, and the
+// identifiers drawn for them (not in the file's state until written).
+struct HeldRecords {
+  std::string bytes;
+  std::vector<std::string> ids;
+  bool datExisted = false, indexCreated = false;
+  int64_t datSize = 0;
+  int error = 0;  // a write of this mailbox's held records failed since the last commit
+};
+std::map<int64_t, HeldRecords> heldRecords;
+// Held records are written once they pass this; a larger record is written on its own,
+// without a copy.
+constexpr size_t kHeldRecordBytes = 1 << 20;
+
+}  // namespace
+
+bool HoldRecord(int64_t n, const MsgRecord& msg, AppendedRecord& out, int* err) {
+  const size_t recordSize = kMsgIdLength + 2 + msg.Header.size() + 4 + msg.Body.size();
+  if (recordSize > kHeldRecordBytes) {
+    if (!WriteHeldRecords(n, err)) return false;
+    return AppendRecord(n, msg, msg.Body, /*sync=*/false, out, err);
+  }
+  if (auto it = heldRecords.find(n); it != heldRecords.end() && it->second.error) {
+    if (err) *err = it->second.error;
+    return false;
+  }
+  const std::string datPath = MessageFilePath(n);
+  MessageFileState* st = heldRecords[n].bytes.empty() ? nullptr : KnownMessageFileState(datPath);
+  if (!st) {
+    // The first held record: the file is looked at as an append looks at it.
+    if (!WriteHeldRecords(n, err)) return false;
+    st = StateForAppend(n, datPath, err);
+    if (!st) return false;
+  }
+  HeldRecords& h = heldRecords[n];
+  if (h.bytes.empty()) {
+    h = HeldRecords{};
+    h.datExisted = st->stamp.size >= 0;
+    h.datSize = h.datExisted ? st->stamp.size : 0;
+    const std::string idxPath = IndexFilePath(n);
+    // As for one append: a new mailbox's index comes before its first record.
+    h.indexCreated = !h.datExisted && !FileExists(idxPath);
+    if (h.indexCreated && (!AppendToFile(idxPath, "[Main]\r\n" + IndexLengthLine(0) + "\r\n",
+                                         /*sync=*/true, err) ||
+                           !SyncFolderOf(idxPath))) {
+      RemoveFile(idxPath);
+      heldRecords.erase(n);
+      if (err && !*err) *err = EIO;
+      return false;
+    }
+  }
+  std::string id;
+  do id = MsgID();
+  while (MarkerKnown(*st, id) || std::find(h.ids.begin(), h.ids.end(), id) != h.ids.end());
+  h.bytes += kRecordStart;
+  h.bytes += id;
+  h.bytes += kRecordIdEnd;
+  h.bytes += msg.Header;
+  h.bytes += "\r\n\r\n";
+  h.bytes += msg.Body;
+  h.ids.push_back(id);
+  out.id = std::move(id);
+  out.msgLen = static_cast<int64_t>(recordSize - kMsgIdLength - 2);
+  out.created = !h.datExisted;
+  out.indexCreated = h.indexCreated;
+  out.sizeBefore = h.datSize;
+  if (h.bytes.size() >= kHeldRecordBytes && !WriteHeldRecords(n, err)) {
+    // Those held so far are lost: the commit reports the mailbox's messages as not stored.
+    heldRecords[n].error = err && *err ? *err : EIO;
+  }
+  return true;
+}
+
+bool WriteHeldRecords(int64_t n, int* err) {
+  auto it = heldRecords.find(n);
+  if (it == heldRecords.end()) return true;
+  HeldRecords h = std::move(it->second);
+  heldRecords.erase(it);
+  if (h.error) {
+    if (err) *err = h.error;
+    return false;
+  }
+  if (h.bytes.empty()) return true;
+  const std::string datPath = MessageFilePath(n);
+  if (!AppendToFile(datPath, h.bytes, /*sync=*/false, err)) {
+    if (!h.datExisted) RemoveFile(datPath);
+    if (h.indexCreated) RemoveFile(IndexFilePath(n));
+    fileStates.erase(datPath);
+    return false;
+  }
+  MessageFileState* st = KnownMessageFileState(datPath);
+  const FileStamp after = StatFile(datPath);
+  if (st && after.size == h.datSize + static_cast<int64_t>(h.bytes.size()) &&
+      (!h.datExisted || after.inode == st->stamp.inode)) {
+    if (!h.datExisted) *st = MessageFileState{};  // the new file holds these records alone
+    ScanMarkers(h.bytes, h.datSize, *st);
+    st->stamp = after;
+  } else {
+    fileStates.erase(datPath);
+  }
+  return true;
+}
+
+void DropHeldRecords() { heldRecords.clear(); }
 
 IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record) {
   IndexKeys keys = {{"Subject", msg.Subject},  {"Flag", "U"},

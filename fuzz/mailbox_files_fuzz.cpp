@@ -108,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(tail.size() == 2 && tail[0] == rows[static_cast<size_t>(length - 2)]);
     }
   }
+  // A read that finds no record for a section may mend the index (a record listed on its
+  // own), and a message read before the mend may no longer read with that record's bytes:
+  // what a store must keep is what the mended files read as, so the second pass counts.
+  ReadAll(length);
   const std::vector<Seen> before = ReadAll(length);
   const bool locked = MessageFileLocked(1);
 

@@ -343,8 +343,42 @@ constexpr RawElement kHidden[] = {{"script", true},  {"style", true},   {"title"
                                   {"iframe", true},  {"noembed", true}, {"noframes", true},
                                   {"template", false}};
 
-bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+// What an element does to the text, for its start and its end tag alike.
+enum class Element {
+  Other, Link, LineBreak, Paragraph, Blockquote, List, Item, Term, Definition, Pre, Rule, Image,
+  Table, Row, Cell, LineBlock,
+};
+
+struct ElementName {
+  std::string_view name;
+  Element kind;
+};
+constexpr ElementName kElements[] = {
+    {"a", Element::Link},           {"br", Element::LineBreak},      {"p", Element::Paragraph},
+    {"h1", Element::Paragraph},     {"h2", Element::Paragraph},      {"h3", Element::Paragraph},
+    {"h4", Element::Paragraph},     {"h5", Element::Paragraph},      {"h6", Element::Paragraph},
+    {"dl", Element::Paragraph},     {"blockquote", Element::Blockquote}, {"ul", Element::List},
+    {"ol", Element::List},          {"menu", Element::List},         {"dir", Element::List},
+    {"li", Element::Item},          {"dt", Element::Term},           {"dd", Element::Definition},
+    {"pre", Element::Pre},          {"listing", Element::Pre},       {"xmp", Element::Pre},
+    {"hr", Element::Rule},          {"img", Element::Image},         {"table", Element::Table},
+    {"tr", Element::Row},           {"td", Element::Cell},           {"th", Element::Cell},
+    {"div", Element::LineBlock},    {"section", Element::LineBlock}, {"article", Element::LineBlock},
+    {"header", Element::LineBlock}, {"footer", Element::LineBlock},  {"nav", Element::LineBlock},
+    {"main", Element::LineBlock},   {"aside", Element::LineBlock},   {"address", Element::LineBlock},
+    {"form", Element::LineBlock},   {"fieldset", Element::LineBlock}, {"figure", Element::LineBlock},
+    {"figcaption", Element::LineBlock}, {"center", Element::LineBlock}, {"caption", Element::LineBlock},
+    {"details", Element::LineBlock}, {"summary", Element::LineBlock}, {"legend", Element::LineBlock},
+    {"hgroup", Element::LineBlock}, {"dialog", Element::LineBlock},  {"option", Element::LineBlock},
+    {"body", Element::LineBlock},   {"html", Element::LineBlock},    {"tbody", Element::LineBlock},
+    {"thead", Element::LineBlock},  {"tfoot", Element::LineBlock},
+};
+
+// Names compared as views: a length that differs settles most comparisons at once.
+Element ElementOf(std::string_view name) {
+  for (const ElementName& e : kElements)
+    if (e.name == name) return e.kind;
+  return Element::Other;
 }
 
 // The address a link shows: web and mail addresses only (an anchor or a script is no place
@@ -663,112 +697,136 @@ class Layout {
     return std::string(kBullets[std::min<size_t>(level > 0 ? level - 1 : 0, 2)]);
   }
 
-  static bool IsHeading(std::string_view name) {
-    return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
-  }
-
-  static bool IsLineBlock(std::string_view name) {
-    return OneOf(name, {"div", "section", "article", "header", "footer", "nav", "main", "aside",
-                        "address", "form", "fieldset", "figure", "figcaption", "center",
-                        "caption", "details", "summary", "legend", "hgroup", "dialog", "dt",
-                        "option", "body", "html", "tbody", "thead", "tfoot"});
-  }
-
-  // Names compared as views: a length that differs settles most comparisons at once.
   void StartElement(std::string_view name, const std::optional<std::string>& alt,
                     int64_t start) {
     Writer& w = W();
-    if (name == "br") {
-      w.HardBreak();
-    } else if (name == "p" || IsHeading(name) || name == "dl") {
-      w.Break(2);
-    } else if (name == "blockquote") {
-      w.Break(2);
-      Push(Kind::Blockquote);
-    } else if (OneOf(name, {"ul", "ol", "menu", "dir"})) {
-      w.Break(InList() ? 1 : 2);
-      Push(Kind::List, name == "ol", start);
-    } else if (name == "li") {
-      w.Break(1);
-      W().marker = ListMarker();
-    } else if (name == "dd" || name == "dt") {
-      if (Open* top = open_.empty() ? nullptr : &open_.back();
-          top && top->writer == Current() && top->kind == Kind::Definition)
-        Close(Kind::Definition);
-      W().Break(1);
-      if (name == "dd") Push(Kind::Definition);
-    } else if (name == "pre" || name == "listing" || name == "xmp") {
-      w.Break(2);
-      Push(Kind::Pre);
-    } else if (name == "hr") {
-      w.Rule();
-    } else if (name == "img") {
-      if (alt && !alt->empty()) Say(*alt);
-    } else if (name == "table") {
-      if (tables_.size() < kMaxTableDepth && plainTables_ == 0) {
-        tables_.emplace_back();
-      } else {
-        ++plainTables_;
+    switch (ElementOf(name)) {
+      case Element::LineBreak:
+        w.HardBreak();
+        break;
+      case Element::Paragraph:
+        w.Break(2);
+        break;
+      case Element::Blockquote:
+        w.Break(2);
+        Push(Kind::Blockquote);
+        break;
+      case Element::List:
+        w.Break(InList() ? 1 : 2);
+        Push(Kind::List, name == "ol", start);
+        break;
+      case Element::Item:
         w.Break(1);
-      }
-    } else if (name == "tr") {
-      if (InTable()) {
-        CloseCell();
-        EndRow();
-        StartRow();
-      } else {
+        W().marker = ListMarker();
+        break;
+      case Element::Term:
+      case Element::Definition:
+        if (Open* top = open_.empty() ? nullptr : &open_.back();
+            top && top->writer == Current() && top->kind == Kind::Definition)
+          Close(Kind::Definition);
+        W().Break(1);
+        if (name == "dd") Push(Kind::Definition);
+        break;
+      case Element::Pre:
+        w.Break(2);
+        Push(Kind::Pre);
+        break;
+      case Element::Rule:
+        w.Rule();
+        break;
+      case Element::Image:
+        if (alt && !alt->empty()) Say(*alt);
+        break;
+      case Element::Table:
+        if (tables_.size() < kMaxTableDepth && plainTables_ == 0) {
+          tables_.emplace_back();
+        } else {
+          ++plainTables_;
+          w.Break(1);
+        }
+        break;
+      case Element::Row:
+        if (InTable()) {
+          CloseCell();
+          EndRow();
+          StartRow();
+        } else {
+          w.Break(1);
+        }
+        break;
+      case Element::Cell:
+        if (InTable()) {
+          CloseCell();
+          if (!tables_.back().inRow) StartRow();
+          tables_.back().inCell = true;
+          writers_.emplace_back();
+        } else {
+          w.Space();
+        }
+        break;
+      case Element::LineBlock:
         w.Break(1);
-      }
-    } else if (name == "td" || name == "th") {
-      if (InTable()) {
-        CloseCell();
-        if (!tables_.back().inRow) StartRow();
-        tables_.back().inCell = true;
-        writers_.emplace_back();
-      } else {
-        w.Space();
-      }
-    } else if (IsLineBlock(name)) {
-      w.Break(1);
+        break;
+      case Element::Link:
+      case Element::Other:
+        break;
     }
   }
 
   void EndTag(std::string_view name) {
-    if (name == "a") {
-      EndLink();
-    } else if (name == "br") {
-      W().HardBreak();
-    } else if (name == "p" || IsHeading(name) || name == "dl") {
-      W().Break(2);
-    } else if (name == "blockquote") {
-      if (Close(Kind::Blockquote)) W().Break(2);
-    } else if (OneOf(name, {"ul", "ol", "menu", "dir"})) {
-      if (Close(Kind::List)) W().Break(InList() ? 1 : 2);
-    } else if (name == "li") {
-      W().Break(1);
-    } else if (name == "dd") {
-      Close(Kind::Definition);
-      W().Break(1);
-    } else if (name == "pre" || name == "listing" || name == "xmp") {
-      if (Close(Kind::Pre)) W().Break(2);
-    } else if (name == "table") {
-      if (plainTables_ > 0) {
-        --plainTables_;
+    switch (ElementOf(name)) {
+      case Element::Link:
+        EndLink();
+        break;
+      case Element::LineBreak:
+        W().HardBreak();
+        break;
+      case Element::Paragraph:
+        W().Break(2);
+        break;
+      case Element::Blockquote:
+        if (Close(Kind::Blockquote)) W().Break(2);
+        break;
+      case Element::List:
+        if (Close(Kind::List)) W().Break(InList() ? 1 : 2);
+        break;
+      case Element::Item:
         W().Break(1);
-      } else if (!tables_.empty()) {
-        FinishTable();
-      }
-    } else if (name == "tr") {
-      if (InTable()) {
-        CloseCell();
-        EndRow();
-      } else {
+        break;
+      case Element::Definition:
+        Close(Kind::Definition);
         W().Break(1);
-      }
-    } else if (name == "td" || name == "th") {
-      if (InTable()) CloseCell();
-    } else if (IsLineBlock(name)) {
-      W().Break(1);
+        break;
+      case Element::Pre:
+        if (Close(Kind::Pre)) W().Break(2);
+        break;
+      case Element::Table:
+        if (plainTables_ > 0) {
+          --plainTables_;
+          W().Break(1);
+        } else if (!tables_.empty()) {
+          FinishTable();
+        }
+        break;
+      case Element::Row:
+        if (InTable()) {
+          CloseCell();
+          EndRow();
+        } else {
+          W().Break(1);
+        }
+        break;
+      case Element::Cell:
+        if (InTable()) CloseCell();
+        break;
+      case Element::Term:  // ends as a line block: only its start closes a definition
+      case Element::LineBlock:
+        W().Break(1);
+        break;
+      case Element::Rule:
+      case Element::Image:
+      case Element::Other:
+        break;
     }
   }
 

@@ -15,6 +15,7 @@
 #include "store/mailbox_store.h"
 #include "store/outbox_copy.h"
 #include "store/password_scramble.h"
+#include "store/server_ids.h"
 #include "store/settings.h"
 #include "store/value_text.h"
 

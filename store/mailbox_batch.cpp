@@ -15,6 +15,7 @@
 #include "store/mailbox_records.h"
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
+#include "store/server_ids.h"
 
 namespace kesrow {
 namespace {

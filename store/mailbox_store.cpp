@@ -221,12 +221,6 @@ void LogCurrentError(const char* module, const char* subroutine) {
 
 std::string MessageFilePath(int64_t n) { return DataFolder + "krmbx" + std::to_string(n) + ".dat"; }
 std::string IndexFilePath(int64_t n) { return DataFolder + "krtoc" + std::to_string(n) + ".ini"; }
-std::string DroppedUidlFilePath(int64_t n) {
-  return DataFolder + "krdrop" + std::to_string(n) + ".txt";
-}
-std::string DroppedIdFilePath(int64_t n) { return DataFolder + "krdropped" + std::to_string(n) + ".txt"; }
-std::string GoneUidlFilePath(int64_t n) { return DataFolder + "krgone" + std::to_string(n) + ".txt"; }
-std::string KeptUidlFilePath(int64_t n) { return DataFolder + "krkeep" + std::to_string(n) + ".txt"; }
 
 
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n) {

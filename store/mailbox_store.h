@@ -28,21 +28,7 @@ inline constexpr size_t kMsgIdLength = 16;
 
 std::string MessageFilePath(int64_t n);  // DataFolder "krmbx" N ".dat"
 std::string IndexFilePath(int64_t n);    // DataFolder "krtoc" N ".ini"
-// The UIDLs of account N's mail that a filter dropped while mail is left on the server:
-// DataFolder "krdrop" N ".txt". Numbered like the mailbox files, and renumbered with them.
-// An older program's form, one id a line; read, no longer written.
-std::string DroppedUidlFilePath(int64_t n);
-// The same with each id's size and header proof (transfer/dropped_ids.h):
-// DataFolder "krdropped" N ".txt", numbered and renumbered the same way.
-std::string DroppedIdFilePath(int64_t n);
-// The UIDLs of account N's stored mail whose copy on the server the server confirmed
-// deleted (DELE and QUIT answered "+OK"), one per line: DataFolder "krgone" N ".txt".
-// Numbered like the mailbox files, and renumbered with them.
-std::string GoneUidlFilePath(int64_t n);
-// Stored mail of account N whose stored copy proves nothing for a DELE (it may be cut
-// short), one "size id" line each, the size LIST gave or "-": DataFolder "krkeep" N ".txt".
-// Numbered like the mailbox files, and renumbered with them.
-std::string KeptUidlFilePath(int64_t n);
+// The files of server ids beside them (krdropped, krdrop, krgone, krkeep): store/server_ids.h.
 
 // The index key beside UIDL that holds the size the server gave that message (MsgRecord's
 // ServerSize); sections of older copies have none.

@@ -17,6 +17,7 @@
 #include "store/mailbox_store.h"
 #include "store/msg_record.h"
 #include "store/options.h"
+#include "store/server_ids.h"
 #include "store/text_helpers.h"
 #include "store/value_text.h"
 #include "transfer/reply_assembler.h"
@@ -32,29 +33,6 @@ using namespace transfer_detail;
 bool MailTransfer::LeaveOnServer() const { return StoredOption(Option::LeaveOnServer); }
 
 namespace {
-
-// The ids of a file of one id a line; false when it cannot be read.
-bool ReadIdLines(const std::string& path, std::vector<std::string>& out) {
-  std::string text;
-  if (!ReadWholeFile(path, text)) return false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t e = text.find('\n', pos);
-    std::string u = TrimBlanks(std::string_view(text).substr(pos, (e == std::string::npos ? text.size() : e) - pos));
-    if (!u.empty() && u.back() == '\r') u.pop_back();
-    if (!u.empty()) out.push_back(std::move(u));
-    if (e == std::string::npos) break;
-    pos = e + 1;
-  }
-  return true;
-}
-
-std::string IdLines(const std::unordered_map<std::string, int64_t>& counts) {
-  std::string text;
-  for (const auto& [id, n] : counts)
-    for (int64_t i = 0; i < n; ++i) text += id + kEol;
-  return text;
-}
 
 // Ids up to the length RFC 1939 allows are compared and stored as they are; a longer one
 // by its digest, so that the index reader's cut never makes it differ from itself or two
@@ -108,10 +86,7 @@ void MailTransfer::ReadKnownUidls() {
   // An older program's dropped ids prove their message at any size.
   ReadIdLines(DroppedUidlFilePath(checkAccount_), ids);
   for (const std::string& u : ids) ++pop_.knownUidls[u].unsized;
-  {
-    std::string text;
-    if (ReadWholeFile(DroppedIdFilePath(checkAccount_), text)) pop_.droppedIds = DroppedIdLines(text);
-  }
+  pop_.droppedIds = ReadDroppedIds(checkAccount_);
   for (size_t i = 0; i < pop_.droppedIds.size(); ++i) {
     const DroppedId& d = pop_.droppedIds[i];
     KnownId& known = pop_.knownUidls[d.id];
@@ -159,47 +134,25 @@ void MailTransfer::ReadKnownUidls() {
     ++pop_.goneUidls[u];
   }
   std::erase_if(pop_.knownUidls, [](const auto& entry) { return entry.second.Total() == 0; });
-  if (pruned && !WriteFileAtomic(gonePath, IdLines(pop_.goneUidls)))
+  if (pruned && !WriteGoneIds(checkAccount_, pop_.goneUidls))
     LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + gonePath);
 }
 
 void MailTransfer::ReadKeptUidls() {
   pop_.keptUidls.clear();
-  std::string text;
-  const std::string path = KeptUidlFilePath(checkAccount_);
-  if (!ReadWholeFile(path, text)) return;
   // A line whose id no stored copy carries any more is dropped: a later copy under that id
   // is judged anew.
-  std::string kept;
-  bool pruned = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t e = text.find('\n', pos);
-    std::string_view line = std::string_view(text).substr(pos, (e == std::string::npos ? text.size() : e) - pos);
-    pos = e == std::string::npos ? text.size() : e + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t blank = line.find(' ');
-    if (blank == std::string_view::npos || blank + 1 >= line.size()) continue;
-    const std::string id(line.substr(blank + 1));
-    if (!pop_.knownUidls.contains(id)) {
-      pruned = true;
-      continue;
-    }
-    const std::string_view size = line.substr(0, blank);
-    pop_.keptUidls[id].push_back(AllDigits(size) && size.size() <= 15 ? LeadingNumber(size) : -1);
-    kept.append(line);
-    kept += kEol;
-  }
-  if (pruned && !WriteFileAtomic(path, kept))
-    LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + path);
+  std::vector<KeptId> kept;
+  const bool written = ReadKeptIds(checkAccount_, [this](const std::string& id) { return pop_.knownUidls.contains(id); }, kept);
+  for (const KeptId& k : kept) pop_.keptUidls[k.id].push_back(k.size);
+  if (!written) LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(checkAccount_));
 }
 
 void MailTransfer::KeepOnServer(const std::string& uidl, int64_t listedSize) {
   if (uidl.empty()) return;
   pop_.keptUidls[uidl].push_back(listedSize);
-  const std::string path = KeptUidlFilePath(checkAccount_);
-  const std::string line = (listedSize >= 0 ? std::to_string(listedSize) : std::string("-")) + " " + uidl + kEol;
-  if (!AppendToFile(path, line)) LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + path);
+  if (!AppendKeptId(checkAccount_, listedSize, uidl))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(checkAccount_));
 }
 
 bool MailTransfer::IsKept(int64_t number) const {
@@ -222,7 +175,7 @@ void MailTransfer::RecordConfirmedDeletions() {
   if (pop_.deleConfirmed.empty()) return;
   for (const std::string& u : pop_.deleConfirmed) ++pop_.goneUidls[u];
   pop_.deleConfirmed.clear();
-  if (!WriteFileAtomic(GoneUidlFilePath(checkAccount_), IdLines(pop_.goneUidls)))
+  if (!WriteGoneIds(checkAccount_, pop_.goneUidls))
     LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + GoneUidlFilePath(checkAccount_));
 }
 
@@ -575,12 +528,10 @@ void MailTransfer::WriteMatchedCopies() {
       LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + IndexFilePath(checkAccount_));
   }
   if (!pop_.droppedResized.empty()) {
-    const std::string path = DroppedIdFilePath(checkAccount_);
-    std::string text;
-    ReadWholeFile(path, text);
-    const std::string resized = ResizedDroppedLines(text, pop_.droppedResized);
+    const bool written = ResizeDroppedIds(checkAccount_, pop_.droppedResized);
     pop_.droppedResized.clear();
-    if (!WriteFileAtomic(path, resized)) LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + path);
+    if (!written)
+      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + DroppedIdFilePath(checkAccount_));
   }
 }
 

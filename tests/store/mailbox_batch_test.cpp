@@ -13,6 +13,7 @@
 #include "platform/core/profile.h"
 #include "store/mailbox_lock.h"
 #include "store/msg_record.h"
+#include "store/server_ids.h"
 #include "tests/store/mailbox_fixture.h"
 
 namespace kesrow {

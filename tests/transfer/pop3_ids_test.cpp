@@ -1,6 +1,6 @@
 // Which server ids prove a stored copy: a size that changes, a reused dropped id, ids in
 // quote marks and an index rebuilt from the message file, as dialogues with a server that
-// keeps its mailbox between checks; and the header rule and the dropped-id lines alone.
+// keeps its mailbox between checks; and the header rule alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,9 +8,9 @@
 
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
+#include "store/server_ids.h"
 #include "store/stored_header.h"
 #include "tests/support/transfer_fixture.h"
-#include "transfer/dropped_ids.h"
 
 namespace kesrow::test {
 namespace {
@@ -267,42 +267,6 @@ TEST(StoredHeaderTest, TheSameMessageDespiteTheServersFields) {
   // The proof kept for a dropped message follows the same rule.
   EXPECT_EQ(HeaderProof(base), HeaderProof(base + "Status: RO\r\n"));
   EXPECT_NE(HeaderProof(base), HeaderProof("Received: by y\r\nMessage-ID: <a@x>\r\nSubject: Hi"));
-}
-
-// The dropped-id lines: one exact form, which no line an older program wrote (an id alone,
-// blanks in it allowed) can be taken for; a size changes in place.
-TEST(DroppedIdsTest, LineForms) {
-  const std::string proof(64, 'a');
-  const DroppedId full{120, proof, "id with blanks "};
-  EXPECT_EQ(DroppedIdLine(full), "120 " + proof + " id with blanks \r\n");
-  EXPECT_EQ(DroppedIdLine({-1, proof, "x"}), "- " + proof + " x\r\n");
-  struct Case {
-    std::string line;
-    bool read;
-  };
-  const Case cases[] = {
-      {"120 " + proof + " id with blanks ", true},
-      {"- " + proof + " \"q\"", true},
-      {"abc", false},
-      {"12 abc", false},
-      {"a b c", false},
-      {"~sha256:" + proof, false},
-      {"12 " + proof, false},                          // no id
-      {"12 " + std::string(64, 'A') + " x", false},    // not lower-case hex
-      {"-1 " + proof + " x", false},
-      {"12 " + proof.substr(1) + " x", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ParseDroppedIdLine(c.line).has_value(), c.read) << c.line;
-  auto back = ParseDroppedIdLine("120 " + proof + " id with blanks ");
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->size, 120);
-  EXPECT_EQ(back->id, "id with blanks ");
-
-  const std::string text = "junk line\r\n" + DroppedIdLine(full) + DroppedIdLine({7, proof, "y"}) + DroppedIdLine(full);
-  EXPECT_EQ(DroppedIdLines(text).size(), 3u);
-  EXPECT_EQ(ResizedDroppedLines(text, {{full, 130}}),
-            "junk line\r\n" + DroppedIdLine({130, proof, "id with blanks "}) + DroppedIdLine({7, proof, "y"}) +
-                DroppedIdLine(full));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
+#include "store/server_ids.h"
 #include "tests/support/transfer_fixture.h"
-#include "transfer/dropped_ids.h"
 #include "transfer/transfer_texts.h"
 
 namespace kesrow::test {

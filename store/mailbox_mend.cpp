@@ -13,6 +13,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
 #include "store/mailbox_index.h"
+#include "store/mailbox_mend.h"
 #include "store/mailbox_records.h"
 #include "store/mailbox_store.h"
 #include "store/message_file_state.h"
@@ -40,9 +41,9 @@ class DamageLog {
   // record to fill the numbers between): while it keeps that surplus of sections over
   // Length (a store adds one of each, a delete takes as many of each), it is not looked
   // at whole again.
-  bool Quiet(const std::string& path, int64_t surplus) const {
+  std::optional<int64_t> QuietSurplus(const std::string& path) const {
     auto it = quiet_.find(path);
-    return it != quiet_.end() && it->second == surplus;
+    return it != quiet_.end() ? std::optional<int64_t>(it->second) : std::nullopt;
   }
   void SetQuiet(const std::string& path, int64_t surplus) { quiet_[path] = surplus; }
   // The kept parse of the index that was last looked at whole: a parse read anew (the
@@ -217,6 +218,135 @@ std::string NumbersText(const std::vector<int64_t>& numbers) {
 
 }  // namespace
 
+IndexJudgement JudgeIndex(const IndexShape& shape, bool walked, std::optional<int64_t> quietSurplus,
+                          const std::string& datPath) {
+  IndexJudgement j;
+  j.stored = shape.length ? TocLengthFromText(*shape.length) : std::nullopt;
+  j.surplus = static_cast<int64_t>(shape.sections) - j.stored.value_or(0);
+  using Verdict = IndexJudgement::Verdict;
+  if (j.stored) {
+    if (j.surplus == 1 && (*j.stored == 0 || (shape.lastPresent && walked)))
+      j.verdict = Verdict::Sound;
+    else if (walked && quietSurplus == j.surplus)
+      j.verdict = Verdict::Quiet;
+  } else if (shape.sections == 0 && (shape.size == 0 || StatFile(datPath).size <= 0)) {
+    j.verdict = Verdict::Empty;
+  }
+  return j;
+}
+
+IndexHoles ListHoles(const std::string& path, const std::string& datPath, std::optional<int64_t> stored,
+                     int64_t indexSize) {
+  IndexHoles h;
+  const std::vector<MessageSection> sections = IndexMessageSections(path);
+  h.present = static_cast<int64_t>(sections.size());
+  int64_t past = 0;  // sections at or past the stored count
+  if (stored)
+    for (const MessageSection& s : sections) past += s.m >= *stored ? 1 : 0;
+  // A count ahead of the sections is no damage in itself (an unfinished store may leave
+  // it so), but one larger than the index file has bytes, past a million, cannot be true:
+  // every section takes more than one.
+  constexpr int64_t kCountAheadAllowed = 1000000;
+  h.lengthSound = stored && past <= kMostSectionsPerCommit && *stored <= std::max(indexSize, kCountAheadAllowed);
+  h.length = stored.value_or(0);
+  if (!h.lengthSound) {
+    // One past the sections: those that lie so far beyond the number present that no
+    // run of stores could have reached them are strays, and stay past the count.
+    h.length = 0;
+    for (const MessageSection& s : sections)
+      if (s.m < h.present + kMostSectionsPerCommit) h.length = std::max(h.length, s.m + 1);
+  }
+  // A second section naming a record that an earlier one names is no entry of its own: its
+  // number is listed again from a record that none names.
+  // With the message file's markers known (it was read whole, and is as it was then), a
+  // section whose identifier no marker holds names no record either: its number is listed
+  // again from a record none names, as one that carries another record's identifier.
+  const MessageFileState* markers = KnownMessageFileState(datPath);
+  if (markers && (!markers->whole || markers->recordsStart < 0 || !(markers->stamp == StatFile(datPath))))
+    markers = nullptr;
+  std::vector<bool> usable(static_cast<size_t>(h.length));
+  h.named.reserve(sections.size());
+  for (const MessageSection& s : sections) {
+    if (s.m >= h.length) continue;
+    IdKey key;
+    const std::optional<int64_t> len = TocLengthFromText(s.len);
+    if (s.id.size() != kMsgIdLength || !len || !PackId(s.id.data(), key)) continue;
+    if (markers && !markers->firstMarker.count(key)) continue;
+    if (!h.named.emplace(key, *len).second) {
+      h.seconds.push_back(s.m);
+      continue;
+    }
+    usable[static_cast<size_t>(s.m)] = true;
+  }
+  std::sort(h.seconds.begin(), h.seconds.end());
+  for (int64_t m = 0; m < h.length; ++m)
+    if (!usable[static_cast<size_t>(m)]) h.holes.push_back(m);
+  return h;
+}
+
+Relisted RelistRecords(const std::string& datPath, const IndexHoles& found, const std::vector<std::string>& pending,
+                       bool holesOnly) {
+  Relisted out;
+  MessageFileState* st = StateOf(datPath);
+  out.fileKnown = st != nullptr;
+  if (!st || st->stamp.size <= 0 || st->recordsStart < 0) return out;
+  // The records of a commit under way are named by it.
+  std::unordered_map<IdKey, int64_t, IdKeyHash> named = found.named;
+  for (const std::string& id : pending) {
+    IdKey key;
+    if (id.size() == kMsgIdLength && PackId(id.data(), key)) named.emplace(key, -1);
+  }
+  size_t hole = 0;
+  int64_t next = found.length;
+  for (const Unlisted& r : UnlistedRecords(datPath, *st, named)) {
+    if (holesOnly && hole == found.holes.size()) break;
+    IndexKeys keys;
+    if (!SectionOfRecord(datPath, r, keys)) break;
+    if (r.repeat) {
+      // The new identifier reaches the file before any section names it.
+      std::string id;
+      if (!GiveOwnIdentifier(datPath, *st, r, id)) continue;
+      for (auto& [key, value] : keys)
+        if (key == "MsgID") value = id;
+      ++out.ownIds;
+    }
+    const int64_t m = hole < found.holes.size() ? found.holes[hole++] : next++;
+    out.sections.emplace_back(SectionName(m), std::move(keys));
+    out.numbers.push_back(m);
+  }
+  return out;
+}
+
+std::string DamageText(const MendReport& report, const IndexHoles& found, const Relisted& relisted) {
+  std::vector<std::string> parts;
+  if (!found.lengthSound) {
+    const IndexShape& shape = report.shape;
+    parts.push_back(shape.length ? "its message count (" + *shape.length + ") does not fit the " +
+                                       std::to_string(found.present) + " message sections it holds"
+                                 : std::string(shape.exists ? "its message count could not be read"
+                                                            : "the file is missing"));
+  }
+  if (!found.seconds.empty())
+    parts.push_back("messages " + NumbersText(found.seconds) + " named the same record as an earlier message");
+  if (relisted.ownIds > 0)
+    parts.push_back(std::to_string(relisted.ownIds) +
+                    " records of the message file carried the identifier of an earlier record "
+                    "and were given their own");
+  if (!relisted.sections.empty())
+    parts.push_back(std::to_string(relisted.sections.size()) +
+                    " messages of the message file had no entry and are listed again as "
+                    "messages " +
+                    NumbersText(relisted.numbers) +
+                    ", marked read; the next check knows those still on the server by their headers and stores none of them again");
+  std::string text = "The index " + report.path + " of mailbox " + std::to_string(report.n) + " is damaged: ";
+  for (size_t i = 0; i < parts.size(); ++i) text += (i ? "; " : "") + parts[i];
+  text += ". The count was set to " + std::to_string(report.newLength) + "; new messages are stored after them";
+  if (!report.written)
+    text += " (the index could not be written: " +
+            ErrorFromErrno(report.error ? report.error : EIO).description + ")";
+  return text;
+}
+
 namespace {
 
 // MendIndex; holesOnly: unlisted records go on numbers below the count alone, so that a
@@ -226,21 +356,18 @@ int64_t Mend(int64_t n, const std::vector<std::string>& pending, bool holesOnly)
   const std::string datPath = MessageFilePath(n);
   DamageLog& log = Damage();
   const IndexShape shape = ShapeOfIndex(path);
-  const std::optional<int64_t> stored =
-      shape.length ? TocLengthFromText(*shape.length) : std::nullopt;
-  const int64_t surplus = static_cast<int64_t>(shape.sections) - stored.value_or(0);
-  if (stored) {
-    // [Main] and one section for each message, the last one among them; a parse read anew
-    // is walked once all the same, unless it holds [Main] alone.
-    const bool walked = log.Walked(path, shape.read);
-    if (surplus == 1 && (*stored == 0 || (shape.lastPresent && walked))) {
+  const IndexJudgement judged = JudgeIndex(shape, log.Walked(path, shape.read), log.QuietSurplus(path), datPath);
+  switch (judged.verdict) {
+    case IndexJudgement::Verdict::Sound:
       log.SetWalked(path, shape.read);
       log.Sound(path);
-      return *stored;
-    }
-    if (walked && log.Quiet(path, surplus)) return *stored;
-  } else if (shape.sections == 0 && (shape.size == 0 || StatFile(datPath).size <= 0)) {
-    return 0;  // a new mailbox, or one whose first store was cut short
+      return *judged.stored;
+    case IndexJudgement::Verdict::Quiet:
+      return *judged.stored;
+    case IndexJudgement::Verdict::Empty:
+      return 0;
+    case IndexJudgement::Verdict::Look:
+      break;
   }
 
   // Whatever the look finds, this parse has been walked (a rewrite below keeps its name).
@@ -249,137 +376,34 @@ int64_t Mend(int64_t n, const std::vector<std::string>& pending, bool holesOnly)
     const std::string& path;
     ~MarkWalked() { log.SetWalked(path, ProfileReadSerial(path)); }
   } markWalked{log, path};
-  const std::vector<MessageSection> sections = IndexMessageSections(path);
-  const auto present = static_cast<int64_t>(sections.size());
-  int64_t past = 0;  // sections at or past the stored count
-  if (stored) {
-    const int64_t count = *stored;
-    for (const MessageSection& s : sections) past += s.m >= count ? 1 : 0;
-  }
-  // A count ahead of the sections is no damage in itself (an unfinished store may leave
-  // it so), but one larger than the index file has bytes, past a million, cannot be true:
-  // every section takes more than one.
-  constexpr int64_t kCountAheadAllowed = 1000000;
-  const bool lengthSound = stored && past <= kMostSectionsPerCommit &&
-                           *stored <= std::max(shape.size, kCountAheadAllowed);
-  int64_t length = stored.value_or(0);
-  if (!lengthSound) {
-    // One past the sections: those that lie so far beyond the number present that no
-    // run of stores could have reached them are strays, and stay past the count.
-    length = 0;
-    for (const MessageSection& s : sections)
-      if (s.m < present + kMostSectionsPerCommit) length = std::max(length, s.m + 1);
-  }
-
-  // The numbers below the count that no usable section holds, and what the usable ones name.
-  // A second section naming a record that an earlier one names is no entry of its own: its
-  // number is listed again from a record that none names.
-  // With the message file's markers known (it was read whole, and is as it was then), a
-  // section whose identifier no marker holds names no record either: its number is listed
-  // again from a record none names, as one that carries another record's identifier.
-  const MessageFileState* markers = KnownMessageFileState(datPath);
-  if (markers && (!markers->whole || markers->recordsStart < 0 || !(markers->stamp == StatFile(datPath))))
-    markers = nullptr;
-  std::vector<bool> usable(static_cast<size_t>(length));
-  std::unordered_map<IdKey, int64_t, IdKeyHash> named;
-  named.reserve(sections.size() + pending.size());
-  std::vector<int64_t> seconds;
-  for (const MessageSection& s : sections) {
-    if (s.m >= length) continue;
-    IdKey key;
-    const std::optional<int64_t> len = TocLengthFromText(s.len);
-    if (s.id.size() != kMsgIdLength || !len || !PackId(s.id.data(), key)) continue;
-    if (markers && !markers->firstMarker.count(key)) continue;
-    if (!named.emplace(key, *len).second) {
-      seconds.push_back(s.m);
-      continue;
-    }
-    usable[static_cast<size_t>(s.m)] = true;
-  }
-  std::sort(seconds.begin(), seconds.end());
+  const IndexHoles found = ListHoles(path, datPath, judged.stored, shape.size);
   {
     auto ids = std::make_shared<IdKeySet>();
-    ids->reserve(named.size());
-    for (const auto& [key, len] : named) ids->insert(key);
+    ids->reserve(found.named.size());
+    for (const auto& [key, len] : found.named) ids->insert(key);
     Listings()[path] = {shape.read, std::move(ids)};
   }
-  for (const std::string& id : pending) {
-    IdKey key;
-    if (id.size() == kMsgIdLength && PackId(id.data(), key)) named.emplace(key, -1);
-  }
-  std::vector<int64_t> holes;
-  for (int64_t m = 0; m < length; ++m)
-    if (!usable[static_cast<size_t>(m)]) holes.push_back(m);
-  if (lengthSound && holes.empty()) {
-    log.SetQuiet(path, surplus);
+  if (found.lengthSound && found.holes.empty()) {
+    log.SetQuiet(path, judged.surplus);
     log.Sound(path);
-    return length;
+    return found.length;
   }
 
   // Damage: the message file holds the mail, and its unlisted records are listed again.
-  std::vector<std::pair<std::string, IndexKeys>> rebuilt;
-  std::vector<int64_t> numbers;
-  size_t ownIds = 0;  // records that carried another's identifier and were given their own
-  MessageFileState* st = StateOf(datPath);
-  if (st && st->stamp.size > 0 && st->recordsStart >= 0) {
-    size_t hole = 0;
-    int64_t next = length;
-    for (const Unlisted& r : UnlistedRecords(datPath, *st, named)) {
-      if (holesOnly && hole == holes.size()) break;
-      IndexKeys keys;
-      if (!SectionOfRecord(datPath, r, keys)) break;
-      if (r.repeat) {
-        // The new identifier reaches the file before any section names it.
-        std::string id;
-        if (!GiveOwnIdentifier(datPath, *st, r, id)) continue;
-        for (auto& [key, value] : keys)
-          if (key == "MsgID") value = id;
-        ++ownIds;
-      }
-      const int64_t m = hole < holes.size() ? holes[hole++] : next++;
-      rebuilt.emplace_back(SectionName(m), std::move(keys));
-      numbers.push_back(m);
-    }
+  const Relisted relisted = RelistRecords(datPath, found, pending, holesOnly);
+  if (found.lengthSound && relisted.sections.empty() && found.seconds.empty()) {
+    if (relisted.fileKnown) log.SetQuiet(path, judged.surplus);
+    return found.length;
   }
-  if (lengthSound && rebuilt.empty() && seconds.empty()) {
-    if (st) log.SetQuiet(path, surplus);
-    return length;
-  }
-  if (!lengthSound && rebuilt.empty() && present == 0) return 0;
+  if (!found.lengthSound && relisted.sections.empty() && found.present == 0) return 0;
   log.ClearQuiet(path);
-  int64_t newLength = length;
-  for (int64_t m : numbers) newLength = std::max(newLength, m + 1);
-
-  int e = 0;
+  MendReport report{n, path, shape, found.length};
+  for (int64_t m : relisted.numbers) report.newLength = std::max(report.newLength, m + 1);
   // Nothing to write when only second sections were found and no record is left to list.
-  const bool written = (lengthSound && rebuilt.empty()) ||
-                       RewriteIndexSections(path, rebuilt, newLength, &e);
-  std::string text = "The index " + path + " of mailbox " + std::to_string(n) + " is damaged: ";
-  std::vector<std::string> found;
-  if (!lengthSound)
-    found.push_back(shape.length ? "its message count (" + *shape.length + ") does not fit the " +
-                                       std::to_string(present) + " message sections it holds"
-                                 : std::string(shape.exists ? "its message count could not be read"
-                                                            : "the file is missing"));
-  if (!seconds.empty())
-    found.push_back("messages " + NumbersText(seconds) +
-                    " named the same record as an earlier message");
-  if (ownIds > 0)
-    found.push_back(std::to_string(ownIds) +
-                    " records of the message file carried the identifier of an earlier record "
-                    "and were given their own");
-  if (!rebuilt.empty())
-    found.push_back(std::to_string(rebuilt.size()) +
-                    " messages of the message file had no entry and are listed again as "
-                    "messages " +
-                    NumbersText(numbers) +
-                    ", marked read; the next check knows those still on the server by their headers and stores none of them again");
-  for (size_t i = 0; i < found.size(); ++i) text += (i ? "; " : "") + found[i];
-  text += ". The count was set to " + std::to_string(newLength) +
-          "; new messages are stored after them";
-  if (!written) text += " (the index could not be written: " + ErrorFromErrno(e ? e : EIO).description + ")";
-  log.Found(path, std::move(text));
-  return written ? newLength : length;
+  report.written = (found.lengthSound && relisted.sections.empty()) ||
+                   RewriteIndexSections(path, relisted.sections, report.newLength, &report.error);
+  log.Found(path, DamageText(report, found, relisted));
+  return report.written ? report.newLength : found.length;
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ void DropHeldRecords();
 // The seven keys of the message's index section, in the order SaveMsg writes them.
 IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
 
-// Checks mailbox N's index, mends what is damaged, and returns its message count.
+// Checks mailbox N's index, mends what is damaged, and returns its message count (its
+// steps: store/mailbox_mend.h).
 // A sound index costs a look at its kept parse: a readable Length, one section for each
 // message below it, and no more than kMostSectionsPerCommit past it. Anything else is
 // looked at whole:

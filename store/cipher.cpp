@@ -2,12 +2,12 @@
 
 #include <optional>
 
+#include "mail/base64.h"
+#include "platform/core/app_error.h"
 #include "platform/core/ascii.h"
 #include "platform/core/prompter.h"
 #include "platform/core/random.h"
-#include "platform/core/app_error.h"
-#include "store/base64.h"
-#include "store/text_helpers.h"
+#include "platform/core/text_helpers.h"
 
 namespace kesrow {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/msg_record.h"
+#include "mail/message_record.h"
 
 namespace kesrow {
 

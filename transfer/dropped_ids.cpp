@@ -2,9 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include "mail/stored_header.h"
 #include "platform/core/ascii.h"
-#include "store/stored_header.h"
-#include "store/value_text.h"
+#include "platform/core/value_text.h"
 
 namespace kesrow {
 namespace {

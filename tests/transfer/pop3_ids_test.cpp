@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "mail/stored_header.h"
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
-#include "store/stored_header.h"
 #include "tests/support/transfer_fixture.h"
 #include "transfer/dropped_ids.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mail/base64.h"
+#include "mail/cipher.h"
 #include "mail/message_record.h"
 #include "platform/core/app_error.h"
 #include "platform/core/ascii.h"
@@ -24,7 +25,6 @@
 #include "platform/core/random.h"
 #include "platform/core/text_helpers.h"
 #include "platform/core/value_text.h"
-#include "store/cipher.h"
 #include "store/globals.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_index.h"

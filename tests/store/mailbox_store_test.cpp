@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <random>
 
+#include "mail/cipher.h"
 #include "mail/message_record.h"
-#include "store/cipher.h"
 #include "store/mailbox_index.h"
 #include "tests/store/mailbox_fixture.h"
 #include "tests/support/test_base64.h"

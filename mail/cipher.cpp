@@ -1,4 +1,4 @@
-#include "store/cipher.h"
+#include "mail/cipher.h"
 
 #include <optional>
 

@@ -4,9 +4,9 @@
 
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
+#include "platform/core/value_text.h"
 #include "store/options.h"
 #include "store/settings.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

@@ -3,11 +3,11 @@
 #include "accessories/about_box.h"
 #include "accessories/frmHidden.h"
 #include "accessories/ui/font_change.h"  // LoadedMainWindow
+#include "platform/core/app_error.h"
+#include "platform/core/shell.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/pictures.h"
 #include "resources/string_ids.h"
-#include "platform/core/app_error.h"
-#include "store/text_helpers.h"
 
 namespace kesrow {
 

@@ -3,17 +3,17 @@
 #include "accessories/appearance.h"
 #include "accessories/font_list.h"
 #include "accessories/ui/font_change.h"
+#include "platform/core/app_error.h"
 #include "platform/core/ascii.h"
+#include "platform/core/error_log.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
+#include "platform/core/value_text.h"
 #include "platform/forms/screen_fonts.h"
 #include "platform/forms/units.h"
 #include "resources/string_ids.h"
 #include "startup/first_run.h"
-#include "platform/core/app_error.h"
-#include "platform/core/error_log.h"
 #include "store/settings.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

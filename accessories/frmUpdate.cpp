@@ -1,9 +1,9 @@
 #include "accessories/frmUpdate.h"
 
+#include "platform/core/shell.h"
+#include "platform/forms/pictures.h"
 #include "store/globals.h"
 #include "store/settings.h"
-#include "store/text_helpers.h"
-#include "platform/forms/pictures.h"
 
 namespace kesrow {
 

@@ -6,8 +6,8 @@
 #include "accessories/appearance.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
+#include "platform/core/value_text.h"
 #include "store/settings.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/core/app_error.h"
 #include "platform/core/ascii.h"
 #include "platform/core/clock.h"
 #include "platform/core/prompter.h"
-#include "platform/core/app_error.h"
+#include "platform/core/text_helpers.h"
+#include "platform/core/value_text.h"
 #include "store/globals.h"
-#include "store/text_helpers.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

@@ -1,7 +1,7 @@
 #include "accessories/window_geometry.h"
 
+#include "platform/core/value_text.h"
 #include "store/settings.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "mail/base64.h"
 #include "platform/core/random.h"
-#include "store/base64.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "mail/base64.h"
+#include "mail/quoted_printable.h"
 #include "platform/core/file_io.h"
-#include "store/base64.h"
 #include "store/globals.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_search.h"
 #include "store/mailbox_store.h"
-#include "store/quoted_printable.h"
 
 namespace kesrow {
 namespace {

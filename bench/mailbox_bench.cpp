@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "mail/message_record.h"
 #include "platform/core/file_io.h"
 #include "platform/core/memory.h"
 #include "platform/core/profile.h"
@@ -23,7 +24,6 @@
 #include "store/mailbox_batch.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 
 namespace kesrow {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "store/base64.h"
+#include "mail/base64.h"
 #include "store/globals.h"
 #include "viewer/message_display.h"
 

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "mail/base64.h"
+#include "mail/mime_parameters.h"
+#include "platform/core/app_error.h"
 #include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "platform/core/random.h"
-#include "platform/core/app_error.h"
-#include "store/base64.h"
-#include "store/mime_parameters.h"
 
 namespace kesrow {
 namespace {

@@ -4,19 +4,19 @@
 #include <cstdio>
 
 #include "accessories/ui/program_fonts.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/core/typed_work.h"
+#include "platform/core/value_text.h"
 #include "platform/forms/application.h"
 #include "platform/forms/pictures.h"
 #include "platform/forms/toolbar_designs.h"
 #include "resources/string_ids.h"
-#include "platform/core/app_error.h"
-#include "platform/core/error_log.h"
 #include "store/settings.h"
 #include "store/signature_store.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "mail/message_record.h"
 #include "platform/core/clock.h"
-#include "store/msg_record.h"
 #include "store/send_job.h"
 
 namespace kesrow {

@@ -6,9 +6,9 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
+#include "platform/core/text_helpers.h"
+#include "platform/core/value_text.h"
 #include "store/globals.h"
-#include "store/text_helpers.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "store/address_parser.h"
+#include "mail/address.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "mail/base64.h"
 #include "platform/core/app_error.h"
-#include "store/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

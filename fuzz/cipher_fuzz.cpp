@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/core/random.h"
+#include "mail/cipher.h"
 #include "platform/core/app_error.h"
-#include "store/cipher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

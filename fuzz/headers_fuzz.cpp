@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "store/header.h"
-#include "store/msg_record.h"
+#include "mail/header.h"
+#include "mail/message_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

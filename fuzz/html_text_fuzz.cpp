@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz/check.h"
+#include "mail/html_text.h"
 #include "platform/core/text_charset.h"
-#include "store/html_text.h"
 
 using namespace kesrow;
 

@@ -15,13 +15,13 @@
 
 #include "fuzz/check.h"
 #include "fuzz/fuzz_folder.h"
+#include "mail/message_record.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
 #include "store/globals.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "fuzz/check.h"
 #include "fuzz/fuzz_folder.h"
+#include "mail/base64.h"
+#include "mail/message_reader.h"
+#include "mail/message_record.h"
 #include "platform/core/file_io.h"
 #include "platform/core/text_charset.h"
-#include "store/base64.h"
-#include "store/message_reader.h"
-#include "store/msg_record.h"
 #include "viewer/message_display.h"
 
 using namespace kesrow;

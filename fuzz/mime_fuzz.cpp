@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "store/base64.h"
-#include "store/flowed_text.h"
-#include "store/outgoing_text.h"
-#include "store/quoted_printable.h"
-#include "store/html_text.h"
+#include "mail/base64.h"
+#include "mail/flowed_text.h"
+#include "mail/html_text.h"
+#include "mail/mime.h"
+#include "mail/outgoing_text.h"
+#include "mail/quoted_printable.h"
 #include "viewer/message_display.h"
-#include "store/mime.h"
 
 using namespace kesrow;
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "fuzz/check.h"
+#include "mail/encoded_words.h"
+#include "mail/mime_parameters.h"
 #include "platform/core/text_charset.h"
-#include "store/encoded_words.h"
-#include "store/mime_parameters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);

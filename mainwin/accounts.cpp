@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
+#include "platform/core/value_text.h"
 #include "resources/string_ids.h"
-#include "platform/core/app_error.h"
-#include "platform/core/error_log.h"
 #include "store/filter_keys.h"
 #include "store/ini_access.h"
 #include "store/mailbox_lock.h"
@@ -17,7 +18,6 @@
 #include "store/password_scramble.h"
 #include "store/server_ids.h"
 #include "store/settings.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

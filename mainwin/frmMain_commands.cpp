@@ -1,16 +1,16 @@
 // The main window's message commands: Delete, Copy and Move to another account, the header
 // and information boxes, the account submenus and the message pop-up.
 #include "mainwin/frmMain.h"
+#include "mail/message_record.h"
 #include "mainwin/accounts.h"
 #include "mainwin/message_commands.h"
+#include "platform/core/app_error.h"
+#include "platform/core/error_log.h"
 #include "platform/core/prompter.h"
 #include "platform/core/string_table.h"
 #include "platform/forms/units.h"
 #include "resources/string_ids.h"
-#include "platform/core/app_error.h"
-#include "platform/core/error_log.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 
 namespace kesrow {
 namespace {

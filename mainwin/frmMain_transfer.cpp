@@ -5,10 +5,10 @@
 
 #include "mainwin/frmMain.h"
 #include "mainwin/window_openers.h"
+#include "platform/core/progress.h"
 #include "platform/forms/form.h"
 #include "platform/forms/units.h"
 #include "store/globals.h"
-#include "store/progress.h"
 #include "transfer/feedback.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/webmail.h"

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "mail/header.h"
 #include "mainwin/accounts.h"
 #include "mainwin/frmMain.h"
-#include "platform/forms/pictures.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
-#include "store/header.h"
+#include "platform/forms/pictures.h"
 #include "store/mailbox_store.h"
 
 namespace kesrow {

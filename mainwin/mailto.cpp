@@ -1,7 +1,7 @@
 #include "mainwin/mailto.h"
 
 #include "platform/core/ascii.h"
-#include "store/value_text.h"
+#include "platform/core/value_text.h"
 
 namespace kesrow {
 namespace {

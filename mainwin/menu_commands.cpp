@@ -1,14 +1,14 @@
 #include "mainwin/menu_commands.h"
 
+#include "platform/core/app_error.h"
 #include "platform/core/desktop_integration.h"
+#include "platform/core/error_log.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
-#include "platform/core/app_error.h"
-#include "platform/core/error_log.h"
+#include "platform/core/shell.h"
 #include "store/globals.h"
 #include "store/settings.h"
 #include "store/signature_store.h"
-#include "store/text_helpers.h"
 
 namespace kesrow {
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mail/header.h"
+#include "mail/message_record.h"
 #include "store/globals.h"
-#include "store/header.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 
 namespace kesrow {
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/core/string_table.h"
+#include "mail/header.h"
+#include "mail/message_record.h"
 #include "platform/core/clock.h"
+#include "platform/core/string_table.h"
 #include "resources/string_ids.h"
-#include "store/header.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 
 namespace kesrow {
 

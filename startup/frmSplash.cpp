@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/app_error.h"
 #include "platform/core/prompter.h"
+#include "platform/core/value_text.h"
 #include "platform/forms/pictures.h"
 #include "startup/frmTip.h"
-#include "platform/core/app_error.h"
 #include "store/globals.h"
 #include "store/settings.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/core/file_io.h"
-#include "platform/core/folders.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
+#include "platform/core/file_io.h"
+#include "platform/core/folders.h"
+#include "platform/core/text_helpers.h"
+#include "platform/core/value_text.h"
 #include "store/globals.h"
 #include "store/options.h"
 #include "store/settings.h"
-#include "store/text_helpers.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 

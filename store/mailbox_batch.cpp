@@ -7,14 +7,14 @@
 #include <new>
 #include <utility>
 
-#include "platform/core/file_io.h"
+#include "mail/message_record.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
+#include "platform/core/file_io.h"
 #include "store/globals.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_records.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 #include "store/server_ids.h"
 
 namespace kesrow {

@@ -11,13 +11,13 @@
 #include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
+#include "platform/core/text_helpers.h"
+#include "platform/core/value_text.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_records.h"
 #include "store/mailbox_store.h"
 #include "store/message_file_state.h"
-#include "store/text_helpers.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

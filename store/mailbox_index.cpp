@@ -6,11 +6,11 @@
 #include <span>
 #include <unordered_set>
 
-#include "platform/core/file_io.h"
 #include "platform/core/ascii.h"
+#include "platform/core/file_io.h"
 #include "platform/core/profile.h"
+#include "platform/core/value_text.h"
 #include "store/ini_access.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

@@ -8,17 +8,17 @@
 #include <utility>
 #include <vector>
 
+#include "mail/message_record.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
+#include "platform/core/value_text.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_mend.h"
 #include "store/mailbox_records.h"
 #include "store/mailbox_store.h"
 #include "store/message_file_state.h"
-#include "store/msg_record.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/header.h"
+#include "mail/header.h"
 #include "store/mailbox_search.h"
 
 #include <algorithm>
@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "mail/message_reader.h"
+#include "mail/message_record.h"
 #include "platform/core/ascii.h"
 #include "platform/core/prompter.h"
+#include "platform/core/text_helpers.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
-#include "store/message_reader.h"
-#include "store/msg_record.h"
-#include "store/text_helpers.h"
 
 namespace kesrow {
 namespace {

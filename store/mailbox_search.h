@@ -29,7 +29,7 @@ class SearchDialog {
 
 // Searches mailbox N from message `start` on (0 when it is -1 or not below the message
 // count) in what the user reads of each message: the text the viewer shows (read by
-// store/message_reader.h), then the To, From and Subject fields decoded and the date. On a
+// mail/message_reader.h), then the To, From and Subject fields decoded and the date. On a
 // hit sets SearchHit, SearchHitStart and SearchHitLength (where it stands in the shown
 // text; 0 and 0 for a hit in a header field) and SearchHitIgnoreCase, moves
 // the dialog's start row after the hit, marks that one message read and opens it; without

@@ -12,25 +12,25 @@
 #include <utility>
 #include <vector>
 
+#include "mail/base64.h"
+#include "mail/cipher.h"
+#include "mail/message_record.h"
+#include "platform/core/app_error.h"
 #include "platform/core/ascii.h"
 #include "platform/core/clock.h"
+#include "platform/core/error_log.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
 #include "platform/core/prompter.h"
 #include "platform/core/random.h"
-#include "platform/core/app_error.h"
-#include "platform/core/error_log.h"
+#include "platform/core/text_helpers.h"
+#include "platform/core/value_text.h"
 #include "store/globals.h"
 #include "store/mailbox_batch.h"
-#include "store/mailbox_lock.h"
 #include "store/mailbox_index.h"
+#include "store/mailbox_lock.h"
 #include "store/mailbox_records.h"
 #include "store/message_file_state.h"
-#include "store/base64.h"
-#include "store/cipher.h"
-#include "store/msg_record.h"
-#include "store/text_helpers.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

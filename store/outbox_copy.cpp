@@ -1,9 +1,9 @@
 #include "store/outbox_copy.h"
 
+#include "mail/message_record.h"
+#include "mail/outgoing_text.h"
 #include "platform/core/ascii.h"
-#include "store/msg_record.h"
-#include "store/outgoing_text.h"
-#include "store/value_text.h"
+#include "platform/core/value_text.h"
 
 namespace kesrow {
 

@@ -1,8 +1,8 @@
 #include "store/saved_copy.h"
 
-#include "platform/core/file_io.h"
 #include "platform/core/app_error.h"
-#include "store/text_helpers.h"
+#include "platform/core/file_io.h"
+#include "platform/core/text_helpers.h"
 
 namespace kesrow {
 

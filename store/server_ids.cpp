@@ -5,8 +5,8 @@
 #include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "store/globals.h"
-#include "store/stored_header.h"
-#include "store/value_text.h"
+#include "mail/stored_header.h"
+#include "platform/core/value_text.h"
 
 namespace kesrow {
 namespace {

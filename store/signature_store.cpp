@@ -1,9 +1,9 @@
 #include "store/signature_store.h"
 
 #include "platform/core/file_io.h"
+#include "platform/core/value_text.h"
 #include "store/globals.h"
 #include "store/settings.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 

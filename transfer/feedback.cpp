@@ -1,8 +1,8 @@
 #include "transfer/feedback.h"
 
+#include "platform/core/progress.h"
 #include "platform/core/sound.h"
 #include "store/options.h"
-#include "store/progress.h"
 #include "transfer/transfer_texts.h"
 
 namespace kesrow {

@@ -4,15 +4,15 @@
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
 #include "store/filter_keys.h"
-#include "store/header.h"
+#include "mail/header.h"
 #include "store/ini_access.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
-#include "store/reply_text.h"
+#include "mail/message_record.h"
+#include "mail/reply_text.h"
 #include "store/settings.h"
-#include "store/text_helpers.h"
-#include "store/value_text.h"
+#include "platform/core/text_helpers.h"
+#include "platform/core/value_text.h"
 
 namespace kesrow {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "mail/message_reader.h"
 #include "store/filter_keys.h"  // FilterFile and the names in it
-#include "store/message_reader.h"
 
 namespace kesrow {
 

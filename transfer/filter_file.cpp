@@ -4,10 +4,10 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/profile.h"
+#include "platform/core/text_helpers.h"
+#include "platform/core/value_text.h"
 #include "store/filter_keys.h"
 #include "store/ini_access.h"
-#include "store/text_helpers.h"
-#include "store/value_text.h"
 #include "transfer/filter_engine.h"
 
 namespace kesrow {

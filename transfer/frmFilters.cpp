@@ -1,9 +1,9 @@
 #include "transfer/frmFilters.h"
 
 #include "platform/core/prompter.h"
+#include "platform/core/text_helpers.h"
 #include "platform/forms/application.h"
 #include "platform/forms/pictures.h"
-#include "store/text_helpers.h"
 #include "transfer/feedback.h"
 #include "transfer/filter_engine.h"
 #include "transfer/transfer_texts.h"

@@ -5,11 +5,11 @@
 
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
+#include "platform/core/text_helpers.h"
+#include "platform/core/value_text.h"
 #include "store/globals.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
-#include "store/text_helpers.h"
-#include "store/value_text.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"
 #include "transfer/transfer_texts.h"

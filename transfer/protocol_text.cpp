@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "store/address_parser.h"
+#include "mail/address.h"
 #include "store/globals.h"
 
 namespace kesrow {

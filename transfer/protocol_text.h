@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "store/value_text.h"  // TrimBlanks
+#include "platform/core/value_text.h"  // TrimBlanks
 
 namespace kesrow {
 

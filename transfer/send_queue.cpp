@@ -10,9 +10,9 @@
 #include "platform/core/error_log.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
+#include "mail/message_record.h"
 #include "store/outbox_copy.h"
-#include "store/text_helpers.h"
+#include "platform/core/text_helpers.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/transfer_internal.h"
 

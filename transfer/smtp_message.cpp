@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "store/encoded_words.h"
+#include "mail/encoded_words.h"
 #include "transfer/protocol_text.h"
 
 namespace kesrow {

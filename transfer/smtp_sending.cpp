@@ -9,7 +9,7 @@
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
 #include "store/globals.h"
-#include "store/value_text.h"
+#include "platform/core/value_text.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
 #include "transfer/smtp_message.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/value_text.h"
 #include "store/settings.h"
-#include "store/value_text.h"
 #include "transfer/mail_transfer.h"
 
 namespace kesrow::transfer_detail {

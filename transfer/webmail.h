@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/msg_record.h"
+#include "mail/message_record.h"
 #include "transfer/hold_policy.h"
 #include "transfer/mail_transfer.h"
 

@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/progress.h"
 #include "platform/forms/common_controls.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/rich_text_box.h"
-#include "store/progress.h"
 #include "viewer/link_targets.h"
 #include "viewer/message_display.h"
 #include "viewer/view.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "platform/core/ascii.h"
+#include "platform/core/text_helpers.h"
+#include "platform/core/value_text.h"
 #include "store/globals.h"
-#include "store/text_helpers.h"
-#include "store/value_text.h"
 
 namespace kesrow {
 namespace {

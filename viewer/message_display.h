@@ -13,11 +13,11 @@
 
 #include "platform/core/prompter.h"
 #include "platform/core/app_error.h"
-#include "store/message_reader.h"
-#include "store/mime.h"
+#include "mail/message_reader.h"
+#include "mail/mime.h"
 #include "viewer/part_files.h"
-#include "store/msg_record.h"
-#include "store/progress.h"
+#include "mail/message_record.h"
+#include "platform/core/progress.h"
 
 namespace kesrow {
 

@@ -1,8 +1,8 @@
 #include "viewer/reply_forward.h"
 
+#include "mail/charset.h"
+#include "mail/outgoing_text.h"
 #include "store/account_settings.h"
-#include "store/mime_charset.h"
-#include "store/outgoing_text.h"
 
 namespace kesrow {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/reply_text.h"  // Reply itself: one builder for the viewer and the filters
+#include "mail/reply_text.h"  // Reply itself: one builder for the viewer and the filters
 #include "store/send_job.h"
 
 namespace kesrow {

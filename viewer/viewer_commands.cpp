@@ -1,6 +1,6 @@
 #include "viewer/viewer_commands.h"
 
-#include "store/value_text.h"
+#include "platform/core/value_text.h"
 #include "viewer/reply_forward.h"
 
 namespace kesrow {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "mail/address.h"
 #include "platform/core/clock.h"
-#include "store/address_parser.h"
 #include "store/saved_copy.h"
 
 namespace kesrow {

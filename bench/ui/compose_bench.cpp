@@ -27,11 +27,11 @@
 
 #include "bench/ui/headless.h"
 #include "composer/frmSend.h"
+#include "mail/message_record.h"
 #include "platform/core/file_io.h"
+#include "platform/core/random.h"
 #include "platform/forms/form.h"
 #include "store/mailbox_store.h"
-#include "platform/core/random.h"
-#include "store/msg_record.h"
 #include "transfer/smtp_message.h"
 
 namespace kesrow {

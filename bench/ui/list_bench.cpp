@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "bench/ui/headless.h"
-#include "platform/core/memory.h"
+#include "mail/message_record.h"
 #include "mainwin/accounts.h"
 #include "mainwin/frmMain.h"
-#include "store/msg_record.h"
+#include "platform/core/memory.h"
 
 namespace kesrow {
 namespace {

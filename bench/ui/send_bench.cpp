@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "bench/ui/headless.h"
+#include "mail/message_record.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 
 using namespace kesrow;
 

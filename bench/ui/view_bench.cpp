@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "bench/ui/headless.h"
+#include "mail/message_record.h"
+#include "platform/core/app_error.h"
 #include "platform/core/file_io.h"
 #include "platform/core/prompter.h"
 #include "platform/core/registry.h"
-#include "platform/core/app_error.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 #include "viewer/frmDisp.h"
 
 namespace kesrow {

@@ -6,7 +6,7 @@
 // it, or NAME with --proxy, so HOST is a proxy and the request lines are "http://NAME/...".
 // Prints each entry of mailbox 1 and exits 0 when no failure box came.
 #include "bench/ui/headless.h"
-#include "store/msg_record.h"
+#include "mail/message_record.h"
 #include "transfer/webmail.h"
 
 using namespace kesrow;

@@ -87,4 +87,8 @@ bool ShellExecute(const std::string& target, const std::string& folder) {
   return StartProgram({opener.empty() ? "xdg-open" : opener, arg}, folder);
 }
 
+void ShellOpen(const std::string& target, const std::string& folder) {
+  (void)ShellExecute(target, folder);
+}
+
 }  // namespace kesrow

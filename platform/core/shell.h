@@ -12,6 +12,10 @@ namespace kesrow {
 // True when the opener was started.
 bool ShellExecute(const std::string& target, const std::string& folder = {});
 
+// Opens a file or web address with the desktop's default application, in `folder` when
+// one is given. Whether anything opened is not examined.
+void ShellOpen(const std::string& target, const std::string& folder = {});
+
 // Starts argv[0] with these arguments, never through a shell, in `folder` when one is given,
 // with standard input from /dev/null; does not wait for it. A program name without "/" is
 // looked for on PATH. True when it was started.

@@ -70,6 +70,20 @@ constexpr char16_t kCp1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+char32_t Latin9CodePoint(uint8_t b) {
+  switch (b) {
+    case 0xA4: return 0x20AC;
+    case 0xA6: return 0x0160;
+    case 0xA8: return 0x0161;
+    case 0xB4: return 0x017D;
+    case 0xB8: return 0x017E;
+    case 0xBC: return 0x0152;
+    case 0xBD: return 0x0153;
+    case 0xBE: return 0x0178;
+    default: return b;
+  }
+}
+
 }  // namespace
 
 size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) {
@@ -196,6 +210,54 @@ int Cp1252FromCodePoint(char32_t cp) {
     if (kCp1252High[k] == cp && cp >= 0x100) return 0x80 + k;
   }
   return -1;
+}
+
+void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs) {
+  // A big text is mostly ASCII or valid UTF-8: taken in runs, not byte by byte.
+  if (cs == ReadableCharset::Utf8) {
+    if (IsValidUtf8(bytes)) {
+      out.append(bytes);
+      return;
+    }
+    // Valid runs whole; a byte that begins no valid sequence is one U+FFFD.
+    for (size_t i = 0; i < bytes.size();) {
+      const size_t valid = ValidUtf8Prefix(bytes.substr(i));
+      out.append(bytes.substr(i, valid));
+      i += valid;
+      if (i < bytes.size()) {
+        AppendUtf8(out, 0xFFFD);
+        ++i;
+      }
+    }
+    return;
+  }
+  // An ASCII label describes no 8-bit byte: such text is read as if it had no label.
+  if (cs == ReadableCharset::Ascii && AsciiRunEnd(bytes, 0) != bytes.size()) {
+    AppendProgramTextAsUtf8(out, bytes);
+    return;
+  }
+  for (size_t i = 0; i < bytes.size();) {
+    uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x80) {
+      size_t run = AsciiRunEnd(bytes, i + 1);
+      out.append(bytes.substr(i, run - i));
+      i = run;
+      continue;
+    }
+    if (cs == ReadableCharset::Latin9)
+      AppendUtf8(out, Latin9CodePoint(b));
+    else
+      AppendUtf8(out, CodePointFromCp1252(b));
+    ++i;
+  }
+}
+
+void AppendProgramTextAsUtf8(std::string& out, std::string_view bytes) {
+  if (IsValidUtf8(bytes)) {
+    out.append(bytes);
+  } else {
+    AppendAsUtf8(out, bytes, ReadableCharset::Cp1252);
+  }
 }
 
 }  // namespace kesrow

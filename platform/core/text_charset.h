@@ -33,4 +33,13 @@ char32_t CodePointFromCp1252(uint8_t byte);
 // The Windows-1252 byte for cp, or -1 when the code page has none.
 int Cp1252FromCodePoint(char32_t cp);
 
+// The charsets whose text is read into UTF-8 (which label names which: mail/charset.h).
+enum class ReadableCharset { None, Utf8, Ascii, Latin9, Cp1252 };
+// Appends bytes of a readable charset as UTF-8. Invalid UTF-8 gives U+FFFD per bad byte;
+// text with 8-bit bytes under an ASCII label is read as if it had none (valid UTF-8 stays,
+// else windows-1252): such a label describes no 8-bit byte.
+void AppendAsUtf8(std::string& out, std::string_view bytes, ReadableCharset cs);
+// Appends program text (valid UTF-8, else windows-1252) as UTF-8.
+void AppendProgramTextAsUtf8(std::string& out, std::string_view bytes);
+
 }  // namespace kesrow

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "mail/base64.h"
+#include "mail/mime_parameters.h"
 #include "platform/core/file_io.h"
-#include "store/base64.h"
-#include "store/mime_parameters.h"
 #include "tests/support/test_env.h"
 
 namespace kesrow {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "mail/message_record.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 #include "tests/support/test_env.h"
 
 namespace kesrow {

@@ -10,9 +10,9 @@
 #include <map>
 #include <set>
 
+#include "mail/message_record.h"
 #include "platform/core/profile.h"
 #include "store/mailbox_lock.h"
-#include "store/msg_record.h"
 #include "store/server_ids.h"
 #include "tests/store/mailbox_fixture.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "mail/message_record.h"
 #include "platform/core/profile.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_lock.h"
-#include "store/msg_record.h"
 #include "tests/store/mailbox_fixture.h"
 
 namespace kesrow {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/msg_record.h"
+#include "mail/message_record.h"
 #include "tests/store/mailbox_fixture.h"
 
 namespace kesrow {

@@ -8,9 +8,9 @@
 #include <set>
 
 #include "store/mailbox_batch.h"
-#include "store/mailbox_index.h"
+#include "mail/message_record.h"
 #include "platform/core/profile.h"
-#include "store/msg_record.h"
+#include "store/mailbox_index.h"
 #include "tests/store/mailbox_fixture.h"
 
 namespace kesrow {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "store/msg_record.h"
+#include "mail/message_record.h"
 #include "tests/store/mailbox_fixture.h"
 
 namespace kesrow {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mail/message_record.h"
 #include "store/mailbox_batch.h"
-#include "store/msg_record.h"
 #include "tests/store/mailbox_fixture.h"
 #include "tests/support/encoded_mail.h"
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <random>
 
-#include "store/cipher.h"
+#include "mail/cipher.h"
+#include "mail/message_record.h"
 #include "store/mailbox_index.h"
-#include "store/msg_record.h"
-#include "tests/support/test_base64.h"
 #include "tests/store/mailbox_fixture.h"
+#include "tests/support/test_base64.h"
 
 namespace kesrow {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "mail/message_record.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_search.h"
-#include "store/msg_record.h"
 #include "tests/store/mailbox_fixture.h"
 
 namespace kesrow {

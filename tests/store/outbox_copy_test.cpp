@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/msg_record.h"
+#include "mail/message_record.h"
 
 #include <optional>
 #include <string>

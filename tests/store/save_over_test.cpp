@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "mail/message_record.h"
 #include "platform/core/profile.h"
-#include "store/msg_record.h"
 #include "tests/store/mailbox_fixture.h"
 
 namespace kesrow {

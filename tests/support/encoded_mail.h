@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/msg_record.h"
+#include "mail/message_record.h"
 #include "tests/support/test_base64.h"
 
 namespace kesrow::test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/progress.h"
 #include "platform/core/sound.h"
-#include "store/progress.h"
 #include "transfer/feedback.h"
 #include "transfer/mail_transfer.h"
 

@@ -5,12 +5,12 @@
 
 #include <memory>
 
+#include "mail/message_record.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
 #include "platform/core/random.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 #include "store/settings.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/fake_mail_servers.h"

@@ -5,12 +5,12 @@
 
 #include <map>
 
+#include "mail/message_record.h"
 #include "platform/core/file_io.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 #include "store/settings.h"
 #include "tests/support/encoded_mail.h"
 #include "tests/support/test_env.h"

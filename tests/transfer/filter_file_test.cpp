@@ -6,10 +6,10 @@
 
 #include <functional>
 
+#include "mail/message_record.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
 #include "store/globals.h"
-#include "store/msg_record.h"
 #include "tests/support/test_env.h"
 #include "transfer/filter_engine.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "mail/stored_header.h"
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
 #include "store/server_ids.h"
-#include "store/stored_header.h"
 #include "tests/support/transfer_fixture.h"
 
 namespace kesrow::test {

@@ -6,8 +6,8 @@
 
 #include <functional>
 
+#include "platform/core/text_helpers.h"
 #include "store/ini_access.h"
-#include "store/text_helpers.h"
 #include "tests/support/transfer_fixture.h"
 #include "transfer/transfer_texts.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "mail/message_record.h"
 #include "platform/core/file_io.h"
-#include "store/msg_record.h"
 
 namespace kesrow::test {
 

@@ -6,14 +6,14 @@
 #include <filesystem>
 
 #include "platform/core/file_io.h"
-#include "store/flowed_text.h"
+#include "mail/flowed_text.h"
 #include "store/globals.h"
-#include "store/quoted_printable.h"
-#include "store/text_helpers.h"
+#include "mail/quoted_printable.h"
+#include "platform/core/text_helpers.h"
 #include "tests/support/fake_prompter.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/fixture_message.h"
-#include "store/html_text.h"
+#include "mail/html_text.h"
 #include "platform/core/rich_doc.h"
 #include "platform/core/rtf_reader.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "mail/message_record.h"
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "store/frmPassword.h"
@@ -13,7 +14,6 @@
 #include "store/mailbox_lock.h"
 #include "store/mailbox_search.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 #include "tests/mainwin/ui/main_window_fixture.h"
 
 namespace kesrow::test {

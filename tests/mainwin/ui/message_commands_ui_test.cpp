@@ -8,11 +8,11 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 
+#include "mail/message_record.h"
 #include "platform/core/file_io.h"
 #include "platform/forms/units.h"
 #include "store/mailbox_lock.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 #include "tests/mainwin/ui/dialogs_fixture.h"
 
 namespace kesrow {

@@ -3,10 +3,10 @@
 // mailbox-changed signal and the message menu.
 #include <gtest/gtest.h>
 
+#include "mail/message_record.h"
 #include "mainwin/window_openers.h"
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
-#include "store/msg_record.h"
 #include "tests/mainwin/ui/main_window_fixture.h"
 
 namespace kesrow {

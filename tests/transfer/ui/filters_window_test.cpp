@@ -7,13 +7,13 @@
 
 #include <QMouseEvent>
 
+#include "mail/message_record.h"
 #include "mainwin/window_openers.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
 #include "platform/forms/application.h"
 #include "store/globals.h"
 #include "store/ini_access.h"
-#include "store/msg_record.h"
 #include "store/settings.h"
 #include "tests/forms/forms_fixture.h"
 #include "tests/support/fake_prompter.h"

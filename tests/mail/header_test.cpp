@@ -1,0 +1,116 @@
+#include "mail/header.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "mail/message_record.h"
+
+namespace kesrow {
+namespace {
+
+TEST(HeaderField, OneRuleForEveryShapeOfAField) {
+  struct Case {
+    const char* what;
+    std::string header, name;
+    std::optional<std::string> last, first;
+  } cases[] = {
+      {"a blank after the colon", "Content-Type: text/html\r\n", "content-type", "text/html",
+       "text/html"},
+      {"no blank", "Content-Type:multipart/mixed; boundary=b", "Content-Type",
+       "multipart/mixed; boundary=b", "multipart/mixed; boundary=b"},
+      {"a TAB and blanks around the value", "Content-Type:\t text/plain \t\r\n", "content-type",
+       "text/plain", "text/plain"},
+      {"folded right after the colon", "Content-Type:\r\n text/plain;\r\n\tcharset=utf-8\r\nX: 1",
+       "content-type", "text/plain;\tcharset=utf-8", "text/plain;\tcharset=utf-8"},
+      {"bare LF lines and folds", "To: a\nSubject: one\n two\nX: 1\n", "SUBJECT", "one two",
+       "one two"},
+      {"a name that only ends in the name asked for",
+       "X-Original-Content-Type: text/plain\r\nContent-Type: text/html", "content-type",
+       "text/html", "text/html"},
+      {"a name asked for inside another field's value", "X-Note: Content-Type: text/plain",
+       "content-type", std::nullopt, std::nullopt},
+      {"twice: the record takes the last, MIME the first",
+       "Subject: one\r\nTo: t\r\nsubject: two\r\n", "Subject", "two", "one"},
+      {"a blank before the colon is no field", "Subject : x\r\n", "subject", std::nullopt,
+       std::nullopt},
+      {"a fold of a line that is no field belongs to nothing",
+       "Subject : x\r\n more\r\nTo: t", "to", "t", "t"},
+      {"an empty value", "Subject:\r\nTo: t", "subject", "", ""},
+      {"absent", "To: t", "cc", std::nullopt, std::nullopt},
+      {"the empty text", "", "to", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HeaderField(c.header, c.name), c.last) << c.what;
+    EXPECT_EQ(FirstHeaderField(c.header, c.name), c.first) << c.what;
+  }
+}
+
+TEST(HeaderField, ParametersComeFromTheNamedFieldOnly) {
+  const std::string header =
+      "X-Mailer: tool; charset=koi8-r; format=flowed\r\n"
+      "Content-Type:text/plain;\r\n\tcharset=\"windows-1252\"; format=Flowed\r\n";
+  EXPECT_EQ(FieldParameter(header, "Content-Type", "charset"), "windows-1252");
+  EXPECT_EQ(FieldParameter(header, "content-type", "format"), "Flowed");
+  EXPECT_EQ(FieldParameter(header, "Content-Type", "delsp"), std::nullopt);
+  EXPECT_EQ(FieldParameter(header, "Content-Disposition", "filename"), std::nullopt);
+}
+
+TEST(HeaderField, ParseHeadersFillsTheRecordByTheSameRule) {
+  MsgRecord r = ParseHeaders(
+      "X-Original-Subject: not this\r\nSubject:\tfirst\r\nsubject:  second\r\n"
+      "Reply-To : not a field\r\nFrom:\r\n Ann <a@x.test>\r\nContent-Type:text/plain\r\n");
+  EXPECT_EQ(r.Subject, "second");
+  EXPECT_EQ(r.ReplyTo, "");
+  EXPECT_EQ(r.From, "Ann <a@x.test>");
+  EXPECT_EQ(r.ContentType, "text/plain");
+  // The stored header is normalised as it always was: folds joined, TABs made blanks.
+  EXPECT_EQ(r.Header,
+            "X-Original-Subject: not this\r\nSubject: first\r\nsubject:  second\r\n"
+            "Reply-To : not a field\r\nFrom: Ann <a@x.test>\r\nContent-Type:text/plain");
+}
+
+TEST(HeaderEnd, TheHeaderEndsAtTheFirstLineThatIsNoHeaderLine) {
+  constexpr size_t npos = std::string::npos;
+  struct Case {
+    const char* what;
+    std::string message, header, body;
+    bool allHeader = false;
+  } cases[] = {
+      {"an empty line", "Subject: s\r\nTo: t\r\n\r\nbody\r\n", "Subject: s\r\nTo: t", "body\r\n"},
+      {"bare LF lines", "Subject: s\n\nbody", "Subject: s", "body"},
+      {"a bare LF, then a CR LF empty line", "Subject: s\n\r\nbody", "Subject: s", "body"},
+      {"no empty line: the text's first line is the body's",
+       "Subject: s\r\nHello there,\r\nsee you\r\n", "Subject: s", "Hello there,\r\nsee you\r\n"},
+      {"a field written with a blank before its colon ends the header",
+       "Subject: s\r\nSubject : x\r\nTo: t\r\n\r\nb", "Subject: s", "Subject : x\r\nTo: t\r\n\r\nb"},
+      {"folds, a mailbox From line and a blank-only line stay in the header",
+       "From a@b Mon\r\nSubject: s\r\n  more\r\n \r\n\r\nb", "From a@b Mon\r\nSubject: s\r\n  more\r\n ", "b"},
+      {"no header at all", "Just text\r\n", "", "Just text\r\n"},
+      {"an empty line first", "\r\nbody", "", "body"},
+      {"all header", "Subject: s\r\nTo: t\r\n", "", "", true},
+  };
+  for (const Case& c : cases) {
+    HeaderEnd end = FindHeaderEnd(c.message);
+    if (c.allHeader) {
+      EXPECT_EQ(end.header, npos) << c.what;
+      EXPECT_EQ(end.body, npos) << c.what;
+      continue;
+    }
+    ASSERT_NE(end.body, npos) << c.what;
+    EXPECT_EQ(c.message.substr(0, end.header), c.header) << c.what;
+    EXPECT_EQ(c.message.substr(end.body), c.body) << c.what;
+    EXPECT_EQ(ParseMessage(c.message).Body, c.body) << c.what;
+  }
+}
+
+TEST(DecodedField, UndeclaredBytesAndEncodedWordsBothBecomeUtf8) {
+  EXPECT_EQ(DecodedField("Gr\xFC\xDF" "e"), "Gr\xC3\xBC\xC3\x9F" "e");  // windows-1252
+  EXPECT_EQ(DecodedField("Gr\xC3\xBC\xC3\x9F" "e"), "Gr\xC3\xBC\xC3\x9F" "e");  // UTF-8 stays
+  EXPECT_EQ(DecodedField("=?utf-8?q?caf=C3=A9?= \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(DecodedField("plain"), "plain");
+}
+
+}  // namespace
+}  // namespace kesrow

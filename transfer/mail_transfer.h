@@ -63,9 +63,6 @@ enum TransferStateValue : uint8_t {
   WebMail = 40,
 };
 
-// SendResult values: how the last send ended.
-enum SendResultValue : uint8_t { SendNone = 0, SendOk = 1, SendFailed = 2, SendCancelled = 3 };
-
 // Transfer globals. The composer's and the viewer's windows reach the transfer only through
 // QueueSendJob and StartSendSession (at the end of this file). SendQueue is process-wide:
 // the main window's menus read it, and a job queued while no transfer is installed waits

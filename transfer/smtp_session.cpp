@@ -58,13 +58,13 @@ void SmtpSession::Start(int64_t account, bool quiet) {
 }
 
 void SmtpSession::NewConnection() {
-  send_.awaitingEnd = false;
+  smtp_.awaitingEnd = false;
   job_ = {};
   slicePending_ = 0;
 }
 
 void SmtpSession::Drop() {
-  send_.awaitingEnd = false;
+  smtp_.awaitingEnd = false;
   PutBackCurrentJob();
   slicePending_ = 0;
 }
@@ -76,7 +76,7 @@ bool SmtpSession::TakeHeld() {
 }
 
 void SmtpSession::ConnectSmtp(SmtpServer server, bool quiet) {
-  send_.state = SmtpGreeting;
+  smtp_.state = SmtpGreeting;
   server_ = std::move(server);
   t_.ConnectTo(server_.host, server_.port);
   if (!quiet) SetStatus(txt::S(kStrConnecting));
@@ -97,7 +97,7 @@ std::optional<SmtpSession::SmtpServer> SmtpSession::NextServer() {
 void SmtpSession::ConnectNextServer() {
   std::optional<SmtpServer> next = NextServer();
   if (!next) {  // nothing is left after all: the run is complete
-    send_.state = Idle;
+    smtp_.state = Idle;
     SetStatus(txt::S(kStrTaskCompleted));
     return t_.EndMailSession();
   }
@@ -128,7 +128,7 @@ bool SmtpSession::TakeNextJob() {
     if (here == t_.Queue().end()) {
       t_.Send(std::string("QUIT") + kEol);
       SetProgress(100);
-      send_.state = NextServer() ? SmtpQuitToNext : Idle;
+      smtp_.state = NextServer() ? SmtpQuitToNext : Idle;
       return false;
     }
     job_.takenFrom = static_cast<size_t>(here - t_.Queue().begin());
@@ -176,12 +176,12 @@ bool SmtpSession::TakeNextJob() {
 }
 
 void SmtpSession::RefuseSmtp(const std::string& reply) {
-  if (send_.MessageReply(send_.state) && IsPermanentRefusal(reply)) return RefuseCurrentMessage(reply);
+  if (smtp_.MessageReply(smtp_.state) && IsPermanentRefusal(reply)) return RefuseCurrentMessage(reply);
   // The box names the state, a blank after HELO's; the last message's end stands alone.
   std::string text;
-  if (send_.state != SmtpDataEnd) text = std::to_string(send_.state) + (send_.state == SmtpHelo ? " " : "");
+  if (smtp_.state != SmtpDataEnd) text = std::to_string(smtp_.state) + (smtp_.state == SmtpHelo ? " " : "");
   // A server that will not be greeted takes none of its jobs; the other servers' go on.
-  if (send_.state == SmtpGreeting || (send_.state == SmtpHelo && !send_.awaitingEnd))
+  if (smtp_.state == SmtpGreeting || (smtp_.state == SmtpHelo && !smtp_.awaitingEnd))
     return LeaveFailedServer(text + txt::S(kStrServerSaid) + reply, "");
   result_ = SendFailed;
   uint64_t s = t_.Session();
@@ -263,13 +263,13 @@ void SmtpSession::SendBodyEnd() {
   std::string last = bodyText_.substr(bodySent_) + kEol + "." + kEol;
   bodyText_.clear();
   bodySent_ = 0;
-  send_.awaitingEnd = true;
+  smtp_.awaitingEnd = true;
   if (JobsRemain()) {
     // The server's answer to this end is taken as the answer to HELO: the next job.
-    send_.state = SmtpHelo;
+    smtp_.state = SmtpHelo;
     t_.Send(last);
   } else {
-    send_.state = SmtpDataEnd;
+    smtp_.state = SmtpDataEnd;
     t_.Send(last);
     SetProgress(85);
     slicePending_ = 0;
@@ -279,7 +279,7 @@ void SmtpSession::SendBodyEnd() {
 void SmtpSession::StartNextJob() {
   if (!TakeNextJob()) return;
   t_.Send(std::string("RSET") + kEol);
-  send_.state = SmtpRset;
+  smtp_.state = SmtpRset;
   SetProgress(34);
 }
 
@@ -305,43 +305,43 @@ bool SmtpSession::SmtpState::MessageReply(uint8_t state) const {
 // of its state acts on it.
 void SmtpSession::OnReply(std::string& reply) {
   SetStatus(reply);
-  if (send_.state == Idle) {  // the last QUIT answered: the run is complete
+  if (smtp_.state == Idle) {  // the last QUIT answered: the run is complete
     SetStatus(txt::S(kStrTaskCompleted));
     return t_.EndMailSession();
   }
-  if (!send_.Accepts(send_.state, reply)) return RefuseSmtp(reply);
+  if (!smtp_.Accepts(smtp_.state, reply)) return RefuseSmtp(reply);
   StepSmtp();
 }
 
 void SmtpSession::StepSmtp() {
-  switch (send_.state) {
+  switch (smtp_.state) {
     case SmtpGreeting: {
       std::string host = t_.Winsock1().LocalHostName();
       if (host.empty()) host = "localhost";
       if (HasLineBreakOrNul(host)) return RefuseUnsafe("the local host name");
       t_.Send("HELO " + host + kEol);
-      send_.state = SmtpHelo;
+      smtp_.state = SmtpHelo;
       SetProgress(17);
       return;
     }
     case SmtpHelo:
-      if (send_.awaitingEnd) CompleteCurrentJob();
+      if (smtp_.awaitingEnd) CompleteCurrentJob();
       return StartNextJob();
     case SmtpRset:
       t_.Send("MAIL FROM:<" + job_.sender + ">" + kEol);
-      send_.state = SmtpRcpt;
-      send_.rcptIndex = 0;
+      smtp_.state = SmtpRcpt;
+      smtp_.rcptIndex = 0;
       SetProgress(51);
       return;
     case SmtpRcpt:
-      t_.Send("RCPT TO:<" + job_.recipients[send_.rcptIndex++] + ">" + kEol);
-      if (send_.rcptIndex >= job_.recipients.size()) send_.state = SmtpLastRcpt;
+      t_.Send("RCPT TO:<" + job_.recipients[smtp_.rcptIndex++] + ">" + kEol);
+      if (smtp_.rcptIndex >= job_.recipients.size()) smtp_.state = SmtpLastRcpt;
       SetProgress(68);
       return;
     case SmtpLastRcpt:
       slicePending_ = 0;
       t_.Send(std::string("DATA") + kEol);
-      send_.state = SmtpData;
+      smtp_.state = SmtpData;
       SetProgress(78);
       return;
     case SmtpData:
@@ -358,7 +358,7 @@ void SmtpSession::StepSmtp() {
       SetStatus(txt::S(kStrMessagesTransferred));
       t_.Send(std::string("QUIT") + kEol);
       SetProgress(100);
-      send_.state = Idle;
+      smtp_.state = Idle;
       return;
     case SmtpQuitToNext:
       return ConnectNextServer();
@@ -369,30 +369,30 @@ void SmtpSession::StepSmtp() {
 
 bool SmtpSession::OnClose() {
   // One that leaves after its QUIT has taken its jobs: the next server's follow.
-  if (send_.state == SmtpQuitToNext) {
+  if (smtp_.state == SmtpQuitToNext) {
     ConnectNextServer();
     return true;
   }
   // One that leaves before it took its jobs keeps them; the other servers' go on.
-  if (send_.state == Idle) return false;
+  if (smtp_.state == Idle) return false;
   LeaveFailedServer(txt::kServerClosed, txt::kServerClosed);
   return true;
 }
 
 bool SmtpSession::OnError(const std::string& boxText, const std::string& statusText) {
-  if (send_.state == SmtpQuitToNext) {  // its jobs are taken
+  if (smtp_.state == SmtpQuitToNext) {  // its jobs are taken
     ConnectNextServer();
     return true;
   }
   // A server not reached, or lost before it took its jobs, keeps them; the other servers'
   // go on. After the last QUIT every message was taken: the send does not fail for it.
-  if (send_.state == Idle) return false;
+  if (smtp_.state == Idle) return false;
   LeaveFailedServer(boxText, statusText);
   return true;
 }
 
 void SmtpSession::OnSendComplete() {
-  if (send_.state != SmtpData || slicePending_ == 0) return;
+  if (smtp_.state != SmtpData || slicePending_ == 0) return;
   SendNextSlice();
 }
 
@@ -423,7 +423,7 @@ void SmtpSession::SetOutboxFlag(const OutboxTag& tag, const std::string& flag) {
 // Takes the current job off the front of the queue and forgets its Outbox tag, which it
 // returns (none when the job has no Outbox copy or there is no current job).
 std::optional<OutboxTag> SmtpSession::RemoveCurrentJob() {
-  send_.awaitingEnd = false;
+  smtp_.awaitingEnd = false;
   if (!job_.present) return std::nullopt;
   uint64_t serial = job_.serial;
   job_ = {};

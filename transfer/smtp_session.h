@@ -18,6 +18,9 @@
 
 namespace kesrow {
 
+// SendResult values: how the last send ended.
+enum SendResultValue : uint8_t { SendNone = 0, SendOk = 1, SendFailed = 2, SendCancelled = 3 };
+
 class SmtpSession final : public TransferSession {
  public:
   explicit SmtpSession(TransferServices& t) : t_(t) {}
@@ -47,7 +50,7 @@ class SmtpSession final : public TransferSession {
   void OnReply(std::string& reply) override;
   bool OnClose() override;
   bool OnError(const std::string& boxText, const std::string& statusText) override;
-  uint8_t State() const override { return send_.state; }
+  uint8_t State() const override { return smtp_.state; }
 
  private:
   // An outgoing server as the socket is given it: the host and the port (25 unless given).
@@ -114,8 +117,8 @@ class SmtpSession final : public TransferSession {
   void LeaveFailedServer(const std::string& boxText, const std::string& statusText);
 
   TransferServices& t_;
-  SmtpState send_;
-  uint8_t result_ = 0;  // SendNone
+  SmtpState smtp_;
+  uint8_t result_ = SendNone;
   SmtpServer server_;   // connected to now
   std::unordered_map<int64_t, SmtpServer> accountServers_;  // this run's, by account
   int64_t sendAccount_ = -1;

@@ -54,8 +54,8 @@ class TransferServices {
   virtual uint64_t Session() const = 0;
   // Ends the running transfer and resets the feedback.
   virtual void EndMailSession() = 0;
-  // A new connection of the running session to host:port (the wait cursor shows), under
-  // the transfer's Cancel and timeouts.
+  // A new connection of a send to host:port (one for each server of its run), under the
+  // transfer's Cancel and timeouts; the wait cursor shows.
   virtual void ConnectTo(const std::string& host, int32_t port) = 0;
   // The next connection of a web-mail check, to the same host and port; nothing while the
   // check is being cancelled.

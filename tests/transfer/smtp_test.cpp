@@ -1100,5 +1100,94 @@ TEST_F(TwoServerTest, AJobFromAnotherAccountDuringASendGoesToItsOwnServer) {
   }
 }
 
+// What the session may use of the transfer, recorded: a send needs nothing else of it.
+class RecordingServices final : public TransferServices {
+ public:
+  explicit RecordingServices(Socket& socket) : socket_(socket) {}
+  void Send(const std::string& text) override { sent.push_back(text); }
+  MsgResult Box(const std::string& text, MsgButtons, MsgIcon) override {
+    boxes.push_back(text);
+    return MsgResult::Ok;
+  }
+  uint64_t Session() const override { return session; }
+  void EndMailSession() override {
+    ++ends;
+    ++session;
+  }
+  void ConnectTo(const std::string& host, int32_t port) override {
+    connects.push_back(host + ":" + std::to_string(port));
+  }
+  void Reconnect() override {}
+  Socket& Winsock1() override { return socket_; }
+  std::deque<QueuedSendJob>& Queue() override { return queue; }
+  int64_t SelectedAccount() override { return -1; }
+  int64_t CheckAccount() const override { return -1; }
+  void SetWebMailSession(bool) override {}
+  void SetCheckDoneNotice() override {}
+
+  std::vector<std::string> sent, boxes, connects;
+  std::deque<QueuedSendJob> queue;
+  uint64_t session = 1;
+  int ends = 0;
+
+ private:
+  Socket& socket_;
+};
+
+// The session behind the services alone: each reply moves it to the state whose number the
+// boxes show, and a refusal there ends the run with that number in front of the reply.
+TEST_F(SmtpTest, TheSessionStepsThroughItsNumberedStatesBehindTheServices) {
+  struct Step {
+    const char* reply;
+    uint8_t state;     // after the reply
+    const char* sent;  // the line it sent, up to its line end ("" for none)
+  };
+  const Step steps[] = {
+      {"220 ready", SmtpHelo, "HELO client.test"},  {"250 hi", SmtpRset, "RSET"},
+      {"250 ok", SmtpRcpt, "MAIL FROM:<r@x.test>"}, {"250 ok", SmtpLastRcpt, "RCPT TO:<b@y.test>"},
+      {"250 ok", SmtpData, "DATA"},                 {"354 go", SmtpDataEnd, "."},
+      {"250 queued", Idle, "QUIT"},
+  };
+  RecordingServices services(socket);
+  services.queue.push_back({Job(), {}, 0});
+  SmtpSession session(services);
+  session.Start(1, false);
+  EXPECT_EQ(services.connects, std::vector<std::string>{"mail.test:587"});
+  EXPECT_EQ(session.State(), SmtpGreeting);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.reply);
+    services.sent.clear();
+    std::string reply = std::string(step.reply) + "\r\n";
+    session.OnReply(reply);
+    EXPECT_EQ(session.State(), step.state);
+    ASSERT_FALSE(services.sent.empty());
+    const std::string& last = services.sent.back();
+    const size_t end = last.rfind("\r\n", last.size() - 3);
+    EXPECT_EQ(last.substr(end == std::string::npos ? 0 : end + 2), std::string(step.sent) + "\r\n");
+  }
+  EXPECT_TRUE(services.queue.empty());
+  EXPECT_EQ(session.SendResult(), SendOk);
+  EXPECT_EQ(services.ends, 0);  // the QUIT's answer ends it
+  std::string bye = "221 bye\r\n";
+  session.OnReply(bye);
+  EXPECT_EQ(services.ends, 1);
+  EXPECT_TRUE(services.boxes.empty());
+
+  // A refused HELO answer after a message's end fails the run with the state in the box.
+  services.queue.push_back({Job(), {}, 0});
+  services.queue.push_back({Job("c@z.test"), {}, 0});
+  session.Start(1, true);
+  for (const char* reply : {"220 ready", "250 hi", "250 ok", "250 ok", "250 ok", "354 go"}) {
+    std::string r = std::string(reply) + "\r\n";
+    session.OnReply(r);
+  }
+  ASSERT_EQ(session.State(), SmtpHelo);  // the first end's answer stands for HELO's
+  std::string refused = "451 later\r\n";
+  session.OnReply(refused);
+  EXPECT_EQ(services.boxes, std::vector<std::string>{"31 " + std::string(txt::S(kStrServerSaid)) + refused});
+  EXPECT_EQ(session.SendResult(), SendFailed);
+  EXPECT_EQ(services.ends, 2);
+}
+
 }  // namespace
 }  // namespace kesrow::test

@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kesrow::test::FakeView view;
   view.serverText = kesrow::kWebMailHost;
   kesrow::MailTransfer transfer(view, socket);
-  kesrow::WebMailCheck steps(transfer, view);
-  transfer.SetWebMailSteps(&steps);
+  kesrow::WebMailCheck steps(transfer.Services(), view);
+  transfer.SetWebMailCheck(&steps);
   transfer.cmdCheckMail_Click();
   socket.Pump(1'000'000);
   FUZZ_CHECK(!transfer.Busy());

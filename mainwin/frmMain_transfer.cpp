@@ -17,8 +17,8 @@ namespace kesrow {
 
 class frmMain::TransferWiring final : public TransferView, public ProgressView {
  public:
-  explicit TransferWiring(frmMain& f) : f_(f), transfer(*this, f.Winsock1), webMail_(transfer, *this) {
-    transfer.SetWebMailSteps(&webMail_);
+  explicit TransferWiring(frmMain& f) : f_(f), transfer(*this, f.Winsock1), webMail_(transfer.Services(), *this) {
+    transfer.SetWebMailCheck(&webMail_);
     InstallTransfer(&transfer);
     SetStatusView(this);
     SetMainBar(this);
@@ -27,7 +27,7 @@ class frmMain::TransferWiring final : public TransferView, public ProgressView {
     SetMainBar(nullptr);
     SetStatusView(nullptr);
     InstallTransfer(nullptr);
-    transfer.SetWebMailSteps(nullptr);
+    transfer.SetWebMailCheck(nullptr);
   }
 
   // TransferView.

@@ -20,10 +20,7 @@ namespace kesrow {
 using namespace transfer_detail;
 
 uint8_t TransferState = Idle;
-bool WebMailSession = false;
 std::deque<QueuedSendJob> SendQueue;
-uint8_t SendResult = SendNone;
-bool CheckDoneNotice = false;
 
 namespace {
 
@@ -56,7 +53,7 @@ void MailTransfer::SetBusy(bool busy) {
 
 void MailTransfer::Send(const std::string& text) {
   Touch();
-  if (WebMailSession) web_.pageRequestMs = lastActivityMs_;
+  if (WebMailSession) pageRequestMs_ = lastActivityMs_;
   try {
     socket_.SendData(text);
   } catch (const AppError& e) {
@@ -81,10 +78,8 @@ void MailTransfer::BeginConnection(bool smtp) {
   smtp_ = smtp;
   connecting_ = true;
   cancelling_ = false;
-  send_.awaitingEnd = false;
-  send_.job = {};
-  send_.slicePending = 0;
-  web_.pageRequestMs = -1;
+  smtpSession_.NewConnection();
+  pageRequestMs_ = -1;
   connectStartMs_ = clock().MonotonicMs();
   Touch();
 }
@@ -94,7 +89,7 @@ void MailTransfer::Reconnect() {
   socket_.Close();
   assembler_.Clear();
   connecting_ = true;
-  web_.pageRequestMs = -1;
+  pageRequestMs_ = -1;
   connectStartMs_ = clock().MonotonicMs();
   Touch();
   socket_.SetLocalPort(0);
@@ -109,7 +104,7 @@ void MailTransfer::cmdCheckMail_Click() {
   HandlerScope scope(*this);
   try {
     if (busy_) {
-      SendResult = SendFailed;
+      smtpSession_.SetSendResult(SendFailed);
       // What has already arrived is still handled, so a message (or a web page) whose end
       // is waiting is stored; then the transfer ends for good.
       cancelling_ = true;
@@ -117,7 +112,7 @@ void MailTransfer::cmdCheckMail_Click() {
       cancelling_ = false;
       WebMailSession = false;
       SetStatus(txt::kCancelled);
-      send_.waitingSendAccount = -1;  // a cancelled transfer starts no waiting send
+      waitingSendAccount_ = -1;  // a cancelled transfer starts no waiting send
       EndMailSession();
       return;
     }
@@ -167,7 +162,6 @@ void MailTransfer::cmdCheckMail_Click() {
     SetBusy(true);
     view_.SetCheckMailEnabled(true);
     socket_.Connect();
-    if (webMail) web_.pageMode = 0;
   } catch (const AppError& e) {
     LogError("frmMain", "cmdCheckMail", e);
   } catch (const std::exception& e) {
@@ -178,8 +172,8 @@ void MailTransfer::cmdCheckMail_Click() {
 void MailTransfer::EndMailSession() {
   if (webMail_) webMail_->OnSessionEnd();
   // Ended after its QUIT (a failure ends in another state).
-  bool completed = active_ && TransferState == Idle;
-  web_.pageRequestMs = -1;
+  bool completed = active_ && StateNow() == Idle;
+  pageRequestMs_ = -1;
   socket_.Close();
   assembler_.Clear();
   // What a check stored so far stays stored, however it ends; a message still held back
@@ -189,9 +183,7 @@ void MailTransfer::EndMailSession() {
   active_ = false;
   connecting_ = false;
   ++session_;
-  send_.awaitingEnd = false;
-  PutBackCurrentJob();
-  send_.slicePending = 0;
+  smtpSession_.Drop();
   SetBusy(false);
   // The account list keeps Check Mail disabled while the Outbox is shown.
   view_.SetCheckMailEnabled(view_.SelectedAccountText() != txt::S(kStrOutboxRow));
@@ -203,7 +195,7 @@ void MailTransfer::EndMailSession() {
     CheckDoneNotice = false;
   }
   // However the send ended. A send started while the box was open takes the waiting jobs.
-  if (TellRefusedMessages() && busy_) return;
+  if (smtpSession_.TellRefusedMessages() && busy_) return;
   StartWaitingSend(completed);
 }
 
@@ -224,7 +216,7 @@ void MailTransfer::EndOverrun() {
   const char* text = assembler_.OverrunLine() ? txt::kLineTooLong : txt::kServerSentMore;
   socket_.Close();
   assembler_.Release();
-  if (smtp_) SendResult = SendFailed;
+  if (smtp_) smtpSession_.SetSendResult(SendFailed);
   SetStatus(text);
   EndWithBox(text);
 }
@@ -245,7 +237,6 @@ void MailTransfer::EndOutOfStep(const std::string& reply) {
 }
 
 void MailTransfer::RefuseUnsafe(const std::string& what) {
-  if (smtp_) SendResult = SendFailed;
   uint64_t s = session_;
   Box(txt::kUnsafeCharacter + what + ".", MsgButtons::Ok, MsgIcon::Exclamation);
   if (s != session_) return;
@@ -266,7 +257,7 @@ void MailTransfer::CheckTimeouts() {
   } else if (now - lastActivityMs_ >= kInactivityTimeoutMs) {
     socket_.Close();
     Winsock1_Error(sck::kTimedOut, txt::kServerSilent);
-  } else if (WebMailSession && web_.pageRequestMs >= 0 && now - web_.pageRequestMs >= kPageDeadlineMs) {
+  } else if (WebMailSession && pageRequestMs_ >= 0 && now - pageRequestMs_ >= kPageDeadlineMs) {
     socket_.Close();
     Winsock1_Error(sck::kTimedOut, txt::kPageTooSlow);
   }
@@ -294,6 +285,7 @@ void MailTransfer::Winsock1_Connect() {
     }
     SetStatus(txt::S(kStrConnected));
     SetProgress(10);
+    if (smtp_) smtpSession_.OnConnect();
     if (WebMailSession) {
       if (webMail_) {
         webMail_->OnConnect();
@@ -324,7 +316,7 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
     socket_.Close();
     assembler_.Release();
     if (session_ != s || !active_) return;
-    if (smtp_) SendResult = SendFailed;
+    if (smtp_) smtpSession_.SetSendResult(SendFailed);
     LogError("frmMain", "Winsock1_DataArrival", err::kOutOfMemory, "Out of memory");
     if (session_ != s) return;
     IdleMinutes = 0;
@@ -335,8 +327,8 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
 }
 
 ReplyKind MailTransfer::KindForState() const {
-  if (WebMailSession) return ReplyKind::Http;
-  if (smtp_) return ReplyKind::Smtp;
+  if (WebMailSession) return webMail_ ? webMail_->NextReplyKind() : ReplyKind::Http;
+  if (smtp_) return smtpSession_.NextReplyKind();
   if (TransferState == PopCapa || TransferState == PopList || TransferState == PopTop) return ReplyKind::Listing;
   return TransferState == PopRetr ? ReplyKind::Retrieval : ReplyKind::Line;
 }
@@ -384,7 +376,7 @@ void MailTransfer::ProcessReplies(uint64_t session) {
 
 // Every reply passes here first; it looks at the first three characters.
 void MailTransfer::Gate(std::string& reply) {
-  if (smtp_) return GateSmtp(reply);  // SMTP's gate lives with its states
+  if (smtp_) return smtpSession_.OnReply(reply);  // SMTP's gate lives with its states
   if (!StartsWith(reply, "+OK")) {
     if (StartsWith(reply, "-ER")) {
       if (TransferState == PopRetr && pop_.discardRetr) {  // nothing was to be fetched
@@ -406,7 +398,6 @@ void MailTransfer::Gate(std::string& reply) {
       }
       std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(TransferState) + " " + reply;
       SetStatus(text);
-      if (smtp_) SendResult = SendFailed;
       EndWithBox(text);
       return;
     }
@@ -422,11 +413,9 @@ void MailTransfer::Gate(std::string& reply) {
       return;
     }
   }
-  if (WebMailSession) {
-    if (web_.pageMode == 0) SetStatus(txt::S(kStrCheckingMail));
-    else if (web_.pageMode == 2) SetStatus(txt::S(kStrDownloadingMessages));
-  } else if (TransferState != PopRetr && TransferState != PopUidl && TransferState != PopCapa &&
-             TransferState != PopList && TransferState != PopTop && TransferState != PopNoop) {
+  // A web-mail check's status line is its own (it tells what page it waits for).
+  if (!WebMailSession && TransferState != PopRetr && TransferState != PopUidl && TransferState != PopCapa &&
+      TransferState != PopList && TransferState != PopTop && TransferState != PopNoop) {
     SetStatus(reply);
   }
   Dispatch(reply);
@@ -486,12 +475,9 @@ void MailTransfer::Winsock1_Close() {
     if (webMail_) webMail_->OnClose();
     return;
   }
-  // One that leaves after its QUIT has taken its jobs: the next server's follow.
-  if (smtp_ && TransferState == SmtpQuitToNext) return ConnectNextServer();
-  // One that leaves before it took its jobs keeps them; the other servers' go on.
-  if (smtp_ && TransferState != Idle) return LeaveFailedServer(txt::kServerClosed, txt::kServerClosed);
+  if (smtp_ && smtpSession_.OnClose()) return;
   // A server that leaves before the work is done has failed the transfer.
-  if (TransferState != Idle) SetStatus(txt::kServerClosed);
+  if (StateNow() != Idle) SetStatus(txt::kServerClosed);
   EndMailSession();
 }
 
@@ -504,12 +490,9 @@ void MailTransfer::Winsock1_Error(int32_t number, const std::string& description
     view_.EnableAccountList();
     return;
   }
-  if (smtp_ && TransferState == SmtpQuitToNext) return ConnectNextServer();  // its jobs are taken
   const std::string box = "Error #0  frmMain Winsock1_Error #" + std::to_string(number) + " " + description;
   const std::string status = "Error #" + std::to_string(number) + " - " + description;
-  // A server not reached, or lost before it took its jobs, keeps them; the other servers'
-  // go on. After the last QUIT every message was taken: the send does not fail for it.
-  if (smtp_ && TransferState != Idle) return LeaveFailedServer(box, status);
+  if (smtp_ && smtpSession_.OnError(box, status)) return;
   uint64_t s = session_;
   Box(box);
   if (s != session_) return;
@@ -521,8 +504,7 @@ void MailTransfer::Winsock1_Error(int32_t number, const std::string& description
 void MailTransfer::Winsock1_SendComplete() {
   HandlerScope scope(*this);
   try {
-    if (TransferState != SmtpData || send_.slicePending == 0) return;
-    SendNextSlice();
+    if (smtp_) smtpSession_.OnSendComplete();
   } catch (const AppError& e) {
     LogError("frmMain", "Winsock1_SendComplete", e);
   }

@@ -1,10 +1,11 @@
 // The mail transfer of the main window's socket: starting and cancelling a check, the
-// reply gate and the protocol states of POP3 retrieval and SMTP sending, the mail intake
-// through the filters, the send queue and Send Queued Messages, the end of a transfer, the
-// socket's close and error events, the timeouts and the automatic check timer.
-// mail_transfer.cpp holds the session, the gate and the events; pop3_retrieval.cpp,
-// smtp_sending.cpp and send_queue.cpp the rest. The state of each protocol is a struct of
-// its own (Pop3State, SmtpState, WebMailState).
+// reply gate, POP3 retrieval, the mail intake through the filters, the send queue and Send
+// Queued Messages, the end of a transfer, the socket's close and error events, the
+// timeouts and the automatic check timer. SMTP sending is SmtpSession's (smtp_session.h)
+// and a web-mail check WebMailCheck's (webmail.h): the transfer hands them the socket's
+// events (transfer_session.h) and lends them its services.
+// mail_transfer.cpp holds the session, the gate and the events; pop3_retrieval.cpp and
+// send_queue.cpp the rest.
 //
 // One transfer runs at a time; each socket event runs one step and returns. While one runs
 // the transfer is busy and the Check Mail button offers to cancel it.
@@ -30,6 +31,8 @@
 #include "transfer/known_ids.h"
 #include "transfer/reply_assembler.h"
 #include "transfer/send_queue.h"
+#include "transfer/smtp_session.h"
+#include "transfer/transfer_session.h"
 
 namespace kesrow {
 
@@ -60,17 +63,13 @@ enum TransferStateValue : uint8_t {
   WebMail = 40,
 };
 
-// SendResult values: how the last send ended.
-enum SendResultValue : uint8_t { SendNone = 0, SendOk = 1, SendFailed = 2, SendCancelled = 3 };
-
 // Transfer globals. The composer's and the viewer's windows reach the transfer only through
-// QueueSendJob and StartSendSession (at the end of this file); of these globals the main
-// window's menus read SendQueue, and the rest are the transfer's own.
+// QueueSendJob and StartSendSession (at the end of this file). SendQueue is process-wide:
+// the main window's menus read it, and a job queued while no transfer is installed waits
+// in it. TransferState is the POP3 check's and the web-mail check's state (a send's is
+// its session's); MailTransfer::State() reads the running one.
 extern uint8_t TransferState;
-extern bool WebMailSession;
 extern std::deque<QueuedSendJob> SendQueue;  // oldest first; never stored
-extern uint8_t SendResult;
-extern bool CheckDoneNotice;
 
 inline constexpr const char* kWebMailHost = "www.hotmail.com";
 
@@ -101,18 +100,7 @@ class TransferView : public StatusView {
   virtual void SetClockPanels(const std::string& clock, const std::string& date) = 0;
 };
 
-// The steps of a web-mail check, supplied by the web-mail retrieval.
-class WebMailSteps {
- public:
-  virtual ~WebMailSteps() = default;
-  virtual void OnConnect() = 0;                          // sends the HTTP request
-  virtual void OnReply(const std::string& text) = 0;    // one arrival of page text
-  virtual void OnClose() = 0;                            // the server ended a page
-  virtual void OnTick() {}        // now and then between events, while the check runs
-  virtual void OnSessionEnd() {}  // the session ends, however it ends
-};
-
-class MailTransfer final : public SocketEvents, private FilterActions {
+class MailTransfer final : public SocketEvents, private FilterActions, private TransferServices {
  public:
   MailTransfer(TransferView& view, Socket& socket);
   ~MailTransfer() override;
@@ -131,7 +119,7 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   // Cancel they wait for Send Queued Messages.
   void StartSendSession(int64_t account);
   // Ends the running transfer and resets the feedback.
-  void EndMailSession();
+  void EndMailSession() override;
   // The one-second tick: clock, minute count, automatic check, timeouts.
   void Timer1_Timer();
   // Ends a transfer whose server does not connect or stopped answering. Run by the tick.
@@ -143,12 +131,19 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   void QueueSendJob(SendJob job, const std::string& outboxMsgId = {},
                     const std::string& flagWhenSent = "R");
 
-  void SetWebMailSteps(WebMailSteps* steps) { webMail_ = steps; }
-  // The next connection of the running web-mail check, to the same host and port, under
-  // the check's Cancel and timeouts; nothing while the check is being cancelled.
-  void Reconnect();
+  // The web-mail check's steps (a WebMailCheck made over Services()); without them a
+  // web-mail check ends as soon as it connects.
+  void SetWebMailCheck(TransferSession* check) { webMail_ = check; }
+  // What a session may use of this transfer.
+  TransferServices& Services() { return *this; }
   // Changes whenever a transfer starts or ends: a step that opened a box checks it after.
-  uint64_t Session() const { return session_; }
+  uint64_t Session() const override { return session_; }
+  // The TransferState number of the running transfer; 0 when none runs.
+  uint8_t State() const { return active_ ? StateNow() : static_cast<uint8_t>(Idle); }
+  // How the last send ended (SendResultValue).
+  uint8_t SendResult() const { return smtpSession_.SendResult(); }
+  // The socket carries a web-mail check (HTTP).
+  bool InWebMailSession() const { return WebMailSession; }
 
   // SocketEvents.
   void Winsock1_Connect() override;
@@ -161,20 +156,18 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   bool Busy() const { return busy_; }
 
   // The main window's transfer variables (read by tests and the web-mail steps).
-  int64_t CheckAccount() const { return checkAccount_; }
+  int64_t CheckAccount() const override { return checkAccount_; }
   int64_t ServerCount() const { return pop_.serverCount; }
   int64_t MessageIndex() const { return pop_.messageIndex; }
-  int PageMode() const { return web_.pageMode; }
-  void SetPageMode(int mode) { web_.pageMode = mode; }
   // How much of a check may wait for the disk together: at most `messages` messages, the
   // oldest of them stored at most `ms` milliseconds ago (256 and 250 unless set).
   void SetBatchLimits(size_t messages, int64_t ms);
-  Socket& Winsock1() { return socket_; }
-  // Sends one protocol line (the web-mail steps use it too).
-  void Send(const std::string& text);
+  Socket& Winsock1() override { return socket_; }
+  // Sends one protocol line (the sessions use it too).
+  void Send(const std::string& text) override;
   // A modal box of the transfer; the inactivity timeout does not count while it is open.
   MsgResult Box(const std::string& text, MsgButtons buttons = MsgButtons::Ok,
-                MsgIcon icon = MsgIcon::None);
+                MsgIcon icon = MsgIcon::None) override;
 
  private:
   // Held: stored, waiting for the commit that puts it on disk. Kept: the same message as a
@@ -184,28 +177,24 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   // data compared (the stored record holds it all) or not.
   enum class Sameness { Another, Same, SameWhole };
   enum class DispResult { Held, Dropped, Failed };
-  // An outgoing server as the socket is given it: the host and the port (25 unless given).
-  struct SmtpServer {
-    std::string host;
-    int32_t port = 25;
-    bool operator==(const SmtpServer& other) const;  // hosts without regard to case
-    std::string Address() const { return host + ":" + std::to_string(port); }
-  };
-  struct CurrentJob {
-    bool present = false;
-    uint64_t serial = 0;  // of its entry at the head of SendQueue
-    size_t takenFrom = 0;  // where it stood in SendQueue before it was moved to the head
-    std::vector<std::string> recipients;
-    std::string sender, senderName;
-  };
   class HandlerScope;
 
   // FilterActions.
   void PlayFilterSound(const std::string& path) override;
   void ShowFilterAlert(const std::string& text) override;
   void ShowReplyDraft(const ReplyDraft& draft) override;
-  int64_t SelectedAccount() override;
+  int64_t SelectedAccount() override;  // and TransferServices'
   int64_t AccountCount() override;
+
+  // TransferServices (the rest are public above).
+  void ConnectTo(const std::string& host, int32_t port) override;
+  void Reconnect() override;
+  std::deque<QueuedSendJob>& Queue() override { return SendQueue; }
+  void SetWebMailSession(bool on) override { WebMailSession = on; }
+  void SetCheckDoneNotice() override { CheckDoneNotice = true; }
+
+  // The state of the running transfer, whether it runs or not.
+  uint8_t StateNow() const { return smtp_ ? smtpSession_.State() : TransferState; }
 
   void BeginConnection(bool pop);
   void ProcessReplies(uint64_t session);
@@ -284,47 +273,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   // Takes in what commits stored or failed to store, whoever caused them.
   void TakeCommits();
 
-  // SMTP.
-  // Every SMTP reply passes here: the status line shows it, the gate of send_ judges it,
-  // and the step of its state acts on it.
-  void GateSmtp(const std::string& reply);
-  void StepSmtp();  // the step of the state whose reply the gate accepted
-  bool TakeNextJob();  // false when the transfer ended or no job is left (QUIT sent)
-  void StartNextJob();  // takes the next job and sends RSET, or QUIT when none is left
+  // Sending.
   void QueueTagged(SendJob job, const std::string& outboxMsgId,
                    const std::string& flagWhenSent, int64_t hint, int64_t mailbox);
-  std::optional<OutboxTag> RemoveCurrentJob();
-  void CompleteCurrentJob();
-  void DropCurrentJob();
-  // The job in work was not sent: it goes back to where it stood in the queue.
-  void PutBackCurrentJob();
-  // A reply the gate refused: a 5xx to the message itself fails it alone (the next goes
-  // on); anything else ends the run with a box.
-  void RefuseSmtp(const std::string& reply);
-  // The server refused the current message for good: it alone fails, the next goes on.
-  void RefuseCurrentMessage(const std::string& reply);
-  // The one box of the messages refused in the session now ending; false when none was.
-  bool TellRefusedMessages();
-  void SendHeaderBlock();
-  void SendNextSlice();  // the next slice of the body, or its end
-  void SendBodyEnd();
-  // A job other than the one in work waits for a server not held in this run.
-  bool JobsRemain();
-  void SetOutboxFlag(const OutboxTag& tag, const std::string& flag);
-  void StartSmtp(int64_t account, bool fromQueueCommand);
-  // Where an account's mail leaves (read once per run).
-  SmtpServer ServerOf(int64_t account);
-  void ConnectSmtp(SmtpServer server, bool quiet);
-  // The jobs of the server just left are done: on to the server of the oldest job left.
-  void ConnectNextServer();
-  // The server of the oldest queued job whose server has not failed in this run.
-  std::optional<SmtpServer> NextServer();
-  bool FailedInThisRun(const SmtpServer& server) const;
-  // The server connected to failed before it took the job in work (it could not be
-  // reached, refused the greeting or HELO, closed or fell silent): its jobs stay queued,
-  // the error's box (statusText then on the status line, unless empty) names the server
-  // whose mail stays, and the run goes on with the next server's jobs.
-  void LeaveFailedServer(const std::string& boxText, const std::string& statusText);
+  void StartSmtp(int64_t account, bool quiet);
   // A send asked for while a transfer ran starts now, when that transfer completed.
   void StartWaitingSend(bool completed);
 
@@ -334,13 +286,18 @@ class MailTransfer final : public SocketEvents, private FilterActions {
 
   TransferView& view_;
   Socket& socket_;
-  WebMailSteps* webMail_ = nullptr;
+  TransferSession* webMail_ = nullptr;
   ReplyAssembler assembler_;
 
   uint64_t session_ = 1;  // changes whenever a transfer starts or ends
   bool busy_ = false;
   bool active_ = false;
-  bool smtp_ = false;
+  bool smtp_ = false;  // the running (or last) transfer is a send
+  // The socket carries a web-mail check: the close ends no transfer, and the connect sends
+  // the check's request.
+  bool WebMailSession = false;
+  // The web-mail check ended without new mail: EndMailSession says "Done checking mail".
+  bool CheckDoneNotice = false;
   bool connecting_ = false;
   bool cancelling_ = false;
   int handlerDepth_ = 0;
@@ -424,42 +381,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
   // that check: they go one command at a time until the answer changes.
   std::unordered_map<int64_t, std::string> outOfStepCapa_;
 
-  struct RefusedMessage {
-    std::string subject, reply;
-    bool inOutbox = false;  // its Outbox copy stays queued
-  };
-  // An SMTP send: one run takes the jobs server by server, each server's in queue order.
-  struct SmtpState {
-    SmtpServer server;  // connected to now
-    std::unordered_map<int64_t, SmtpServer> accountServers;  // this run's, by account
-    int64_t sendAccount = -1;
-    std::string jobRecipients, jobSubject, bodyText;
-    size_t bodySent = 0;  // bytes of bodyText already sent
-    size_t rcptIndex = 0;
-    int slicePending = 0;
-    bool awaitingEnd = false;  // the end marker of the current job awaits its reply
-    CurrentJob job;
-    uint64_t jobSerial = 0;
-    std::vector<RefusedMessage> refused;  // in this session, told at its end
-    // This run's servers that failed before taking their jobs: passed over from then on,
-    // their jobs left queued.
-    std::vector<SmtpServer> held;
-    int64_t waitingSendAccount = -1;  // a send asked for while a transfer ran
-    uint64_t messageIdCounter = 0;
-    // The replies' gate: true when `reply` answers the command sent in `state` so that the
-    // run goes on.
-    bool Accepts(uint8_t state, std::string_view reply) const;
-    // A refusal in `state` is the current message's own (its MAIL, RCPT, DATA or end).
-    bool MessageReply(uint8_t state) const;
-  };
-  SmtpState send_;
+  SmtpSession smtpSession_{*this};
+  int64_t waitingSendAccount_ = -1;  // a send asked for while a transfer ran
 
-  // A web-mail check.
-  struct WebMailState {
-    int pageMode = 0;
-    int64_t pageRequestMs = -1;  // when the page in work was asked for
-  };
-  WebMailState web_;
+  int64_t pageRequestMs_ = -1;  // when the web-mail page in work was asked for
 };
 
 // The transfer of the running program (set by the main window), for the free procedures

@@ -15,6 +15,7 @@
 #include "platform/core/text_helpers.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/transfer_internal.h"
+#include "transfer/transfer_texts.h"
 
 namespace kesrow {
 
@@ -59,6 +60,13 @@ bool IsKeptMessageId(std::string_view id) {
   });
 }
 
+bool SetOutboxCopyFlag(const OutboxTag& tag, const std::string& flag) {
+  int64_t m = OutboxCopyRow(tag);
+  if (m < 0) return false;
+  WriteToc(SectionName(m), "Flag", flag, tag.mailbox);
+  return true;
+}
+
 void KeepOutboxMessageId(const OutboxTag& tag, const std::string& messageId) {
   int64_t m = OutboxCopyRow(tag);
   if (m >= 0) WriteToc(SectionName(m), kOutboxMessageIdKey, messageId, tag.mailbox);
@@ -66,14 +74,6 @@ void KeepOutboxMessageId(const OutboxTag& tag, const std::string& messageId) {
 
 // ---------------------------------------------------------------------------------------
 // The queue and the Outbox copies of its jobs
-
-bool MailTransfer::JobsRemain() {
-  for (const QueuedSendJob& q : SendQueue) {
-    if (send_.job.present && q.serial == send_.job.serial) continue;
-    if (!FailedInThisRun(ServerOf(q.job.account))) return true;
-  }
-  return false;
-}
 
 void MailTransfer::QueueTagged(SendJob job, const std::string& outboxMsgId,
                                const std::string& flagWhenSent, int64_t hint, int64_t mailbox) {
@@ -99,43 +99,45 @@ void MailTransfer::QueueSendJob(SendJob job, const std::string& outboxMsgId,
   QueueTagged(std::move(job), outboxMsgId, flagWhenSent, hint, 0);
 }
 
-void MailTransfer::SetOutboxFlag(const OutboxTag& tag, const std::string& flag) {
-  int64_t m = OutboxCopyRow(tag);
-  if (m < 0) return;
-  WriteToc(SectionName(m), "Flag", flag, tag.mailbox);
-  if (view_.SelectedAccount() == tag.mailbox) RaiseMailboxChanged();
+// ---------------------------------------------------------------------------------------
+// Starting a send
+
+void MailTransfer::StartSendSession(int64_t account) {
+  HandlerScope scope(*this);
+  if (busy_) {
+    // Nothing running is cut: the jobs wait for it (a running send takes them along).
+    if (waitingSendAccount_ == -1) waitingSendAccount_ = account;
+    SetStatus(txt::kSendWaits);
+    return;
+  }
+  StartSmtp(account, false);
 }
 
-// Takes the current job off the front of the queue and forgets its Outbox tag, which it
-// returns (none when the job has no Outbox copy or there is no current job).
-std::optional<OutboxTag> MailTransfer::RemoveCurrentJob() {
-  send_.awaitingEnd = false;
-  if (!send_.job.present) return std::nullopt;
-  uint64_t serial = send_.job.serial;
-  send_.job = {};
-  if (SendQueue.empty() || SendQueue.front().serial != serial) return std::nullopt;
-  OutboxTag tag = std::move(SendQueue.front().outbox);
-  SendQueue.pop_front();
-  if (tag.msgId.empty()) return std::nullopt;
-  return tag;
+void MailTransfer::StartWaitingSend(bool completed) {
+  int64_t account = waitingSendAccount_;
+  waitingSendAccount_ = -1;
+  // A run in which a server failed is no complete run: its jobs wait for the next send
+  // the user asks for, instead of trying that server again at once.
+  const bool held = smtpSession_.TakeHeld();
+  if (!completed || held || account == -1 || SendQueue.empty()) return;
+  StartSmtp(account, false);
 }
 
-// The current job leaves the queue: the server has it.
-void MailTransfer::CompleteCurrentJob() {
-  if (std::optional<OutboxTag> tag = RemoveCurrentJob()) SetOutboxFlag(*tag, tag->flagWhenSent);
+void MailTransfer::StartSmtp(int64_t account, bool quiet) {
+  WebMailSession = false;
+  smtpSession_.Start(account, quiet);
+  SetBusy(true);
+  // Whoever started the send can cancel it, also while the Outbox is shown.
+  view_.SetCheckMailEnabled(true);
 }
 
-// The current job can never go out as it stands: it leaves the queue, and its Outbox copy
-// stays queued for the user to send again.
-void MailTransfer::DropCurrentJob() { RemoveCurrentJob(); }
-
-void MailTransfer::PutBackCurrentJob() {
-  // Only jobs appended behind it came into the queue meanwhile.
-  const size_t from = send_.job.takenFrom;
-  if (send_.job.present && !SendQueue.empty() && SendQueue.front().serial == send_.job.serial &&
-      from < SendQueue.size())
-    std::rotate(SendQueue.begin(), SendQueue.begin() + 1, SendQueue.begin() + 1 + from);
-  send_.job = {};
+void MailTransfer::ConnectTo(const std::string& host, int32_t port) {
+  view_.SetWaitCursor(true);
+  BeginConnection(true);
+  socket_.SetRemoteHost(host);
+  socket_.SetRemotePort(port);
+  socket_.SetLocalPort(0);
+  socket_.Connect();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -144,7 +146,7 @@ void MailTransfer::PutBackCurrentJob() {
 void MailTransfer::mnuQueue_Click() {
   HandlerScope scope(*this);
   try {
-    send_.sendAccount = -1;
+    int64_t sendAccount = -1;
     int64_t n = view_.SelectedAccount();
     int64_t rows = view_.MessageRowCount();
     int64_t accounts = ::kesrow::AccountCount();
@@ -163,7 +165,7 @@ void MailTransfer::mnuQueue_Click() {
       if (!account || *account >= accounts) continue;
       // The copy goes out with its content lines in front of its text, as it was composed.
       std::string body = ContentLines(msg.Header) + kEol + msg.Body;
-      if (send_.sendAccount == -1) send_.sendAccount = *account;
+      if (sendAccount == -1) sendAccount = *account;
       // The recipients the composer expanded; a copy stored without them goes to its To.
       std::string recipients = ReadTocWhole(section, kOutboxRecipientsKey, n);
       if (recipients.empty()) recipients = msg.To;
@@ -172,14 +174,14 @@ void MailTransfer::mnuQueue_Click() {
       QueueTagged({recipients, *account, msg.Subject, body, std::move(messageId)}, id, "R", i, n);
     }
     // Jobs left by a send that failed or was cancelled go out with these.
-    if (send_.sendAccount == -1 && !SendQueue.empty()) send_.sendAccount = SendQueue.front().job.account;
-    if (send_.sendAccount == -1) return;
+    if (sendAccount == -1 && !SendQueue.empty()) sendAccount = SendQueue.front().job.account;
+    if (sendAccount == -1) return;
     if (busy_) {
       // They wait for the running transfer, as a Send does.
-      if (send_.waitingSendAccount == -1) send_.waitingSendAccount = send_.sendAccount;
+      if (waitingSendAccount_ == -1) waitingSendAccount_ = sendAccount;
       return;
     }
-    StartSmtp(send_.sendAccount, true);
+    StartSmtp(sendAccount, true);
   } catch (const AppError& e) {
     LogError("frmMain", "mnuQueue", e);
   }

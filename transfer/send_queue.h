@@ -18,6 +18,10 @@ struct OutboxTag {
   int64_t mailbox = 0;
 };
 
+// Sets the Flag of a queued job's Outbox copy (tag), wherever the copy stands now; false
+// when it is gone.
+bool SetOutboxCopyFlag(const OutboxTag& tag, const std::string& flag);
+
 // Writes the Message-Id a job first goes out with beside its Outbox copy (tag), where Send
 // Queued Messages finds it again; nothing for a job without a copy. A copy that cannot be
 // written to keeps none: a second delivery of it gets a new one.

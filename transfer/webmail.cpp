@@ -259,7 +259,7 @@ WebMailTarget WebMailCheck::Target() {
 
 void WebMailCheck::OnConnect() {
   SetProgress(50);
-  if (t_.PageMode() == 0) {
+  if (pageMode_ == 0) {
     // A new check: nothing of an earlier one is carried over.
     StoreHeld();
     mailbox_ = -1;
@@ -273,14 +273,16 @@ void WebMailCheck::OnConnect() {
   }
 }
 
-void WebMailCheck::OnReply(const std::string& text) {
+void WebMailCheck::OnReply(std::string& text) {
+  if (pageMode_ == 0) SetStatus(txt::S(kStrCheckingMail));
+  else if (pageMode_ == 2) SetStatus(txt::S(kStrDownloadingMessages));
   IdleMinutes = 0;
   t_.Winsock1().Close();
   size_t eol = text.find("\r\n");
   std::string_view statusLine = std::string_view(text).substr(0, eol);
   std::string_view body = HttpBodyOf(text);
   int status = HttpStatusOf(text);
-  if (t_.PageMode() == 0) InboxPageArrived(status, statusLine, body);
+  if (pageMode_ == 0) InboxPageArrived(status, statusLine, body);
   else MessagePageArrived(status, body);
 }
 
@@ -293,8 +295,8 @@ void WebMailCheck::Fail(const std::string& text) {
 }
 
 void WebMailCheck::EndCheck() {
-  WebMailSession = false;
-  t_.SetPageMode(0);
+  t_.SetWebMailSession(false);
+  pageMode_ = 0;
   t_.EndMailSession();
 }
 
@@ -325,10 +327,10 @@ void WebMailCheck::InboxPageArrived(int status, std::string_view statusLine, std
   pages_ = WaitingPages(mailbox_);
   next_ = 0;
   if (pages_.empty()) {
-    CheckDoneNotice = true;
+    t_.SetCheckDoneNotice();
     return EndCheck();
   }
-  t_.SetPageMode(2);
+  pageMode_ = 2;
   t_.Reconnect();
 }
 
@@ -396,7 +398,7 @@ void WebMailCheck::StoreHeld() {
 
 void WebMailCheck::FetchNext() {
   if (next_ < pages_.size()) {
-    t_.SetPageMode(2);
+    pageMode_ = 2;
     t_.Reconnect();
     return;
   }

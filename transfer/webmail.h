@@ -18,6 +18,7 @@
 #include "mail/message_record.h"
 #include "transfer/hold_policy.h"
 #include "transfer/mail_transfer.h"
+#include "transfer/transfer_session.h"
 
 namespace kesrow {
 
@@ -90,14 +91,26 @@ struct WaitingPage {
 // The placeholders of mailbox N waiting for their page, in index order.
 std::vector<WaitingPage> WaitingPages(int64_t n);
 
-class WebMailCheck final : public WebMailSteps {
+// The web-mail check as a session of the transfer. The transfer runs it in the state
+// WebMail with its WebMailSession flag set; the check clears the flag when it ends.
+class WebMailCheck final : public TransferSession {
  public:
-  WebMailCheck(MailTransfer& transfer, TransferView& view) : t_(transfer), view_(view) {}
-  void OnConnect() override;
-  void OnReply(const std::string& text) override;
-  void OnClose() override {}
+  WebMailCheck(TransferServices& transfer, TransferView& view) : t_(transfer), view_(view) {}
+  // TransferSession.
+  void OnConnect() override;  // sends the request of the page in work
+  ReplyKind NextReplyKind() const override { return ReplyKind::Http; }
+  void OnReply(std::string& text) override;  // one page, read whole
+  bool OnClose() override { return true; }   // a page read to the close came as a reply
+  bool OnError(const std::string&, const std::string&) override { return false; }
   void OnTick() override;
-  void OnSessionEnd() override { StoreHeld(); }
+  // What is held is stored, and the next check starts with the inbox page.
+  void OnSessionEnd() override {
+    StoreHeld();
+    pageMode_ = 0;
+  }
+  uint8_t State() const override { return WebMail; }
+  // 0 while the login and the inbox page are under way, 2 while message pages are.
+  int PageMode() const { return pageMode_; }
 
   // Fetched messages wait in memory to be stored together, at most this many, this many
   // bytes or this long: each store rewrites the whole index once.
@@ -121,8 +134,9 @@ class WebMailCheck final : public WebMailSteps {
   void StoreHeld();
   void LookUpPlaceholders();
 
-  MailTransfer& t_;
+  TransferServices& t_;
   TransferView& view_;
+  int pageMode_ = 0;
   int64_t mailbox_ = -1;
   std::string cookie_;  // one for every request of a check, also when it cannot be stored
   std::vector<WaitingPage> pages_;

@@ -207,7 +207,7 @@ int Run(QApplication& app, int argc, char** argv) {
   } else {
     return 0;  // queued, nothing to send now
   }
-  const bool accepted = SendResult == SendOk && run.prompter.boxes == 0;
+  const bool accepted = run.transfer.SendResult() == SendOk && run.prompter.boxes == 0;
   if (!accepted) std::fprintf(stderr, "send ended with: %s\n", run.view.lastStatus.c_str());
   return accepted ? 0 : 1;
 }

@@ -123,8 +123,8 @@ inline void UseDataFolder(const std::string& given) {
 class Session {
  public:
   Session(QCoreApplication& app, bool verbose)
-      : app_(app), transfer(view, socket), webMail(transfer, view) {
-    transfer.SetWebMailSteps(&webMail);
+      : app_(app), transfer(view, socket), webMail(transfer.Services(), view) {
+    transfer.SetWebMailCheck(&webMail);
     view.verbose = verbose;
     SetPrompter(&prompter);
     InstallTransfer(&transfer);

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   }
   double s = bench::Seconds(start);
   std::printf("sent %ld messages in %.3f s: %.0f messages/s\n", sending, s, s > 0 ? sending / s : 0.0);
-  bool ok = sending == 0 || (SendResult == SendOk && SendQueue.empty() && run.prompter.boxes == 0);
+  bool ok = sending == 0 || (run.transfer.SendResult() == SendOk && SendQueue.empty() && run.prompter.boxes == 0);
   if (!ok) std::fprintf(stderr, "send ended with: %s\n", run.view.lastStatus.c_str());
   return ok ? 0 : 1;
 }

@@ -39,10 +39,7 @@ class TransferTest : public ::testing::Test {
     WriteSetting("E0", "Outbox");
     WriteSetting("E1", "Mine");
     TransferState = Idle;
-    WebMailSession = false;
     SendQueue.clear();
-    SendResult = SendNone;
-    CheckDoneNotice = false;
     IdleMinutes = 0;
     SecondTick = 1;
     NewMailSound = "new.wav";

@@ -96,7 +96,7 @@ TEST_F(FeedbackTest, WebMailChecksStartAndEndWithoutTheirSteps) {
   EXPECT_EQ(socket.RemoteHost(), "proxy.test");
   EXPECT_EQ(socket.RemotePort(), 8080);
   EXPECT_EQ(TransferState, WebMail);
-  EXPECT_TRUE(WebMailSession);
+  EXPECT_TRUE(transfer->InWebMailSession());
   socket.Pump();
   EXPECT_EQ(view.Status(), txt::kWebMailUnavailable);
   EXPECT_EQ(view.caption, "&Check Mail");

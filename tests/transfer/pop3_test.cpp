@@ -926,10 +926,10 @@ TEST_F(Pop3Test, CancelStopsTheCheckForGood) {
   socket.server = &pop;
   transfer->cmdCheckMail_Click();
   while (Joined(pop.commands).find("RETR 1") == std::string::npos) socket.Pump(1);
-  SendResult = SendNone;
+  ASSERT_EQ(transfer->SendResult(), SendNone);
   transfer->cmdCheckMail_Click();  // the busy caption: cancel
   EXPECT_EQ(view.Status(), "Cancelled");
-  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_EQ(transfer->SendResult(), SendFailed);
   EXPECT_EQ(view.caption, "&Check Mail");
   // The message already waiting was read, but no reply after it proved it in step: it stays
   // on the server, and the next check stores it.

@@ -94,7 +94,7 @@ TEST_F(SmtpTest, OneMessageGoesOutWithItsHeaderBlock) {
   Send(d);
   EXPECT_EQ(socket.RemoteHost(), "mail.test");
   EXPECT_EQ(socket.RemotePort(), 587);
-  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_EQ(transfer->SendResult(), SendOk);
   EXPECT_TRUE(SendQueue.empty());
   EXPECT_EQ(view.progress, (std::vector<int>{10, 17, 34, 51, 68, 78, 85, 100, 0}));
   EXPECT_EQ(view.statuses.front(), "Connecting to mail server...");
@@ -123,7 +123,7 @@ TEST_F(SmtpTest, RecipientsJobsAndSenders) {
   EXPECT_NE(smtp.received[1].data.find("From:\t<o@z.test>\r\n"), std::string::npos);
   EXPECT_EQ(smtp.received[1].data.find("False"), std::string::npos);
   EXPECT_NE(smtp.received[0].data.substr(0, 60), smtp.received[1].data.substr(0, 60));
-  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_EQ(transfer->SendResult(), SendOk);
 }
 
 TEST_F(SmtpTest, TheDataIsTheComposedMessageStuffedWhole) {
@@ -194,14 +194,13 @@ TEST_F(SmtpTest, MultiLineRepliesAndRepliesCutAnywhere) {
   QueueSendJob(Job());
   Send(d);
   const size_t total = socket.serverOffset;
-  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_EQ(transfer->SendResult(), SendOk);
   for (size_t cut = 1; cut < total && !HasFailure(); ++cut) {
-    SendResult = SendNone;
     socket.cuts = {cut, cut + 3};
     QueueSendJob(Job());
     d.Rewind();
     Send(d);
-    ASSERT_EQ(SendResult, SendOk) << cut;
+    ASSERT_EQ(transfer->SendResult(), SendOk) << cut;
     ASSERT_TRUE(SendQueue.empty()) << cut;
   }
 }
@@ -239,7 +238,7 @@ TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
     Send();
     ASSERT_EQ(prompter.shown.size(), 1u) << cmd;
     EXPECT_EQ(prompter.shown[0].text, c.box);
-    EXPECT_EQ(SendResult, SendFailed) << cmd;
+    EXPECT_EQ(transfer->SendResult(), SendFailed) << cmd;
     EXPECT_EQ(view.caption, "&Check Mail") << cmd;
     // A permanent refusal of the message takes it out of the queue; anything else keeps it.
     EXPECT_EQ(!SendQueue.empty(), c.jobStays) << cmd;
@@ -257,7 +256,7 @@ TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
   EXPECT_EQ(prompter.shown[0].text, refused + "554 spam");
   EXPECT_EQ(smtp.received.size(), 2u);
   EXPECT_TRUE(SendQueue.empty());
-  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_EQ(transfer->SendResult(), SendFailed);
 }
 
 TEST_F(SmtpTest, Accepts251ForRecipients) {
@@ -273,7 +272,7 @@ TEST_F(SmtpTest, Accepts251ForRecipients) {
       {"C: ", "C: hello there", "C: .", "S: 250 OK queued", "C: QUIT", "S: 221 bye"}}));
   QueueSendJob(Job("a@x.test, b@y.test"));
   Send(d);
-  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_EQ(transfer->SendResult(), SendOk);
   EXPECT_TRUE(SendQueue.empty());
 }
 
@@ -302,7 +301,7 @@ TEST_F(SmtpTest, JobsWithoutRecipientsOrSenderFailAloneAndTheNextGoesOn) {
   Dialogue bye({"S: 220 fake ready", "C: HELO client.test", "S: 250 fake", "C: QUIT", "S: 221 bye"});
   QueueSendJob(Job(""));
   Send(bye);
-  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_EQ(transfer->SendResult(), SendFailed);
 }
 
 // A quoted or forwarded text may hold the bytes that once framed the queue's jobs: they
@@ -321,7 +320,7 @@ TEST_F(SmtpTest, FramingBytesInsideAJobStayItsText) {
   // Controls in the subject go out as an encoded-word; the body goes out as it is.
   EXPECT_NE(d.find("\r\nSubject: =?utf-8?B?BW9kZAY=?=\r\n\r\nquoted: " + forged + " end\r\n"), std::string::npos);
   EXPECT_TRUE(SendQueue.empty());
-  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_EQ(transfer->SendResult(), SendOk);
 }
 
 TEST_F(SmtpTest, LineBreaksInAHeaderSendNothingOfTheMessage) {
@@ -332,7 +331,7 @@ TEST_F(SmtpTest, LineBreaksInAHeaderSendNothingOfTheMessage) {
   Send(d);
   EXPECT_EQ(Joined(prompter.Texts()),
             "Nothing was sent: a line break or NUL character stands in the header line.|");
-  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_EQ(transfer->SendResult(), SendFailed);
   EXPECT_EQ(view.caption, "&Check Mail");
 }
 
@@ -346,7 +345,7 @@ TEST_F(SmtpTest, ServerClosingAtEachStepKeepsTheMessageQueued) {
     Send();
     EXPECT_EQ(view.Status(), txt::kServerClosed) << at;
     EXPECT_EQ(prompter.MsgBoxTexts().back(), txt::kServerClosed + std::string("\r\n") + Held("mail.test:587")) << at;
-    EXPECT_EQ(SendResult, SendFailed) << at;
+    EXPECT_EQ(transfer->SendResult(), SendFailed) << at;
     EXPECT_EQ(Queued(), Described({Job()})) << at;
     EXPECT_EQ(view.caption, "&Check Mail") << at;
     // The next send takes it along, once. (A server that closes after the data without
@@ -377,7 +376,7 @@ TEST_F(SmtpTest, CancelKeepsTheJob) {
   Send(d);
   transfer->cmdCheckMail_Click();
   EXPECT_EQ(view.Status(), "Cancelled");
-  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_EQ(transfer->SendResult(), SendFailed);
   EXPECT_FALSE(SendQueue.empty());
 }
 
@@ -418,7 +417,7 @@ TEST_F(SmtpTest, SendNeverCutsARunningTransfer) {
   EXPECT_EQ(socket.connects, 2);
   EXPECT_EQ(socket.RemotePort(), 587);
   ASSERT_EQ(smtp.received.size(), 1u);
-  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_EQ(transfer->SendResult(), SendOk);
   EXPECT_TRUE(SendQueue.empty());
   EXPECT_EQ(view.caption, "&Check Mail");
 
@@ -442,7 +441,7 @@ TEST_F(SmtpTest, SendNeverCutsARunningTransfer) {
     ASSERT_EQ(smtp.received.size(), 2u) << moment;
     EXPECT_EQ(smtp.received[1].to, std::vector<std::string>{"<b@y.test>"}) << moment;
     EXPECT_TRUE(SendQueue.empty()) << moment;
-    EXPECT_EQ(SendResult, SendOk) << moment;
+    EXPECT_EQ(transfer->SendResult(), SendOk) << moment;
     EXPECT_EQ(view.caption, "&Check Mail") << moment;
   }
 }
@@ -462,7 +461,7 @@ TEST_F(SmtpTest, AJobWaitingBehindAFailedOrCancelledSendWaitsForSendQueued) {
     if (cancel) transfer->cmdCheckMail_Click();
     socket.Pump();
     EXPECT_EQ(socket.connects, connects) << cancel;
-    EXPECT_EQ(SendResult, SendFailed) << cancel;
+    EXPECT_EQ(transfer->SendResult(), SendFailed) << cancel;
     EXPECT_EQ(Queued(), Described({Job("a@x.test"), Job("b@y.test")})) << cancel;
 
     // Send Queued Messages sends the waiting jobs, though no Outbox copy is new.
@@ -473,7 +472,7 @@ TEST_F(SmtpTest, AJobWaitingBehindAFailedOrCancelledSendWaitsForSendQueued) {
     socket.Pump();
     EXPECT_EQ(smtp.received.size(), 2u) << cancel;
     EXPECT_TRUE(SendQueue.empty()) << cancel;
-    EXPECT_EQ(SendResult, SendOk) << cancel;
+    EXPECT_EQ(transfer->SendResult(), SendOk) << cancel;
     view.selected = 1;
     view.selectedText = " Mine";
   }
@@ -482,12 +481,12 @@ TEST_F(SmtpTest, AJobWaitingBehindAFailedOrCancelledSendWaitsForSendQueued) {
   smtp.replies["MAIL"] = "553 no\r\n";
   QueueSendJob(Job("a@x.test"));
   Send();
-  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_EQ(transfer->SendResult(), SendFailed);
   smtp = FakeSmtp();
   QueueSendJob(Job("b@y.test"));
   Send();
   ASSERT_EQ(smtp.received.size(), 1u);
-  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_EQ(transfer->SendResult(), SendOk);
 }
 
 TEST_F(SmtpTest, OutboxCopyIsQueuedUntilTheServerHasIt) {
@@ -758,7 +757,7 @@ TEST_F(SmtpTest, APermanentRefusalFailsOneQueuedMessageAndTheRunGoesOn) {
     ExpectPlayed(d);
     EXPECT_EQ(Flag(0) + Flag(1) + Flag(2), c.flags);
     EXPECT_EQ(prompter.MsgBoxTexts(), c.boxes);
-    EXPECT_EQ(SendResult, SendFailed);
+    EXPECT_EQ(transfer->SendResult(), SendFailed);
     EXPECT_EQ(view.caption, "&Check Mail");
   }
 }
@@ -854,7 +853,7 @@ TEST_F(TwoServerTest, EachJobLeavesThroughItsOwnAccountsServer) {
   ExpectPlayed(first);
   ExpectPlayed(second);
   EXPECT_EQ(byAddress.visits, (std::vector<std::string>{"mail.test:587", "out2.test:25"}));
-  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_EQ(transfer->SendResult(), SendOk);
   EXPECT_TRUE(SendQueue.empty());
   EXPECT_TRUE(prompter.shown.empty());
   EXPECT_EQ(view.caption, "&Check Mail");
@@ -871,7 +870,7 @@ TEST_F(TwoServerTest, EachJobLeavesThroughItsOwnAccountsServer) {
   Send(2);
   EXPECT_EQ(byAddress.visits, std::vector<std::string>{"mail.test:587"});
   EXPECT_EQ(smtp.received.size(), 2u);
-  EXPECT_EQ(SendResult, SendOk);
+  EXPECT_EQ(transfer->SendResult(), SendOk);
 }
 
 // Queued Outbox copies of accounts 1, 2 and 1: the rules of one server hold across two. A
@@ -933,7 +932,7 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
     EXPECT_EQ(Subjects(smtp), c.subjects1);
     EXPECT_EQ(Subjects(smtp2), c.subjects2);
     EXPECT_EQ(prompter.shown.size(), c.boxes);
-    EXPECT_EQ(SendResult, c.result);
+    EXPECT_EQ(transfer->SendResult(), c.result);
     EXPECT_EQ(view.caption, "&Check Mail");
     for (const FakeSmtp::Mail& m : smtp2.received) EXPECT_EQ(m.from, "<o@z.test>");
   }
@@ -953,7 +952,7 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
   socket.Pump();
   EXPECT_EQ(Flag(0) + Flag(1), "RQ");
   EXPECT_EQ(prompter.shown.size(), 1u);
-  EXPECT_EQ(SendResult, SendFailed);
+  EXPECT_EQ(transfer->SendResult(), SendFailed);
   EXPECT_EQ(SendQueue.size(), 1u);
   EXPECT_FALSE(transfer->Busy());
 }
@@ -1053,7 +1052,7 @@ TEST_F(TwoServerTest, ADeadServerHoldsBackOnlyItsOwnMail) {
       if (p.secondDead) boxes.push_back(death.box + Held(second));
       EXPECT_EQ(prompter.MsgBoxTexts(), boxes);
       EXPECT_EQ(view.Status(), p.secondDead ? death.status : "Task Completed");
-      EXPECT_EQ(SendResult, SendFailed);
+      EXPECT_EQ(transfer->SendResult(), SendFailed);
       EXPECT_EQ(view.caption, "&Check Mail");
 
       // Both servers back: the next Send Queued Messages sends exactly what was kept, each
@@ -1069,7 +1068,7 @@ TEST_F(TwoServerTest, ADeadServerHoldsBackOnlyItsOwnMail) {
       EXPECT_EQ(Subjects(smtp2), kept2);
       EXPECT_EQ(Flag(0) + Flag(1) + Flag(2), "RRR");
       EXPECT_TRUE(SendQueue.empty());
-      EXPECT_EQ(SendResult, SendOk);
+      EXPECT_EQ(transfer->SendResult(), SendOk);
       EXPECT_TRUE(prompter.shown.empty());
     }
   }
@@ -1096,9 +1095,98 @@ TEST_F(TwoServerTest, AJobFromAnotherAccountDuringASendGoesToItsOwnServer) {
     EXPECT_EQ(smtp2.received[0].from, "<o@z.test>");
     EXPECT_EQ(Joined(smtp.commands).find("QUIT"), Joined(smtp.commands).size() - 5);
     EXPECT_TRUE(SendQueue.empty());
-    EXPECT_EQ(SendResult, SendOk);
+    EXPECT_EQ(transfer->SendResult(), SendOk);
     EXPECT_EQ(view.caption, "&Check Mail");
   }
+}
+
+// What the session may use of the transfer, recorded: a send needs nothing else of it.
+class RecordingServices final : public TransferServices {
+ public:
+  explicit RecordingServices(Socket& socket) : socket_(socket) {}
+  void Send(const std::string& text) override { sent.push_back(text); }
+  MsgResult Box(const std::string& text, MsgButtons, MsgIcon) override {
+    boxes.push_back(text);
+    return MsgResult::Ok;
+  }
+  uint64_t Session() const override { return session; }
+  void EndMailSession() override {
+    ++ends;
+    ++session;
+  }
+  void ConnectTo(const std::string& host, int32_t port) override {
+    connects.push_back(host + ":" + std::to_string(port));
+  }
+  void Reconnect() override {}
+  Socket& Winsock1() override { return socket_; }
+  std::deque<QueuedSendJob>& Queue() override { return queue; }
+  int64_t SelectedAccount() override { return -1; }
+  int64_t CheckAccount() const override { return -1; }
+  void SetWebMailSession(bool) override {}
+  void SetCheckDoneNotice() override {}
+
+  std::vector<std::string> sent, boxes, connects;
+  std::deque<QueuedSendJob> queue;
+  uint64_t session = 1;
+  int ends = 0;
+
+ private:
+  Socket& socket_;
+};
+
+// The session behind the services alone: each reply moves it to the state whose number the
+// boxes show, and a refusal there ends the run with that number in front of the reply.
+TEST_F(SmtpTest, TheSessionStepsThroughItsNumberedStatesBehindTheServices) {
+  struct Step {
+    const char* reply;
+    uint8_t state;     // after the reply
+    const char* sent;  // the line it sent, up to its line end ("" for none)
+  };
+  const Step steps[] = {
+      {"220 ready", SmtpHelo, "HELO client.test"},  {"250 hi", SmtpRset, "RSET"},
+      {"250 ok", SmtpRcpt, "MAIL FROM:<r@x.test>"}, {"250 ok", SmtpLastRcpt, "RCPT TO:<b@y.test>"},
+      {"250 ok", SmtpData, "DATA"},                 {"354 go", SmtpDataEnd, "."},
+      {"250 queued", Idle, "QUIT"},
+  };
+  RecordingServices services(socket);
+  services.queue.push_back({Job(), {}, 0});
+  SmtpSession session(services);
+  session.Start(1, false);
+  EXPECT_EQ(services.connects, std::vector<std::string>{"mail.test:587"});
+  EXPECT_EQ(session.State(), SmtpGreeting);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.reply);
+    services.sent.clear();
+    std::string reply = std::string(step.reply) + "\r\n";
+    session.OnReply(reply);
+    EXPECT_EQ(session.State(), step.state);
+    ASSERT_FALSE(services.sent.empty());
+    const std::string& last = services.sent.back();
+    const size_t end = last.rfind("\r\n", last.size() - 3);
+    EXPECT_EQ(last.substr(end == std::string::npos ? 0 : end + 2), std::string(step.sent) + "\r\n");
+  }
+  EXPECT_TRUE(services.queue.empty());
+  EXPECT_EQ(session.SendResult(), SendOk);
+  EXPECT_EQ(services.ends, 0);  // the QUIT's answer ends it
+  std::string bye = "221 bye\r\n";
+  session.OnReply(bye);
+  EXPECT_EQ(services.ends, 1);
+  EXPECT_TRUE(services.boxes.empty());
+
+  // A refused HELO answer after a message's end fails the run with the state in the box.
+  services.queue.push_back({Job(), {}, 0});
+  services.queue.push_back({Job("c@z.test"), {}, 0});
+  session.Start(1, true);
+  for (const char* reply : {"220 ready", "250 hi", "250 ok", "250 ok", "250 ok", "354 go"}) {
+    std::string r = std::string(reply) + "\r\n";
+    session.OnReply(r);
+  }
+  ASSERT_EQ(session.State(), SmtpHelo);  // the first end's answer stands for HELO's
+  std::string refused = "451 later\r\n";
+  session.OnReply(refused);
+  EXPECT_EQ(services.boxes, std::vector<std::string>{"31 " + std::string(txt::S(kStrServerSaid)) + refused});
+  EXPECT_EQ(session.SendResult(), SendFailed);
+  EXPECT_EQ(services.ends, 2);
 }
 
 }  // namespace

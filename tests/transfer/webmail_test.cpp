@@ -239,8 +239,8 @@ class WebMailCheckTest : public TransferTest {
     WriteSetting("WebMailCookieId", std::string(32, '0'));
     view.serverText = "mail.test";
     view.password = "pa&ss word";
-    steps = std::make_unique<WebMailCheck>(*transfer, view);
-    transfer->SetWebMailSteps(steps.get());
+    steps = std::make_unique<WebMailCheck>(transfer->Services(), view);
+    transfer->SetWebMailCheck(steps.get());
     service.answer = [this](const std::string& r) {
       if (r.starts_with("POST")) return inbox;
       auto p = pages.find(Asked(r));

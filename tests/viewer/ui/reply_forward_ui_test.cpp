@@ -182,7 +182,7 @@ TEST_F(ReplyForwardUiTest, ForwardAsksThenQueuesTheTextAndSendsItThroughTheViewe
   EXPECT_EQ(socket.connects, 1);
   EXPECT_EQ(socket.RemoteHost(), "smtp.x.test");
   EXPECT_EQ(socket.RemotePort(), 2525);
-  EXPECT_EQ(TransferState, SmtpGreeting);
+  EXPECT_EQ(transfer.State(), SmtpGreeting);
 
   test::FakeSmtp smtp;
   socket.server = &smtp;
@@ -225,7 +225,7 @@ TEST_F(ReplyForwardUiTest, AForwardThatStopsChangesNothing) {
     EXPECT_EQ(Viewers().size(), 1u);
     EXPECT_TRUE(SendQueue.empty());
     EXPECT_EQ(socket.connects, 0);
-    EXPECT_EQ(TransferState, Idle);
+    EXPECT_EQ(transfer.State(), Idle);
     EXPECT_FALSE(view.wait);
     v.Unload();
   }

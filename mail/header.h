@@ -42,6 +42,10 @@ std::optional<std::string> FirstHeaderField(std::string_view header, std::string
 // Each field of the header in order: visit(name, value).
 template <typename Visit>
 void ForEachHeaderField(std::string_view header, Visit visit);
+// Each field of the header in order with the lines it stands on, its folds included, as
+// written: visit(name, lines). For copying fields whole.
+template <typename Visit>
+void ForEachHeaderFieldLines(std::string_view header, Visit visit);
 
 // A MIME parameter of the field `name` (its first occurrence), RFC 2231 forms included, as
 // ReadMimeParameter reads it; nullopt without that field or parameter.
@@ -72,6 +76,15 @@ void ForEachHeaderField(std::string_view header, Visit visit) {
   for (size_t pos = 0; pos < header.size();) {
     header_detail::FieldAt f = header_detail::ReadFieldAt(header, pos, true);
     if (!f.name.empty()) visit(f.name, f.value);
+    pos = f.next;
+  }
+}
+
+template <typename Visit>
+void ForEachHeaderFieldLines(std::string_view header, Visit visit) {
+  for (size_t pos = 0; pos < header.size();) {
+    header_detail::FieldAt f = header_detail::ReadFieldAt(header, pos, false);
+    if (!f.name.empty()) visit(f.name, header.substr(pos, f.next - pos));
     pos = f.next;
   }
 }

@@ -7,7 +7,7 @@
 namespace kesrow {
 
 // The main window's status label. (Its progress bar, frmMain.Bar, is mainBar() of
-// store/progress.h.)
+// platform/core/progress.h.)
 class StatusView {
  public:
   virtual ~StatusView() = default;

@@ -34,7 +34,7 @@ class FilterFields {
   // or its raw form).
   bool Holds(FilterList list, const std::string& keyword);
   const MsgRecord& Message() const { return msg_; }
-  // The message's content as store/message_reader.h reads it, read once.
+  // The message's content as mail/message_reader.h reads it, read once.
   const ReadMessage& Read();
 
  private:
@@ -61,7 +61,7 @@ struct ReplyDraft {
   int64_t caret = 0;     // 0-based position in the body; past the end means the end
   std::string account;   // the window's Tag
 };
-// The draft the viewer's Reply would make of the message (store/reply_text.h): its text
+// The draft the viewer's Reply would make of the message (mail/reply_text.h): its text
 // as the viewer shows it quoted, for the composer of `account`.
 ReplyDraft BuildReplyDraft(FilterFields& message, int64_t account);
 ReplyDraft BuildReplyDraft(const MsgRecord& msg, int64_t account);

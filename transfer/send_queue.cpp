@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "mail/header.h"
 #include "platform/core/ascii.h"
 #include "store/account_settings.h"
 #include "platform/core/app_error.h"
@@ -23,20 +24,20 @@ using namespace transfer_detail;
 
 namespace {
 
-// The content lines of a stored header ("Content-Type: ...", "Content-Transfer-Encoding:
-// ..."), each with its line end.
+// The content fields of a stored header ("Content-Type: ...", "Content-Transfer-Encoding:
+// ..."), each with its folded lines, every line ended CR LF: a boundary on a fold stays.
 std::string ContentLines(const std::string& header) {
   std::string out;
-  size_t pos = 0;
-  while (pos < header.size()) {
-    size_t e = header.find("\r\n", pos);
-    std::string_view line = std::string_view(header).substr(pos, e == std::string::npos ? std::string::npos
-                                                                                        : e - pos);
-    if (LowerCase(line.substr(0, 8)) == "content-" && line.find(':') != std::string_view::npos)
+  ForEachHeaderFieldLines(header, [&out](std::string_view name, std::string_view lines) {
+    if (name.size() < 8 || LowerCase(name.substr(0, 8)) != "content-") return;
+    while (!lines.empty()) {
+      size_t e = lines.find('\n');
+      std::string_view line = lines.substr(0, e);
+      lines = e == std::string_view::npos ? std::string_view() : lines.substr(e + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       out.append(line).append(kEol);
-    if (e == std::string::npos) break;
-    pos = e + 2;
-  }
+    }
+  });
   return out;
 }
 

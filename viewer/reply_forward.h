@@ -1,6 +1,6 @@
 // The viewer's Forward and Resend worked out without a window: the checks and the job of a
 // Forward. They take what View left in the viewer (the header fields of its labels,
-// lblReply, the body's text). Reply is built in store/reply_text.h.
+// lblReply, the body's text). Reply is built in mail/reply_text.h.
 #pragma once
 
 #include <cstddef>

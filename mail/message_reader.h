@@ -52,7 +52,13 @@ class ReadMessage {
   // the last line of that name (any letter case), folded lines unfolded; "" when absent.
   std::string Field(std::string_view name) const;
   // UTF-8: exactly the text the viewer shows for the body (HTML laid out, RTF as its text),
-  // then AttachedText(): what Find searches and Reply, Forward and Resend take.
+  // then AttachedText(): what Find searches and Reply, Forward and Resend take. The shown
+  // part: this program's own RTF part ("EMail.rtf" right after the first plain part of the
+  // top level, also beside attachments); in an alternative its RTF, else HTML, else plain,
+  // else another text type; elsewhere the first inline text; a file the message carries
+  // only when it has no text of its own. Text parts show as text whatever their transfer
+  // encoding, in their charset (ISO-8859-1 labels read as windows-1252, 8-bit bytes under
+  // an ASCII label as unlabelled).
   std::string ShownText() const;
   // UTF-8: the messages attached inline (message/rfc822 not marked as an attachment, other
   // than the shown part, not an alternative's), each its header lines and its own text, in

@@ -3,6 +3,13 @@
 // and the refusals. One run takes the jobs server by server, each server's in queue order;
 // a server that fails before it took its jobs is held for the rest of the run, and its
 // jobs stay queued.
+//
+// A 5xx to one message fails that message only; a 4xx to a message ends the run, the jobs
+// not taken staying queued. A server not reached, not greeted, or lost or silent before a
+// message's 250 keeps its own jobs queued in their order, its box naming it by host:port,
+// and the run goes on with the next server's; a send asked for meanwhile waits for the
+// next one. A message sent again from the queue keeps the Message-Id of its first
+// delivery, stored beside its Outbox copy before the data (send_queue.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // Web-mail retrieval: a check over HTTP/1.1 on the main window's socket. The login form
 // goes out, the inbox page answers; one placeholder message is stored for each unread row,
 // and then each placeholder's page is fetched over a connection of its own and replaces it.
+// Placeholders are replaced in groups (SaveMsgsOver): each group costs one rewrite of the
+// index, its sections replaced in one walk of it, so a check is linear in the mailbox
+// (bench/webmail_scale.sh). A page must be whole within 120 s.
 //
 // The requests are built by hand so that their bytes are exactly these; every response is
 // read whole by its HTTP framing (ReplyKind::Http) before a page parser sees it. The two

@@ -109,6 +109,10 @@ class MessageView {
   MessageDisplay TakeDisplay();
   // The whole body when the box shows only its beginning (longer than ShownTextLimit);
   // nullptr when the box shows it whole. Reply, Forward, Resend, Save and Print take it.
+  // A text past 1 GiB, or one the editor shows (an Outbox copy's, RTF) past 1.8 million
+  // shown lines (its layout heights are 26.6 fixed point: about 33 million pixels), shows
+  // its beginning and ShortenedNote; the whole is kept here, and Reply, Forward, Resend,
+  // Save and Print take it.
   const BodyDisplay* WholeBody() const { return whole_ ? &*whole_ : nullptr; }
   // The whole body's plain text (an RTF body's text): what the box would show.
   std::string WholePlainText() const;

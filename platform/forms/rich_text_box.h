@@ -11,7 +11,14 @@
 // - Locked: the content and selection show and can be selected and copied, but the user
 //   cannot type, paste or drop into it; code still sets anything.
 // - A line longer than a few thousand characters is split at shown breaks (rich_doc_qt.h):
-//   the screen's only; Text, positions and the document never see them.
+//   the screen's only; Text, positions and the document never see them. Qt's layout of a
+//   paragraph costs the square of its length: a line past 2,000 characters (500 past a
+//   megabyte) is cut so, and the char-format mark kAfterShownBreak is their only record.
+// - A text of a megabyte or more is filled a piece at a time, its short lines packed into
+//   paragraphs of up to 2,000 characters (a line separator between them reads back as a
+//   line break), and the box keeps it as its bytes alone until an edit needs the screen
+//   text: Qt keeps a few hundred bytes for every laid-out paragraph. Unlocking a box shown
+//   by the plain view (kPlainViewFrom) refills the editor.
 // - Three position spaces: bytes of Text (SelStart, SelLength, ColorRange, CharPos::byte,
 //   bytes_); screen positions, UTF-16 units of screen_ without the shown breaks
 //   (CharPos::screen, Select); document positions, Qt's, which count each shown break as a

@@ -109,13 +109,17 @@ TEST_F(Pop3Test, RepliesCutAnywhereGiveTheSameCheck) {
     socket.randomCuts = nullptr;
     std::vector<std::string> login = kLogin;
     if (pipelining) login.insert(login.end() - 2, "S: PIPELINING");
+    // Pipelined, the ids come first in one listing.
+    const std::vector<std::string> id1 =
+        pipelining ? std::vector<std::string>{"C: UIDL", "S: +OK", "S: 1 uid1", "S: 2 uid2", "S: ."}
+                   : std::vector<std::string>{"C: UIDL 1", "S: +OK 1 uid1"};
+    const std::vector<std::string> id2 =
+        pipelining ? std::vector<std::string>{} : std::vector<std::string>{"C: UIDL 2", "S: +OK 2 uid2"};
     Dialogue d(Script({login, {
-        "S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 67", "S: 2 16", "S: .",
-        "C: UIDL 1", "S: +OK 1 uid1",
+        "S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 67", "S: 2 16", "S: ."}, id1, {
         "C: RETR 1", "S: +OK 67 octets",  // kTricky, its dots doubled
                      "S: Subject: two", "S: ", "S: -ERR not a reply", "S: ..", "S: ...two dots",
-                     "S: ..", "S: last line", "S: ", "S: ", "S: .",
-        "C: UIDL 2", "S: +OK 2 uid2",
+                     "S: ..", "S: last line", "S: ", "S: ", "S: ."}, id2, {
         "C: RETR 2", "S: +OK 16 octets", "S: Subject: three", "S: .",
         "C: NOOP", "S: +OK",
         "C: DELE 1", "S: +OK deleted",
@@ -176,9 +180,12 @@ TEST_F(Pop3Test, CommandsGoOutTogetherOnlyWhenTheServerPipelines) {
     pop.pipelining = pipelining;
     pop.messages = {kPlain, kTricky, kEmptyBody};
     Check();
-    EXPECT_EQ(Commands(),
-              "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|"
-              "DELE 3|QUIT|");
+    // Pipelined, the ids come in one listing; the first RETR goes alone, and once its
+    // reply announced LIST's size the others go out together.
+    EXPECT_EQ(Commands(), pipelining ? "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|RETR 2|RETR 3|NOOP|DELE 1|"
+                                       "DELE 2|DELE 3|QUIT|"
+                                     : "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|"
+                                       "RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|");
     size_t most = 0;
     for (const std::string& one : socket.sends) most = std::max<size_t>(most, std::count(one.begin(), one.end(), '\n'));
     EXPECT_EQ(most > 1, pipelining);
@@ -551,61 +558,78 @@ TEST_F(Pop3Test, AMessageSendingMoreThanAnnouncedIsPassedOver) {
 // the next honest check stores every message once.
 TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
   const std::vector<std::string> capaPipelining = {"C: CAPA", "S: +OK", "S: PIPELINING", "S: ."};
-  auto login = [&](bool pipelining) {
+  // One command at a time; pipelined with the ids asked one by one (the listing refused);
+  // pipelined with the ids listed first, RETRs in a window.
+  enum Mode { One, PerId, Window };
+  auto login = [&](Mode mode) {
+    const std::vector<std::string> ids =
+        mode == Window  ? std::vector<std::string>{"C: UIDL", "S: +OK", "S: 1 id1", "S: 2 id2", "S: 3 id3",
+                                                   "S: 4 id4", "S: ."}
+        : mode == PerId ? std::vector<std::string>{"C: UIDL", "S: -ERR no", "C: UIDL 1", "S: +OK 1 id1"}
+                        : std::vector<std::string>{"C: UIDL 1", "S: +OK 1 id1"};
     return Script({{"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK logged in"},
-                   pipelining ? capaPipelining : std::vector<std::string>{"C: CAPA", "S: -ERR"},
+                   mode != One ? capaPipelining : std::vector<std::string>{"C: CAPA", "S: -ERR"},
                    {"C: STAT", "S: +OK 4 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: 3 30", "S: 4 30",
-                    "S: .", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1"},
-                   RetrOf("one")});
+                    "S: ."},
+                   ids, {"C: RETR 1"}, RetrOf("one")});
   };
+  const std::vector<std::string> window = {"C: RETR 2", "C: RETR 3", "C: RETR 4"};
   struct Case {
     const char* name;
-    bool pipelining;
+    Mode mode;
     std::vector<std::string> rest;  // after message 1
     std::vector<std::string> told;  // the first line shown, whole and byte by byte
+    // Stored when pipelined: message 1 waits for a reply that proves it whole.
+    const char* stored = "one/id1 ";
   };
   const Case cases[] = {
       // RETR 2 answered by a bare status line: framed up to message 3's end.
-      {"RETR without data", true,
+      {"RETR without data", PerId,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK 30 octets", "C: UIDL 3", "S: +OK 3 id3",
                 "C: RETR 3"},
                RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"}, RetrOf("four")}),
        {"+OK 30 octets\r\n", "+OK 30 octets\r\n"}},
-      {"RETR with a bare +OK", true,
+      {"RETR with a bare +OK", PerId,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK", "C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"},
                RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"}, RetrOf("four")}),
        {"+OK\r\n", "+OK\r\n"}},
+      // In the window: message 3's reply framed as the rest of message 2's.
+      {"RETR without data, in the window", Window,
+       Script({window, {"S: +OK 30 octets"}, RetrOf("three"), RetrOf("four")}),
+       {"+OK 30 octets\r\n", "+OK 30 octets\r\n"}},
+      {"RETR with a bare +OK, in the window", Window,
+       Script({window, {"S: +OK"}, RetrOf("three"), RetrOf("four")}), {"+OK\r\n", "+OK\r\n"}, ""},
       // A UIDL reply with lines of its own: they frame as an empty message 2, which waits
       // for the reply after it, RETR 2's status line.
-      {"UIDL with extra lines", true,
+      {"UIDL with extra lines", PerId,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 3 id3", "S: .", "C: RETR 2"}, RetrOf("two"),
                {"C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"}, RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"},
                RetrOf("four")}),
        {"+OK 30 octets\r\n", "+OK 30 octets\r\n"}},
       // One command at a time: the extra lines come before RETR 2 is sent (whole), or as
       // its reply, whose data is empty (byte by byte), and the real reply answers UIDL 3.
-      {"UIDL with extra lines, one at a time", false,
+      {"UIDL with extra lines, one at a time", One,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 3 id3", "S: .", "C: RETR 2"}, RetrOf("two"), {"C: UIDL 3"}}),
        {"+OK 3 id3\r\n", "+OK 30 octets\r\n"}},
-      {"RETR without data, one at a time", false,
+      {"RETR without data, one at a time", One,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK 30 octets", "S: <close>"}}), {"", ""}},
       // A reply given twice: the second stands as RETR 2's status line, and the real one
       // would open the stored message.
-      {"UIDL answered twice", true,
+      {"UIDL answered twice", PerId,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 2 id2", "C: RETR 2"}, RetrOf("two"),
                {"C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"}, RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"},
                RetrOf("four")}),
        {"+OK 2 id2\r\n", "+OK 2 id2\r\n"}},
       // One command at a time: the second reply is out of step at once (whole), or comes
       // after RETR 2 went out (byte by byte).
-      {"UIDL answered twice, one at a time", false,
+      {"UIDL answered twice, one at a time", One,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 2 id2", "C: RETR 2"}, RetrOf("two")}),
        {"+OK 2 id2\r\n", "+OK 2 id2\r\n"}},
   };
   for (const Case& c : cases) {
     // Whole, byte by byte, then cut once at every offset (the text shown may then be
     // either, what is stored and sent may not).
-    const Dialogue whole(Script({login(c.pipelining), c.rest}));
+    const Dialogue whole(Script({login(c.mode), c.rest}));
     size_t total = 0;
     for (size_t run = 0; run < 2 + total; ++run) {
       const bool byteByByte = run == 1;
@@ -631,8 +655,8 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
       // One command at a time, the reply after message 1 may come with the bytes out of step
       // behind it: then message 1 is not proven in step either, and stays on the server.
       const std::string stored = Subjects(Stored(1));
-      if (c.pipelining) {
-        EXPECT_EQ(stored, "one/id1 ");
+      if (c.mode != One) {
+        EXPECT_EQ(stored, c.stored);
       } else {
         EXPECT_TRUE(stored.empty() || stored == "one/id1 ") << stored;
       }
@@ -641,7 +665,8 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
       socket.byteByByte = false;
       socket.cuts.clear();
       pop = FakePop3();
-      pop.pipelining = c.pipelining;
+      pop.pipelining = c.mode != One;
+      pop.refuseUidlListing = c.mode == PerId;
       pop.messages = {"Subject: one\r\n\r\nhello\r\n", "Subject: two\r\n\r\nhello\r\n",
                       "Subject: three\r\n\r\nhello\r\n", "Subject: four\r\n\r\nhello\r\n"};
       pop.uidls = {"id1", "id2", "id3", "id4"};
@@ -1120,6 +1145,7 @@ TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
         SCOPED_TRACE(std::string(c.name) + (pipelining ? ", PIPELINING" : "") + (byteByByte ? ", byte by byte" : ""));
         DataFolder = MakeTempDir("cutlast") + "/";
         prompter.shown.clear();
+        NewRun();  // an earlier case's end out of step is not remembered
         MsgRecord known;
         known.Subject = "one";
         known.Header = "Subject: one";
@@ -1127,10 +1153,12 @@ TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
         known.ServerSize = "30";
         SaveMsg(1, 0, known);
         WriteSetting("Opt", c.where == AfterQuit ? "00000001" : "00000000");
-        std::vector<std::string> rest = {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 43", "S: .",
-                                         "C: UIDL 1", "S: +OK 1 u1", "C: UIDL 2", "S: +OK 2 u2", "C: RETR 2",
-                                         "S: +OK 43 octets", "S: Subject: two", "S: ", "S: first half", "S: ."};
+        std::vector<std::string> rest = {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 43", "S: ."};
         auto add = [&](const std::vector<std::string>& v) { rest.insert(rest.end(), v.begin(), v.end()); };
+        // Pipelined, the ids come first in one listing.
+        if (pipelining) add({"C: UIDL", "S: +OK", "S: 1 u1", "S: 2 u2", "S: ."});
+        else add({"C: UIDL 1", "S: +OK 1 u1", "C: UIDL 2", "S: +OK 2 u2"});
+        add({"C: RETR 2", "S: +OK 43 octets", "S: Subject: two", "S: ", "S: first half", "S: ."});
         if (c.where == WithTheDot) add(c.tail);
         add({"C: NOOP"});
         if (c.where == AfterNoop) add(c.tail);
@@ -1199,15 +1227,22 @@ TEST_F(Pop3Test, SwappedRepliesEndTheCheckAndTheServerIsNoLongerPipelined) {
     out.push_back("S: .");
     return out;
   };
+  // The ids asked one by one (the listing refused), each RETR with the next UIDL; or
+  // listed first, message 1 alone, then RETR 2 and 3 together, answered swapped.
+  for (bool window : {false, true})
   for (bool byteByByte : {false, true}) {
-    SCOPED_TRACE(byteByByte ? "byte by byte" : "whole");
+    SCOPED_TRACE(std::string(window ? "window, " : "ids one by one, ") + (byteByByte ? "byte by byte" : "whole"));
     DataFolder = MakeTempDir("swap") + "/";
     prompter.shown.clear();
     NewRun();
-    Dialogue d(Script({LoginOf(true),
-                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 150", "S: 2 3150", "S: .", "C: UIDL 1", "S: +OK 1 u1",
-                        "C: RETR 1"},
-                       retrOf(large), {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}, retrOf(small)}));
+    Dialogue d(window ? Script({LoginOf(true),
+                                {"S: +OK 3 999", "C: LIST", "S: +OK", "S: 1 150", "S: 2 150", "S: 3 3150", "S: .",
+                                 "C: UIDL", "S: +OK", "S: 1 u1", "S: 2 u2", "S: 3 u3", "S: .", "C: RETR 1"},
+                                retrOf(small), {"C: RETR 2", "C: RETR 3"}, retrOf(large), retrOf(small)})
+                      : Script({LoginOf(true),
+                                {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 150", "S: 2 3150", "S: .", "C: UIDL",
+                                 "S: -ERR no", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1"},
+                                retrOf(large), {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}, retrOf(small)}));
     socket.byteByByte = byteByByte;
     socket.server = &d;
     transfer->cmdCheckMail_Click();
@@ -1218,9 +1253,11 @@ TEST_F(Pop3Test, SwappedRepliesEndTheCheckAndTheServerIsNoLongerPipelined) {
     EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
     EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
 
+    // Nothing proven of message 1 either (the reply after it is out of step).
     // The same server again: one command at a time, and both are stored and deleted.
     pop = FakePop3();
     pop.pipelining = true;
+    pop.refuseUidlListing = !window;
     pop.messages = {small, large};
     Check();
     EXPECT_TRUE(OneCommandPerSend(socket.sends));
@@ -1246,18 +1283,21 @@ TEST_F(Pop3Test, SwappedRepliesEndTheCheckAndTheServerIsNoLongerPipelined) {
 // one goes one command at a time. Later checks fetch it no more and never delete it.
 TEST_F(Pop3Test, AMessageFarUnderItsListedSizeBlocksNothing) {
   const std::string short1 = "Subject: one\r\n\r\n" + std::string(3040, 'a') + "\r\n";
-  for (bool pipelining : {false, true}) {
-    SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
+  // With the ids listed first, the first RETR goes alone: it follows its own command.
+  for (const char* mode : {"one at a time", "PIPELINING", "PIPELINING, ids one by one"}) {
+    SCOPED_TRACE(mode);
+    const bool pipelining = mode[0] == 'P', oneByOne = std::string(mode).find("one by one") != std::string::npos;
     DataFolder = MakeTempDir("under") + "/";
     prompter.shown.clear();
     NewRun();
     pop = FakePop3();
     pop.pipelining = pipelining;
+    pop.refuseUidlListing = oneByOne;
     pop.messages = {short1, kPlain};
     pop.listSizes = {6136, static_cast<int64_t>(kPlain.size())};
     Check();
     const std::string told = "1" + std::string(txt::kShortKeptSuffix) + "|";
-    if (pipelining) {
+    if (oneByOne) {
       EXPECT_EQ(Joined(prompter.Texts()).rfind("Error: Server said ", 0), 0u);
       EXPECT_EQ(GetTocLength(1), 0);
       EXPECT_TRUE(pop.deletedAtQuit.empty());

@@ -429,6 +429,10 @@ class MailTransfer final : public SocketEvents, private FilterActions {
     int64_t headerNext = 0;               // judged by its header, started once nothing is out
     bool headerNoSizeQuestion = false;
     int64_t comparing = 0;                // out alone, to be compared with a copy
+    // Committed while several RETRs were out (id, LIST size): a check that then ends out
+    // of step cannot tell where the replies left their commands, so none of them is proof
+    // for a DELE.
+    std::vector<std::pair<std::string, int64_t>> windowCommitted;
     bool pipelining = false;  // the server's CAPA answer names PIPELINING
     std::string capaAnswer;   // as the server gave it this check
     // Ids whose stored copy is no proof for a DELE, by the LIST size then (-1: none given).

@@ -213,6 +213,16 @@ bool MailTransfer::IsKept(int64_t number) const {
 }
 
 void MailTransfer::KeepWitnessed() {
+  std::string lines;
+  for (const auto& [uidl, size] : pop_.windowCommitted) {
+    if (uidl.empty()) continue;
+    pop_.keptUidls[uidl].push_back(size);
+    lines += (size >= 0 ? std::to_string(size) : std::string("-")) + " " + uidl + kEol;
+  }
+  pop_.windowCommitted.clear();
+  const std::string path = KeptUidlFilePath(checkAccount_);
+  if (!lines.empty() && !AppendToFile(path, lines))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + path);
   if (!pop_.witnessed) return;
   KeepOnServer(pop_.witnessed->first, pop_.witnessed->second);
   pop_.witnessed.reset();
@@ -286,6 +296,7 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   pop_.listingIds.clear();
   pop_.judged = pop_.inFlightBytes = pop_.headerNext = pop_.comparing = 0;
   pop_.inFlight.clear();
+  pop_.windowCommitted.clear();
   if (pop_.serverCount > 0) {
     pop_.messageIndex = 0;
     // The sizes first: a stored copy's id proves it only with the size it had then.
@@ -953,6 +964,7 @@ bool MailTransfer::ConfirmHeldBack() {
   if (!pop_.heldBack) return true;
   FetchedMessage message = std::move(*pop_.heldBack);
   pop_.heldBack.reset();
+  if (pop_.windowOpen) pop_.windowCommitted.emplace_back(message.uidl, message.listedSize);
   return StoreFetched(std::move(message));
 }
 

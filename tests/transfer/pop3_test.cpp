@@ -200,20 +200,30 @@ struct KnownCase {
   bool leave;
   const char* commands;
   bool sound;
+  const char* pipelined;  // the commands after LIST with PIPELINING: a stored message is never fetched
 };
 
 TEST_F(Pop3Test, DuplicatesLeaveOnServerAndTheEnd) {
   const KnownCase cases[] = {
       {"first two stored", {1, 2}, false,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true,
+       "UIDL|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|"},
       {"first two stored, left on server", {1, 2}, true,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|", true},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|", true, "UIDL|RETR 3|NOOP|QUIT|"},
+      // No UIDL reply after message 1: the witness proves it.
       {"only the first new", {2, 3}, false,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|UIDL 3|QUIT|", false},
-      {"all stored", {1, 2, 3}, false, "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|QUIT|", false},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|UIDL 3|QUIT|", false, "UIDL|RETR 1|NOOP|QUIT|"},
+      {"all stored", {1, 2, 3}, false, "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|QUIT|", false,
+       "UIDL|QUIT|"},
+      {"the middle one stored", {2}, false,
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true,
+       "UIDL|RETR 1|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|"},
   };
+  for (bool pipelining : {false, true})
   for (const KnownCase& c : cases) {
+    SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
     DataFolder = MakeTempDir("known") + "/";
+    pop.pipelining = pipelining;
     for (int k : c.known) {
       MsgRecord r;
       r.Header = "Subject: old";
@@ -225,7 +235,8 @@ TEST_F(Pop3Test, DuplicatesLeaveOnServerAndTheEnd) {
     pop.commands.clear();
     sound.played.clear();
     Check();
-    EXPECT_EQ(Commands(), c.commands) << c.name;
+    EXPECT_EQ(Commands(), pipelining ? "USER ann|PASS secret|CAPA|STAT|LIST|" + std::string(c.pipelined) : c.commands)
+        << c.name;
     EXPECT_EQ(!sound.played.empty(), c.sound) << c.name;
     EXPECT_EQ(GetTocLength(1), 3) << c.name;
   }
@@ -673,7 +684,8 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
       pop.listSizes = {30, 30, 30, 30};
       Check();
       EXPECT_EQ(Subjects(Stored(1)), "one/id1 two/id2 three/id3 four/id4 ");
-      EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2, 3, 4}));
+      // Committed in a window that ended out of step: no proof for a DELE, it stays.
+      EXPECT_EQ(pop.deletedAtQuit, (c.mode == Window && *c.stored ? std::set<size_t>{2, 3, 4} : std::set<size_t>{1, 2, 3, 4}));
     }
   }
 }
@@ -1324,6 +1336,172 @@ TEST_F(Pop3Test, AMessageFarUnderItsListedSizeBlocksNothing) {
     ASSERT_TRUE(ReadWholeFile(KeptUidlFilePath(1), kept));
     EXPECT_EQ(kept, "6136 uid1\r\n");
   }
+}
+
+// With the ids listed first, the replies in the window prove the message before them only
+// by a status line that announces their own LIST size: a message cut short (its rest
+// standing where the next reply should), a reply to another command, or a refusal in the
+// middle of the window ends the check there; nothing from that reply on is proof of
+// anything, nothing unproven is stored, and no DELE or QUIT goes out. A rest that forms a
+// whole reply of the right size is seen only at the end: then nothing committed in the
+// window is proof for a DELE. The honest server's next check loses nothing and stores
+// nothing twice.
+TEST_F(Pop3Test, AFaultInsideTheWindowProvesNothingAfterIt) {
+  const std::vector<std::string> head = {"S: +OK 4 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: 3 30",
+                                         "S: 4 30", "S: .", "C: UIDL", "S: +OK", "S: 1 id1", "S: 2 id2",
+                                         "S: 3 id3", "S: 4 id4", "S: .", "C: RETR 1"};
+  const std::vector<std::string> window = {"C: RETR 2", "C: RETR 3", "C: RETR 4"};
+  const std::vector<std::string> cutTwo = {"S: +OK 30 octets", "S: Subject: two", "S: ", "S: first half", "S: ."};
+  struct Case {
+    const char* name;
+    std::vector<std::string> replies;  // to RETR 2, 3 and 4
+    std::string told;                  // the start of the box
+  };
+  const Case cases[] = {
+      {"a cut message, then the replies behind it",
+       Script({cutTwo, {"S: second half", "S: ."}, RetrOf("three"), RetrOf("four")}),
+       "Error: Server said second half\r\n"},
+      {"a cut message whose rest begins with +OK",
+       Script({cutTwo, {"S: +OK second half", "S: last", "S: ."}, RetrOf("three"), RetrOf("four")}),
+       "Error: Server said +OK second half\r\n"},
+      {"a cut message whose rest is a whole reply",
+       Script({cutTwo, {"S: +OK 30 octets", "S: Subject: rest", "S: ", "S: x", "S: ."}, RetrOf("three"),
+               RetrOf("four")}),
+       "Error: Server said "},
+      {"a reply to another command in the middle",
+       Script({RetrOf("two"), {"S: +OK 3 id3"}, RetrOf("three"), RetrOf("four")}), "Error: Server said +OK 3 id3\r\n"},
+      {"a refusal in the middle", Script({RetrOf("two"), {"S: -ERR no such message"}, RetrOf("four")}),
+       "Error: Server said "},
+  };
+  for (const Case& c : cases) {
+    const bool wholeReply = std::string(c.name).find("whole reply") != std::string::npos;
+    const bool refusal = std::string(c.name).find("refusal") != std::string::npos;
+    for (bool byteByByte : {false, true}) {
+      // Byte by byte the witness of a whole forged reply goes out before the last reply
+      // came, which a transcript cannot follow.
+      if (wholeReply && byteByByte) continue;
+      SCOPED_TRACE(std::string(c.name) + (byteByByte ? ", byte by byte" : ""));
+      DataFolder = MakeTempDir("window") + "/";
+      prompter.shown.clear();
+      NewRun();
+      Dialogue d(Script({LoginOf(true), head, RetrOf("one"), window, c.replies}));
+      socket.byteByByte = byteByByte;
+      socket.server = &d;
+      transfer->cmdCheckMail_Click();
+      socket.Pump();
+      socket.byteByByte = false;
+      const std::string texts = Joined(prompter.Texts());
+      EXPECT_EQ(texts.rfind(c.told, 0), 0u) << texts;
+      EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
+      EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
+      EXPECT_EQ(view.caption, "&Check Mail");
+      // Message 1 was proven by RETR 2's status line; the message before the fault never is.
+      if (!wholeReply) {
+        EXPECT_EQ(Subjects(Stored(1)), "one/id1 ");
+      }
+
+      NewRun();
+      pop = FakePop3();
+      pop.pipelining = true;
+      pop.messages = {"Subject: one\r\n\r\nhello\r\n", "Subject: two\r\n\r\nhello\r\n",
+                      "Subject: three\r\n\r\nhello\r\n", "Subject: four\r\n\r\nhello\r\n"};
+      pop.uidls = {"id1", "id2", "id3", "id4"};
+      pop.listSizes = {30, 30, 30, 30};
+      prompter.shown.clear();
+      Check();
+      EXPECT_EQ(view.Status(), "Task Completed");
+      // Each message stored whole or still on the server, none twice.
+      const std::vector<MsgRecord> stored = Stored(1);
+      for (size_t i = 0; i < pop.messages.size(); ++i) {
+        int whole = 0;
+        for (const MsgRecord& r : stored) whole += Record(r) == AsStored(pop.messages[i]);
+        EXPECT_LE(whole, 1) << i;
+        EXPECT_TRUE(whole == 1 || !pop.deletedAtQuit.contains(i + 1)) << i;
+      }
+      if (!wholeReply) {
+        EXPECT_EQ(Subjects(stored), "one/id1 two/id2 three/id3 four/id4 ");
+        // Committed in a window that ended out of step: kept on the server, never fetched
+        // again. A refusal is in step: message 1 is proof.
+        EXPECT_EQ(pop.deletedAtQuit, (refusal ? std::set<size_t>{1, 2, 3, 4} : std::set<size_t>{2, 3, 4}));
+        EXPECT_EQ(Joined(pop.commands).find("RETR 1"), std::string::npos);
+      }
+    }
+  }
+}
+
+// The listing of ids is held to the rules of one "UIDL n" reply: a line that is not
+// "n id", a number out of range, given twice or not listed by LIST is out of step before
+// anything is fetched. A refused listing asks the ids one by one; a message the listing
+// leaves out is fetched without an id.
+TEST_F(Pop3Test, TheListingOfIdsIsHeldToTheRulesOfOneReply) {
+  const std::vector<std::string> list = {"S: +OK 3 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: 3 30", "S: .",
+                                         "C: UIDL", "S: +OK"};
+  const std::vector<std::string> listWithoutTwo = {"S: +OK 3 999", "C: LIST", "S: +OK", "S: 1 30", "S: 3 30", "S: .",
+                                                   "C: UIDL", "S: +OK"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> dialogue;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"no id", Script({list, {"S: 1 id1", "S: 2 ", "S: ."}}), "2 \r\n"},
+      {"no blank", Script({list, {"S: 1 id1", "S: 2", "S: ."}}), "2\r\n"},
+      {"no number", Script({list, {"S: id1 1", "S: ."}}), "id1 1\r\n"},
+      {"a number out of range", Script({list, {"S: 1 id1", "S: 4 id4", "S: ."}}), "4 id4\r\n"},
+      {"number 0", Script({list, {"S: 0 id0", "S: ."}}), "0 id0\r\n"},
+      {"a number given twice", Script({list, {"S: 1 id1", "S: 1 id9", "S: ."}}), "1 id9\r\n"},
+      {"a number LIST did not give", Script({listWithoutTwo, {"S: 1 id1", "S: 2 id2", "S: ."}}), "2 id2\r\n"},
+      {"a bare status line", Script({list, {"S: ", "S: ."}}), "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder = MakeTempDir("idlist") + "/";
+    prompter.shown.clear();
+    NewRun();
+    Dialogue d(Script({LoginOf(true), c.dialogue}));
+    Check(d);
+    EXPECT_EQ(Joined(prompter.Texts()), std::string("Error: Server said ") + c.told + "|");
+    EXPECT_EQ(socket.sent.find("RETR"), std::string::npos);
+    EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
+    EXPECT_EQ(GetTocLength(1), 0);
+  }
+
+  DataFolder = MakeTempDir("idlist-refused") + "/";
+  NewRun();
+  pop = FakePop3();
+  pop.pipelining = true;
+  pop.refuseUidlListing = true;
+  pop.messages = {kPlain, kTricky};
+  Check();
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|UIDL 1|RETR 1|UIDL 2|RETR 2|NOOP|DELE 1|DELE 2|QUIT|");
+  EXPECT_EQ(Subjects(Stored(1)), "one/uid1 two/uid2 ");
+
+  DataFolder = MakeTempDir("idlist-gap") + "/";
+  NewRun();
+  Dialogue gap(Script({LoginOf(true),
+                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: .", "C: UIDL", "S: +OK",
+                        "S: 1 id1", "S: .", "C: RETR 1"},
+                       RetrOf("one"), {"C: RETR 2"}, RetrOf("two"),
+                       {"C: NOOP", "S: +OK", "C: DELE 1", "S: +OK", "C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
+  Check(gap);
+  EXPECT_EQ(Subjects(Stored(1)), "one/id1 two/ ");
+}
+
+// With the ids listed first the RETRs ahead are bounded by LIST's sizes too: a large
+// message is not asked for behind another one, so several of them never wait together.
+TEST_F(Pop3Test, TheWindowIsBoundedByListedSizes) {
+  const std::string big = "Subject: big\r\n\r\n" + std::string(3 * 1024 * 1024, 'b') + "\r\n";
+  WriteSetting("MaxSize", "100000000");
+  pop = FakePop3();
+  pop.pipelining = true;
+  pop.messages = {kPlain, big, big, kPlain, kPlain};
+  Check();
+  EXPECT_EQ(GetTocLength(1), 5);
+  std::vector<std::string> retrSends;
+  for (const std::string& one : socket.sends)
+    if (one.rfind("RETR", 0) == 0) retrSends.push_back(one);
+  EXPECT_EQ(retrSends, (std::vector<std::string>{"RETR 1\r\n", "RETR 2\r\n", "RETR 3\r\nRETR 4\r\nRETR 5\r\n"}));
+  EXPECT_EQ(pop.deletedAtQuit.size(), 5u);
 }
 
 }  // namespace

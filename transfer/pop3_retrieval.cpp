@@ -537,7 +537,7 @@ namespace {
 // RETRs out at once with the ids listed first, and their LIST sizes: the server sends the
 // next messages while one is stored, and what waits for the reader stays bounded (one
 // larger message goes out alone).
-constexpr size_t kWindowMessages = 8;
+constexpr size_t kWindowMessages = 64;
 constexpr int64_t kWindowBytes = 4 * 1024 * 1024;
 }  // namespace
 

@@ -4,14 +4,14 @@
 # fetched once more to its end. Every message must then be stored whole exactly once:
 # none lost (a message is either still on the server or stored whole) and none twice.
 # Slow; not part of ctest.
-#   bench/kill_fetch.sh [BUILD_DIR] [COUNT]
+#   bench/kill_fetch.sh [BUILD_DIR] [COUNT]     (KEEP=DIR keeps a copy of the data folder)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$top/build}
 COUNT=${2:-20000}
 source "$top/tests/peers/peers_lib.sh"
 T=$(mktemp -d)
-trap 'stop_peers; rm -rf "$T"' EXIT
+trap 'stop_peers; [ -n "${KEEP:-}" ] && cp -r "$T/kesrow" "$KEEP"; rm -rf "$T"' EXIT
 export TZ=UTC
 
 start_dovecot "$T/dovecot" alice secret
@@ -36,7 +36,9 @@ PY
 # last points, the fetch has stored what there is and is deleting), then kills at once.
 kill_after() {  # what target_stored [extra_sleep]
   local what=$1 target=$2 extra=${3:-0}
-  fetch > "$T/run.log" 2>&1 &
+  # The program itself in the background (not a subshell around it), so the kill hits it.
+  "$BUILD/bench/fetch_bench" --server "127.0.0.1:$DOVECOT_PORT" --user alice --pass secret --data "$T/kesrow" \
+    > "$T/run.log" 2>&1 &
   local pid=$! deadline=$((SECONDS + 120))
   while kill -0 "$pid" 2>/dev/null && [ "$(stored_count)" -lt "$target" ] && [ $SECONDS -lt $deadline ]; do
     sleep 0.02
@@ -56,8 +58,11 @@ kill_after "early" 1
 kill_after "in the first window" "$(( $(stored_count) + 5 ))"
 kill_after "mid-fetch" "$(( $(stored_count) + COUNT / 4 ))"
 kill_after "late in the fetch" "$(( $(stored_count) + COUNT / 4 ))"
-# The rest is fetched; the DELEs follow the last message's witness.
-kill_after "during the DELEs" "$COUNT" 0.15
+# DELEs go out only after a check whose last message was new: new mail arrives, and the
+# check that stores it is killed while it deletes.
+populate_maildir 500 2048
+COUNT=$((COUNT + 500))
+kill_after "during the DELEs" "$COUNT" 0.05
 echo "honest fetch:"
 fetch
 echo "after it: $(stored_count) stored, $(maildir_count) on the server"
@@ -65,8 +70,21 @@ echo "after it: $(stored_count) stored, $(maildir_count) on the server"
 TOP="$top" /usr/bin/python3 - "$T/kesrow" "$DOVECOT_DIR/home/$DOVECOT_USER/Maildir" "$COUNT" <<'PY'
 import os, re, sys
 sys.path.insert(0, os.path.join(os.environ["TOP"], "tests/peers"))
-from mailbox_reader import read_mailbox
+from mailbox_reader import read_index
 folder, maildir, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+# As mailbox_reader.read_mailbox, with the records found in one pass over the file.
+def read_mailbox(folder, n):
+    index = read_index(os.path.join(folder, "krtoc%d.ini" % n))
+    length = int(index.get("main", {}).get("length", b"0").strip() or 0)
+    path = os.path.join(folder, "krmbx%d.dat" % n)
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    at = {m.group(1): m.start() for m in re.finditer(rb"\x05([^\x05\x06]{16})\x06", data)}
+    out = []
+    for m in range(length):
+        s = index["msg%d" % m]
+        p = at[s["msgid"]]
+        out.append((data[p + 18 : p + 18 + int(s["msglen"])], s))
+    return out
 def number(text):
     m = re.search(rb"Subject: message (\d+)", text)
     return int(m.group(1)) if m else None

@@ -199,13 +199,15 @@ TEST_F(Pop3IdsTest, IdsInQuoteMarksAreKeptAsWritten) {
 // Message-ID stay two), gives it back its id and size, stores nothing twice and runs no
 // filter twice; without TOP the messages are fetched to be compared, and no size is asked.
 TEST_F(Pop3IdsTest, ALostIndexCostsNoSecondCopy) {
+  for (bool pipelining : {false, true})
   for (bool top : {true, false}) {
-    SCOPED_TRACE(top ? "TOP" : "no TOP");
+    SCOPED_TRACE(std::string(top ? "TOP" : "no TOP") + (pipelining ? ", PIPELINING" : ""));
     FreshFolder("lost", "alert", /*drop=*/false);
     LeaveOnServer(true);
     WriteSetting("MaxSize", "50000");
     pop = FakePop3();
     pop.top = top;
+    pop.pipelining = pipelining;
     for (int i = 0; i < 66; ++i) {
       // Pairs are a direct copy and a list copy: one Message-ID, subject and body, told
       // apart by the list's field alone.
@@ -237,6 +239,18 @@ TEST_F(Pop3IdsTest, ALostIndexCostsNoSecondCopy) {
     std::string third = CheckNow();
     EXPECT_EQ(third.find("RETR"), std::string::npos) << third;
     EXPECT_EQ(third.find("TOP"), std::string::npos) << third;
+
+    // Lost again, with new mail behind the messages left: each new one is stored once.
+    WriteSetting("MaxSize", "50000");
+    RemoveFile(IndexFilePath(1));
+    EXPECT_EQ(GetTocLength(1), 66);
+    for (int i = 0; i < 20; ++i)
+      pop.messages.push_back("Message-ID: <n" + std::to_string(i) + "@x.test>\r\nSubject: n" + std::to_string(i) +
+                             "\r\n\r\nnew\r\n");
+    const std::string fourth = CheckNow();
+    EXPECT_EQ(GetTocLength(1), 86) << fourth << Joined(prompter.Texts());
+    CheckNow();
+    EXPECT_EQ(GetTocLength(1), 86);
   }
 }
 

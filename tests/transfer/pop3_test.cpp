@@ -338,16 +338,19 @@ TEST_F(Pop3Test, AnIdGivenTwiceIsNoProofThatEitherIsStored) {
        Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, uidl4, retr4, kWitness, dele({1, 4}), quit}),
        "one/u1 four/u4 "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DataFolder = MakeTempDir("twice") + "/";
-    for (const std::string& u : c.before) {
+  auto storeBefore = [&](const std::vector<std::string>& ids) {
+    for (const std::string& u : ids) {
       MsgRecord r;
       r.Subject = "old";
       r.Header = "Subject: old";
       r.UIDL = u;
       SaveMsg(1, GetTocLength(1), r);
     }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder = MakeTempDir("twice") + "/";
+    storeBefore(c.before);
     WriteSetting("Opt", c.leave ? "00000001" : "00000000");
     Dialogue d(Script({kLogin, c.dialogue}));
     Check(d);
@@ -355,6 +358,23 @@ TEST_F(Pop3Test, AnIdGivenTwiceIsNoProofThatEitherIsStored) {
     stored.erase(stored.begin(), stored.begin() + static_cast<long>(c.before.size()));
     EXPECT_EQ(Subjects(stored), c.stored);
     EXPECT_EQ(view.Status(), "Task Completed");
+
+    // The same with the ids listed first and RETRs in a window: the same messages fetched
+    // in the same order.
+    DataFolder = MakeTempDir("twice-window") + "/";
+    storeBefore(c.before);
+    pop = FakePop3();
+    pop.pipelining = true;
+    const size_t count = c.dialogue.front() == "S: +OK 4 999" ? 4 : 3;
+    for (const char* subject : {"one", "two", "three", "four"})
+      if (pop.messages.size() < count) pop.messages.push_back(std::string("Subject: ") + subject + "\r\n\r\nhello\r\n");
+    pop.uidls = {"u1", "same", "same", "u4"};
+    Check();
+    stored = Stored(1);
+    stored.erase(stored.begin(), stored.begin() + static_cast<long>(c.before.size()));
+    EXPECT_EQ(Subjects(stored), c.stored) << Commands();
+    EXPECT_EQ(view.Status(), "Task Completed");
+    EXPECT_EQ(Commands().find("UIDL "), std::string::npos) << Commands();
   }
 }
 

@@ -329,7 +329,8 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
 ReplyKind MailTransfer::KindForState() const {
   if (WebMailSession) return webMail_ ? webMail_->NextReplyKind() : ReplyKind::Http;
   if (smtp_) return smtpSession_.NextReplyKind();
-  if (TransferState == PopCapa || TransferState == PopList || TransferState == PopTop) return ReplyKind::Listing;
+  if (TransferState == PopCapa || TransferState == PopList || TransferState == PopTop || TransferState == PopUidlList)
+    return ReplyKind::Listing;
   return TransferState == PopRetr ? ReplyKind::Retrieval : ReplyKind::Line;
 }
 
@@ -387,6 +388,13 @@ void MailTransfer::Gate(std::string& reply) {
       if (TransferState == PopNoop) return StepPopNoop();       // a status line: in step
       if (TransferState == PopList) return StepPopList(reply);  // no sizes given
       if (TransferState == PopTop) return StepPopTop(reply);    // no header alone: fetched
+      if (TransferState == PopUidlList) {
+        // No listing of ids: each message's id is asked for on its own.
+        Send(std::string("UIDL 1") + kEol);
+        pop_.uidlAhead = 1;
+        TransferState = PopUidl;
+        return;
+      }
       if (TransferState == PopUidl) {
         // The server does not give this message's id: fetch it without a duplicate test.
         pop_.currentUidl.clear();
@@ -407,7 +415,8 @@ void MailTransfer::Gate(std::string& reply) {
                                (TransferState == PopDele || TransferState == PopNoop || (TransferState == Idle && pop_.witnessed));
     bool accepted = !popStatusOnly && (WebMailSession || TransferState == Idle || TransferState >= SmtpGreeting);
     if (!accepted) {
-      if (TransferState == PopRetr || TransferState == PopUidl || TransferState == PopTop || popStatusOnly)
+      if (TransferState == PopRetr || TransferState == PopUidl || TransferState == PopTop ||
+          TransferState == PopUidlList || popStatusOnly)
         return EndOutOfStep(reply);
       EndWithBox(txt::S(kStrServerSaid) + reply);
       return;
@@ -415,7 +424,8 @@ void MailTransfer::Gate(std::string& reply) {
   }
   // A web-mail check's status line is its own (it tells what page it waits for).
   if (!WebMailSession && TransferState != PopRetr && TransferState != PopUidl && TransferState != PopCapa &&
-      TransferState != PopList && TransferState != PopTop && TransferState != PopNoop) {
+      TransferState != PopList && TransferState != PopTop && TransferState != PopNoop &&
+      TransferState != PopUidlList) {
     SetStatus(reply);
   }
   Dispatch(reply);
@@ -452,6 +462,7 @@ void MailTransfer::Dispatch(std::string& reply) {
     case PopStat: return StepPopStat(reply);
     case PopList: return StepPopList(reply);
     case PopUidl: return StepPopUidl(reply);
+    case PopUidlList: return StepPopUidlList(reply);
     case PopTop: return StepPopTop(reply);
     case PopRetr: return StepPopRetr(reply);
     case PopDele: return StepPopDele(reply);

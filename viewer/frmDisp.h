@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/forms/common_controls.h"
@@ -35,6 +36,9 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void Fill(MessageDisplay display) override;
   void ShowAndFocus() override;
   void Discard() override;
+  // A big body is still going into the box (from the event loop, the progress bar showing
+  // how far): Save, Reply, Forward and Print are disabled until it is all in.
+  bool BodyFilling() const;
 
   forms::Toolbar Toolbar1{*this};  // icons set in the constructor
   forms::Line Line1{*this};
@@ -77,6 +81,11 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void LoadUrlHistory();
   void SaveUrlHistory();
   void ShowBody(BodyDisplay body);
+  void SetBodyCommandsEnabled(bool on);
+  // The body is all in the box (`whole`), or there was no memory for it.
+  void BodyFilled(bool whole);
+  // Selects the pending search hit in the box's text.
+  void SelectFound();
   // The shown text as the commands take it: the whole message's when the box shows only
   // its beginning.
   std::string BodyText() const;
@@ -107,6 +116,7 @@ class frmDisp : public forms::Form, public ViewerWindow {
   BarView barView_{Bar};
   bool fillingParts_ = false;  // setting the list from code runs no part display
   bool discarded_ = false;     // never shown: nothing of it is remembered
+  std::optional<FoundText> pendingFind_;  // selected once the body is all in
 };
 
 // Makes View open its messages in frmDisp windows; `currentAccount` gives the main

@@ -625,7 +625,6 @@ struct RichTextBox::Filler {
   bool pieces = false;    // filled piece by piece from shown_'s bytes
   bool inSteps = false;   // a piece at a time from the event loop
   bool other = false;     // the text holds a paragraph break of another kind than '\n'
-  bool same = false;      // the new text is the old one
   size_t from = 0;        // bytes of shown_ filled in
   qsizetype units = 0;    // what they show as, in UTF-16 units
   uint64_t id = 0;        // the slices scheduled for this fill carry it
@@ -735,7 +734,6 @@ void RichTextBox::SetTextInSteps(std::string text) {
   CancelFill();
   const bool same = Bytes() == text;
   std::unique_ptr<Filler> f = BeginPlainContent(text, true);
-  f->same = same;
   f->cursor.endEditBlock();  // each slice is an edit of its own, shown as it comes
   // Until it is all in, the text is the new one and the screen what is filled so far.
   screenLazy_ = true;
@@ -748,6 +746,7 @@ void RichTextBox::SetTextInSteps(std::string text) {
   edit_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   if (f->plain) ShowPlainView();
   Select(0, 0);
+  textChanged_ = !same;
   f->id = ++lastFillId;
   fill_ = std::move(f);
   ScheduleSlice();
@@ -765,6 +764,10 @@ void RichTextBox::ScheduleSlice() {
 void RichTextBox::FillSlice() {
   Filler& f = *fill_;
   bool done = false, open = false;
+  Programmatic p(this);
+  // The caret and the selection stay where they are, also at the end of the text so far.
+  const QTextCursor before = Cursor();
+  const int anchor = before.anchor(), position = before.position();
   try {
     f.cursor.beginEditBlock();
     open = true;
@@ -773,13 +776,19 @@ void RichTextBox::FillSlice() {
     open = false;
   } catch (const std::bad_alloc&) {
     if (open) f.cursor.endEditBlock();
-    Programmatic p(this);
     CancelFill();
     p.Finish();
     FillDone(false);
     return;
   }
   lazyScreenSize_ = f.units;
+  QTextCursor c = Cursor();
+  if (c.anchor() != anchor || c.position() != position) {
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    SetCursor(c);
+  }
+  p.Finish();
   if (!done) {
     const size_t all = std::max<size_t>(shown_.Bytes().size(), 1);
     ScheduleSlice();
@@ -798,8 +807,9 @@ void RichTextBox::FinishFill() {
   FillPieces(*f, true);
   EndPlainContent(*f, QString());
   SetLocked(locked_);  // the box takes typing again if it did
+  // Change fired as the fill began, unless the text read back differs from the one set.
   Bytes();
-  textChanged_ = !f->same || !bytesAsSet_;
+  textChanged_ = !bytesAsSet_;
   lastSel_ = {-1, -1};  // a new content is a new selection
   p.Finish();
 }

@@ -98,7 +98,7 @@ class RichTextBox : public Control {
   // it in the plain view and returns at once, and the text goes in a slice at a time from the
   // event loop, FillProgress telling the
   // share done, FillDone(true) firing once it is all in (FillDone(false): there was no
-  // memory for it, and the box is empty). While it fills, the box takes no typing, Text
+  // memory for it, and the box is empty). Change fires as it begins, SelChange as it ends. While it fills, the box takes no typing, Text
   // gives the whole new text, positions and the selection are those of the part filled so
   // far, and a call that changes the content or its format, or reads it as a document,
   // first fills in the rest at once; a new content (SetText, SetTextRTF, SetDocument) or

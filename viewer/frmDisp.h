@@ -54,8 +54,11 @@ class frmDisp : public forms::Form, public ViewerWindow {
   forms::RichTextBox PrintBox{*this};
   forms::ComboBox txtURL{*this, forms::vbComboDropDown};
 
-  // Hidden state written by View and read by the viewer's commands.
-  std::string lblReply, lblHead, lblFile, lblMsgNumb;
+  // The state View writes and the viewer's commands read: the message's Reply-To field,
+  // its whole header (Headers), the path stem of its part files ("" for a single part) and
+  // its number in its mailbox (Prev, Next).
+  std::string lblReply, lblHead, lblFile;
+  int64_t lblMsgNumb = 0;
 
  protected:
   void Form_Load() override;

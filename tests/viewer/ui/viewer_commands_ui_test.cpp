@@ -237,8 +237,8 @@ TEST_F(ViewerCommandsUiTest, ABigBodyFillsFromTheEventLoopAndItsCommandsWaitForI
   EXPECT_TRUE(small.txtRecv.TextView() == body.substr(0, 3000));
 
   SearchHit = -1;
-  SearchHitStart = std::to_string(body.find("Line 700 "));
-  SearchHitLength = "8";
+  SearchHitStart = body.find("Line 700 ");
+  SearchHitLength = 8;
   frmDisp& v = Open(Message("Lunch", body));
   ASSERT_TRUE(v.BodyFilling());
   EXPECT_TRUE(v.Bar.Visible());
@@ -351,7 +351,7 @@ TEST_F(ViewerPagingTest, PrevAndNextPageThroughTheViewersOwnMailbox) {
   ASSERT_EQ(Viewers().size(), 1u);
   frmDisp& second = *Viewers().back();
   EXPECT_EQ(second.Caption(), "S1");
-  EXPECT_EQ(second.lblMsgNumb, "1");
+  EXPECT_EQ(second.lblMsgNumb, 1);
   EXPECT_EQ(second.Tag(), "3");
   EXPECT_EQ(second.Left(), 450);
   EXPECT_EQ(second.Top(), 600);
@@ -392,7 +392,7 @@ TEST_F(ViewerPagingTest, NextBeyondTheEndAfterADeleteDoesNothing) {
   Press(last, "Prev");
   ASSERT_EQ(Viewers().size(), 1u);
   EXPECT_EQ(Viewers().back()->Caption(), "S2");
-  EXPECT_EQ(Viewers().back()->lblMsgNumb, "1");
+  EXPECT_EQ(Viewers().back()->lblMsgNumb, 1);
 }
 
 TEST_F(ViewerPagingTest, AViewerOfASearchHitPagesInItsOwnMailbox) {
@@ -402,8 +402,8 @@ TEST_F(ViewerPagingTest, AViewerOfASearchHitPagesInItsOwnMailbox) {
   MsgRecord r;
   ASSERT_TRUE(GetMsg(3, 1, r));
   SearchHit = -1;
-  SearchHitStart = "0";
-  SearchHitLength = "4";
+  SearchHitStart = 0;
+  SearchHitLength = 4;
   View(r, 1, 3);
   Press(*Viewers().back(), "Next");
   EXPECT_EQ(Viewers().back()->Caption(), "S2");

@@ -53,7 +53,7 @@ TEST_F(ViewerWindowTest, LoadGivesTheDesignAndFillShowsTheMessage) {
   EXPECT_EQ(v.lblTo.Caption(), "To: bob@example.net");
   EXPECT_EQ(v.lblSubject.Caption(), "Subject: Report attached");
   EXPECT_EQ(v.Tag(), "3");
-  EXPECT_EQ(v.lblMsgNumb, "7");
+  EXPECT_EQ(v.lblMsgNumb, 7);
   EXPECT_NE(v.lblHead.find("Content-Type: multipart/mixed"), std::string::npos);
   EXPECT_FALSE(v.lblFile.empty());
 
@@ -129,8 +129,8 @@ TEST_F(ViewerWindowTest, APendingSearchHitIsSelectedInTheBody) {
   m.Header = "Content-Type: text/plain";
   m.Body = "first line\r\nthe needle here";
   SearchHit = -1;
-  SearchHitStart = "16";
-  SearchHitLength = "6";
+  SearchHitStart = 16;
+  SearchHitLength = 6;
   View(m, 0);
   frmDisp& v = *Viewers().back();
   EXPECT_EQ(v.txtRecv.SelText(), "needle");
@@ -145,8 +145,8 @@ TEST_F(ViewerWindowTest, APendingSearchHitIsSelectedInTheBody) {
              "Content-Transfer-Encoding: quoted-printable";
   m.Body = "<p style=3D\"x\">caf=E9</p><div>the <b>Needle</b> =93here=94</div>";
   SearchHit = -1;
-  SearchHitStart = std::to_string(std::string("caf\xC3\xA9\r\n\r\nthe ").size());
-  SearchHitLength = "6";
+  SearchHitStart = std::string("caf\xC3\xA9\r\n\r\nthe ").size();
+  SearchHitLength = 6;
   SearchHitIgnoreCase = true;
   View(m, 0);
   frmDisp& w = *Viewers().back();
@@ -339,7 +339,7 @@ TEST_F(ViewerWindowTest, AMessageOfAnotherMailboxOpensTiedToThatMailbox) {
   std::vector<frmDisp*> v = Viewers();
   ASSERT_FALSE(v.empty());
   EXPECT_EQ(v.back()->Tag(), "5");
-  EXPECT_EQ(v.back()->lblMsgNumb, "2");
+  EXPECT_EQ(v.back()->lblMsgNumb, 2);
 }
 
 }  // namespace

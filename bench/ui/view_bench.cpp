@@ -1,6 +1,6 @@
 // Opens one raw message in a real viewer window (offscreen) and reports what it shows:
 //   view_bench (--message FILE | --data DIR --mailbox N --index M) [--extract N --to PATH]
-//              [--repeat K]
+//              [--repeat K] [--fill-at-once 1]
 // FILE is stored as a fetched message is (header parsed, body kept) in a temporary data
 // folder; with --data, message M of mailbox N of that data folder (settings in DIR/settings,
 // as the other driver programs keep them) is read as the main window reads it. View opens
@@ -8,7 +8,8 @@
 // shown body's last paragraph has its lines, as the event loop lays it out), the longest
 // time the event loop did not answer from the opening to the layout (a timer asks every
 // 50 ms), the part list entries, the shown text and the peak memory; with --extract, writes
-// the decoded bytes of list entry N (counted from 0) to PATH.
+// the decoded bytes of list entry N (counted from 0) to PATH. --fill-at-once 1 puts even a
+// big body into the box in one go, as the viewer did before it filled big ones in steps.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -41,7 +43,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: view_bench (--message FILE | --data DIR --mailbox N --index M) "
-               "[--extract N --to PATH] [--repeat K]\n";
+               "[--extract N --to PATH] [--repeat K] [--fill-at-once 1]\n";
   return 2;
 }
 
@@ -82,6 +84,9 @@ int Run(int argc, char** argv) {
       else if (a == "--data") data = v;
       else if (a == "--mailbox") mailbox = std::stoll(v);
       else if (a == "--index") index = std::stoll(v);
+      else if (a == "--fill-at-once") {
+        if (v == "1") forms::SetFillInSteps(SIZE_MAX, 0);
+      }
       else return Usage();
     } catch (const std::exception&) {
       return Usage();

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QMetaObject>
+
 #include <algorithm>
 #include <optional>
 
@@ -146,7 +149,35 @@ frmDisp::frmDisp() {
   txtURL.SetVisible(false);
 }
 
-frmDisp::~frmDisp() { model_.Close(); }
+frmDisp::~frmDisp() {
+  StopReader();
+  model_.Close();
+}
+
+void frmDisp::ReadAside(std::function<void()> read, std::function<void()> then) {
+  StopReader();
+  *awaitsReader_ = true;
+  reading_ = true;
+  std::shared_ptr<bool> awaits = awaitsReader_;
+  reader_ = std::thread([this, read = std::move(read), then = std::move(then), awaits]() mutable {
+    read();
+    QMetaObject::invokeMethod(
+        qApp, [this, then = std::move(then), awaits] {
+          if (!*awaits) return;
+          reading_ = false;
+          then();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+// The window goes: a read still running is waited for (it writes the part files that go
+// with the window), and what was to follow it does not run.
+void frmDisp::StopReader() {
+  *awaitsReader_ = false;
+  reading_ = false;
+  if (reader_.joinable()) reader_.join();
+}
 
 void frmDisp::Form_Load() {
   ApplyLabelLook(*this, {&lblFrom, &lblSubject, &lblTo, &lblTime},
@@ -193,6 +224,7 @@ void frmDisp::Form_Resize() {
 void frmDisp::Form_Unload(int& cancel) {
   (void)cancel;
   // The part files go with the window whatever else happens.
+  StopReader();
   model_.Close();
   if (DataFolder.empty() || discarded_) return;
   WriteSetting("DPosL", std::to_string(Left()));
@@ -295,7 +327,7 @@ void frmDisp::BodyFilled(bool whole) {
   SelectFound();
 }
 
-bool frmDisp::BodyFilling() const { return txtRecv.Filling(); }
+bool frmDisp::BodyFilling() const { return reading_ || txtRecv.Filling(); }
 
 void frmDisp::ShowAndFocus() {
   Show();

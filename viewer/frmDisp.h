@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 
 #include "platform/forms/common_controls.h"
@@ -36,8 +38,11 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void Fill(MessageDisplay display) override;
   void ShowAndFocus() override;
   void Discard() override;
-  // A big body is still going into the box (from the event loop, the progress bar showing
-  // how far): Save, Reply, Forward and Print are disabled until it is all in.
+  // On a thread of its own; `then` is posted to the event loop.
+  void ReadAside(std::function<void()> read, std::function<void()> then) override;
+  // A big message is still being read aside (the window shows once it is), or its body is
+  // still going into the box (from the event loop, the progress bar showing how far): Save,
+  // Reply, Forward and Print are disabled until it is all in.
   bool BodyFilling() const;
 
   forms::Toolbar Toolbar1{*this};  // icons set in the constructor
@@ -120,6 +125,11 @@ class frmDisp : public forms::Form, public ViewerWindow {
   bool fillingParts_ = false;  // setting the list from code runs no part display
   bool discarded_ = false;     // never shown: nothing of it is remembered
   std::optional<FoundText> pendingFind_;  // selected once the body is all in
+  // A message being read aside, and whether its `then` may still run (the window is loaded).
+  std::thread reader_;
+  bool reading_ = false;
+  std::shared_ptr<bool> awaitsReader_ = std::make_shared<bool>(true);
+  void StopReader();
 };
 
 // Makes View open its messages in frmDisp windows; `currentAccount` gives the main

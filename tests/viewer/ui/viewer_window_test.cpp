@@ -270,6 +270,52 @@ TEST_F(ViewerWindowTest, AFailedOpenShowsNoWindowAndLeavesNoPartFiles) {
   EXPECT_EQ(ReadSetting("DPosL"), "False");  // an unshown window remembers nothing
 }
 
+// A big message given to View is read on a thread of its own: View returns at once, and the
+// window shows, filled, once it is read. One unloaded meanwhile waits for the read and
+// leaves no part files; one whose reading fails never shows.
+TEST_F(ViewerWindowTest, ABigMessageIsReadAsideAndItsWindowShowsOnceItIs) {
+  SetReadAsideFrom(100);
+  auto drain = [] {
+    for (int turns = 0; turns < 500; ++turns) {
+      bool busy = false;
+      for (frmDisp* v : Viewers()) busy = busy || v->BodyFilling();
+      if (!busy) return;
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  View(test::LoadFixture("mixed_attachment.eml"), 7);
+  ASSERT_EQ(Viewers().size(), 1u);
+  frmDisp& v = *Viewers().back();
+  EXPECT_TRUE(v.BodyFilling());
+  drain();
+  EXPECT_TRUE(v.Visible());
+  EXPECT_EQ(v.Caption(), "Report attached");
+  EXPECT_EQ(v.lblMsgNumb, 7);
+  ASSERT_EQ(v.cboMIME.ListCount(), 4);
+  EXPECT_EQ(v.txtRecv.Text(), "See the report.");
+  EXPECT_EQ(test::FilesIn(DataFolder), 5u);  // four parts and the history file
+
+  // Closed before its text is read: the read is waited for, its part files go with it.
+  View(test::LoadFixture("related_inline.eml"), 0);
+  Viewers().back()->Unload();
+  forms::CollectUnloadedForms();
+  Pump();
+  EXPECT_EQ(Viewers().size(), 1u);
+  EXPECT_EQ(test::FilesIn(DataFolder), 5u);
+
+  // A read that fails: no window, no part files.
+  v.Unload();
+  SetWriteFaultAfter(50);
+  View(test::LoadFixture("mixed_attachment.eml"), 0);
+  drain();
+  SetWriteFaultAfter(-1);
+  Pump();
+  EXPECT_TRUE(Viewers().empty());
+  EXPECT_LE(test::FilesIn(DataFolder), 1u);
+  SetReadAsideFrom(0);
+}
+
 TEST_F(ViewerWindowTest, UrlHistoryIsReadAtLoadAndMergedAtClose) {
   frmDisp& a = Open("alternative_folded.eml");
   EXPECT_EQ(History(), "");  // created empty

@@ -31,8 +31,8 @@ extern std::string NewMailSound;
 extern uint8_t SecondTick;
 extern uint8_t IdleMinutes;
 extern int SearchHit;                // -1: the next viewer selects a hit
-extern std::string SearchHitStart;   // 0-based position in the shown text, decimal
-extern std::string SearchHitLength;  // decimal
+extern uint64_t SearchHitStart;      // 0-based byte position in the shown text
+extern uint64_t SearchHitLength;     // in bytes
 extern bool SearchHitIgnoreCase;     // the hit was found without regard to letter case
 extern bool MailtoHandled;
 extern std::string CommandLine;      // the program's arguments as one text ("-m", "mailto:...")

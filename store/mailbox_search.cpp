@@ -168,8 +168,8 @@ void FindInMail(const std::string& text, bool ignoreCase, int64_t start, int64_t
     const std::optional<ReadHit>& hit = hits[k];
     const MsgRecord& msg = batch->msgs[k];
     i = batch->numbers[k];
-    SearchHitStart = std::to_string(hit->start);
-    SearchHitLength = std::to_string(hit->length);
+    SearchHitStart = hit->start;
+    SearchHitLength = hit->length;
     SearchHitIgnoreCase = ignoreCase;
     SearchHit = -1;
     if (dialog && i + 2 <= dialog->StartAtRowCount()) dialog->SelectStartAtRow(i + 1);

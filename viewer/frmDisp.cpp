@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QMetaObject>
+
 #include <algorithm>
 #include <optional>
 
@@ -57,6 +60,9 @@ constexpr forms::ToolbarEntry kToolbarRows[] = {
 // Buttons of a web browser the viewer does not have: hidden, and nothing shows them.
 constexpr ViewerButton kBrowserButtons[] = {ViewerButton::GoBack, ViewerButton::GoForward,
                                             ViewerButton::Stop, ViewerButton::GoHome};
+// The commands that take the shown text: disabled while a big one goes into the box.
+constexpr ViewerButton kBodyCommands[] = {ViewerButton::Save, ViewerButton::Reply,
+                                          ViewerButton::Forward, ViewerButton::Print};
 
 std::string HistoryPath() { return DataFolder + kUrlHistoryFile; }
 
@@ -132,6 +138,8 @@ frmDisp::frmDisp() {
   txtRecv.SetLocked(true);
   // A drag out of the body carries its selected text as plain text.
   txtRecv.OLEStartDrag = [this](std::string& data) { data = txtRecv.SelText(); };
+  txtRecv.FillProgress = [this](int percent) { barView_.Set(percent); };
+  txtRecv.FillDone = [this](bool whole) { BodyFilled(whole); };
   Bar.Move(15, 5760, 8520, 255);
   Bar.SetVisible(false);
   StatusBar1.AddPanel({}, 1440, forms::sbrText).SetAutoSize(forms::sbrSpring);
@@ -141,7 +149,35 @@ frmDisp::frmDisp() {
   txtURL.SetVisible(false);
 }
 
-frmDisp::~frmDisp() { model_.Close(); }
+frmDisp::~frmDisp() {
+  StopReader();
+  model_.Close();
+}
+
+void frmDisp::ReadAside(std::function<void()> read, std::function<void()> then) {
+  StopReader();
+  *awaitsReader_ = true;
+  reading_ = true;
+  std::shared_ptr<bool> awaits = awaitsReader_;
+  reader_ = std::thread([this, read = std::move(read), then = std::move(then), awaits]() mutable {
+    read();
+    QMetaObject::invokeMethod(
+        qApp, [this, then = std::move(then), awaits] {
+          if (!*awaits) return;
+          reading_ = false;
+          then();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+// The window goes: a read still running is waited for (it writes the part files that go
+// with the window), and what was to follow it does not run.
+void frmDisp::StopReader() {
+  *awaitsReader_ = false;
+  reading_ = false;
+  if (reader_.joinable()) reader_.join();
+}
 
 void frmDisp::Form_Load() {
   ApplyLabelLook(*this, {&lblFrom, &lblSubject, &lblTo, &lblTime},
@@ -188,6 +224,7 @@ void frmDisp::Form_Resize() {
 void frmDisp::Form_Unload(int& cancel) {
   (void)cancel;
   // The part files go with the window whatever else happens.
+  StopReader();
   model_.Close();
   if (DataFolder.empty() || discarded_) return;
   WriteSetting("DPosL", std::to_string(Left()));
@@ -229,28 +266,68 @@ void frmDisp::Fill(MessageDisplay d) {
   fillingParts_ = false;
   cboMIME.SetVisible(d.showPartList);
 
+  pendingFind_ = std::move(d.find);
   ShowBody(std::move(d.body));
-  // Found again in the text the box shows, whatever the stored body's encoding or type.
-  if (d.find) {
-    if (std::optional<TextSelection> hit = FindShownHit(txtRecv.TextView(), *d.find)) {
-      txtRecv.SetSelStart(hit->start);
-      txtRecv.SetSelLength(hit->length);
-    }
+  if (!txtRecv.Filling()) SelectFound();
+}
+
+// Found again in the text the box shows, whatever the stored body's encoding or type.
+void frmDisp::SelectFound() {
+  std::optional<FoundText> find = std::move(pendingFind_);
+  pendingFind_.reset();
+  if (!find) return;
+  if (std::optional<TextSelection> hit = FindShownHit(txtRecv.TextView(), *find)) {
+    txtRecv.SetSelStart(hit->start);
+    txtRecv.SetSelLength(hit->length);
   }
 }
 
 void frmDisp::ShowBody(BodyDisplay body) {
   // An Outbox copy can be changed before it is sent again, unless the box holds only its
   // beginning.
-  txtRecv.SetLocked(!model_.display().outbox || model_.WholeBody() != nullptr);
+  const bool lock = !model_.display().outbox || model_.WholeBody() != nullptr;
+  // Unlocked, a big text in the plain view would first be laid out again in the editor.
+  if (!lock && txtRecv.Locked() && txtRecv.ShowsPlainView()) txtRecv.SetText({});
+  txtRecv.SetLocked(lock);
   if (body.rtf)
     txtRecv.SetTextRTF(body.text);
   else
-    txtRecv.SetText(std::move(body.text));
+    txtRecv.SetTextInSteps(std::move(body.text));
   cmdExtract.SetVisible(body.showExtract);
   if (body.status) StatusBar1.Panels(1).SetText(*body.status);
   for (ViewerButton b : kBrowserButtons) Toolbar1.Button(b).SetVisible(false);
+  // A big text goes in from the event loop: the commands that take the body wait for it.
+  const bool filling = txtRecv.Filling();
+  SetBodyCommandsEnabled(!filling);
+  if (filling) {
+    barView_.Set(0);
+    barView_.Show();
+  } else {
+    barView_.Hide();
+  }
 }
+
+void frmDisp::SetBodyCommandsEnabled(bool on) {
+  for (ViewerButton b : kBodyCommands) {
+    // An Outbox copy has no Reply.
+    const bool enabled = on && !(b == ViewerButton::Reply && model_.display().outbox);
+    Toolbar1.Button(b).SetEnabled(enabled);
+  }
+}
+
+void frmDisp::BodyFilled(bool whole) {
+  barView_.Hide();
+  if (!whole) {
+    // No memory for the text: nothing is shown of it; the message stays in its mailbox.
+    ReportViewFailure(AppError(err::kOutOfMemory, "Out of memory"));
+    Unload();
+    return;
+  }
+  SetBodyCommandsEnabled(true);
+  SelectFound();
+}
+
+bool frmDisp::BodyFilling() const { return reading_ || txtRecv.Filling(); }
 
 void frmDisp::ShowAndFocus() {
   Show();
@@ -264,6 +341,7 @@ void frmDisp::Discard() {
 
 void frmDisp::cboMIME_Click() {
   if (fillingParts_) return;
+  pendingFind_.reset();  // the hit was in the text first shown
   if (std::optional<BodyDisplay> body = model_.ChoosePart(cboMIME.ListIndex()))
     ShowBody(std::move(*body));
 }
@@ -272,6 +350,9 @@ void frmDisp::cmdExtract_Click() { model_.ExtractToFile(cboMIME.ListIndex()); }
 
 void frmDisp::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
   const std::string& key = button.Key();
+  // They act on the whole text, which is not yet all in the box.
+  if (txtRecv.Filling() && (key == "Save" || key == "Redo" || key == "Forward" || key == "Print"))
+    return;
   if (key == "Save" || key == "Redo" || key == "Forward") {
     try {
       if (key == "Save")

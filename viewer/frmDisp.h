@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <string>
 
 #include "platform/core/progress.h"
@@ -35,6 +38,12 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void Fill(MessageDisplay display) override;
   void ShowAndFocus() override;
   void Discard() override;
+  // On a thread of its own; `then` is posted to the event loop.
+  void ReadAside(std::function<void()> read, std::function<void()> then) override;
+  // A big message is still being read aside (the window shows once it is), or its body is
+  // still going into the box (from the event loop, the progress bar showing how far): Save,
+  // Reply, Forward and Print are disabled until it is all in.
+  bool BodyFilling() const;
 
   forms::Toolbar Toolbar1{*this};  // icons set in the constructor
   forms::Line Line1{*this};
@@ -50,8 +59,11 @@ class frmDisp : public forms::Form, public ViewerWindow {
   forms::RichTextBox PrintBox{*this};
   forms::ComboBox txtURL{*this, forms::vbComboDropDown};
 
-  // Hidden state written by View and read by the viewer's commands.
-  std::string lblReply, lblHead, lblFile, lblMsgNumb;
+  // The state View writes and the viewer's commands read: the message's Reply-To field,
+  // its whole header (Headers), the path stem of its part files ("" for a single part) and
+  // its number in its mailbox (Prev, Next).
+  std::string lblReply, lblHead, lblFile;
+  int64_t lblMsgNumb = 0;
 
  protected:
   void Form_Load() override;
@@ -77,6 +89,11 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void LoadUrlHistory();
   void SaveUrlHistory();
   void ShowBody(BodyDisplay body);
+  void SetBodyCommandsEnabled(bool on);
+  // The body is all in the box (`whole`), or there was no memory for it.
+  void BodyFilled(bool whole);
+  // Selects the pending search hit in the box's text.
+  void SelectFound();
   // The shown text as the commands take it: the whole message's when the box shows only
   // its beginning.
   std::string BodyText() const;
@@ -107,6 +124,12 @@ class frmDisp : public forms::Form, public ViewerWindow {
   BarView barView_{Bar};
   bool fillingParts_ = false;  // setting the list from code runs no part display
   bool discarded_ = false;     // never shown: nothing of it is remembered
+  std::optional<FoundText> pendingFind_;  // selected once the body is all in
+  // A message being read aside, and whether its `then` may still run (the window is loaded).
+  std::thread reader_;
+  bool reading_ = false;
+  std::shared_ptr<bool> awaitsReader_ = std::make_shared<bool>(true);
+  void StopReader();
 };
 
 // Makes View open its messages in frmDisp windows; `currentAccount` gives the main

@@ -70,12 +70,10 @@ std::string ShortenedNote(uint64_t left) {
 
 std::optional<SearchHitMark> TakeSearchHit() {
   if (SearchHit == 0) return std::nullopt;
-  SearchHitMark hit{DigitsValue(SearchHitStart, std::string::npos).value_or(0),
-                    DigitsValue(SearchHitLength, std::string::npos).value_or(0),
-                    SearchHitIgnoreCase};
+  SearchHitMark hit{SearchHitStart, SearchHitLength, SearchHitIgnoreCase};
   SearchHit = 0;
-  SearchHitStart.clear();
-  SearchHitLength.clear();
+  SearchHitStart = 0;
+  SearchHitLength = 0;
   SearchHitIgnoreCase = false;
   return hit;
 }
@@ -159,7 +157,7 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
       size_t length = std::min<uint64_t>(searchHit->length, shown.size() - start);
       d.find = FoundText{shown.substr(start, length), searchHit->ignoreCase};
     }
-    d.msgNumber = std::to_string(msgNumber);
+    d.msgNumber = msgNumber;
   } catch (const std::bad_alloc&) {
     files_.Remove();
     throw OutOfMemory();

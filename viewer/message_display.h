@@ -92,7 +92,7 @@ struct MessageDisplay {
   int selectedPart = -1;     // cboMIME ListIndex
   BodyDisplay body;
   std::optional<FoundText> find;  // the search hit, to select in the shown text
-  std::string msgNumber;     // lblMsgNumb
+  int64_t msgNumber = 0;     // lblMsgNumb
 };
 
 // The logic behind one viewer window; it owns the part files of the shown message, which

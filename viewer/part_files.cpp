@@ -1,6 +1,7 @@
 #include "viewer/part_files.h"
 
 #include <cerrno>
+#include <mutex>
 #include <set>
 
 #include "platform/core/file_io.h"
@@ -18,6 +19,13 @@ std::set<PartFiles*>& LiveSets() {
   return *live;
 }
 
+// The sets and their stems: a viewer may write its part files away from the user-interface
+// thread while others open and close.
+std::recursive_mutex& SetsLock() {
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
+}
+
 bool StemInUse(const std::string& stem) {
   for (PartFiles* set : LiveSets())
     if (set->stem() == stem) return true;
@@ -30,21 +38,28 @@ struct RemoveAtProgramEnd {
 
 }  // namespace
 
-PartFiles::PartFiles() { LiveSets().insert(this); }
+PartFiles::PartFiles() {
+  std::lock_guard<std::recursive_mutex> hold(SetsLock());
+  LiveSets().insert(this);
+}
 
 PartFiles::~PartFiles() {
+  std::lock_guard<std::recursive_mutex> hold(SetsLock());
   Remove();
   LiveSets().erase(this);
 }
 
-PartFiles::PartFiles(PartFiles&& other) noexcept
-    : stem_(std::move(other.stem_)), count_(other.count_) {
+PartFiles::PartFiles(PartFiles&& other) noexcept {
+  std::lock_guard<std::recursive_mutex> hold(SetsLock());
+  stem_ = std::move(other.stem_);
+  count_ = other.count_;
   other.stem_.clear();
   other.count_ = 0;
   LiveSets().insert(this);
 }
 
 PartFiles& PartFiles::operator=(PartFiles&& other) noexcept {
+  std::lock_guard<std::recursive_mutex> hold(SetsLock());
   if (this != &other) {
     Remove();
     stem_ = std::move(other.stem_);
@@ -61,7 +76,10 @@ void PartFiles::Write(const std::string& folder, const std::vector<std::string_v
   for (int attempt = 0; attempt < kStemAttempts; ++attempt) {
     std::string stem =
         JoinPath(folder, "~" + std::to_string(1000 + random().Below(9999)) + "-");
-    if (StemInUse(stem)) continue;
+    {
+      std::lock_guard<std::recursive_mutex> hold(SetsLock());
+      if (StemInUse(stem)) continue;
+    }
     size_t written = 0;
     int e = 0;
     for (; written < texts.size(); ++written) {
@@ -69,6 +87,7 @@ void PartFiles::Write(const std::string& folder, const std::vector<std::string_v
       if (!CreateNewFile(path, {texts[written], "\r\n"}, 0600, &e)) break;
     }
     if (written == texts.size()) {
+      std::lock_guard<std::recursive_mutex> hold(SetsLock());
       stem_ = std::move(stem);
       count_ = written;
       return;
@@ -91,12 +110,14 @@ std::string PartFiles::Read(size_t n) const {
 }
 
 void PartFiles::Remove() {
+  std::lock_guard<std::recursive_mutex> hold(SetsLock());
   for (size_t n = 1; n <= count_; ++n) RemoveFile(PathOf(n));
   stem_.clear();
   count_ = 0;
 }
 
 void RemoveAllPartFiles() {
+  std::lock_guard<std::recursive_mutex> hold(SetsLock());
   for (PartFiles* set : LiveSets()) set->Remove();
 }
 

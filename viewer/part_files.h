@@ -1,6 +1,7 @@
 // The temporary files that hold the parts of a multipart message while its viewer is open:
 // <folder>~<R>-<n>.tmp, R drawn from 1000 to 10998, n counted from 1. Each viewer owns one
-// set; the files go when the set is destroyed or removed, and at program end.
+// set; the files go when the set is destroyed or removed, and at program end. A set may be
+// written on another thread than the one that makes and removes the others.
 #pragma once
 
 #include <cstddef>

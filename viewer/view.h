@@ -2,7 +2,9 @@
 // creates viewers; the logic decides what goes into them and cleans up after a failure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "viewer/message_display.h"
 
@@ -21,7 +23,20 @@ class ViewerWindow {
   virtual void ShowAndFocus() = 0;
   // Destroys a window that is never to be shown (a failure while filling it).
   virtual void Discard() = 0;
+  // Runs `read` away from the user-interface thread, then `then` on it unless the window
+  // was unloaded meanwhile (the window waits for `read` before it goes). This one runs both
+  // at once.
+  virtual void ReadAside(std::function<void()> read, std::function<void()> then) {
+    read();
+    then();
+  }
 };
+
+// A message whose body has this many bytes or more, given to View as a record it may take,
+// is read and decoded by ReadAside; the window shows once it is read. Tests lower it; 0
+// restores the constant.
+inline constexpr size_t kReadAsideFrom = size_t{8} << 20;
+void SetReadAsideFrom(size_t bytes);
 
 class ViewerHost {
  public:

@@ -27,10 +27,10 @@ std::string SaveBanner(std::string_view subject, std::string_view from, const Lo
 std::string PrintBanner(std::string_view subject, std::string_view from, const LocalTime& now);
 
 // The message Prev or Next opens from the viewer's number (lblMsgNumb), or nullopt when
-// the command ends: no number, at the first message, or (Next) at or past the last of the
-// `tocLength` messages the mailbox holds now, so nothing past the end is ever read.
-std::optional<int64_t> PrevMessageNumber(std::string_view msgNumb);
-std::optional<int64_t> NextMessageNumber(std::string_view msgNumb, int64_t tocLength);
+// the command ends: at the first message, or (Next) at or past the last of the `tocLength`
+// messages the mailbox holds now, so nothing past the end is ever read.
+std::optional<int64_t> PrevMessageNumber(int64_t msgNumb);
+std::optional<int64_t> NextMessageNumber(int64_t msgNumb, int64_t tocLength);
 
 // Add: the prompt for the nickname of `address`.
 std::string AddSenderPrompt(std::string_view address);

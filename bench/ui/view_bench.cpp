@@ -1,23 +1,27 @@
 // Opens one raw message in a real viewer window (offscreen) and reports what it shows:
 //   view_bench (--message FILE | --data DIR --mailbox N --index M) [--extract N --to PATH]
-//              [--repeat K]
+//              [--repeat K] [--fill-at-once 1]
 // FILE is stored as a fetched message is (header parsed, body kept) in a temporary data
 // folder; with --data, message M of mailbox N of that data folder (settings in DIR/settings,
 // as the other driver programs keep them) is read as the main window reads it. View opens
 // it K times (1 unless given). Prints the time of each opening and of its layout (until the
-// shown body's last paragraph has its lines, as the event loop lays it out), the part
-// list entries, the shown text and the peak memory; with --extract, writes the decoded bytes
-// of list entry N (counted from 0) to PATH.
+// shown body's last paragraph has its lines, as the event loop lays it out), the longest
+// time the event loop did not answer from the opening to the layout (a timer asks every
+// 50 ms), the part list entries, the shown text and the peak memory; with --extract, writes
+// the decoded bytes of list entry N (counted from 0) to PATH. --fill-at-once 1 puts even a
+// big body into the box in one go, as the viewer did before it filled big ones in steps.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -39,7 +43,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: view_bench (--message FILE | --data DIR --mailbox N --index M) "
-               "[--extract N --to PATH] [--repeat K]\n";
+               "[--extract N --to PATH] [--repeat K] [--fill-at-once 1]\n";
   return 2;
 }
 
@@ -80,6 +84,9 @@ int Run(int argc, char** argv) {
       else if (a == "--data") data = v;
       else if (a == "--mailbox") mailbox = std::stoll(v);
       else if (a == "--index") index = std::stoll(v);
+      else if (a == "--fill-at-once") {
+        if (v == "1") forms::SetFillInSteps(SIZE_MAX, 0);
+      }
       else return Usage();
     } catch (const std::exception&) {
       return Usage();
@@ -124,7 +131,7 @@ int Run(int argc, char** argv) {
 
   const size_t messageBytes = msg.Header.size() + msg.Body.size();
   InstallViewerWindows([] { return int64_t{1}; });
-  std::vector<double> times, laidOut;
+  std::vector<double> times, laidOut, gaps;
   std::vector<long> openKiB, laidOutKiB;
   frmDisp* shown = nullptr;
   for (int k = 0; k < repeat; ++k) {
@@ -132,7 +139,21 @@ int Run(int argc, char** argv) {
       shown->Unload();
       forms::CollectUnloadedForms();
     }
+    // The event loop's answers: the longest wait between two is the longest freeze.
+    auto lastAnswer = std::chrono::steady_clock::now();
+    double longestGap = 0;
+    auto answer = [&] {
+      auto now = std::chrono::steady_clock::now();
+      longestGap =
+          std::max(longestGap, std::chrono::duration<double, std::milli>(now - lastAnswer).count());
+      lastAnswer = now;
+    };
+    QTimer ping;
+    ping.setInterval(50);
+    QObject::connect(&ping, &QTimer::timeout, answer);
+    ping.start();
     auto t0 = std::chrono::steady_clock::now();
+    lastAnswer = t0;
     // The last opening takes the record, as the main window gives it.
     if (k + 1 == repeat)
       View(std::move(msg), stored ? index : 0);
@@ -149,19 +170,25 @@ int Run(int argc, char** argv) {
     }
     // The editor lays out every paragraph, the last one last; the plain view lays out what
     // it shows, the first one first.
+    // A big body goes into the box from the event loop first.
+    while (shown->BodyFilling())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const QTextDocument* doc = shown->txtRecv.NativeDocument();
     const bool plainView = shown->txtRecv.ShowsPlainView();
     while ((plainView ? doc->firstBlock() : doc->lastBlock()).layout()->lineCount() == 0)
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     laidOut.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    answer();
+    gaps.push_back(longestGap);
     laidOutKiB.push_back(ResidentKiB());
   }
   const long laidOutPeakKiB = PeakKiB();
 
   for (size_t k = 0; k < times.size(); ++k)
-    std::printf("open %zu: %.1f ms, laid out %.1f ms; resident %ld KiB open, %ld KiB laid out\n",
-                k + 1, times[k], laidOut[k], openKiB[k], laidOutKiB[k]);
+    std::printf("open %zu: %.1f ms, laid out %.1f ms, longest freeze %.1f ms; resident %ld KiB "
+                "open, %ld KiB laid out\n",
+                k + 1, times[k], laidOut[k], gaps[k], openKiB[k], laidOutKiB[k]);
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
   std::printf("open median: %.1f ms\n", sorted[sorted.size() / 2]);

@@ -16,10 +16,13 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <new>
+#include <optional>
 
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
@@ -414,7 +417,7 @@ void RichTextBox::FontChanged() {
 
 // An empty box takes a new default format at once: it is what typing starts with.
 void RichTextBox::ResetIfEmpty() {
-  if (ScreenSize() != 0) return;
+  if (fill_ || ScreenSize() != 0) return;
   Programmatic p(this);
   SetPlainContent({});
   p.Finish();
@@ -596,83 +599,234 @@ class StepwiseLayout {
   QSizeF page_;
 };
 
-// The end of the piece of a big text that starts at `from`: whole lines of about kPiece
+// The end of the piece of a big text that starts at `from`: whole lines of about `piece`
 // bytes, so that each piece shows as it does in the whole and a long line is split as one.
-size_t PieceEnd(const std::string& s, size_t from) {
-  constexpr size_t kPiece = 1 << 20;
-  if (s.size() - from <= kPiece) return s.size();
-  size_t nl = s.find('\n', from + kPiece);
+size_t PieceEnd(const std::string& s, size_t from, size_t piece) {
+  if (s.size() - from <= piece) return s.size();
+  size_t nl = s.find('\n', from + piece);
   return nl == std::string::npos ? s.size() : nl + 1;
 }
 
+size_t fillInStepsFrom = kFillInStepsFrom;
+size_t fillSlice = kFillSlice;
+
 }  // namespace
 
-void RichTextBox::SetPlainContent(std::string bytes) {
-  QTextDocument* doc = edit_->document();
-  const bool plain =
-      locked_ && bytes.size() >= static_cast<size_t>(kPackLinesFrom) &&
-      (bytes.size() >= plainViewFrom ||
-       static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) >= kPlainViewLines);
-  UsePlainView(plain);
+void SetFillInSteps(size_t fromBytes, size_t sliceBytes) {
+  fillInStepsFrom = fromBytes ? fromBytes : kFillInStepsFrom;
+  fillSlice = sliceBytes ? sliceBytes : kFillSlice;
+}
+
+struct RichTextBox::Filler {
+  QTextCursor cursor;
+  QTextCharFormat format;
   std::optional<StepwiseLayout> layout;
-  if (!plain) layout.emplace(*doc);  // the plain view lays out only what it shows anyway
+  bool plain = false;     // shown in the plain view
+  bool pieces = false;    // filled piece by piece from shown_'s bytes
+  bool inSteps = false;   // a piece at a time from the event loop
+  bool other = false;     // the text holds a paragraph break of another kind than '\n'
+  size_t from = 0;        // bytes of shown_ filled in
+  qsizetype units = 0;    // what they show as, in UTF-16 units
+  uint64_t id = 0;        // the slices scheduled for this fill carry it
+};
+
+namespace {
+uint64_t lastFillId = 0;
+}  // namespace
+
+std::unique_ptr<RichTextBox::Filler> RichTextBox::BeginPlainContent(std::string& bytes,
+                                                                   bool inSteps) {
+  CancelFill();
+  QTextDocument* doc = edit_->document();
+  auto f = std::make_unique<Filler>();
+  // A text filled in steps shows in the plain view: the editor's layout would have to wait
+  // for the whole text, or start anew at every slice.
+  f->plain =
+      locked_ && (inSteps || bytes.size() >= static_cast<size_t>(kPackLinesFrom)) &&
+      (inSteps || bytes.size() >= plainViewFrom ||
+       static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) >= kPlainViewLines);
+  f->inSteps = inSteps;
+  f->pieces = inSteps || bytes.size() >= static_cast<size_t>(kPackLinesFrom);
+  UsePlainView(f->plain);
+  if (!f->plain) f->layout.emplace(*doc);  // the plain view lays out only what it shows anyway
   CharFormat d = DefaultFormat();
-  QTextCharFormat format = QtCharFormat(d, d);
-  // The document splits paragraphs only at '\n' unless the text holds one of the other
-  // characters it takes for a paragraph break; then it is read back.
-  auto otherBreak = [](QChar ch) {
-    return ch == u'\r' || ch == QChar::ParagraphSeparator || ch == QChar(0xFDD0) ||
-           ch == QChar(0xFDD1);
-  };
-  const bool big = bytes.size() >= static_cast<size_t>(kPackLinesFrom);
+  f->format = QtCharFormat(d, d);
   filling_ = true;
   edit_->setExtraSelections({});  // marks belong to the old content
   doc->setUndoRedoEnabled(false);  // the old history goes with the old content
   doc->clear();
   doc->setDefaultFont(edit_->font());
-  QTextCursor c(doc);
-  c.beginEditBlock();
-  c.setBlockFormat(QTextBlockFormat());
-  c.setBlockCharFormat(format);
-  QString shown;  // the whole screen text; a big one is never held whole
-  qsizetype units = 0;
-  bool other = false;
-  if (big) {
-    shown_.SetBytes(std::move(bytes));
-    const std::string& all = shown_.Bytes();
-    for (size_t from = 0; from < all.size();) {
-      const size_t to = PieceEnd(all, from);
-      QString piece = ToQString(std::string_view(all).substr(from, to - from), LineBreaks::Join);
-      units += piece.size();
-      other = other || std::any_of(piece.begin(), piece.end(), otherBreak);
-      InsertShownText(c, piece, format, /*pack=*/true);
-      from = to;
-    }
-  } else {
-    shown = shown_.Set(std::move(bytes));
-    units = shown.size();
-    other = std::any_of(shown.begin(), shown.end(), otherBreak);
-    InsertShownText(c, shown, format);
-  }
-  c.endEditBlock();
+  f->cursor = QTextCursor(doc);
+  f->cursor.beginEditBlock();
+  f->cursor.setBlockFormat(QTextBlockFormat());
+  f->cursor.setBlockCharFormat(f->format);
+  if (f->pieces) shown_.SetBytes(std::move(bytes));
+  return f;
+}
+
+// The document splits paragraphs only at '\n' unless the text holds one of the other
+// characters it takes for a paragraph break; then it is read back.
+static bool OtherBreak(QChar ch) {
+  return ch == u'\r' || ch == QChar::ParagraphSeparator || ch == QChar(0xFDD0) ||
+         ch == QChar(0xFDD1);
+}
+
+bool RichTextBox::FillPieces(Filler& f, bool all) {
+  const std::string& bytes = shown_.Bytes();
+  const bool pack = bytes.size() >= static_cast<size_t>(kPackLinesFrom);
+  const size_t piece = f.inSteps ? fillSlice : size_t{1} << 20;
+  do {
+    if (f.from >= bytes.size()) break;
+    const size_t to = PieceEnd(bytes, f.from, piece);
+    QString text = ToQString(std::string_view(bytes).substr(f.from, to - f.from), LineBreaks::Join);
+    f.units += text.size();
+    f.other = f.other || std::any_of(text.begin(), text.end(), OtherBreak);
+    InsertShownText(f.cursor, text, f.format, pack);
+    f.from = to;
+  } while (all);
+  return f.from >= bytes.size();
+}
+
+void RichTextBox::EndPlainContent(Filler& f, const QString& shown) {
+  QTextDocument* doc = edit_->document();
+  f.cursor.endEditBlock();
   doc->setUndoRedoEnabled(true);
   filling_ = false;
   std::vector<int> breaks;
   ReadShownBreaks(*doc, 0, doc->characterCount() - 1, breaks);
   index_.reset();
-  if (units + static_cast<qsizetype>(breaks.size()) == doc->characterCount() - 1 && !other) {
-    screenLazy_ = big;
-    lazyScreenSize_ = big ? units : 0;
+  if (f.units + static_cast<qsizetype>(breaks.size()) == doc->characterCount() - 1 && !f.other) {
+    screenLazy_ = f.pieces;
+    lazyScreenSize_ = f.pieces ? f.units : 0;
     screen_ = shown;
     shownBreaks_ = std::move(breaks);
     bytesDirty_ = true;
   } else {
-    if (big) shown_.Reshow();
+    if (f.pieces) shown_.Reshow();
     RebuildScreen();
   }
-  if (plain) ShowPlainView();
+  if (f.plain && !f.inSteps) ShowPlainView();
   Select(0, 0);
-  edit_->setCurrentCharFormat(format);
+  edit_->setCurrentCharFormat(f.format);
+  f.layout.reset();
+}
+
+void RichTextBox::SetPlainContent(std::string bytes) {
+  std::unique_ptr<Filler> f = BeginPlainContent(bytes, false);
+  QString shown;  // the whole screen text; a big one is never held whole
+  if (f->pieces) {
+    FillPieces(*f, true);
+  } else {
+    shown = shown_.Set(std::move(bytes));
+    f->units = shown.size();
+    f->other = std::any_of(shown.begin(), shown.end(), OtherBreak);
+    InsertShownText(f->cursor, shown, f->format);
+  }
+  EndPlainContent(*f, shown);
+}
+
+void RichTextBox::SetTextInSteps(std::string text) {
+  if (text.size() < fillInStepsFrom || !locked_) {
+    SetText(std::move(text));
+    return;
+  }
+  Programmatic p(this);
+  CancelFill();
+  const bool same = Bytes() == text;
+  std::unique_ptr<Filler> f = BeginPlainContent(text, true);
+  f->cursor.endEditBlock();  // each slice is an edit of its own, shown as it comes
+  // Until it is all in, the text is the new one and the screen what is filled so far.
+  screenLazy_ = true;
+  lazyScreenSize_ = 0;
+  screen_.clear();
+  shownBreaks_.clear();
+  bytesDirty_ = true;
+  index_.reset();
+  edit_->setReadOnly(true);
+  edit_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  if (f->plain) ShowPlainView();
+  Select(0, 0);
+  textChanged_ = !same;
+  f->id = ++lastFillId;
+  fill_ = std::move(f);
+  ScheduleSlice();
+  p.Finish();
+}
+
+// The next slice comes after the events waiting now; one of an ended fill does nothing.
+void RichTextBox::ScheduleSlice() {
+  const uint64_t id = fill_->id;
+  QTimer::singleShot(0, edit_, [this, id] {
+    if (fill_ && fill_->id == id) FillSlice();
+  });
+}
+
+void RichTextBox::FillSlice() {
+  Filler& f = *fill_;
+  bool done = false, open = false;
+  Programmatic p(this);
+  // The caret and the selection stay where they are, also at the end of the text so far.
+  const QTextCursor before = Cursor();
+  const int anchor = before.anchor(), position = before.position();
+  try {
+    f.cursor.beginEditBlock();
+    open = true;
+    done = FillPieces(f, false);
+    f.cursor.endEditBlock();
+    open = false;
+  } catch (const std::bad_alloc&) {
+    if (open) f.cursor.endEditBlock();
+    CancelFill();
+    p.Finish();
+    FillDone(false);
+    return;
+  }
+  lazyScreenSize_ = f.units;
+  QTextCursor c = Cursor();
+  if (c.anchor() != anchor || c.position() != position) {
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    SetCursor(c);
+  }
+  p.Finish();
+  if (!done) {
+    const size_t all = std::max<size_t>(shown_.Bytes().size(), 1);
+    ScheduleSlice();
+    FillProgress(static_cast<int>(f.from * 100 / all));
+    return;
+  }
+  FinishFill();
+  FillDone(true);
+}
+
+void RichTextBox::FinishFill() {
+  if (!fill_) return;
+  std::unique_ptr<Filler> f = std::move(fill_);
+  Programmatic p(this);
+  f->cursor.beginEditBlock();
+  FillPieces(*f, true);
+  EndPlainContent(*f, QString());
+  SetLocked(locked_);  // the box takes typing again if it did
+  // Change fired as the fill began, unless the text read back differs from the one set.
+  Bytes();
+  textChanged_ = !bytesAsSet_;
+  lastSel_ = {-1, -1};  // a new content is a new selection
+  p.Finish();
+}
+
+void RichTextBox::CancelFill() {
+  if (!fill_) return;
+  std::unique_ptr<Filler> f = std::move(fill_);
+  f->cursor.beginEditBlock();
+  EndPlainContent(*f, QString());
+  SetPlainContent({});
+  SetLocked(locked_);
+}
+
+void RichTextBox::OnFormUnloaded() {
+  Programmatic p(this);
+  CancelFill();
+  p.Finish();
 }
 
 std::string RichTextBox::Text() const { return Bytes(); }
@@ -699,11 +853,13 @@ void RichTextBox::SetTextRTF(const std::string& text) {
 }
 
 RichDoc RichTextBox::Document() const {
+  const_cast<RichTextBox*>(this)->FinishFill();  // the content as a document is the whole one
   return DocFromQTextDocument(*edit_->document(), DefaultFormat());
 }
 
 void RichTextBox::SetDocument(const RichDoc& doc) {
   Programmatic p(this);
+  CancelFill();
   std::string before = Bytes();
   {
     UsePlainView(false);
@@ -779,6 +935,7 @@ QTextCharFormat RichTextBox::FormatAtSelStart() const {
 
 void RichTextBox::SetSelText(const std::string& text) {
   Programmatic p(this);
+  FinishFill();
   size_t start = SelStart(), length = SelLength();
   std::string spliced = Bytes();
   spliced.replace(start, length, text);
@@ -837,6 +994,7 @@ std::optional<T> RichTextBox::RangeValue(Get get, int s, int e) const {
 
 void RichTextBox::MergeSel(const QTextCharFormat& f) {
   Programmatic p(this);
+  FinishFill();
   edit_->mergeCurrentCharFormat(f);
   auto [s, e] = SelRange();
   if (s == e) {
@@ -902,6 +1060,7 @@ std::optional<uint32_t> RichTextBox::RangeColor(size_t start, size_t length) con
 void RichTextBox::SetRangeColors(const std::vector<ColorRange>& ranges) {
   if (ranges.empty()) return;
   Programmatic p(this);
+  FinishFill();
   // A cursor of its own: the box's selection and caret stay where they are.
   QTextCursor c(edit_->document());
   c.beginEditBlock();
@@ -923,6 +1082,11 @@ void RichTextBox::SetRangeColors(const std::vector<ColorRange>& ranges) {
 // --- marks
 
 void RichTextBox::SetMarks(const std::vector<MarkRange>& ranges) {
+  {
+    Programmatic p(this);
+    FinishFill();
+    p.Finish();
+  }
   QTextCharFormat f;
   f.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
   f.setUnderlineColor(Qt::red);
@@ -1014,6 +1178,7 @@ std::optional<int> RichTextBox::SelAlignment() const {
 void RichTextBox::SetSelAlignment(int alignment) {
   if (alignment < 0 || alignment > 2) InvalidValue();
   Programmatic p(this);
+  FinishFill();
   QTextDocument* doc = edit_->document();
   auto [s, e] = SelRange();
   auto [first, last] = LinesOf(*doc, s, e);
@@ -1033,6 +1198,10 @@ void RichTextBox::SetSelAlignment(int alignment) {
 // --- lock and print
 
 void RichTextBox::SetLocked(bool on) {
+  if (fill_) {  // the fill's end applies it
+    locked_ = on;
+    return;
+  }
   if (!on && plainShown_) {  // an editable text is the editor's
     locked_ = on;
     Programmatic p(this);
@@ -1050,6 +1219,7 @@ void RichTextBox::SetLocked(bool on) {
 void RichTextBox::SelPrint() { SelPrint(CurrentPrintSink()); }
 
 void RichTextBox::SelPrint(PrintSink& sink) {
+  const_cast<RichTextBox*>(this)->FinishFill();  // the content as a document is the whole one
   auto [s, e] = SelRange();
   std::unique_ptr<QTextDocument> out;
   if (s == e) {

@@ -17,8 +17,9 @@
 // - A text of a megabyte or more is filled a piece at a time, its short lines packed into
 //   paragraphs of up to 2,000 characters (a line separator between them reads back as a
 //   line break), and the box keeps it as its bytes alone until an edit needs the screen
-//   text: Qt keeps a few hundred bytes for every laid-out paragraph. Unlocking a box shown
-//   by the plain view (kPlainViewFrom) refills the editor.
+//   text: Qt keeps a few hundred bytes for every laid-out paragraph. A read-only plain text
+//   of kPlainViewFrom or more, or of kFillInStepsFrom or more given to SetTextInSteps, shows
+//   in the plain view; unlocking such a box refills the editor.
 // - Three position spaces: bytes of Text (SelStart, SelLength, ColorRange, CharPos::byte,
 //   bytes_); screen positions, UTF-16 units of screen_ without the shown breaks
 //   (CharPos::screen, Select); document positions, Qt's, which count each shown break as a
@@ -84,6 +85,12 @@ inline constexpr size_t kPlainViewFrom = size_t{32} << 20;
 inline constexpr size_t kPlainViewLines = 1'000'000;
 // The size in force (tests lower it); 0 restores kPlainViewFrom.
 void SetPlainViewFrom(size_t bytes);
+// SetTextInSteps fills a read-only text of this many bytes or more a slice of kFillSlice bytes
+// (whole lines) at a time from the event loop; a smaller one goes in at once, as SetText does.
+inline constexpr size_t kFillInStepsFrom = size_t{8} << 20;
+inline constexpr size_t kFillSlice = size_t{1} << 20;
+// The sizes in force (tests lower them); 0 restores the constant.
+void SetFillInSteps(size_t fromBytes, size_t sliceBytes);
 
 class RichTextBox : public Control {
  public:
@@ -95,6 +102,17 @@ class RichTextBox : public Control {
   // The same without a copy; valid until the content changes.
   std::string_view TextView() const;
   void SetText(std::string text);             // replaces the content, in the default format
+  // The same for a text that may be big: a locked box of kFillInStepsFrom bytes or more shows
+  // it in the plain view and returns at once, and the text goes in a slice at a time from the
+  // event loop, FillProgress telling the
+  // share done, FillDone(true) firing once it is all in (FillDone(false): there was no
+  // memory for it, and the box is empty). Change fires as it begins, SelChange as it ends. While it fills, the box takes no typing, Text
+  // gives the whole new text, positions and the selection are those of the part filled so
+  // far, and a call that changes the content or its format, or reads it as a document,
+  // first fills in the rest at once; a new content (SetText, SetTextRTF, SetDocument) or
+  // the window's unloading ends the fill without FillDone.
+  void SetTextInSteps(std::string text);
+  bool Filling() const { return fill_ != nullptr; }
   std::string TextRTF() const;                // an RTF document of the content
   void SetTextRTF(const std::string& text);   // RTF shows formatted, anything else as Text
   RichDoc Document() const;
@@ -173,10 +191,13 @@ class RichTextBox : public Control {
   // Text or files dropped from outside the box. Without a handler, an unlocked box inserts
   // dropped text at the drop point (as plain text) and ignores files.
   Event<const DropData&> OLEDragDrop;
+  Event<int> FillProgress;  // percent of a SetTextInSteps text filled in
+  Event<bool> FillDone;
 
  protected:
   void ApplyForeColor(const QColor& c) override;
   void FontChanged() override;
+  void OnFormUnloaded() override;
 
  private:
   friend class RichTextWidget;
@@ -207,6 +228,17 @@ class RichTextBox : public Control {
   int DocFromScreen(size_t screenPos, bool rangeEnd = false) const;
   void Select(size_t anchorUnits, size_t positionUnits);
   void SetPlainContent(std::string bytes);
+  // A plain content being filled in: SetPlainContent's steps, which SetTextInSteps spreads
+  // over turns of the event loop.
+  struct Filler;
+  std::unique_ptr<Filler> BeginPlainContent(std::string& bytes, bool inSteps);
+  // Fills in pieces until `all` or the text is in; true once it is.
+  bool FillPieces(Filler& f, bool all);
+  void EndPlainContent(Filler& f, const QString& shown);
+  void ScheduleSlice();
+  void FillSlice();
+  void FinishFill();  // the rest of a fill at once
+  void CancelFill();  // the fill ends here; the box is left empty
   // The cursor of the view that shows the content.
   QTextCursor Cursor() const;
   void SetCursor(const QTextCursor& c);
@@ -251,6 +283,7 @@ class RichTextBox : public Control {
   mutable bool bytesAsSet_ = false;  // the bytes are shown_'s, as set: bytes_ holds none
   mutable std::string bytes_;
   mutable std::unique_ptr<PosIndex> index_;
+  std::unique_ptr<Filler> fill_;  // a SetTextInSteps text not yet all in
 };
 
 }  // namespace kesrow::forms

@@ -1070,5 +1070,69 @@ TEST_F(RichTextBoxTest, ABigReadOnlyTextShowsInThePlainViewWholeAndSelectable) {
   SetPlainViewFrom(0);
 }
 
+// A text filled in steps goes in from the event loop; what reads it meanwhile gets the whole
+// text, what edits it first fills in the rest, and a new content ends the fill unannounced.
+TEST_F(RichTextBoxTest, ATextFilledInStepsGoesInFromTheEventLoopAndAnEditWaitsForIt) {
+  SetFillInSteps(4000, 1000);
+  std::string text;
+  for (int i = 0; text.size() < 12000; ++i) text += "row " + std::to_string(i) + " caf\xC3\xA9\r\n";
+  std::vector<std::string> done;
+  std::vector<int> progress;
+  box().FillDone = [&](bool whole) { done.push_back(whole ? "whole" : "failed"); };
+  box().FillProgress = [&](int p) { progress.push_back(p); };
+
+  box().SetLocked(false);
+  box().SetTextInSteps(text);  // an editable box takes it at once
+  EXPECT_FALSE(box().Filling());
+  box().SetLocked(true);
+  box().SetTextInSteps("small");
+  EXPECT_FALSE(box().Filling());
+  EXPECT_EQ(box().Text(), "small");
+
+  f->events.clear();
+  box().SetTextInSteps(text);
+  ASSERT_TRUE(box().Filling());
+  EXPECT_TRUE(box().ShowsPlainView());
+  EXPECT_TRUE(box().TextView() == text);
+  for (int turns = 0; box().Filling() && turns < 100; ++turns) Pump();
+  EXPECT_FALSE(box().Filling());
+  EXPECT_EQ(done, std::vector<std::string>{"whole"});
+  EXPECT_GE(progress.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(f->events, (std::vector<std::string>{"Change", "SelChange 0,0"}));
+  EXPECT_EQ(FirstDifference(box().Text(), text), "");
+  box().SetSelStart(text.size() - 11);
+  box().SetSelLength(9);
+  EXPECT_EQ(box().SelText(), text.substr(text.size() - 11, 9));
+  EXPECT_TRUE(box().Locked());
+
+  // A selection mid-fill is in the part filled so far; an edit fills in the rest first.
+  done.clear();
+  box().SetTextInSteps(text + "end");
+  Pump();
+  box().SetSelStart(4);
+  box().SetSelLength(3);
+  EXPECT_EQ(box().SelText(), text.substr(4, 3));
+  box().SetRangeColors({{0, 3, 255}});
+  EXPECT_FALSE(box().Filling());
+  EXPECT_EQ(FirstDifference(box().Text(), text + "end"), "");
+  EXPECT_EQ(box().RangeColor(0, 3), 255u);
+  EXPECT_TRUE(done.empty());
+
+  // A new content mid-fill is the box's, whole; the old fill says nothing more.
+  box().SetTextInSteps(text);
+  Pump();
+  box().SetText("new");
+  for (int turns = 0; turns < 20; ++turns) Pump();
+  EXPECT_EQ(box().Text(), "new");
+  EXPECT_TRUE(done.empty());
+  box().SetTextInSteps(text);
+  box().SetTextInSteps(text + "again");
+  for (int turns = 0; box().Filling() && turns < 100; ++turns) Pump();
+  EXPECT_EQ(done, std::vector<std::string>{"whole"});
+  EXPECT_EQ(FirstDifference(box().Text(), text + "again"), "");
+  SetFillInSteps(0, 0);
+}
+
 }  // namespace
 }  // namespace kesrow::test

@@ -68,8 +68,8 @@ TEST_F(MailboxSearchTest, AHitOpensTheMessageWithTheTextSelectedAndMovesTheStart
   EXPECT_EQ(viewed_[0].msgIndex, 2);
   EXPECT_EQ(viewed_[0].accountIndex, 2);  // the mailbox searched, whatever is selected
   EXPECT_EQ(hitWhenViewed_, -1);
-  EXPECT_EQ(SearchHitStart, "4");
-  EXPECT_EQ(SearchHitLength, "5");
+  EXPECT_EQ(SearchHitStart, 4u);
+  EXPECT_EQ(SearchHitLength, 5u);
   EXPECT_EQ(dialog_.selected, 3);
   EXPECT_EQ(dialog_.activated, 1);
   // Only the message opened becomes read, not the ones the search passed.
@@ -128,7 +128,7 @@ TEST_F(MailboxSearchTest, IgnoreCaseFindsOtherLetterCasesAndTheViewerGetsTheBody
   FindInMail("hELLO", true, 0, 2, &dialog_);
   ASSERT_EQ(viewed_.size(), 1u);
   EXPECT_EQ(viewed_[0].msg.Body, "say Hello there");
-  EXPECT_EQ(SearchHitStart, "4");
+  EXPECT_EQ(SearchHitStart, 4u);
   viewed_.clear();
   FindInMail("hELLO", false, 0, 2, &dialog_);
   EXPECT_TRUE(viewed_.empty());
@@ -214,28 +214,28 @@ TEST_F(MailboxSearchTest, FindLooksAtWhatTheUserReads) {
     const char* text;
     bool ignoreCase;
     int64_t message;  // -1: not found
-    std::string start, length;
+    uint64_t start, length;
   };
   const Case cases[] = {
-      {"table", false, -1, "", ""},      {"style", false, -1, "", ""},
-      {"width", false, -1, "", ""},      {"plain", false, -1, "", ""},
-      {"base64", true, -1, "", ""},      {"SGVsbG8", false, -1, "", ""},
-      {"Spring sale", false, 0, "0", "11"},
-      {"amount due", false, 1, "15", "10"},
-      {"M\xc3\xa4rz", false, 1, "0", "0"},  // only in the subject: nothing to select
-      {"j\xc3\xb6rg", true, 1, "0", "0"},
-      {"delivery of the caf\xc3\xa9", false, 2, "5", "21"},
-      {"Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln", false, 3, "0", "0"},  // windows-1252 subject
-      {"inner words", false, 4, "0", "11"},
-      {"--b", false, -1, "", ""},
-      {"Hello there", false, 5, "0", "11"},
+      {"table", false, -1, 0u, 0u},      {"style", false, -1, 0u, 0u},
+      {"width", false, -1, 0u, 0u},      {"plain", false, -1, 0u, 0u},
+      {"base64", true, -1, 0u, 0u},      {"SGVsbG8", false, -1, 0u, 0u},
+      {"Spring sale", false, 0, 0u, 11u},
+      {"amount due", false, 1, 15u, 10u},
+      {"M\xc3\xa4rz", false, 1, 0u, 0u},  // only in the subject: nothing to select
+      {"j\xc3\xb6rg", true, 1, 0u, 0u},
+      {"delivery of the caf\xc3\xa9", false, 2, 5u, 21u},
+      {"Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln", false, 3, 0u, 0u},  // windows-1252 subject
+      {"inner words", false, 4, 0u, 11u},
+      {"--b", false, -1, 0u, 0u},
+      {"Hello there", false, 5, 0u, 11u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     viewed_.clear();
     prompter_.shown.clear();
-    SearchHitStart.clear();
-    SearchHitLength.clear();
+    SearchHitStart = 0;
+    SearchHitLength = 0;
     FindInMail(c.text, c.ignoreCase, -1, 3, nullptr);
     if (c.message < 0) {
       EXPECT_TRUE(viewed_.empty());

@@ -53,7 +53,7 @@ TEST_F(MessageDisplayTest, AlternativeWithQuotedFoldedBoundaryShowsTheHtmlPart) 
   EXPECT_EQ(d.timeLabel, "Time: Mon, 05 Mar 2001 10:00:00 +0000");
   EXPECT_EQ(d.caption, "Folded boundary");
   EXPECT_EQ(d.tag, "3");
-  EXPECT_EQ(d.msgNumber, "7");
+  EXPECT_EQ(d.msgNumber, 7);
   EXPECT_FALSE(d.outbox);
   EXPECT_EQ(d.forwardToolTip, "&Forward");
   EXPECT_TRUE(d.showPartList);
@@ -414,8 +414,8 @@ TEST_F(MessageDisplayTest, EmptyBodyAndNoDataFolder) {
 
 TEST_F(MessageDisplayTest, SearchHitIsTakenOnceAndCarriesTheFoundText) {
   SearchHit = -1;
-  SearchHitStart = "120";
-  SearchHitLength = "5";
+  SearchHitStart = 120;
+  SearchHitLength = 5;
   SearchHitIgnoreCase = true;
   auto hit = TakeSearchHit();
   ASSERT_TRUE(hit);
@@ -425,10 +425,8 @@ TEST_F(MessageDisplayTest, SearchHitIsTakenOnceAndCarriesTheFoundText) {
   EXPECT_EQ(SearchHit, 0);
   EXPECT_FALSE(SearchHitIgnoreCase);
   EXPECT_FALSE(TakeSearchHit());
-  SearchHit = -1;
-  SearchHitStart = "not a number";
-  SearchHitLength = "";
-  EXPECT_EQ(TakeSearchHit()->start, 0u);
+  EXPECT_EQ(SearchHitStart, 0u);
+  EXPECT_EQ(SearchHitLength, 0u);
 
   MsgRecord m;
   m.Header = "Content-Type: text/plain";

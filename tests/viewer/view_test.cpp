@@ -68,8 +68,8 @@ TEST_F(ViewTest, OpensFillsAndShowsEachMessageInANewViewer) {
   EXPECT_TRUE(v.shown);
   ASSERT_TRUE(v.filled);
   EXPECT_EQ(v.filled->tag, "2");
-  EXPECT_EQ(v.filled->msgNumber, "4");
-  EXPECT_EQ(host.viewers[1]->filled->msgNumber, "5");
+  EXPECT_EQ(v.filled->msgNumber, 4);
+  EXPECT_EQ(host.viewers[1]->filled->msgNumber, 5);
   EXPECT_NE(v.filled->partStem, host.viewers[1]->filled->partStem);
   EXPECT_EQ(FilesInDataFolder(), 4u);
   EXPECT_TRUE(prompter.shown.empty());
@@ -77,8 +77,8 @@ TEST_F(ViewTest, OpensFillsAndShowsEachMessageInANewViewer) {
 
 TEST_F(ViewTest, PlaceholderOpensNothingButStillClearsTheSearchHit) {
   SearchHit = -1;
-  SearchHitStart = "0";
-  SearchHitLength = "2";
+  SearchHitStart = 0;
+  SearchHitLength = 2;
   MsgRecord m;
   m.Body = "  HM ";
   View(m, 0);
@@ -95,8 +95,8 @@ TEST_F(ViewTest, SearchHitSelectsOnceAndIsClearedEvenWhenOpeningFails) {
   m.Header = "Content-Type: text/plain";
   m.Body = std::string(130, 'y');
   SearchHit = -1;
-  SearchHitStart = "120";
-  SearchHitLength = "5";
+  SearchHitStart = 120;
+  SearchHitLength = 5;
   View(m, 0);
   ASSERT_TRUE(host.viewers[0]->filled->find);
   EXPECT_EQ(host.viewers[0]->filled->find->text, "yyyyy");

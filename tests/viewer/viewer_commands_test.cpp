@@ -76,18 +76,16 @@ TEST(ViewerCommandsTest, AFailedWriteKeepsTheOldFileAndReportsTheError) {
 
 TEST(ViewerCommandsTest, PrevAndNextNeverLeaveTheMailbox) {
   struct Case {
-    const char* number;
+    int64_t number;
     int64_t length;
     std::optional<int64_t> prev, next;
   } cases[] = {
-      {"0", 3, std::nullopt, 1},
-      {"1", 3, 0, 2},
-      {"2", 3, 1, std::nullopt},          // the last
-      {"5", 3, 4, std::nullopt},          // beyond the end after a delete
-      {"0", 0, std::nullopt, std::nullopt},
-      {"", 3, std::nullopt, std::nullopt},
-      {"x", 3, std::nullopt, std::nullopt},
-      {"-1", 3, std::nullopt, std::nullopt},
+      {0, 3, std::nullopt, 1},
+      {1, 3, 0, 2},
+      {2, 3, 1, std::nullopt},          // the last
+      {5, 3, 4, std::nullopt},          // beyond the end after a delete
+      {0, 0, std::nullopt, std::nullopt},
+      {-1, 3, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PrevMessageNumber(c.number), c.prev) << c.number;

@@ -88,12 +88,12 @@ TEST_F(SearchWindowTest, FindGoesOnAfterEachHit) {
   EXPECT_EQ(viewed_, (std::vector<std::pair<int64_t, int64_t>>{{2, 2}}));
   EXPECT_EQ(w.cboMsg.ListIndex(), 3);
   EXPECT_EQ(SearchHit, -1);
-  EXPECT_EQ(SearchHitStart, "2");
-  EXPECT_EQ(SearchHitLength, "6");
+  EXPECT_EQ(SearchHitStart, 2u);
+  EXPECT_EQ(SearchHitLength, 6u);
 
   w.cmdFind.PerformClick();  // from the fourth on
   EXPECT_EQ(viewed_.back(), (std::pair<int64_t, int64_t>{2, 4}));
-  EXPECT_EQ(SearchHitStart, "31");  // the small-letter one: case counts
+  EXPECT_EQ(SearchHitStart, 31u);  // the small-letter one: case counts
   EXPECT_EQ(w.cboMsg.ListIndex(), 3);  // a hit in the last message keeps the row
   EXPECT_TRUE(prompter_.shown.empty());
 }

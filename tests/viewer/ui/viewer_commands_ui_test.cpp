@@ -3,6 +3,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -224,6 +225,81 @@ TEST_F(ViewerCommandsUiTest, ABigTextShowsWholeInThePlainViewAndSavesAndPrintsWh
   EXPECT_NE(sink->text.find("From: Ann <ann@x.test>\n\nLine 0 of"), std::string::npos);
 }
 
+// A big body goes into the box a slice at a time: the window answers meanwhile, the bar
+// shows how far, and the commands that take the text wait for all of it.
+TEST_F(ViewerCommandsUiTest, ABigBodyFillsFromTheEventLoopAndItsCommandsWaitForIt) {
+  forms::SetFillInSteps(4000, 1000);
+  std::string body;
+  for (int i = 0; body.size() < 20000; ++i) body += "Line " + std::to_string(i) + " of the report\r\n";
+  frmDisp& small = Open(Message("Small", body.substr(0, 3000)));  // below the size: at once
+  EXPECT_FALSE(small.BodyFilling());
+  EXPECT_FALSE(small.Bar.Visible());
+  EXPECT_TRUE(small.txtRecv.TextView() == body.substr(0, 3000));
+
+  SearchHit = -1;
+  SearchHitStart = body.find("Line 700 ");
+  SearchHitLength = 8;
+  frmDisp& v = Open(Message("Lunch", body));
+  ASSERT_TRUE(v.BodyFilling());
+  EXPECT_TRUE(v.Bar.Visible());
+  const char* bodyCommands[] = {"Save", "Redo", "Forward", "Print"};
+  for (const char* key : bodyCommands) EXPECT_FALSE(v.Toolbar1.Button(key).Enabled()) << key;
+  EXPECT_TRUE(v.Toolbar1.Button("Headers").Enabled());
+  Press(v, "Save");
+  Press(v, "Redo");
+  EXPECT_TRUE(prompter.fileRequests.empty());
+  EXPECT_EQ(Viewers().size(), 2u);
+
+  std::vector<double> bar;
+  for (int turns = 0; v.BodyFilling() && turns < 200; ++turns) {
+    Pump();
+    if (v.BodyFilling()) bar.push_back(v.Bar.Value());
+  }
+  ASSERT_FALSE(v.BodyFilling());
+  EXPECT_GE(bar.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+  EXPECT_GT(bar.back(), 80);
+  EXPECT_FALSE(v.Bar.Visible());
+  EXPECT_TRUE(v.txtRecv.TextView() == body);
+  EXPECT_EQ(v.txtRecv.SelText(), "Line 700");
+  for (const char* key : bodyCommands) EXPECT_TRUE(v.Toolbar1.Button(key).Enabled()) << key;
+  EXPECT_NE(FileText(Save(v, "m.txt")).find("From: Ann <ann@x.test>\r\n\r\n" + body), std::string::npos);
+  forms::SetFillInSteps(0, 0);
+}
+
+// Viewers fill side by side, each with its own text; one closed or paged away from while it
+// fills simply goes.
+TEST_F(ViewerCommandsUiTest, ViewersOpenedOrClosedWhileABigBodyFillsKeepTheirOwnText) {
+  forms::SetFillInSteps(4000, 1000);
+  auto text = [](const std::string& word) {
+    std::string t;
+    for (int i = 0; t.size() < 20000; ++i) t += word + " " + std::to_string(i) + "\r\n";
+    return t;
+  };
+  const std::string a = text("alpha"), b = text("beta");
+  ASSERT_TRUE(SaveMsg(3, 0, Message("first", "first body")));
+  ASSERT_TRUE(SaveMsg(3, 1, Message("A", a)));
+  frmDisp& first = Open(Message("A", a), 1);
+  Pump();
+  frmDisp& second = Open(Message("B", b));
+  Pump();
+  frmDisp& closed = Open(Message("C", a));
+  Pump();
+  closed.Unload();
+  frmDisp& paged = Open(Message("A", a), 1);
+  ASSERT_TRUE(paged.BodyFilling());
+  Press(paged, "Prev");  // a new viewer in its place, this one gone
+  for (int turns = 0; (first.BodyFilling() || second.BodyFilling()) && turns < 300; ++turns)
+    Pump();
+  forms::CollectUnloadedForms();
+  ASSERT_EQ(Viewers().size(), 3u);
+  EXPECT_TRUE(first.txtRecv.TextView() == a);
+  EXPECT_TRUE(second.txtRecv.TextView() == b);
+  EXPECT_EQ(Viewers().back()->txtRecv.Text(), "first body");
+  EXPECT_TRUE(prompter.shown.empty());
+  forms::SetFillInSteps(0, 0);
+}
+
 TEST_F(ViewerCommandsUiTest, PrintWithoutAPrinterSaysSo) {
   frmDisp& v = Open(Message("Lunch", "text"));
   forms::SetPrintSink(std::make_shared<NoPrinterSink>());
@@ -275,7 +351,7 @@ TEST_F(ViewerPagingTest, PrevAndNextPageThroughTheViewersOwnMailbox) {
   ASSERT_EQ(Viewers().size(), 1u);
   frmDisp& second = *Viewers().back();
   EXPECT_EQ(second.Caption(), "S1");
-  EXPECT_EQ(second.lblMsgNumb, "1");
+  EXPECT_EQ(second.lblMsgNumb, 1);
   EXPECT_EQ(second.Tag(), "3");
   EXPECT_EQ(second.Left(), 450);
   EXPECT_EQ(second.Top(), 600);
@@ -316,7 +392,7 @@ TEST_F(ViewerPagingTest, NextBeyondTheEndAfterADeleteDoesNothing) {
   Press(last, "Prev");
   ASSERT_EQ(Viewers().size(), 1u);
   EXPECT_EQ(Viewers().back()->Caption(), "S2");
-  EXPECT_EQ(Viewers().back()->lblMsgNumb, "1");
+  EXPECT_EQ(Viewers().back()->lblMsgNumb, 1);
 }
 
 TEST_F(ViewerPagingTest, AViewerOfASearchHitPagesInItsOwnMailbox) {
@@ -326,8 +402,8 @@ TEST_F(ViewerPagingTest, AViewerOfASearchHitPagesInItsOwnMailbox) {
   MsgRecord r;
   ASSERT_TRUE(GetMsg(3, 1, r));
   SearchHit = -1;
-  SearchHitStart = "0";
-  SearchHitLength = "4";
+  SearchHitStart = 0;
+  SearchHitLength = 4;
   View(r, 1, 3);
   Press(*Viewers().back(), "Next");
   EXPECT_EQ(Viewers().back()->Caption(), "S2");

@@ -53,7 +53,7 @@ TEST_F(ViewerWindowTest, LoadGivesTheDesignAndFillShowsTheMessage) {
   EXPECT_EQ(v.lblTo.Caption(), "To: bob@example.net");
   EXPECT_EQ(v.lblSubject.Caption(), "Subject: Report attached");
   EXPECT_EQ(v.Tag(), "3");
-  EXPECT_EQ(v.lblMsgNumb, "7");
+  EXPECT_EQ(v.lblMsgNumb, 7);
   EXPECT_NE(v.lblHead.find("Content-Type: multipart/mixed"), std::string::npos);
   EXPECT_FALSE(v.lblFile.empty());
 
@@ -129,8 +129,8 @@ TEST_F(ViewerWindowTest, APendingSearchHitIsSelectedInTheBody) {
   m.Header = "Content-Type: text/plain";
   m.Body = "first line\r\nthe needle here";
   SearchHit = -1;
-  SearchHitStart = "16";
-  SearchHitLength = "6";
+  SearchHitStart = 16;
+  SearchHitLength = 6;
   View(m, 0);
   frmDisp& v = *Viewers().back();
   EXPECT_EQ(v.txtRecv.SelText(), "needle");
@@ -145,8 +145,8 @@ TEST_F(ViewerWindowTest, APendingSearchHitIsSelectedInTheBody) {
              "Content-Transfer-Encoding: quoted-printable";
   m.Body = "<p style=3D\"x\">caf=E9</p><div>the <b>Needle</b> =93here=94</div>";
   SearchHit = -1;
-  SearchHitStart = std::to_string(std::string("caf\xC3\xA9\r\n\r\nthe ").size());
-  SearchHitLength = "6";
+  SearchHitStart = std::string("caf\xC3\xA9\r\n\r\nthe ").size();
+  SearchHitLength = 6;
   SearchHitIgnoreCase = true;
   View(m, 0);
   frmDisp& w = *Viewers().back();
@@ -270,6 +270,52 @@ TEST_F(ViewerWindowTest, AFailedOpenShowsNoWindowAndLeavesNoPartFiles) {
   EXPECT_EQ(ReadSetting("DPosL"), "False");  // an unshown window remembers nothing
 }
 
+// A big message given to View is read on a thread of its own: View returns at once, and the
+// window shows, filled, once it is read. One unloaded meanwhile waits for the read and
+// leaves no part files; one whose reading fails never shows.
+TEST_F(ViewerWindowTest, ABigMessageIsReadAsideAndItsWindowShowsOnceItIs) {
+  SetReadAsideFrom(100);
+  auto drain = [] {
+    for (int turns = 0; turns < 500; ++turns) {
+      bool busy = false;
+      for (frmDisp* v : Viewers()) busy = busy || v->BodyFilling();
+      if (!busy) return;
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  View(test::LoadFixture("mixed_attachment.eml"), 7);
+  ASSERT_EQ(Viewers().size(), 1u);
+  frmDisp& v = *Viewers().back();
+  EXPECT_TRUE(v.BodyFilling());
+  drain();
+  EXPECT_TRUE(v.Visible());
+  EXPECT_EQ(v.Caption(), "Report attached");
+  EXPECT_EQ(v.lblMsgNumb, 7);
+  ASSERT_EQ(v.cboMIME.ListCount(), 4);
+  EXPECT_EQ(v.txtRecv.Text(), "See the report.");
+  EXPECT_EQ(test::FilesIn(DataFolder), 5u);  // four parts and the history file
+
+  // Closed before its text is read: the read is waited for, its part files go with it.
+  View(test::LoadFixture("related_inline.eml"), 0);
+  Viewers().back()->Unload();
+  forms::CollectUnloadedForms();
+  Pump();
+  EXPECT_EQ(Viewers().size(), 1u);
+  EXPECT_EQ(test::FilesIn(DataFolder), 5u);
+
+  // A read that fails: no window, no part files.
+  v.Unload();
+  SetWriteFaultAfter(50);
+  View(test::LoadFixture("mixed_attachment.eml"), 0);
+  drain();
+  SetWriteFaultAfter(-1);
+  Pump();
+  EXPECT_TRUE(Viewers().empty());
+  EXPECT_LE(test::FilesIn(DataFolder), 1u);
+  SetReadAsideFrom(0);
+}
+
 TEST_F(ViewerWindowTest, UrlHistoryIsReadAtLoadAndMergedAtClose) {
   frmDisp& a = Open("alternative_folded.eml");
   EXPECT_EQ(History(), "");  // created empty
@@ -339,7 +385,7 @@ TEST_F(ViewerWindowTest, AMessageOfAnotherMailboxOpensTiedToThatMailbox) {
   std::vector<frmDisp*> v = Viewers();
   ASSERT_FALSE(v.empty());
   EXPECT_EQ(v.back()->Tag(), "5");
-  EXPECT_EQ(v.back()->lblMsgNumb, "2");
+  EXPECT_EQ(v.back()->lblMsgNumb, 2);
 }
 
 }  // namespace

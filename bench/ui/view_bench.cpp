@@ -110,10 +110,15 @@ int Run(int argc, char** argv) {
   MsgRecord msg;
   if (stored) {
     bench::UseDataFolder(data);
+    // The main window reads the record on its own thread before View: told apart.
+    auto r0 = std::chrono::steady_clock::now();
     if (ReadMsg(mailbox, index, msg, false) != ReadOutcome::Read) {
       std::cerr << "message " << index << " of mailbox " << mailbox << " cannot be read\n";
       return 1;
     }
+    std::cout << "read from the store: "
+              << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r0).count()
+              << " ms\n";
   } else {
     // A data folder and settings of its own: nothing of the user's is touched.
     char tmpl[] = "/tmp/view_bench.XXXXXX";

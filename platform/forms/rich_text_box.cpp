@@ -153,6 +153,12 @@ class RichTextWidget final : public QTextEdit {
   // The box has no menu of its own: a window that wants one pops it up from MouseUp.
   void contextMenuEvent(QContextMenuEvent* e) override { e->ignore(); }
 
+  // The plain view covers the editor whatever its size.
+  void resizeEvent(QResizeEvent* e) override {
+    QTextEdit::resizeEvent(e);
+    box_->FitPlainView();
+  }
+
   void mouseMoveEvent(QMouseEvent* e) override {
     inMouseMove_ = true;
     QTextEdit::mouseMoveEvent(e);  // a drag, when it starts, runs to its end in here
@@ -373,6 +379,8 @@ void RichTextBox::UsePlainView(bool on) {
     doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
   } else {
     plainView_->hide();
+    edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit_->setFocusProxy(nullptr);
     plainView_->setDocument(nullptr);
     doc->setDocumentLayout(nullptr);  // the editor's own layout again
@@ -384,10 +392,18 @@ void RichTextBox::UsePlainView(bool on) {
 void RichTextBox::ShowPlainView() {
   plainView_->setFont(edit_->font());
   plainView_->setDocument(edit_->document());
+  // The editor's own scroll bars would stand over the view's, with the editor's stale range,
+  // and scroll nothing that shows.
+  edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   plainView_->setGeometry(edit_->rect());
   edit_->setFocusProxy(plainView_);
   plainView_->show();
   plainView_->raise();
+}
+
+void RichTextBox::FitPlainView() {
+  if (plainShown_ && plainView_) plainView_->setGeometry(edit_->rect());
 }
 
 CharFormat RichTextBox::DefaultFormat() const {

@@ -244,6 +244,7 @@ class RichTextBox : public Control {
   void SetCursor(const QTextCursor& c);
   void UsePlainView(bool on);  // with the document empty or about to be emptied
   void ShowPlainView();        // once the plain view's document is filled
+  void FitPlainView();         // the shown plain view covers the editor
   // The screen text: a big plain content keeps none until an edit needs it (EnsureScreen).
   qsizetype ScreenSize() const { return screenLazy_ ? lazyScreenSize_ : screen_.size(); }
   void EnsureScreen();

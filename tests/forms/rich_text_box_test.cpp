@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -1056,9 +1057,27 @@ TEST_F(RichTextBoxTest, ABigReadOnlyTextShowsInThePlainViewWholeAndSelectable) {
   }
   EXPECT_EQ(FirstDifference(box().Text(), text), "");
 
+  // The view's scroll bar is the one that shows, and the view covers the box at any size:
+  // the editor's own would show its stale range and scroll nothing.
+  f->Show();
+  QApplication::processEvents();
+  auto shownAt = [&](QPoint p) { return box().Native()->childAt(p); };
+  const QPoint barPoint(box().Native()->width() - 3, box().Native()->height() / 2);
+  EXPECT_EQ(shownAt(barPoint), view->verticalScrollBar()) << "the editor's bar stands over the view's";
+  box().Native()->resize(box().Native()->width() + 120, box().Native()->height() + 80);
+  QApplication::processEvents();
+  EXPECT_EQ(view->geometry(), box().Native()->rect());
+  // Ctrl+End shows the end, with the bar's handle there too.
+  for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(t, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(view, &key);
+  }
+  EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+
   // Unlocked, the text is the editor's again, as is a small or rich content.
   box().SetLocked(false);
   EXPECT_FALSE(box().ShowsPlainView());
+  EXPECT_EQ(box().Native()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   EXPECT_EQ(FirstDifference(box().Text(), text), "");
   EXPECT_TRUE(box().NativeDocument()->lastBlock().isValid());
   box().SetLocked(true);

@@ -1,5 +1,7 @@
-// POP3 retrieval: the steps after the login, the duplicate test by unique id, the intake
-// through the filters and the deletion of what is safely stored.
+// The POP3 check: the reply gate, the login, the steps after it, the duplicate test by
+// unique id, the intake through the filters and the deletion of what is safely stored.
+#include "transfer/pop3_session.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -30,7 +32,7 @@ namespace kesrow {
 
 using namespace transfer_detail;
 
-bool MailTransfer::LeaveOnServer() const { return StoredOption(Option::LeaveOnServer); }
+bool Pop3Session::LeaveOnServer() const { return StoredOption(Option::LeaveOnServer); }
 
 namespace {
 
@@ -48,7 +50,191 @@ std::string UidlKey(std::string id) {
 
 }  // namespace
 
-void MailTransfer::ReadKnownUidls() {
+// ---------------------------------------------------------------------------------------
+// The session's events
+
+void Pop3Session::OnOpened() {
+  pop_.newMailFlag = 0;
+  // The mailbox being checked, not the visible list, tells what is stored already.
+  pop_.knownCount = GetTocLength(checkAccount_) - 1;
+  SetDeferredCommitLast(checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_);
+  pop_.currentUidl.clear();
+  pop_.currentMsgNumber = 0;
+  pop_.pipelining = false;  // until the server's CAPA answer says so
+  pop_.capaAnswer.clear();
+  pop_.witnessed.reset();
+  pop_.heldBack.reset();
+  ReadKnownUidls();
+}
+
+bool Pop3Session::OnClose() {
+  pop_.newMailFlag = 0;
+  return false;
+}
+
+void Pop3Session::OnTick() {
+  // A batch also reaches the disk and the list while a long message is still arriving.
+  CommitIfDue();
+}
+
+void Pop3Session::OnSessionEnd() {
+  // A message still held back is not proven in step and stays on the server.
+  pop_.heldBack.reset();
+  CommitHeld();
+}
+
+uint8_t Pop3Session::State() const { return TransferState; }
+
+ReplyKind Pop3Session::NextReplyKind() const {
+  if (TransferState == PopCapa || TransferState == PopList || TransferState == PopTop) return ReplyKind::Listing;
+  return TransferState == PopRetr ? ReplyKind::Retrieval : ReplyKind::Line;
+}
+
+bool Pop3Session::OnPartialReply() {
+  if (NextReplyKind() != ReplyKind::Retrieval) return false;
+  if (assembler_.Skipping()) {
+    // Told as soon as it is known, not only once the data ends.
+    if (assembler_.SkippingOversized()) TellSentMore();
+    return false;
+  }
+  // A message still arriving: its status line is handled as soon as it is there (the
+  // size question), and the progress follows the data.
+  std::optional<std::string_view> first = assembler_.FirstLine();
+  if (!first) return false;
+  const uint64_t session = session_;
+  const std::string line(*first);  // a box may let more data in, which moves the buffer
+  if (!StartsWith(line, "+OK")) {
+    if (!StartsWith(line, "-ER")) EndOutOfStep(line);
+    return false;
+  }
+  if (pop_.discardRetr || pop_.retrStarted == 0) {
+    // A message passed over, or one too large to store, is dropped as it arrives.
+    if (!pop_.discardRetr && (!RetrFirstPiece(line) || session_ != session)) return false;
+    if (pop_.discardRetr || pop_.skipRetr) {
+      assembler_.SkipRetrieval();
+      return true;
+    }
+  }
+  if (pop_.messageSize != 0)
+    SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line.size()), pop_.messageSize));
+  return false;
+}
+
+// Every reply passes here first; it looks at the first three characters.
+void Pop3Session::OnReply(std::string& reply) {
+  // The witness, a DELE and QUIT go out alone even while pipelining.
+  const bool alone = TransferState == PopNoop || TransferState == PopDele || (TransferState == Idle && pop_.witnessed);
+  if ((SingleSteps() || alone) && assembler_.Buffered() > 0) {
+    // One command was out, and more than its reply came before the next was sent.
+    return EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
+  }
+  if (!StartsWith(reply, "+OK")) {
+    if (StartsWith(reply, "-ER")) {
+      if (TransferState == PopRetr && pop_.discardRetr) {  // nothing was to be fetched
+        StepPopRetr(reply);
+        return;
+      }
+      if (TransferState == PopCapa) return StepPopCapa(reply);  // no capabilities told
+      if (TransferState == PopNoop) return StepPopNoop();       // a status line: in step
+      if (TransferState == PopList) return StepPopList(reply);  // no sizes given
+      if (TransferState == PopTop) return StepPopTop(reply);    // no header alone: fetched
+      if (TransferState == PopUidl) {
+        // The server does not give this message's id: fetch it without a duplicate test.
+        pop_.currentUidl.clear();
+        pop_.currentMsgNumber = pop_.messageIndex + 1;
+        SendRetr();
+        TransferState = PopRetr;
+        pop_.retrStarted = 0;
+        return;
+      }
+      std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(TransferState) + " " + reply;
+      SetStatus(text);
+      EndWithBox(text);
+      return;
+    }
+    // A RETR reply begins with its status line like any other.
+    // A DELE, NOOP or QUIT reply that is no status line answers something else.
+    const bool popStatusOnly = TransferState == PopDele || TransferState == PopNoop || (TransferState == Idle && pop_.witnessed);
+    bool accepted = !popStatusOnly && (TransferState == Idle || TransferState >= SmtpGreeting);
+    if (!accepted) {
+      if (TransferState == PopRetr || TransferState == PopUidl || TransferState == PopTop || popStatusOnly)
+        return EndOutOfStep(reply);
+      EndWithBox(txt::S(kStrServerSaid) + reply);
+      return;
+    }
+  }
+  if (TransferState != PopRetr && TransferState != PopUidl && TransferState != PopCapa && TransferState != PopList &&
+      TransferState != PopTop && TransferState != PopNoop) {
+    SetStatus(reply);
+  }
+  Dispatch(reply);
+}
+
+void Pop3Session::Dispatch(std::string& reply) {
+  switch (TransferState) {
+    case Idle:
+      // Only now are the messages whose DELE the server confirmed gone from it.
+      if (StartsWith(reply, "+OK")) RecordConfirmedDeletions();
+      SetStatus(txt::S(kStrTaskCompleted));
+      if (pop_.newMailFlag == -1) PlaySound(NewMailSound);
+      pop_.newMailFlag = 0;
+      EndMailSession();
+      return;
+    case PopGreeting:
+      if (HasLineBreakOrNul(checkUser_)) return RefuseUnsafe("the user name");
+      Send("USER " + checkUser_ + kEol);
+      TransferState = PopUser;
+      SetProgress(40);
+      return;
+    case PopUser:
+      if (HasLineBreakOrNul(checkPassword_)) return RefuseUnsafe("the password");
+      Send("PASS " + checkPassword_ + kEol);
+      TransferState = PopPass;
+      SetProgress(60);
+      return;
+    case PopPass:
+      Send(std::string("CAPA") + kEol);
+      TransferState = PopCapa;
+      SetProgress(80);
+      return;
+    case PopCapa: return StepPopCapa(reply);
+    case PopStat: return StepPopStat(reply);
+    case PopList: return StepPopList(reply);
+    case PopUidl: return StepPopUidl(reply);
+    case PopTop: return StepPopTop(reply);
+    case PopRetr: return StepPopRetr(reply);
+    case PopDele: return StepPopDele(reply);
+    case PopNoop: return StepPopNoop();
+    default:
+      return;
+  }
+}
+
+void Pop3Session::EndOutOfStep(const std::string& reply) {
+  // A reply that answers another command: what follows is out of step too, so nothing more
+  // is read and no DELE or QUIT goes out. The box shows its first line.
+  t_.Winsock1().Close();
+  assembler_.Clear();
+  // A copy committed on a witness that the stream then belied proves nothing, and the
+  // server is not pipelined again until its capabilities change.
+  KeepWitnessed();
+  outOfStepCapa_[checkAccount_] = pop_.capaAnswer;
+  const size_t lf = reply.find('\n');
+  EndWithBox(txt::S(kStrServerSaid) + reply.substr(0, lf == std::string::npos ? lf : lf + 1));
+}
+
+void Pop3Session::RefuseUnsafe(const std::string& what) {
+  uint64_t s = session_;
+  Box(txt::kUnsafeCharacter + what + ".", MsgButtons::Ok, MsgIcon::Exclamation);
+  if (s != session_) return;
+  IdleMinutes = 0;
+  EndMailSession();
+}
+
+// ---------------------------------------------------------------------------------------
+// The ids known before the check
+
+void Pop3Session::ReadKnownUidls() {
   pop_.knownUidls.clear();
   pop_.goneUidls.clear();
   pop_.deleConfirmed.clear();
@@ -138,7 +324,7 @@ void MailTransfer::ReadKnownUidls() {
     LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + gonePath);
 }
 
-void MailTransfer::ReadKeptUidls() {
+void Pop3Session::ReadKeptUidls() {
   pop_.keptUidls.clear();
   // A line whose id no stored copy carries any more is dropped: a later copy under that id
   // is judged anew.
@@ -148,14 +334,14 @@ void MailTransfer::ReadKeptUidls() {
   if (!written) LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(checkAccount_));
 }
 
-void MailTransfer::KeepOnServer(const std::string& uidl, int64_t listedSize) {
+void Pop3Session::KeepOnServer(const std::string& uidl, int64_t listedSize) {
   if (uidl.empty()) return;
   pop_.keptUidls[uidl].push_back(listedSize);
   if (!AppendKeptId(checkAccount_, listedSize, uidl))
     LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(checkAccount_));
 }
 
-bool MailTransfer::IsKept(int64_t number) const {
+bool Pop3Session::IsKept(int64_t number) const {
   if (number < 1 || static_cast<size_t>(number) >= pop_.uidlOf.size()) return false;
   auto it = pop_.keptUidls.find(pop_.uidlOf[static_cast<size_t>(number)]);
   if (it == pop_.keptUidls.end()) return false;
@@ -165,13 +351,13 @@ bool MailTransfer::IsKept(int64_t number) const {
   return false;
 }
 
-void MailTransfer::KeepWitnessed() {
+void Pop3Session::KeepWitnessed() {
   if (!pop_.witnessed) return;
   KeepOnServer(pop_.witnessed->first, pop_.witnessed->second);
   pop_.witnessed.reset();
 }
 
-void MailTransfer::RecordConfirmedDeletions() {
+void Pop3Session::RecordConfirmedDeletions() {
   if (pop_.deleConfirmed.empty()) return;
   for (const std::string& u : pop_.deleConfirmed) ++pop_.goneUidls[u];
   pop_.deleConfirmed.clear();
@@ -179,13 +365,13 @@ void MailTransfer::RecordConfirmedDeletions() {
     LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + GoneUidlFilePath(checkAccount_));
 }
 
-void MailTransfer::SetFate(int64_t number, Fate f) {
+void Pop3Session::SetFate(int64_t number, Fate f) {
   if (number < 1) return;
   if (static_cast<size_t>(number) >= pop_.fate.size()) pop_.fate.resize(static_cast<size_t>(number) + 1, Fate::Unknown);
   pop_.fate[static_cast<size_t>(number)] = f;
 }
 
-bool MailTransfer::IsDeletable(int64_t number) const {
+bool Pop3Session::IsDeletable(int64_t number) const {
   if (number < 1 || static_cast<size_t>(number) >= pop_.fate.size()) return false;
   Fate f = pop_.fate[static_cast<size_t>(number)];
   if (f == Fate::Known) {
@@ -199,13 +385,13 @@ bool MailTransfer::IsDeletable(int64_t number) const {
   return f == Fate::Dropped;
 }
 
-int64_t MailTransfer::NextDeletable(int64_t after) const {
+int64_t Pop3Session::NextDeletable(int64_t after) const {
   for (int64_t k = after + 1; k <= pop_.serverCount; ++k)
     if (IsDeletable(k)) return k;
   return 0;
 }
 
-void MailTransfer::StepPopStat(const std::string& reply) {
+void Pop3Session::StepPopStat(const std::string& reply) {
   if (reply.size() < 5 || !std::isdigit(static_cast<unsigned char>(reply[4]))) {
     EndMailSession();
     return;
@@ -248,7 +434,7 @@ void MailTransfer::StepPopStat(const std::string& reply) {
   }
 }
 
-void MailTransfer::StepPopCapa(const std::string& reply) {
+void Pop3Session::StepPopCapa(const std::string& reply) {
   // Commands go out together only when the server says it reads them so (RFC 2449).
   pop_.pipelining = false;
   pop_.capaAnswer = reply;
@@ -275,7 +461,7 @@ void MailTransfer::StepPopCapa(const std::string& reply) {
   TransferState = PopStat;
 }
 
-void MailTransfer::StepPopList(const std::string& reply) {
+void Pop3Session::StepPopList(const std::string& reply) {
   // "n size" a line; a server that gives no listing gives no sizes, and then no stored copy
   // with a size is taken as proof.
   pop_.listedSize.clear();
@@ -302,14 +488,14 @@ void MailTransfer::StepPopList(const std::string& reply) {
   TransferState = PopUidl;
 }
 
-int64_t MailTransfer::ListedSize(int64_t number) const {
+int64_t Pop3Session::ListedSize(int64_t number) const {
   auto it = pop_.listedSize.find(number);
   return it == pop_.listedSize.end() ? -1 : it->second;
 }
 
-bool MailTransfer::SingleSteps() const { return !smtp_ && !WebMailSession && !pop_.pipelining; }
+bool Pop3Session::SingleSteps() const { return !pop_.pipelining; }
 
-void MailTransfer::NextUidl() {
+void Pop3Session::NextUidl() {
   ++pop_.messageIndex;
   const int64_t k = pop_.messageIndex + 1;
   if (pop_.uidlAhead < k) {
@@ -324,7 +510,7 @@ namespace {
 constexpr int64_t kRetrWindow = 4;
 }  // namespace
 
-void MailTransfer::SendRetr() {
+void Pop3Session::SendRetr() {
   // The next message's UIDL goes with each RETR: its reply waits behind the message, so a
   // new message costs one round trip to the server instead of two. Fetching ahead keeps
   // the RETRs of the next messages out as well. The commands and their order stay as
@@ -343,7 +529,7 @@ void MailTransfer::SendRetr() {
   if (!out.empty()) Send(out);
 }
 
-void MailTransfer::StepPopUidl(const std::string& reply) {
+void Pop3Session::StepPopUidl(const std::string& reply) {
   // "+OK", a blank, the number asked, a blank, the unique id. Anything else answers some
   // other command: the replies are out of step, and nothing after it can be trusted.
   const int64_t k = pop_.messageIndex + 1;
@@ -413,7 +599,7 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   AfterKnownMessage();
 }
 
-void MailTransfer::UnproveEarlier(int64_t k) {
+void Pop3Session::UnproveEarlier(int64_t k) {
   const std::string& id = pop_.uidlOf[static_cast<size_t>(k)];
   auto known = pop_.knownUidls.find(id);
   // Copies of its size were there, and all taken: which message they are is not known.
@@ -427,12 +613,12 @@ void MailTransfer::UnproveEarlier(int64_t k) {
   }
 }
 
-void MailTransfer::AskHeader() {
+void Pop3Session::AskHeader() {
   Send("TOP " + std::to_string(pop_.messageIndex + 1) + " 0" + kEol);
   TransferState = PopTop;
 }
 
-void MailTransfer::StepPopTop(const std::string& reply) {
+void Pop3Session::StepPopTop(const std::string& reply) {
   const int64_t k = pop_.messageIndex + 1;
   auto fetch = [&] {
     SendRetr();
@@ -466,7 +652,7 @@ void MailTransfer::StepPopTop(const std::string& reply) {
   AfterKnownMessage();
 }
 
-std::string MailTransfer::ProofOfRecord(const KnownCopy& copy) {
+std::string Pop3Session::ProofOfRecord(const KnownCopy& copy) {
   auto at = pop_.sectionOf.find(copy.msgId);
   // A record that cannot be read proves nothing.
   if (at == pop_.sectionOf.end()) return "-";
@@ -477,7 +663,7 @@ std::string MailTransfer::ProofOfRecord(const KnownCopy& copy) {
   return HeaderProof(stored.Header);
 }
 
-MailTransfer::Sameness MailTransfer::MatchByHeader(const std::string& id, int64_t size, std::string_view header,
+Pop3Session::Sameness Pop3Session::MatchByHeader(const std::string& id, int64_t size, std::string_view header,
                                                    const std::string* body) {
   const std::string proof = HeaderProof(header);
   auto proofOf = [this](const KnownCopy& c) { return ProofOfRecord(c); };
@@ -519,7 +705,7 @@ MailTransfer::Sameness MailTransfer::MatchByHeader(const std::string& id, int64_
   return stored.Body == *body ? Sameness::SameWhole : Sameness::Same;
 }
 
-void MailTransfer::WriteMatchedCopies() {
+void Pop3Session::WriteMatchedCopies() {
   if (!pop_.tocEdits.empty()) {
     std::vector<TocEdit> edits;
     for (auto& [section, key, value] : pop_.tocEdits) edits.push_back({section, key, value});
@@ -535,12 +721,12 @@ void MailTransfer::WriteMatchedCopies() {
   }
 }
 
-void MailTransfer::AfterKnownMessage() {
+void Pop3Session::AfterKnownMessage() {
   if (pop_.serverCount == pop_.messageIndex + 1) pop_.lastPassedOver = true;
   AfterMessage();
 }
 
-void MailTransfer::AfterMessage() {
+void Pop3Session::AfterMessage() {
   if (!pop_.revisiting && pop_.messageIndex != pop_.serverCount - 1) {
     pop_.retrStarted = 0;
     NextUidl();
@@ -567,7 +753,7 @@ void MailTransfer::AfterMessage() {
   TransferState = Idle;
 }
 
-bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
+bool Pop3Session::RetrFirstPiece(std::string_view statusLine) {
   SetStatus(txt::S(kStrGettingMessage) + std::to_string(pop_.messageIndex + 1) + " of " +
             std::to_string(pop_.serverCount));
   pop_.retrStarted = 1;
@@ -601,7 +787,7 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
   return true;
 }
 
-void MailTransfer::StepPopRetr(std::string& reply) {
+void Pop3Session::StepPopRetr(std::string& reply) {
   if (pop_.discardRetr) {
     pop_.discardRetr = false;
     pop_.retrStarted = 0;
@@ -676,14 +862,14 @@ void MailTransfer::StepPopRetr(std::string& reply) {
   AfterMessage();
 }
 
-void MailTransfer::TellSentMore() {
+void Pop3Session::TellSentMore() {
   if (pop_.sentMoreTold) return;
   pop_.sentMoreTold = true;
   Box(txt::kTooLargeToStore + std::to_string(pop_.messageIndex + 1) + txt::kSentMoreTail, MsgButtons::Ok,
       MsgIcon::Exclamation);
 }
 
-bool MailTransfer::StoreFetched(FetchedMessage message) {
+bool Pop3Session::StoreFetched(FetchedMessage message) {
   uint64_t s = session_;
   const int64_t number = message.number;
   std::string text = std::move(message.text);
@@ -713,14 +899,14 @@ bool MailTransfer::StoreFetched(FetchedMessage message) {
   return s == session_;
 }
 
-bool MailTransfer::ConfirmHeldBack() {
+bool Pop3Session::ConfirmHeldBack() {
   if (!pop_.heldBack) return true;
   FetchedMessage message = std::move(*pop_.heldBack);
   pop_.heldBack.reset();
   return StoreFetched(std::move(message));
 }
 
-bool MailTransfer::EndsInStep() {
+bool Pop3Session::EndsInStep() {
   if (assembler_.Buffered() > 0) {
     EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
     return false;
@@ -733,14 +919,14 @@ bool MailTransfer::EndsInStep() {
   return false;
 }
 
-void MailTransfer::StepPopNoop() {
+void Pop3Session::StepPopNoop() {
   // One status line with nothing behind it (the gate saw to that): the stream is in step.
   if (pop_.heldBack) pop_.witnessed.emplace(pop_.heldBack->uidl, pop_.heldBack->listedSize);
   if (!ConfirmHeldBack()) return;
   AfterMessage();
 }
 
-void MailTransfer::FetchPassedOver() {
+void Pop3Session::FetchPassedOver() {
   const int64_t j = pop_.revisit.front();
   pop_.revisit.erase(pop_.revisit.begin());
   pop_.revisiting = true;
@@ -754,7 +940,7 @@ void MailTransfer::FetchPassedOver() {
   TransferState = PopRetr;
 }
 
-void MailTransfer::TellNotStored() {
+void Pop3Session::TellNotStored() {
   if (pop_.shortKept > 0) {
     const std::string text = std::to_string(pop_.shortKept) + txt::kShortKeptSuffix;
     pop_.shortKept = 0;
@@ -768,7 +954,7 @@ void MailTransfer::TellNotStored() {
   Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
-void MailTransfer::FinishDownloads(bool deleteMessages) {
+void Pop3Session::FinishDownloads(bool deleteMessages) {
   if (!EndsInStep()) return;
   uint64_t s = session_;
   // Nothing leaves the server before it is on disk.
@@ -792,7 +978,7 @@ void MailTransfer::FinishDownloads(bool deleteMessages) {
   Send(std::string("QUIT") + kEol);
 }
 
-void MailTransfer::StepPopDele(const std::string& reply) {
+void Pop3Session::StepPopDele(const std::string& reply) {
   // The id of a stored message whose deletion the server confirmed (it takes effect at QUIT).
   const size_t done = static_cast<size_t>(pop_.messageIndex);
   if (StartsWith(reply, "+OK") && done < pop_.uidlOf.size() && !pop_.uidlOf[done].empty() && done < pop_.fate.size() &&
@@ -810,7 +996,7 @@ void MailTransfer::StepPopDele(const std::string& reply) {
   Send(std::string("QUIT") + kEol);
 }
 
-MailTransfer::DispResult MailTransfer::Disp(std::string text, const FetchedMessage& from) {
+Pop3Session::DispResult Pop3Session::Disp(std::string text, const FetchedMessage& from) {
   try {
     // The body keeps the text's buffer; only the header is copied out.
     std::string header;
@@ -857,26 +1043,26 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text, const FetchedMessa
   return DispResult::Failed;
 }
 
-void MailTransfer::SetBatchLimits(size_t messages, int64_t ms) { pop_.hold.SetLimits(messages, ms); }
+void Pop3Session::SetBatchLimits(size_t messages, int64_t ms) { pop_.hold.SetLimits(messages, ms); }
 
-void MailTransfer::CommitIfDue() {
+void Pop3Session::CommitIfDue() {
   if (pop_.hold.Due(DeferredSaveCount(), 0, clock().MonotonicMs())) CommitDeferredSaves();
   TakeCommits();
 }
 
-void MailTransfer::CommitHeld() {
+void Pop3Session::CommitHeld() {
   CommitDeferredSaves();
   WriteMatchedCopies();
   TakeCommits();
 }
 
-void MailTransfer::Hold(int64_t ticket, int64_t number) {
+void Pop3Session::Hold(int64_t ticket, int64_t number) {
   pop_.heldNumbers[ticket] = number;
   ++pop_.heldTickets[number];
   SetFate(number, Fate::Held);
 }
 
-void MailTransfer::TakeCommits() {
+void Pop3Session::TakeCommits() {
   CommitReport r = TakeCommitReport();
   // A message held under several tickets (its filter copies) is stored once all of them
   // are, and fails once any of them does.
@@ -902,12 +1088,12 @@ void MailTransfer::TakeCommits() {
   for (const StoredRange& range : r.stored) view_.MessagesStored(range.mailbox, range.first, range.count);
 }
 
-void MailTransfer::PlayFilterSound(const std::string& path) { PlaySound(path); }
-void MailTransfer::ShowFilterAlert(const std::string& text) {
+void Pop3Session::PlayFilterSound(const std::string& path) { PlaySound(path); }
+void Pop3Session::ShowFilterAlert(const std::string& text) {
   Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
-void MailTransfer::ShowReplyDraft(const ReplyDraft& draft) { view_.ShowReplyDraft(draft); }
-int64_t MailTransfer::SelectedAccount() { return view_.SelectedAccount(); }
-int64_t MailTransfer::AccountCount() { return ::kesrow::AccountCount(); }
+void Pop3Session::ShowReplyDraft(const ReplyDraft& draft) { view_.ShowReplyDraft(draft); }
+int64_t Pop3Session::SelectedAccount() { return view_.SelectedAccount(); }
+int64_t Pop3Session::AccountCount() { return ::kesrow::AccountCount(); }
 
 }  // namespace kesrow

@@ -22,12 +22,18 @@ namespace kesrow {
 class TransferSession {
  public:
   virtual ~TransferSession() = default;
+  // The connection opened, before the transfer says so: what the session reads before
+  // any reply.
+  virtual void OnOpened() {}
   // The connection opened (after the transfer's own status and progress).
   virtual void OnConnect() = 0;
   // How the assembler is to cut the next reply.
   virtual ReplyKind NextReplyKind() const = 0;
   // One whole reply of that kind, past the transfer's reply gate.
   virtual void OnReply(std::string& reply) = 0;
+  // No whole reply has come yet: the session may look at the start of one still arriving.
+  // True when it took some of it, so that the assembler is asked again.
+  virtual bool OnPartialReply() { return false; }
   // The server closed the connection; false leaves the end to the transfer (the status
   // line names the close unless the session is idle, and the transfer ends).
   virtual bool OnClose() = 0;
@@ -54,6 +60,8 @@ class TransferServices {
   virtual uint64_t Session() const = 0;
   // Ends the running transfer and resets the feedback.
   virtual void EndMailSession() = 0;
+  // The box, then the end of the running transfer (unless it ended while the box was open).
+  virtual void EndWithBox(const std::string& text) = 0;
   // A new connection of a send to host:port (one for each server of its run), under the
   // transfer's Cancel and timeouts; the wait cursor shows.
   virtual void ConnectTo(const std::string& host, int32_t port) = 0;

@@ -1114,6 +1114,10 @@ class RecordingServices final : public TransferServices {
     ++ends;
     ++session;
   }
+  void EndWithBox(const std::string& text) override {
+    boxes.push_back(text);
+    EndMailSession();
+  }
   void ConnectTo(const std::string& host, int32_t port) override {
     connects.push_back(host + ":" + std::to_string(port));
   }

@@ -48,6 +48,7 @@ enum TransferStateValue : uint8_t {
   PopRetr = 13,
   PopTop = 25,  // TOP n 0: the header of a message judged by it
   PopUidl = 24,
+  PopUidlList = 26,  // UIDL without an argument: every message's id in one listing
   PopDele = 112,
   SmtpGreeting = 30,
   SmtpHelo = 31,

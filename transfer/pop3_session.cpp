@@ -86,7 +86,8 @@ void Pop3Session::OnSessionEnd() {
 uint8_t Pop3Session::State() const { return TransferState; }
 
 ReplyKind Pop3Session::NextReplyKind() const {
-  if (TransferState == PopCapa || TransferState == PopList || TransferState == PopTop) return ReplyKind::Listing;
+  if (TransferState == PopCapa || TransferState == PopList || TransferState == PopTop || TransferState == PopUidlList)
+    return ReplyKind::Listing;
   return TransferState == PopRetr ? ReplyKind::Retrieval : ReplyKind::Line;
 }
 
@@ -138,6 +139,13 @@ void Pop3Session::OnReply(std::string& reply) {
       if (TransferState == PopNoop) return StepPopNoop();       // a status line: in step
       if (TransferState == PopList) return StepPopList(reply);  // no sizes given
       if (TransferState == PopTop) return StepPopTop(reply);    // no header alone: fetched
+      if (TransferState == PopUidlList) {
+        // No listing of ids: each message's id is asked for on its own.
+        Send(std::string("UIDL 1") + kEol);
+        pop_.uidlAhead = 1;
+        TransferState = PopUidl;
+        return;
+      }
       if (TransferState == PopUidl) {
         // The server does not give this message's id: fetch it without a duplicate test.
         pop_.currentUidl.clear();
@@ -157,14 +165,15 @@ void Pop3Session::OnReply(std::string& reply) {
     const bool popStatusOnly = TransferState == PopDele || TransferState == PopNoop || (TransferState == Idle && pop_.witnessed);
     bool accepted = !popStatusOnly && (TransferState == Idle || TransferState >= SmtpGreeting);
     if (!accepted) {
-      if (TransferState == PopRetr || TransferState == PopUidl || TransferState == PopTop || popStatusOnly)
+      if (TransferState == PopRetr || TransferState == PopUidl || TransferState == PopTop ||
+          TransferState == PopUidlList || popStatusOnly)
         return EndOutOfStep(reply);
       EndWithBox(txt::S(kStrServerSaid) + reply);
       return;
     }
   }
   if (TransferState != PopRetr && TransferState != PopUidl && TransferState != PopCapa && TransferState != PopList &&
-      TransferState != PopTop && TransferState != PopNoop) {
+      TransferState != PopTop && TransferState != PopNoop && TransferState != PopUidlList) {
     SetStatus(reply);
   }
   Dispatch(reply);
@@ -201,6 +210,7 @@ void Pop3Session::Dispatch(std::string& reply) {
     case PopStat: return StepPopStat(reply);
     case PopList: return StepPopList(reply);
     case PopUidl: return StepPopUidl(reply);
+    case PopUidlList: return StepPopUidlList(reply);
     case PopTop: return StepPopTop(reply);
     case PopRetr: return StepPopRetr(reply);
     case PopDele: return StepPopDele(reply);
@@ -352,6 +362,15 @@ bool Pop3Session::IsKept(int64_t number) const {
 }
 
 void Pop3Session::KeepWitnessed() {
+  std::vector<std::pair<std::string, int64_t>> kept;
+  for (const auto& [uidl, size] : pop_.windowCommitted) {
+    if (uidl.empty()) continue;
+    pop_.keptUidls[uidl].push_back(size);
+    kept.emplace_back(uidl, size);
+  }
+  pop_.windowCommitted.clear();
+  if (!AppendKeptIds(checkAccount_, kept))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(checkAccount_));
   if (!pop_.witnessed) return;
   KeepOnServer(pop_.witnessed->first, pop_.witnessed->second);
   pop_.witnessed.reset();
@@ -421,6 +440,11 @@ void Pop3Session::StepPopStat(const std::string& reply) {
   // fetched.
   pop_.fetchAhead = pop_.pipelining && pop_.knownUidls.empty() && pop_.idless.empty();
   pop_.compare = pop_.noSizeQuestion = false;
+  pop_.idList = pop_.windowOpen = false;
+  pop_.listingIds.clear();
+  pop_.judged = pop_.inFlightBytes = pop_.headerNext = pop_.comparing = 0;
+  pop_.inFlight.clear();
+  pop_.windowCommitted.clear();
   if (pop_.serverCount > 0) {
     pop_.messageIndex = 0;
     // The sizes first: a stored copy's id proves it only with the size it had then.
@@ -483,9 +507,58 @@ void Pop3Session::StepPopList(const std::string& reply) {
     }
   }
   pop_.messageIndex = 0;
+  if (pop_.pipelining) {
+    // Every id first, so that RETRs can go out together for the messages not stored.
+    Send(std::string("UIDL") + kEol);
+    TransferState = PopUidlList;
+    return;
+  }
   Send(std::string("UIDL 1") + kEol);
   pop_.uidlAhead = 1;
   TransferState = PopUidl;
+}
+
+void Pop3Session::StepPopUidlList(const std::string& reply) {
+  // "n id" a line, each number LIST gave at most once, with the id held to the rules of a
+  // reply to "UIDL n". Any other line answers some other command.
+  const size_t lf = reply.find('\n');
+  const bool framed = lf != std::string::npos && reply.size() >= lf + 4 &&
+                      reply.compare(reply.size() - 3, 3, ".\r\n") == 0 && reply[reply.size() - 4] == '\n';
+  if (!framed) return EndOutOfStep(reply);
+  std::vector<std::string> ids(static_cast<size_t>(pop_.serverCount) + 1);
+  std::vector<bool> given(ids.size(), false);
+  const std::string_view data = std::string_view(reply).substr(lf + 1, reply.size() - 3 - (lf + 1));
+  size_t pos = 0;
+  while (pos < data.size()) {
+    const size_t e = data.find('\n', pos);
+    std::string_view line = data.substr(pos, (e == std::string_view::npos ? data.size() : e) - pos);
+    pos = e == std::string_view::npos ? data.size() : e + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t blank = line.find(' ');
+    const std::string_view number = line.substr(0, blank);
+    if (blank == std::string_view::npos || number.empty() || number.size() > 15 || !AllDigits(number))
+      return EndOutOfStep(std::string(line) + kEol);
+    const int64_t n = LeadingNumber(number);
+    const bool listed = pop_.listedSize.empty() || pop_.listedSize.contains(n);
+    if (n < 1 || n > pop_.serverCount || !listed || given[static_cast<size_t>(n)])
+      return EndOutOfStep(std::string(line) + kEol);
+    std::string id = UidlKey(TrimBlanks(line.substr(blank + 1)));
+    if (id.empty()) return EndOutOfStep(std::string(line) + kEol);
+    given[static_cast<size_t>(n)] = true;
+    ids[static_cast<size_t>(n)] = std::move(id);
+  }
+  // A message the listing gives no id is fetched without a duplicate test, as one whose
+  // "UIDL n" is refused.
+  pop_.idList = true;
+  pop_.listingIds = std::move(ids);
+  pop_.messageIndex = 0;
+  NextInWindow();
+}
+
+bool Pop3Session::AnnouncesListed(std::string_view statusLine) const {
+  const int64_t listed = ListedSize(pop_.messageIndex + 1);
+  const std::optional<double> announced = AnnouncedSize(statusLine);
+  return listed >= 0 && announced && *announced == static_cast<double>(listed);
 }
 
 int64_t Pop3Session::ListedSize(int64_t number) const {
@@ -544,44 +617,16 @@ void Pop3Session::StepPopUidl(const std::string& reply) {
   if (!ConfirmHeldBack()) return;
   pop_.currentMsgNumber = k;
   pop_.currentUidl = id;
-  if (static_cast<size_t>(k) >= pop_.uidlOf.size()) pop_.uidlOf.resize(static_cast<size_t>(k) + 1);
-  pop_.uidlOf[static_cast<size_t>(k)] = pop_.currentUidl;
-  // An empty id is never taken for a stored message. Servers do give one id to two
-  // messages (after a crash or a restore): the n-th message with an id is taken as stored
-  // only while earlier checks stored that id at least n times. Once the listing gives it
-  // more often, none of its messages is proven stored, so those passed over are fetched
-  // after the listing.
-  pop_.newMailFlag = -1;
-  pop_.compare = pop_.noSizeQuestion = false;
-  if (!pop_.currentUidl.empty()) {
-    ++pop_.listed[pop_.currentUidl];
-    // A copy stored with the server's size proves only a message of that size: a reused
-    // id names another message, most likely of another size. Whether it is one, or the
-    // same message grown by a status field, its header tells.
-    auto known = pop_.knownUidls.find(pop_.currentUidl);
-    auto copies = pop_.copies.find(pop_.currentUidl);
-    const IdVerdict v = JudgeListedId(known == pop_.knownUidls.end() ? nullptr : &known->second,
-                                      copies == pop_.copies.end() ? nullptr : &copies->second, ListedSize(k),
-                                      pop_.idlessLeft > 0);
-    if (v == IdVerdict::Stored) {
-      pop_.newMailFlag = 0;
-    } else {
-      if (v == IdVerdict::ByHeader) {
-        pop_.compare = true;
-        // Only sections that lost their ids: the message is fetched to be compared, not asked for.
-        pop_.noSizeQuestion = copies == pop_.copies.end() ||
-                              std::none_of(copies->second.begin(), copies->second.end(), [&](const KnownCopy& c) {
-                                return MatchableCopy(known == pop_.knownUidls.end() ? nullptr : &known->second, c,
-                                                     ListedSize(k));
-                              });
-        if (pop_.top && pop_.retrAhead <= pop_.messageIndex) return AskHeader();
-      }
-      // Fetched: those passed over before are no longer proven (a fetch too many is a
-      // copy too many, never a message lost).
-      UnproveEarlier(k);
-    }
+  const Judged j = TakeId(k, id);
+  pop_.compare = j.action == IdAction::Header;
+  pop_.noSizeQuestion = j.noSizeQuestion;
+  if (j.action == IdAction::Header) {
+    if (pop_.top && pop_.retrAhead <= pop_.messageIndex) return AskHeader();
+    // Fetched: those passed over before are no longer proven (a fetch too many is a copy
+    // too many, never a message lost).
+    UnproveEarlier(k);
   }
-  if (pop_.newMailFlag == -1) {
+  if (j.action != IdAction::Known) {
     SendRetr();
     TransferState = PopRetr;
     pop_.retrStarted = 0;
@@ -597,6 +642,131 @@ void Pop3Session::StepPopUidl(const std::string& reply) {
     return;
   }
   AfterKnownMessage();
+}
+
+Pop3Session::Judged Pop3Session::TakeId(int64_t k, const std::string& id) {
+  if (static_cast<size_t>(k) >= pop_.uidlOf.size()) pop_.uidlOf.resize(static_cast<size_t>(k) + 1);
+  pop_.uidlOf[static_cast<size_t>(k)] = id;
+  // An empty id is never taken for a stored message. Servers do give one id to two
+  // messages (after a crash or a restore): the n-th message with an id is taken as stored
+  // only while earlier checks stored that id at least n times. Once the listing gives it
+  // more often, none of its messages is proven stored, so those passed over are fetched
+  // after the listing.
+  pop_.newMailFlag = -1;
+  Judged out;
+  if (id.empty()) return out;
+  ++pop_.listed[id];
+  // A copy stored with the server's size proves only a message of that size: a reused id
+  // names another message, most likely of another size. Whether it is one, or the same
+  // message grown by a status field, its header tells.
+  auto known = pop_.knownUidls.find(id);
+  auto copies = pop_.copies.find(id);
+  const IdVerdict v = JudgeListedId(known == pop_.knownUidls.end() ? nullptr : &known->second,
+                                    copies == pop_.copies.end() ? nullptr : &copies->second, ListedSize(k),
+                                    pop_.idlessLeft > 0);
+  if (v == IdVerdict::Stored) {
+    pop_.newMailFlag = 0;
+    out.action = IdAction::Known;
+  } else if (v == IdVerdict::ByHeader) {
+    out.action = IdAction::Header;
+    // Only sections that lost their ids: the message is fetched to be compared, not asked for.
+    out.noSizeQuestion = copies == pop_.copies.end() ||
+                         std::none_of(copies->second.begin(), copies->second.end(), [&](const KnownCopy& c) {
+                           return MatchableCopy(known == pop_.knownUidls.end() ? nullptr : &known->second, c,
+                                                ListedSize(k));
+                         });
+  } else {
+    UnproveEarlier(k);
+  }
+  return out;
+}
+
+namespace {
+// RETRs out at once with the ids listed first, and their LIST sizes: the server sends the
+// next messages while one is stored, and what waits for the reader stays bounded (one
+// larger message goes out alone).
+constexpr size_t kWindowMessages = 64;
+constexpr int64_t kWindowBytes = 4 * 1024 * 1024;
+}  // namespace
+
+bool Pop3Session::FillWindow() {
+  std::string out;
+  auto flush = [&] {
+    if (!out.empty()) Send(out);
+    out.clear();
+  };
+  auto listedBytes = [this](int64_t number) { return std::max<int64_t>(0, ListedSize(number)); };
+  // While a message to be compared is out, its outcome may decide the messages after it.
+  while (pop_.comparing == 0) {
+    if (pop_.headerNext != 0) {
+      // Judged by its header: alone, once the replies before it are read.
+      if (!pop_.inFlight.empty()) break;
+      flush();
+      const int64_t k = pop_.headerNext;
+      pop_.headerNext = 0;
+      InWork(k);
+      pop_.compare = true;
+      pop_.noSizeQuestion = pop_.headerNoSizeQuestion;
+      if (pop_.top) {
+        AskHeader();
+        return false;
+      }
+      UnproveEarlier(k);
+      pop_.comparing = k;
+      pop_.inFlight.push_back(k);
+      pop_.inFlightBytes += listedBytes(k);
+      Send("RETR " + std::to_string(k) + kEol);
+      TransferState = PopRetr;
+      return false;
+    }
+    if (pop_.judged >= pop_.serverCount) break;
+    const size_t room = pop_.windowOpen ? kWindowMessages : 1;
+    if (pop_.inFlight.size() >= room ||
+        (!pop_.inFlight.empty() && pop_.inFlightBytes + listedBytes(pop_.judged + 1) > kWindowBytes))
+      break;
+    const int64_t k = ++pop_.judged;
+    const Judged j = TakeId(k, pop_.listingIds[static_cast<size_t>(k)]);
+    if (j.action == IdAction::Known) {
+      // A stored message is never fetched.
+      SetFate(k, Fate::Known);
+      if (k == pop_.serverCount) pop_.lastPassedOver = true;
+      continue;
+    }
+    if (j.action == IdAction::Header) {
+      pop_.headerNext = k;
+      pop_.headerNoSizeQuestion = j.noSizeQuestion;
+      continue;
+    }
+    pop_.inFlight.push_back(k);
+    pop_.inFlightBytes += listedBytes(k);
+    out += "RETR " + std::to_string(k) + kEol;
+  }
+  flush();
+  return true;
+}
+
+void Pop3Session::InWork(int64_t k) {
+  pop_.messageIndex = k - 1;
+  pop_.currentMsgNumber = k;
+  pop_.currentUidl = pop_.uidlOf[static_cast<size_t>(k)];
+  pop_.retrStarted = 0;
+  if (pop_.comparing != k) pop_.compare = pop_.noSizeQuestion = false;
+}
+
+void Pop3Session::NextInWindow() {
+  const int64_t k = pop_.messageIndex + 1;
+  if (!pop_.inFlight.empty() && pop_.inFlight.front() == k) {
+    pop_.inFlight.pop_front();
+    pop_.inFlightBytes -= std::max<int64_t>(0, ListedSize(k));
+  }
+  if (pop_.comparing == k) pop_.comparing = 0;
+  if (!FillWindow()) return;
+  if (!pop_.inFlight.empty()) {
+    InWork(pop_.inFlight.front());
+    TransferState = PopRetr;
+    return;
+  }
+  EndOfListing();
 }
 
 void Pop3Session::UnproveEarlier(int64_t k) {
@@ -621,9 +791,14 @@ void Pop3Session::AskHeader() {
 void Pop3Session::StepPopTop(const std::string& reply) {
   const int64_t k = pop_.messageIndex + 1;
   auto fetch = [&] {
-    SendRetr();
     TransferState = PopRetr;
     pop_.retrStarted = 0;
+    if (!pop_.idList) return SendRetr();
+    // Alone: a message to be compared may decide the ones after it.
+    if (pop_.compare) pop_.comparing = k;
+    pop_.inFlight.push_back(k);
+    pop_.inFlightBytes += std::max<int64_t>(0, ListedSize(k));
+    Send("RETR " + std::to_string(k) + kEol);
   };
   // Refused: the message itself is fetched and judged.
   if (StartsWith(reply, "-ER")) return fetch();
@@ -727,12 +902,17 @@ void Pop3Session::AfterKnownMessage() {
 }
 
 void Pop3Session::AfterMessage() {
+  if (pop_.idList && !pop_.revisiting) return NextInWindow();
   if (!pop_.revisiting && pop_.messageIndex != pop_.serverCount - 1) {
     pop_.retrStarted = 0;
     NextUidl();
     TransferState = PopUidl;
     return;
   }
+  EndOfListing();
+}
+
+void Pop3Session::EndOfListing() {
   if (!pop_.revisit.empty()) {
     FetchPassedOver();
     return;
@@ -754,6 +934,17 @@ void Pop3Session::AfterMessage() {
 }
 
 bool Pop3Session::RetrFirstPiece(std::string_view statusLine) {
+  if (pop_.idList && pop_.windowOpen && !pop_.revisiting) {
+    // Several RETRs are out: each status line must announce its message's LIST size, and
+    // one that does shows the message before it ended where it seemed to (its rest, or
+    // another message's reply, would stand here), so that one is committed now.
+    const std::string status(statusLine);  // a box may let more data in, which moves the buffer
+    if (!AnnouncesListed(status)) {
+      EndOutOfStep(status);
+      return false;
+    }
+    if (!ConfirmHeldBack()) return false;
+  }
   SetStatus(txt::S(kStrGettingMessage) + std::to_string(pop_.messageIndex + 1) + " of " +
             std::to_string(pop_.serverCount));
   pop_.retrStarted = 1;
@@ -832,11 +1023,27 @@ void Pop3Session::StepPopRetr(std::string& reply) {
   // whatever its size, but one far short of its listing may be cut short, so its copy
   // proves nothing for a DELE.
   const int64_t listed = ListedSize(k);
+  // The only command out: the reply follows it, as one command at a time.
+  const bool alone = SingleSteps() || (pop_.idList && !pop_.revisiting && pop_.inFlight.size() == 1);
+  if (pop_.idList && !pop_.revisiting) {
+    // With the ids listed first, no UIDL reply between two messages shows where one ends.
+    // Several RETRs go out together only once a reply announced its LIST size: from then
+    // on each must, so a cut message's rest or another message's reply is out of step.
+    if (AnnouncesListed(status)) {
+      pop_.windowOpen = true;
+    } else {
+      // A server whose status lines do not tell: one message at a time, each followed by
+      // the next one's UIDL, as without the listing.
+      pop_.idList = false;
+      pop_.uidlAhead = k;
+      pop_.retrAhead = k;
+    }
+  }
   const double dataSize = static_cast<double>(reply.size() - (lf + 1) - 3);
   bool shortOfListing = false;
   if (listed > 0) {
     const double off = dataSize - static_cast<double>(listed);
-    if (!SingleSteps() && std::abs(off) > 0.1 * static_cast<double>(listed) && std::abs(off) > 1024)
+    if (!alone && std::abs(off) > 0.1 * static_cast<double>(listed) && std::abs(off) > 1024)
       return EndOutOfStep(reply);
     shortOfListing = 2 * dataSize < static_cast<double>(listed);
   }
@@ -903,6 +1110,7 @@ bool Pop3Session::ConfirmHeldBack() {
   if (!pop_.heldBack) return true;
   FetchedMessage message = std::move(*pop_.heldBack);
   pop_.heldBack.reset();
+  if (pop_.windowOpen) pop_.windowCommitted.emplace_back(message.uidl, message.listedSize);
   return StoreFetched(std::move(message));
 }
 

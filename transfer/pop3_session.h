@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,22 @@ class Pop3Session final : public TransferSession, private FilterActions {
   void StepPopStat(const std::string& reply);
   void StepPopList(const std::string& reply);
   void StepPopUidl(const std::string& reply);
+  void StepPopUidlList(const std::string& reply);
+  // What the listing's id of message `number` decides, with its bookkeeping.
+  enum class IdAction { Fetch, Known, Header };
+  struct Judged {
+    IdAction action = IdAction::Fetch;
+    bool noSizeQuestion = false;  // fetched only to be compared with sections that lost their ids
+  };
+  Judged TakeId(int64_t number, const std::string& id);
+  // With the ids listed first: the next messages judged and their RETRs sent while the
+  // window has room; false when a message judged by its header was started alone.
+  bool FillWindow();
+  void InWork(int64_t number);  // the message whose reply comes next
+  // The message in work is done, with the ids listed first.
+  void NextInWindow();
+  // Every message of the listing is done: those passed over too early, or the end.
+  void EndOfListing();
   void StepPopTop(const std::string& reply);
   // The message in work is judged by its header (TOP where the server has it, else RETR).
   void AskHeader();
@@ -111,6 +128,8 @@ class Pop3Session final : public TransferSession, private FilterActions {
   void StepPopRetr(std::string& reply);
   // The size LIST gave message `number`, -1 when none.
   int64_t ListedSize(int64_t number) const;
+  // The status line announces the size LIST gave the message in work.
+  bool AnnouncesListed(std::string_view statusLine) const;
   // Hands a fetched message to the intake; false when that ended the session.
   bool StoreFetched(FetchedMessage message);
   // The message held back until a reply after it proved the replies in step goes to the
@@ -212,6 +231,21 @@ class Pop3Session final : public TransferSession, private FilterActions {
     int64_t uidlAhead = 0;   // the last message number whose UIDL went out
     int64_t retrAhead = 0;   // the last message number whose RETR went out
     bool fetchAhead = false;  // RETRs may go out before their UIDL replies are read
+    // The ids came in one listing: RETRs go out only for messages not stored, several at a
+    // time once a reply proved that the server's status lines carry LIST's sizes.
+    bool idList = false;
+    bool windowOpen = false;
+    std::vector<std::string> listingIds;  // by message number ("" for none given)
+    int64_t judged = 0;                   // the last message number judged
+    std::deque<int64_t> inFlight;         // RETRs out, in order
+    int64_t inFlightBytes = 0;            // their LIST sizes
+    int64_t headerNext = 0;               // judged by its header, started once nothing is out
+    bool headerNoSizeQuestion = false;
+    int64_t comparing = 0;                // out alone, to be compared with a copy
+    // Committed while several RETRs were out (id, LIST size): a check that then ends out
+    // of step cannot tell where the replies left their commands, so none of them is proof
+    // for a DELE.
+    std::vector<std::pair<std::string, int64_t>> windowCommitted;
     bool pipelining = false;  // the server's CAPA answer names PIPELINING
     std::string capaAnswer;   // as the server gave it this check
     // Ids whose stored copy is no proof for a DELE, by the LIST size then (-1: none given).

@@ -20,6 +20,7 @@ class FakePop3 final : public FakeSocket::Server {
   std::vector<std::string> uidls;       // empty: "uid<number>"
   std::string password = "secret";
   bool refuseUidl = false;
+  bool refuseUidlListing = false;       // "UIDL" without a number answered "-ERR"
   bool pipelining = false;              // named in the CAPA answer
   std::string capaExtra;                // further CAPA lines, each with its CR LF
   bool top = false;                     // TOP named in the CAPA answer and answered
@@ -83,6 +84,12 @@ class FakePop3 final : public FakeSocket::Server {
       for (size_t i = 0; i < messages.size(); ++i)
         out += std::to_string(i + 1) + " " +
                std::to_string(i < listSizes.size() ? listSizes[i] : static_cast<int64_t>(messages[i].size())) + "\r\n";
+      return out + ".\r\n";
+    }
+    if (c == "UIDL") {
+      if (refuseUidl || refuseUidlListing) return "-ERR no\r\n";
+      std::string out = "+OK\r\n";
+      for (size_t i = 1; i <= messages.size(); ++i) out += std::to_string(i) + " " + Uidl(i) + "\r\n";
       return out + ".\r\n";
     }
     if (c.rfind("UIDL ", 0) == 0) {

@@ -32,9 +32,30 @@ std::string Read(const std::string& m) {
 const std::string kOne = "Message-ID: <m1@x.test>\r\nSubject: one\r\nFrom: Ann <a@x.test>\r\n\r\nhello\r\n";
 const std::string kTwo = "Message-ID: <m2@x.test>\r\nSubject: two\r\n\r\nsecond\r\n";
 
+// The commands that fetch, judge or delete, in order: with PIPELINING the ids come in one
+// listing and the witness may stand elsewhere, but these stay the same.
+std::string Essential(const std::string& commands) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < commands.size()) {
+    const size_t e = commands.find('|', pos);
+    const std::string c = commands.substr(pos, e - pos);
+    pos = e == std::string::npos ? commands.size() : e + 1;
+    if (c.rfind("UIDL", 0) != 0 && c != "NOOP") out += c + "|";
+  }
+  return out;
+}
+
 class Pop3IdsTest : public TransferTest {
  protected:
   std::string Commands() { return Joined(pop.commands); }
+  // One check; its commands as one at a time, or with PIPELINING (pop.pipelining) those
+  // that fetch, judge or delete.
+  void ExpectCheck(const std::string& expected) {
+    const std::string got = CheckNow();
+    if (pop.pipelining) EXPECT_EQ(Essential(got), Essential(expected)) << got;
+    else EXPECT_EQ(got, expected);
+  }
   // One check against the server as it now stands; the commands it sent after the login.
   std::string CheckNow() {
     pop.commands.clear();
@@ -106,25 +127,27 @@ TEST_F(Pop3IdsTest, AKnownIdWithAnotherSizeIsJudgedByItsHeader) {
        "UIDL 1|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", "one/u1 two/u2 another one/u1 new1/n1 ",
        "UIDL 1|RETR 1|NOOP|DELE 1|QUIT|"},
   };
+  for (bool pipelining : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (pipelining ? ", PIPELINING" : ""));
     DataFolder = MakeTempDir("drift") + "/";
     LeaveOnServer(true);
     pop = FakePop3();
+    pop.pipelining = pipelining;
     pop.top = c.top;
     pop.refuseTop = c.refuseTop;
     pop.messages = {kOne, kTwo};
     pop.uidls = {"u1", "u2"};
-    EXPECT_EQ(CheckNow(), "UIDL 1|RETR 1|UIDL 2|RETR 2|NOOP|QUIT|");
+    ExpectCheck("UIDL 1|RETR 1|UIDL 2|RETR 2|NOOP|QUIT|");
     LeaveOnServer(c.leave);
     pop.messages[0] = c.now;
     Add("new1", "n1");
-    EXPECT_EQ(CheckNow(), c.second);
+    ExpectCheck(c.second);
     EXPECT_EQ(Subjects(Stored(1)), c.stored);
     // The copy proves the message at the size it has now.
     Purge();
     Add("new2", "n2");
-    EXPECT_EQ(CheckNow(), c.third);
+    ExpectCheck(c.third);
     EXPECT_TRUE(prompter.Texts().empty()) << Joined(prompter.Texts());
   }
 }
@@ -152,16 +175,18 @@ TEST_F(Pop3IdsTest, ADroppedIdProvesOnlyTheMessageDropped) {
       {"grown, fetched", false, "", Read(spam), true, "UIDL 1|RETR 1|NOOP|QUIT|", ""},
       {"older line: any size", false, "d1", later, true, "UIDL 1|QUIT|", ""},
   };
+  for (bool pipelining : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (pipelining ? ", PIPELINING" : ""));
     FreshFolder("dropped", "spam", /*drop=*/true);
     LeaveOnServer(true);
     pop = FakePop3();
+    pop.pipelining = pipelining;
     pop.top = c.top;
     pop.uidls = {"d1"};
     if (c.oldLine.empty()) {
       pop.messages = {spam};
-      EXPECT_EQ(CheckNow(), "UIDL 1|RETR 1|NOOP|QUIT|");
+      ExpectCheck("UIDL 1|RETR 1|NOOP|QUIT|");
       std::string line;
       ReadWholeFile(DroppedIdFilePath(1), line);
       EXPECT_EQ(line, DroppedIdLine({static_cast<int64_t>(spam.size()), HeaderProof("Subject: spam"), "d1"}));
@@ -170,25 +195,31 @@ TEST_F(Pop3IdsTest, ADroppedIdProvesOnlyTheMessageDropped) {
     }
     LeaveOnServer(c.leave);
     pop.messages = {c.now};
-    EXPECT_EQ(CheckNow(), c.commands);
+    ExpectCheck(c.commands);
     EXPECT_EQ(Subjects(Stored(1)), c.stored);
     // Filters ran once for the spam, never for it grown.
     EXPECT_EQ(prompter.Texts().size(), c.oldLine.empty() ? 1u : 0u) << Joined(prompter.Texts());
     if (!c.leave) continue;
     // The dropped line now holds the size the server gives: nothing more is asked.
-    EXPECT_EQ(CheckNow(), "UIDL 1|QUIT|");
+    ExpectCheck("UIDL 1|QUIT|");
   }
 }
 
 // Ids in quote marks are legal: they read back as they were written, and an id with and one
 // without its quote marks are two ids.
 TEST_F(Pop3IdsTest, IdsInQuoteMarksAreKeptAsWritten) {
-  LeaveOnServer(true);
-  pop.messages = {kOne, kTwo, "Subject: three\r\n\r\nx\r\n", "Subject: four\r\n\r\ny\r\n"};
-  pop.uidls = {"\"x\"", "'y'", "x", "\"'z'\""};
-  EXPECT_EQ(CheckNow(), "UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|UIDL 4|RETR 4|NOOP|QUIT|");
-  EXPECT_EQ(CheckNow(), "UIDL 1|UIDL 2|UIDL 3|UIDL 4|QUIT|");
-  EXPECT_EQ(Stored(1).size(), 4u);
+  for (bool pipelining : {false, true}) {
+    SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
+    DataFolder = MakeTempDir("quoted") + "/";
+    LeaveOnServer(true);
+    pop = FakePop3();
+    pop.pipelining = pipelining;
+    pop.messages = {kOne, kTwo, "Subject: three\r\n\r\nx\r\n", "Subject: four\r\n\r\ny\r\n"};
+    pop.uidls = {"\"x\"", "'y'", "x", "\"'z'\""};
+    ExpectCheck("UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|UIDL 4|RETR 4|NOOP|QUIT|");
+    ExpectCheck("UIDL 1|UIDL 2|UIDL 3|UIDL 4|QUIT|");
+    EXPECT_EQ(Stored(1).size(), 4u);
+  }
   // The filter file is read as ever: a keyword in quote marks loses them.
   WriteFileAtomic(DataFolder + "krfilt.ini", "[filt0]\r\nkeysubj0=\"three\"\r\n");
   EXPECT_EQ(ReadIni("filt0", "keysubj0", DataFolder + "krfilt.ini"), "three");
@@ -199,13 +230,15 @@ TEST_F(Pop3IdsTest, IdsInQuoteMarksAreKeptAsWritten) {
 // Message-ID stay two), gives it back its id and size, stores nothing twice and runs no
 // filter twice; without TOP the messages are fetched to be compared, and no size is asked.
 TEST_F(Pop3IdsTest, ALostIndexCostsNoSecondCopy) {
+  for (bool pipelining : {false, true})
   for (bool top : {true, false}) {
-    SCOPED_TRACE(top ? "TOP" : "no TOP");
+    SCOPED_TRACE(std::string(top ? "TOP" : "no TOP") + (pipelining ? ", PIPELINING" : ""));
     FreshFolder("lost", "alert", /*drop=*/false);
     LeaveOnServer(true);
     WriteSetting("MaxSize", "50000");
     pop = FakePop3();
     pop.top = top;
+    pop.pipelining = pipelining;
     for (int i = 0; i < 66; ++i) {
       // Pairs are a direct copy and a list copy: one Message-ID, subject and body, told
       // apart by the list's field alone.
@@ -237,6 +270,18 @@ TEST_F(Pop3IdsTest, ALostIndexCostsNoSecondCopy) {
     std::string third = CheckNow();
     EXPECT_EQ(third.find("RETR"), std::string::npos) << third;
     EXPECT_EQ(third.find("TOP"), std::string::npos) << third;
+
+    // Lost again, with new mail behind the messages left: each new one is stored once.
+    WriteSetting("MaxSize", "50000");
+    RemoveFile(IndexFilePath(1));
+    EXPECT_EQ(GetTocLength(1), 66);
+    for (int i = 0; i < 20; ++i)
+      pop.messages.push_back("Message-ID: <n" + std::to_string(i) + "@x.test>\r\nSubject: n" + std::to_string(i) +
+                             "\r\n\r\nnew\r\n");
+    const std::string fourth = CheckNow();
+    EXPECT_EQ(GetTocLength(1), 86) << fourth << Joined(prompter.Texts());
+    CheckNow();
+    EXPECT_EQ(GetTocLength(1), 86);
   }
 }
 

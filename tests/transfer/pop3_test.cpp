@@ -109,13 +109,17 @@ TEST_F(Pop3Test, RepliesCutAnywhereGiveTheSameCheck) {
     socket.randomCuts = nullptr;
     std::vector<std::string> login = kLogin;
     if (pipelining) login.insert(login.end() - 2, "S: PIPELINING");
+    // Pipelined, the ids come first in one listing.
+    const std::vector<std::string> id1 =
+        pipelining ? std::vector<std::string>{"C: UIDL", "S: +OK", "S: 1 uid1", "S: 2 uid2", "S: ."}
+                   : std::vector<std::string>{"C: UIDL 1", "S: +OK 1 uid1"};
+    const std::vector<std::string> id2 =
+        pipelining ? std::vector<std::string>{} : std::vector<std::string>{"C: UIDL 2", "S: +OK 2 uid2"};
     Dialogue d(Script({login, {
-        "S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 67", "S: 2 16", "S: .",
-        "C: UIDL 1", "S: +OK 1 uid1",
+        "S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 67", "S: 2 16", "S: ."}, id1, {
         "C: RETR 1", "S: +OK 67 octets",  // kTricky, its dots doubled
                      "S: Subject: two", "S: ", "S: -ERR not a reply", "S: ..", "S: ...two dots",
-                     "S: ..", "S: last line", "S: ", "S: ", "S: .",
-        "C: UIDL 2", "S: +OK 2 uid2",
+                     "S: ..", "S: last line", "S: ", "S: ", "S: ."}, id2, {
         "C: RETR 2", "S: +OK 16 octets", "S: Subject: three", "S: .",
         "C: NOOP", "S: +OK",
         "C: DELE 1", "S: +OK deleted",
@@ -176,9 +180,12 @@ TEST_F(Pop3Test, CommandsGoOutTogetherOnlyWhenTheServerPipelines) {
     pop.pipelining = pipelining;
     pop.messages = {kPlain, kTricky, kEmptyBody};
     Check();
-    EXPECT_EQ(Commands(),
-              "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|"
-              "DELE 3|QUIT|");
+    // Pipelined, the ids come in one listing; the first RETR goes alone, and once its
+    // reply announced LIST's size the others go out together.
+    EXPECT_EQ(Commands(), pipelining ? "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|RETR 2|RETR 3|NOOP|DELE 1|"
+                                       "DELE 2|DELE 3|QUIT|"
+                                     : "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|"
+                                       "RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|");
     size_t most = 0;
     for (const std::string& one : socket.sends) most = std::max<size_t>(most, std::count(one.begin(), one.end(), '\n'));
     EXPECT_EQ(most > 1, pipelining);
@@ -193,20 +200,30 @@ struct KnownCase {
   bool leave;
   const char* commands;
   bool sound;
+  const char* pipelined;  // the commands after LIST with PIPELINING: a stored message is never fetched
 };
 
 TEST_F(Pop3Test, DuplicatesLeaveOnServerAndTheEnd) {
   const KnownCase cases[] = {
       {"first two stored", {1, 2}, false,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true,
+       "UIDL|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|"},
       {"first two stored, left on server", {1, 2}, true,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|", true},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|", true, "UIDL|RETR 3|NOOP|QUIT|"},
+      // No UIDL reply after message 1: the witness proves it.
       {"only the first new", {2, 3}, false,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|UIDL 3|QUIT|", false},
-      {"all stored", {1, 2, 3}, false, "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|QUIT|", false},
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|UIDL 3|QUIT|", false, "UIDL|RETR 1|NOOP|QUIT|"},
+      {"all stored", {1, 2, 3}, false, "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|QUIT|", false,
+       "UIDL|QUIT|"},
+      {"the middle one stored", {2}, false,
+       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true,
+       "UIDL|RETR 1|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|"},
   };
+  for (bool pipelining : {false, true})
   for (const KnownCase& c : cases) {
+    SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
     DataFolder = MakeTempDir("known") + "/";
+    pop.pipelining = pipelining;
     for (int k : c.known) {
       MsgRecord r;
       r.Header = "Subject: old";
@@ -218,7 +235,8 @@ TEST_F(Pop3Test, DuplicatesLeaveOnServerAndTheEnd) {
     pop.commands.clear();
     sound.played.clear();
     Check();
-    EXPECT_EQ(Commands(), c.commands) << c.name;
+    EXPECT_EQ(Commands(), pipelining ? "USER ann|PASS secret|CAPA|STAT|LIST|" + std::string(c.pipelined) : c.commands)
+        << c.name;
     EXPECT_EQ(!sound.played.empty(), c.sound) << c.name;
     EXPECT_EQ(GetTocLength(1), 3) << c.name;
   }
@@ -320,16 +338,19 @@ TEST_F(Pop3Test, AnIdGivenTwiceIsNoProofThatEitherIsStored) {
        Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, uidl4, retr4, kWitness, dele({1, 4}), quit}),
        "one/u1 four/u4 "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DataFolder = MakeTempDir("twice") + "/";
-    for (const std::string& u : c.before) {
+  auto storeBefore = [&](const std::vector<std::string>& ids) {
+    for (const std::string& u : ids) {
       MsgRecord r;
       r.Subject = "old";
       r.Header = "Subject: old";
       r.UIDL = u;
       SaveMsg(1, GetTocLength(1), r);
     }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder = MakeTempDir("twice") + "/";
+    storeBefore(c.before);
     WriteSetting("Opt", c.leave ? "00000001" : "00000000");
     Dialogue d(Script({kLogin, c.dialogue}));
     Check(d);
@@ -337,6 +358,23 @@ TEST_F(Pop3Test, AnIdGivenTwiceIsNoProofThatEitherIsStored) {
     stored.erase(stored.begin(), stored.begin() + static_cast<long>(c.before.size()));
     EXPECT_EQ(Subjects(stored), c.stored);
     EXPECT_EQ(view.Status(), "Task Completed");
+
+    // The same with the ids listed first and RETRs in a window: the same messages fetched
+    // in the same order.
+    DataFolder = MakeTempDir("twice-window") + "/";
+    storeBefore(c.before);
+    pop = FakePop3();
+    pop.pipelining = true;
+    const size_t count = c.dialogue.front() == "S: +OK 4 999" ? 4 : 3;
+    for (const char* subject : {"one", "two", "three", "four"})
+      if (pop.messages.size() < count) pop.messages.push_back(std::string("Subject: ") + subject + "\r\n\r\nhello\r\n");
+    pop.uidls = {"u1", "same", "same", "u4"};
+    Check();
+    stored = Stored(1);
+    stored.erase(stored.begin(), stored.begin() + static_cast<long>(c.before.size()));
+    EXPECT_EQ(Subjects(stored), c.stored) << Commands();
+    EXPECT_EQ(view.Status(), "Task Completed");
+    EXPECT_EQ(Commands().find("UIDL "), std::string::npos) << Commands();
   }
 }
 
@@ -551,61 +589,78 @@ TEST_F(Pop3Test, AMessageSendingMoreThanAnnouncedIsPassedOver) {
 // the next honest check stores every message once.
 TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
   const std::vector<std::string> capaPipelining = {"C: CAPA", "S: +OK", "S: PIPELINING", "S: ."};
-  auto login = [&](bool pipelining) {
+  // One command at a time; pipelined with the ids asked one by one (the listing refused);
+  // pipelined with the ids listed first, RETRs in a window.
+  enum Mode { One, PerId, Window };
+  auto login = [&](Mode mode) {
+    const std::vector<std::string> ids =
+        mode == Window  ? std::vector<std::string>{"C: UIDL", "S: +OK", "S: 1 id1", "S: 2 id2", "S: 3 id3",
+                                                   "S: 4 id4", "S: ."}
+        : mode == PerId ? std::vector<std::string>{"C: UIDL", "S: -ERR no", "C: UIDL 1", "S: +OK 1 id1"}
+                        : std::vector<std::string>{"C: UIDL 1", "S: +OK 1 id1"};
     return Script({{"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK logged in"},
-                   pipelining ? capaPipelining : std::vector<std::string>{"C: CAPA", "S: -ERR"},
+                   mode != One ? capaPipelining : std::vector<std::string>{"C: CAPA", "S: -ERR"},
                    {"C: STAT", "S: +OK 4 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: 3 30", "S: 4 30",
-                    "S: .", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1"},
-                   RetrOf("one")});
+                    "S: ."},
+                   ids, {"C: RETR 1"}, RetrOf("one")});
   };
+  const std::vector<std::string> window = {"C: RETR 2", "C: RETR 3", "C: RETR 4"};
   struct Case {
     const char* name;
-    bool pipelining;
+    Mode mode;
     std::vector<std::string> rest;  // after message 1
     std::vector<std::string> told;  // the first line shown, whole and byte by byte
+    // Stored when pipelined: message 1 waits for a reply that proves it whole.
+    const char* stored = "one/id1 ";
   };
   const Case cases[] = {
       // RETR 2 answered by a bare status line: framed up to message 3's end.
-      {"RETR without data", true,
+      {"RETR without data", PerId,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK 30 octets", "C: UIDL 3", "S: +OK 3 id3",
                 "C: RETR 3"},
                RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"}, RetrOf("four")}),
        {"+OK 30 octets\r\n", "+OK 30 octets\r\n"}},
-      {"RETR with a bare +OK", true,
+      {"RETR with a bare +OK", PerId,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK", "C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"},
                RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"}, RetrOf("four")}),
        {"+OK\r\n", "+OK\r\n"}},
+      // In the window: message 3's reply framed as the rest of message 2's.
+      {"RETR without data, in the window", Window,
+       Script({window, {"S: +OK 30 octets"}, RetrOf("three"), RetrOf("four")}),
+       {"+OK 30 octets\r\n", "+OK 30 octets\r\n"}},
+      {"RETR with a bare +OK, in the window", Window,
+       Script({window, {"S: +OK"}, RetrOf("three"), RetrOf("four")}), {"+OK\r\n", "+OK\r\n"}, ""},
       // A UIDL reply with lines of its own: they frame as an empty message 2, which waits
       // for the reply after it, RETR 2's status line.
-      {"UIDL with extra lines", true,
+      {"UIDL with extra lines", PerId,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 3 id3", "S: .", "C: RETR 2"}, RetrOf("two"),
                {"C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"}, RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"},
                RetrOf("four")}),
        {"+OK 30 octets\r\n", "+OK 30 octets\r\n"}},
       // One command at a time: the extra lines come before RETR 2 is sent (whole), or as
       // its reply, whose data is empty (byte by byte), and the real reply answers UIDL 3.
-      {"UIDL with extra lines, one at a time", false,
+      {"UIDL with extra lines, one at a time", One,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 3 id3", "S: .", "C: RETR 2"}, RetrOf("two"), {"C: UIDL 3"}}),
        {"+OK 3 id3\r\n", "+OK 30 octets\r\n"}},
-      {"RETR without data, one at a time", false,
+      {"RETR without data, one at a time", One,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "C: RETR 2", "S: +OK 30 octets", "S: <close>"}}), {"", ""}},
       // A reply given twice: the second stands as RETR 2's status line, and the real one
       // would open the stored message.
-      {"UIDL answered twice", true,
+      {"UIDL answered twice", PerId,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 2 id2", "C: RETR 2"}, RetrOf("two"),
                {"C: UIDL 3", "S: +OK 3 id3", "C: RETR 3"}, RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"},
                RetrOf("four")}),
        {"+OK 2 id2\r\n", "+OK 2 id2\r\n"}},
       // One command at a time: the second reply is out of step at once (whole), or comes
       // after RETR 2 went out (byte by byte).
-      {"UIDL answered twice, one at a time", false,
+      {"UIDL answered twice, one at a time", One,
        Script({{"C: UIDL 2", "S: +OK 2 id2", "S: +OK 2 id2", "C: RETR 2"}, RetrOf("two")}),
        {"+OK 2 id2\r\n", "+OK 2 id2\r\n"}},
   };
   for (const Case& c : cases) {
     // Whole, byte by byte, then cut once at every offset (the text shown may then be
     // either, what is stored and sent may not).
-    const Dialogue whole(Script({login(c.pipelining), c.rest}));
+    const Dialogue whole(Script({login(c.mode), c.rest}));
     size_t total = 0;
     for (size_t run = 0; run < 2 + total; ++run) {
       const bool byteByByte = run == 1;
@@ -631,8 +686,8 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
       // One command at a time, the reply after message 1 may come with the bytes out of step
       // behind it: then message 1 is not proven in step either, and stays on the server.
       const std::string stored = Subjects(Stored(1));
-      if (c.pipelining) {
-        EXPECT_EQ(stored, "one/id1 ");
+      if (c.mode != One) {
+        EXPECT_EQ(stored, c.stored);
       } else {
         EXPECT_TRUE(stored.empty() || stored == "one/id1 ") << stored;
       }
@@ -641,14 +696,16 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
       socket.byteByByte = false;
       socket.cuts.clear();
       pop = FakePop3();
-      pop.pipelining = c.pipelining;
+      pop.pipelining = c.mode != One;
+      pop.refuseUidlListing = c.mode == PerId;
       pop.messages = {"Subject: one\r\n\r\nhello\r\n", "Subject: two\r\n\r\nhello\r\n",
                       "Subject: three\r\n\r\nhello\r\n", "Subject: four\r\n\r\nhello\r\n"};
       pop.uidls = {"id1", "id2", "id3", "id4"};
       pop.listSizes = {30, 30, 30, 30};
       Check();
       EXPECT_EQ(Subjects(Stored(1)), "one/id1 two/id2 three/id3 four/id4 ");
-      EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2, 3, 4}));
+      // Committed in a window that ended out of step: no proof for a DELE, it stays.
+      EXPECT_EQ(pop.deletedAtQuit, (c.mode == Window && *c.stored ? std::set<size_t>{2, 3, 4} : std::set<size_t>{1, 2, 3, 4}));
     }
   }
 }
@@ -1120,6 +1177,7 @@ TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
         SCOPED_TRACE(std::string(c.name) + (pipelining ? ", PIPELINING" : "") + (byteByByte ? ", byte by byte" : ""));
         DataFolder = MakeTempDir("cutlast") + "/";
         prompter.shown.clear();
+        NewRun();  // an earlier case's end out of step is not remembered
         MsgRecord known;
         known.Subject = "one";
         known.Header = "Subject: one";
@@ -1127,10 +1185,12 @@ TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
         known.ServerSize = "30";
         SaveMsg(1, 0, known);
         WriteSetting("Opt", c.where == AfterQuit ? "00000001" : "00000000");
-        std::vector<std::string> rest = {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 43", "S: .",
-                                         "C: UIDL 1", "S: +OK 1 u1", "C: UIDL 2", "S: +OK 2 u2", "C: RETR 2",
-                                         "S: +OK 43 octets", "S: Subject: two", "S: ", "S: first half", "S: ."};
+        std::vector<std::string> rest = {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 43", "S: ."};
         auto add = [&](const std::vector<std::string>& v) { rest.insert(rest.end(), v.begin(), v.end()); };
+        // Pipelined, the ids come first in one listing.
+        if (pipelining) add({"C: UIDL", "S: +OK", "S: 1 u1", "S: 2 u2", "S: ."});
+        else add({"C: UIDL 1", "S: +OK 1 u1", "C: UIDL 2", "S: +OK 2 u2"});
+        add({"C: RETR 2", "S: +OK 43 octets", "S: Subject: two", "S: ", "S: first half", "S: ."});
         if (c.where == WithTheDot) add(c.tail);
         add({"C: NOOP"});
         if (c.where == AfterNoop) add(c.tail);
@@ -1199,15 +1259,22 @@ TEST_F(Pop3Test, SwappedRepliesEndTheCheckAndTheServerIsNoLongerPipelined) {
     out.push_back("S: .");
     return out;
   };
+  // The ids asked one by one (the listing refused), each RETR with the next UIDL; or
+  // listed first, message 1 alone, then RETR 2 and 3 together, answered swapped.
+  for (bool window : {false, true})
   for (bool byteByByte : {false, true}) {
-    SCOPED_TRACE(byteByByte ? "byte by byte" : "whole");
+    SCOPED_TRACE(std::string(window ? "window, " : "ids one by one, ") + (byteByByte ? "byte by byte" : "whole"));
     DataFolder = MakeTempDir("swap") + "/";
     prompter.shown.clear();
     NewRun();
-    Dialogue d(Script({LoginOf(true),
-                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 150", "S: 2 3150", "S: .", "C: UIDL 1", "S: +OK 1 u1",
-                        "C: RETR 1"},
-                       retrOf(large), {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}, retrOf(small)}));
+    Dialogue d(window ? Script({LoginOf(true),
+                                {"S: +OK 3 999", "C: LIST", "S: +OK", "S: 1 150", "S: 2 150", "S: 3 3150", "S: .",
+                                 "C: UIDL", "S: +OK", "S: 1 u1", "S: 2 u2", "S: 3 u3", "S: .", "C: RETR 1"},
+                                retrOf(small), {"C: RETR 2", "C: RETR 3"}, retrOf(large), retrOf(small)})
+                      : Script({LoginOf(true),
+                                {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 150", "S: 2 3150", "S: .", "C: UIDL",
+                                 "S: -ERR no", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1"},
+                                retrOf(large), {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}, retrOf(small)}));
     socket.byteByByte = byteByByte;
     socket.server = &d;
     transfer->cmdCheckMail_Click();
@@ -1218,9 +1285,11 @@ TEST_F(Pop3Test, SwappedRepliesEndTheCheckAndTheServerIsNoLongerPipelined) {
     EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
     EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
 
+    // Nothing proven of message 1 either (the reply after it is out of step).
     // The same server again: one command at a time, and both are stored and deleted.
     pop = FakePop3();
     pop.pipelining = true;
+    pop.refuseUidlListing = !window;
     pop.messages = {small, large};
     Check();
     EXPECT_TRUE(OneCommandPerSend(socket.sends));
@@ -1246,18 +1315,21 @@ TEST_F(Pop3Test, SwappedRepliesEndTheCheckAndTheServerIsNoLongerPipelined) {
 // one goes one command at a time. Later checks fetch it no more and never delete it.
 TEST_F(Pop3Test, AMessageFarUnderItsListedSizeBlocksNothing) {
   const std::string short1 = "Subject: one\r\n\r\n" + std::string(3040, 'a') + "\r\n";
-  for (bool pipelining : {false, true}) {
-    SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
+  // With the ids listed first, the first RETR goes alone: it follows its own command.
+  for (const char* mode : {"one at a time", "PIPELINING", "PIPELINING, ids one by one"}) {
+    SCOPED_TRACE(mode);
+    const bool pipelining = mode[0] == 'P', oneByOne = std::string(mode).find("one by one") != std::string::npos;
     DataFolder = MakeTempDir("under") + "/";
     prompter.shown.clear();
     NewRun();
     pop = FakePop3();
     pop.pipelining = pipelining;
+    pop.refuseUidlListing = oneByOne;
     pop.messages = {short1, kPlain};
     pop.listSizes = {6136, static_cast<int64_t>(kPlain.size())};
     Check();
     const std::string told = "1" + std::string(txt::kShortKeptSuffix) + "|";
-    if (pipelining) {
+    if (oneByOne) {
       EXPECT_EQ(Joined(prompter.Texts()).rfind("Error: Server said ", 0), 0u);
       EXPECT_EQ(GetTocLength(1), 0);
       EXPECT_TRUE(pop.deletedAtQuit.empty());
@@ -1284,6 +1356,172 @@ TEST_F(Pop3Test, AMessageFarUnderItsListedSizeBlocksNothing) {
     ASSERT_TRUE(ReadWholeFile(KeptUidlFilePath(1), kept));
     EXPECT_EQ(kept, "6136 uid1\r\n");
   }
+}
+
+// With the ids listed first, the replies in the window prove the message before them only
+// by a status line that announces their own LIST size: a message cut short (its rest
+// standing where the next reply should), a reply to another command, or a refusal in the
+// middle of the window ends the check there; nothing from that reply on is proof of
+// anything, nothing unproven is stored, and no DELE or QUIT goes out. A rest that forms a
+// whole reply of the right size is seen only at the end: then nothing committed in the
+// window is proof for a DELE. The honest server's next check loses nothing and stores
+// nothing twice.
+TEST_F(Pop3Test, AFaultInsideTheWindowProvesNothingAfterIt) {
+  const std::vector<std::string> head = {"S: +OK 4 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: 3 30",
+                                         "S: 4 30", "S: .", "C: UIDL", "S: +OK", "S: 1 id1", "S: 2 id2",
+                                         "S: 3 id3", "S: 4 id4", "S: .", "C: RETR 1"};
+  const std::vector<std::string> window = {"C: RETR 2", "C: RETR 3", "C: RETR 4"};
+  const std::vector<std::string> cutTwo = {"S: +OK 30 octets", "S: Subject: two", "S: ", "S: first half", "S: ."};
+  struct Case {
+    const char* name;
+    std::vector<std::string> replies;  // to RETR 2, 3 and 4
+    std::string told;                  // the start of the box
+  };
+  const Case cases[] = {
+      {"a cut message, then the replies behind it",
+       Script({cutTwo, {"S: second half", "S: ."}, RetrOf("three"), RetrOf("four")}),
+       "Error: Server said second half\r\n"},
+      {"a cut message whose rest begins with +OK",
+       Script({cutTwo, {"S: +OK second half", "S: last", "S: ."}, RetrOf("three"), RetrOf("four")}),
+       "Error: Server said +OK second half\r\n"},
+      {"a cut message whose rest is a whole reply",
+       Script({cutTwo, {"S: +OK 30 octets", "S: Subject: rest", "S: ", "S: x", "S: ."}, RetrOf("three"),
+               RetrOf("four")}),
+       "Error: Server said "},
+      {"a reply to another command in the middle",
+       Script({RetrOf("two"), {"S: +OK 3 id3"}, RetrOf("three"), RetrOf("four")}), "Error: Server said +OK 3 id3\r\n"},
+      {"a refusal in the middle", Script({RetrOf("two"), {"S: -ERR no such message"}, RetrOf("four")}),
+       "Error: Server said "},
+  };
+  for (const Case& c : cases) {
+    const bool wholeReply = std::string(c.name).find("whole reply") != std::string::npos;
+    const bool refusal = std::string(c.name).find("refusal") != std::string::npos;
+    for (bool byteByByte : {false, true}) {
+      // Byte by byte the witness of a whole forged reply goes out before the last reply
+      // came, which a transcript cannot follow.
+      if (wholeReply && byteByByte) continue;
+      SCOPED_TRACE(std::string(c.name) + (byteByByte ? ", byte by byte" : ""));
+      DataFolder = MakeTempDir("window") + "/";
+      prompter.shown.clear();
+      NewRun();
+      Dialogue d(Script({LoginOf(true), head, RetrOf("one"), window, c.replies}));
+      socket.byteByByte = byteByByte;
+      socket.server = &d;
+      transfer->cmdCheckMail_Click();
+      socket.Pump();
+      socket.byteByByte = false;
+      const std::string texts = Joined(prompter.Texts());
+      EXPECT_EQ(texts.rfind(c.told, 0), 0u) << texts;
+      EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
+      EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
+      EXPECT_EQ(view.caption, "&Check Mail");
+      // Message 1 was proven by RETR 2's status line; the message before the fault never is.
+      if (!wholeReply) {
+        EXPECT_EQ(Subjects(Stored(1)), "one/id1 ");
+      }
+
+      NewRun();
+      pop = FakePop3();
+      pop.pipelining = true;
+      pop.messages = {"Subject: one\r\n\r\nhello\r\n", "Subject: two\r\n\r\nhello\r\n",
+                      "Subject: three\r\n\r\nhello\r\n", "Subject: four\r\n\r\nhello\r\n"};
+      pop.uidls = {"id1", "id2", "id3", "id4"};
+      pop.listSizes = {30, 30, 30, 30};
+      prompter.shown.clear();
+      Check();
+      EXPECT_EQ(view.Status(), "Task Completed");
+      // Each message stored whole or still on the server, none twice.
+      const std::vector<MsgRecord> stored = Stored(1);
+      for (size_t i = 0; i < pop.messages.size(); ++i) {
+        int whole = 0;
+        for (const MsgRecord& r : stored) whole += Record(r) == AsStored(pop.messages[i]);
+        EXPECT_LE(whole, 1) << i;
+        EXPECT_TRUE(whole == 1 || !pop.deletedAtQuit.contains(i + 1)) << i;
+      }
+      if (!wholeReply) {
+        EXPECT_EQ(Subjects(stored), "one/id1 two/id2 three/id3 four/id4 ");
+        // Committed in a window that ended out of step: kept on the server, never fetched
+        // again. A refusal is in step: message 1 is proof.
+        EXPECT_EQ(pop.deletedAtQuit, (refusal ? std::set<size_t>{1, 2, 3, 4} : std::set<size_t>{2, 3, 4}));
+        EXPECT_EQ(Joined(pop.commands).find("RETR 1"), std::string::npos);
+      }
+    }
+  }
+}
+
+// The listing of ids is held to the rules of one "UIDL n" reply: a line that is not
+// "n id", a number out of range, given twice or not listed by LIST is out of step before
+// anything is fetched. A refused listing asks the ids one by one; a message the listing
+// leaves out is fetched without an id.
+TEST_F(Pop3Test, TheListingOfIdsIsHeldToTheRulesOfOneReply) {
+  const std::vector<std::string> list = {"S: +OK 3 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: 3 30", "S: .",
+                                         "C: UIDL", "S: +OK"};
+  const std::vector<std::string> listWithoutTwo = {"S: +OK 3 999", "C: LIST", "S: +OK", "S: 1 30", "S: 3 30", "S: .",
+                                                   "C: UIDL", "S: +OK"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> dialogue;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"no id", Script({list, {"S: 1 id1", "S: 2 ", "S: ."}}), "2 \r\n"},
+      {"no blank", Script({list, {"S: 1 id1", "S: 2", "S: ."}}), "2\r\n"},
+      {"no number", Script({list, {"S: id1 1", "S: ."}}), "id1 1\r\n"},
+      {"a number out of range", Script({list, {"S: 1 id1", "S: 4 id4", "S: ."}}), "4 id4\r\n"},
+      {"number 0", Script({list, {"S: 0 id0", "S: ."}}), "0 id0\r\n"},
+      {"a number given twice", Script({list, {"S: 1 id1", "S: 1 id9", "S: ."}}), "1 id9\r\n"},
+      {"a number LIST did not give", Script({listWithoutTwo, {"S: 1 id1", "S: 2 id2", "S: ."}}), "2 id2\r\n"},
+      {"a bare status line", Script({list, {"S: ", "S: ."}}), "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder = MakeTempDir("idlist") + "/";
+    prompter.shown.clear();
+    NewRun();
+    Dialogue d(Script({LoginOf(true), c.dialogue}));
+    Check(d);
+    EXPECT_EQ(Joined(prompter.Texts()), std::string("Error: Server said ") + c.told + "|");
+    EXPECT_EQ(socket.sent.find("RETR"), std::string::npos);
+    EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
+    EXPECT_EQ(GetTocLength(1), 0);
+  }
+
+  DataFolder = MakeTempDir("idlist-refused") + "/";
+  NewRun();
+  pop = FakePop3();
+  pop.pipelining = true;
+  pop.refuseUidlListing = true;
+  pop.messages = {kPlain, kTricky};
+  Check();
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|UIDL 1|RETR 1|UIDL 2|RETR 2|NOOP|DELE 1|DELE 2|QUIT|");
+  EXPECT_EQ(Subjects(Stored(1)), "one/uid1 two/uid2 ");
+
+  DataFolder = MakeTempDir("idlist-gap") + "/";
+  NewRun();
+  Dialogue gap(Script({LoginOf(true),
+                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: .", "C: UIDL", "S: +OK",
+                        "S: 1 id1", "S: .", "C: RETR 1"},
+                       RetrOf("one"), {"C: RETR 2"}, RetrOf("two"),
+                       {"C: NOOP", "S: +OK", "C: DELE 1", "S: +OK", "C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
+  Check(gap);
+  EXPECT_EQ(Subjects(Stored(1)), "one/id1 two/ ");
+}
+
+// With the ids listed first the RETRs ahead are bounded by LIST's sizes too: a large
+// message is not asked for behind another one, so several of them never wait together.
+TEST_F(Pop3Test, TheWindowIsBoundedByListedSizes) {
+  const std::string big = "Subject: big\r\n\r\n" + std::string(3 * 1024 * 1024, 'b') + "\r\n";
+  WriteSetting("MaxSize", "100000000");
+  pop = FakePop3();
+  pop.pipelining = true;
+  pop.messages = {kPlain, big, big, kPlain, kPlain};
+  Check();
+  EXPECT_EQ(GetTocLength(1), 5);
+  std::vector<std::string> retrSends;
+  for (const std::string& one : socket.sends)
+    if (one.rfind("RETR", 0) == 0) retrSends.push_back(one);
+  EXPECT_EQ(retrSends, (std::vector<std::string>{"RETR 1\r\n", "RETR 2\r\n", "RETR 3\r\nRETR 4\r\nRETR 5\r\n"}));
+  EXPECT_EQ(pop.deletedAtQuit.size(), 5u);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ namespace kesrow {
 
 using namespace transfer_detail;
 
-uint8_t TransferState = Idle;
 std::deque<QueuedSendJob> SendQueue;
 
 namespace {
@@ -124,8 +123,8 @@ void MailTransfer::cmdCheckMail_Click() {
       if (p == std::string::npos) throw AppError(5, "Invalid procedure call or argument");
       half = text.substr(0, p);
     }
-    checkPassword_ = view_.PasswordText();
-    checkUser_ = view_.UserText();
+    std::string password = view_.PasswordText();
+    std::string user = view_.UserText();
     checkAccount_ = view_.SelectedAccount();
 
     std::string lower = LowerCase(half);
@@ -155,7 +154,8 @@ void MailTransfer::cmdCheckMail_Click() {
     socket_.SetRemoteHost(host);
     socket_.SetRemotePort(port);
     socket_.SetLocalPort(0);
-    TransferState = webMail ? WebMail : PopGreeting;
+    webMailCheck_ = webMail;
+    if (!webMail) pop3_.Start(std::move(user), std::move(password));
     WebMailSession = webMail;
     view_.SetWaitCursor(true);
     SetStatus(txt::S(kStrConnecting));
@@ -322,7 +322,7 @@ void MailTransfer::Gate(std::string& reply) {
   if (!WebMailSession) return pop3_.OnReply(reply);
   // A web-mail check's status line is its own (it tells what page it waits for).
   if (StartsWith(reply, "-ER")) {
-    std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(TransferState) + " " + reply;
+    std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(static_cast<int>(WebMail)) + " " + reply;
     SetStatus(text);
     EndWithBox(text);
     return;

@@ -35,21 +35,10 @@ namespace kesrow {
 
 struct MsgRecord;
 
-// TransferState values: what the next reply from the server means.
+// The transfer's state numbers: what the next reply from the server means (a POP3 check's
+// are Pop3Session::PopState, 1 .. 112).
 enum TransferStateValue : uint8_t {
   Idle = 0,
-  PopGreeting = 1,
-  PopUser = 2,
-  PopPass = 3,
-  PopStat = 4,
-  PopCapa = 5,
-  PopList = 6,
-  PopNoop = 7,  // NOOP after the last message fetched: its reply proves the stream in step
-  PopRetr = 13,
-  PopTop = 25,  // TOP n 0: the header of a message judged by it
-  PopUidl = 24,
-  PopUidlList = 26,  // UIDL without an argument: every message's id in one listing
-  PopDele = 112,
   SmtpGreeting = 30,
   SmtpHelo = 31,
   SmtpRset = 32,
@@ -61,12 +50,11 @@ enum TransferStateValue : uint8_t {
   WebMail = 40,
 };
 
-// Transfer globals. The composer's and the viewer's windows reach the transfer only through
-// QueueSendJob and StartSendSession (at the end of this file). SendQueue is process-wide:
-// the main window's menus read it, and a job queued while no transfer is installed waits
-// in it. TransferState is the POP3 check's and the web-mail check's state (a send's is
-// its session's); MailTransfer::State() reads the running one.
-extern uint8_t TransferState;
+// The transfer's one global. The composer's and the viewer's windows reach the transfer only
+// through QueueSendJob and StartSendSession (at the end of this file). SendQueue is
+// process-wide: the main window's menus read it, and a job queued while no transfer is
+// installed waits in it. The state of the running transfer is its session's, read through
+// MailTransfer::State().
 extern std::deque<QueuedSendJob> SendQueue;  // oldest first; never stored
 
 inline constexpr const char* kWebMailHost = "www.hotmail.com";
@@ -136,7 +124,7 @@ class MailTransfer final : public SocketEvents, private TransferServices {
   TransferServices& Services() { return *this; }
   // Changes whenever a transfer starts or ends: a step that opened a box checks it after.
   uint64_t Session() const override { return session_; }
-  // The TransferState number of the running transfer; 0 when none runs.
+  // The state number of the running transfer (its session's); 0 when none runs.
   uint8_t State() const { return active_ ? StateNow() : static_cast<uint8_t>(Idle); }
   // How the last send ended (SendResultValue).
   uint8_t SendResult() const { return smtpSession_.SendResult(); }
@@ -177,8 +165,11 @@ class MailTransfer final : public SocketEvents, private TransferServices {
   void SetWebMailSession(bool on) override { WebMailSession = on; }
   void SetCheckDoneNotice() override { CheckDoneNotice = true; }
 
-  // The state of the running transfer, whether it runs or not.
-  uint8_t StateNow() const { return smtp_ ? smtpSession_.State() : TransferState; }
+  // The state of the running (or last) transfer, whether it runs or not.
+  uint8_t StateNow() const {
+    if (smtp_) return smtpSession_.State();
+    return webMailCheck_ ? static_cast<uint8_t>(WebMail) : pop3_.State();
+  }
 
   void BeginConnection(bool pop);
   void ProcessReplies(uint64_t session);
@@ -209,6 +200,7 @@ class MailTransfer final : public SocketEvents, private TransferServices {
   bool busy_ = false;
   bool active_ = false;
   bool smtp_ = false;  // the running (or last) transfer is a send
+  bool webMailCheck_ = false;  // the running (or last) check is a web-mail check
   // The socket carries a web-mail check: the close ends no transfer, and the connect sends
   // the check's request.
   bool WebMailSession = false;
@@ -220,11 +212,10 @@ class MailTransfer final : public SocketEvents, private TransferServices {
   int64_t connectStartMs_ = 0;
   int64_t lastActivityMs_ = 0;
 
-  // Who and what a check (POP3 or web mail) fetches for.
-  std::string checkUser_, checkPassword_;
+  // The mailbox a check (POP3 or web mail) fetches for.
   int64_t checkAccount_ = 0;
 
-  Pop3Session pop3_{*this, view_, assembler_, session_, checkAccount_, checkUser_, checkPassword_};
+  Pop3Session pop3_{*this, view_, assembler_};
   SmtpSession smtpSession_{*this};
   int64_t waitingSendAccount_ = -1;  // a send asked for while a transfer ran
 

@@ -56,8 +56,8 @@ std::string UidlKey(std::string id) {
 void Pop3Session::OnOpened() {
   pop_.newMailFlag = 0;
   // The mailbox being checked, not the visible list, tells what is stored already.
-  pop_.knownCount = GetTocLength(checkAccount_) - 1;
-  SetDeferredCommitLast(checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_);
+  pop_.knownCount = GetTocLength(t_.CheckAccount()) - 1;
+  SetDeferredCommitLast(t_.CheckAccount() == -1 ? view_.SelectedAccount() : t_.CheckAccount());
   pop_.currentUidl.clear();
   pop_.currentMsgNumber = 0;
   pop_.pipelining = false;  // until the server's CAPA answer says so
@@ -83,12 +83,16 @@ void Pop3Session::OnSessionEnd() {
   CommitHeld();
 }
 
-uint8_t Pop3Session::State() const { return TransferState; }
+void Pop3Session::Start(std::string user, std::string password) {
+  checkUser_ = std::move(user);
+  checkPassword_ = std::move(password);
+  state_ = PopState::Greeting;
+}
 
 ReplyKind Pop3Session::NextReplyKind() const {
-  if (TransferState == PopCapa || TransferState == PopList || TransferState == PopTop || TransferState == PopUidlList)
+  if (state_ == PopState::Capa || state_ == PopState::List || state_ == PopState::Top || state_ == PopState::UidlList)
     return ReplyKind::Listing;
-  return TransferState == PopRetr ? ReplyKind::Retrieval : ReplyKind::Line;
+  return state_ == PopState::Retr ? ReplyKind::Retrieval : ReplyKind::Line;
 }
 
 bool Pop3Session::OnPartialReply() {
@@ -102,7 +106,7 @@ bool Pop3Session::OnPartialReply() {
   // size question), and the progress follows the data.
   std::optional<std::string_view> first = assembler_.FirstLine();
   if (!first) return false;
-  const uint64_t session = session_;
+  const uint64_t session = t_.Session();
   const std::string line(*first);  // a box may let more data in, which moves the buffer
   if (!StartsWith(line, "+OK")) {
     if (!StartsWith(line, "-ER")) EndOutOfStep(line);
@@ -110,7 +114,7 @@ bool Pop3Session::OnPartialReply() {
   }
   if (pop_.discardRetr || pop_.retrStarted == 0) {
     // A message passed over, or one too large to store, is dropped as it arrives.
-    if (!pop_.discardRetr && (!RetrFirstPiece(line) || session_ != session)) return false;
+    if (!pop_.discardRetr && (!RetrFirstPiece(line) || t_.Session() != session)) return false;
     if (pop_.discardRetr || pop_.skipRetr) {
       assembler_.SkipRetrieval();
       return true;
@@ -124,64 +128,64 @@ bool Pop3Session::OnPartialReply() {
 // Every reply passes here first; it looks at the first three characters.
 void Pop3Session::OnReply(std::string& reply) {
   // The witness, a DELE and QUIT go out alone even while pipelining.
-  const bool alone = TransferState == PopNoop || TransferState == PopDele || (TransferState == Idle && pop_.witnessed);
+  const bool alone = state_ == PopState::Noop || state_ == PopState::Dele || (state_ == PopState::Idle && pop_.witnessed);
   if ((SingleSteps() || alone) && assembler_.Buffered() > 0) {
     // One command was out, and more than its reply came before the next was sent.
     return EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
   }
   if (!StartsWith(reply, "+OK")) {
     if (StartsWith(reply, "-ER")) {
-      if (TransferState == PopRetr && pop_.discardRetr) {  // nothing was to be fetched
+      if (state_ == PopState::Retr && pop_.discardRetr) {  // nothing was to be fetched
         StepPopRetr(reply);
         return;
       }
-      if (TransferState == PopCapa) return StepPopCapa(reply);  // no capabilities told
-      if (TransferState == PopNoop) return StepPopNoop();       // a status line: in step
-      if (TransferState == PopList) return StepPopList(reply);  // no sizes given
-      if (TransferState == PopTop) return StepPopTop(reply);    // no header alone: fetched
-      if (TransferState == PopUidlList) {
+      if (state_ == PopState::Capa) return StepPopCapa(reply);  // no capabilities told
+      if (state_ == PopState::Noop) return StepPopNoop();       // a status line: in step
+      if (state_ == PopState::List) return StepPopList(reply);  // no sizes given
+      if (state_ == PopState::Top) return StepPopTop(reply);    // no header alone: fetched
+      if (state_ == PopState::UidlList) {
         // No listing of ids: each message's id is asked for on its own.
         Send(std::string("UIDL 1") + kEol);
         pop_.uidlAhead = 1;
-        TransferState = PopUidl;
+        state_ = PopState::Uidl;
         return;
       }
-      if (TransferState == PopUidl) {
+      if (state_ == PopState::Uidl) {
         // The server does not give this message's id: fetch it without a duplicate test.
         pop_.currentUidl.clear();
         pop_.currentMsgNumber = pop_.messageIndex + 1;
         SendRetr();
-        TransferState = PopRetr;
+        state_ = PopState::Retr;
         pop_.retrStarted = 0;
         return;
       }
-      std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(TransferState) + " " + reply;
+      std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(State()) + " " + reply;
       SetStatus(text);
       EndWithBox(text);
       return;
     }
     // A RETR reply begins with its status line like any other.
     // A DELE, NOOP or QUIT reply that is no status line answers something else.
-    const bool popStatusOnly = TransferState == PopDele || TransferState == PopNoop || (TransferState == Idle && pop_.witnessed);
-    bool accepted = !popStatusOnly && (TransferState == Idle || TransferState >= SmtpGreeting);
+    const bool popStatusOnly = state_ == PopState::Dele || state_ == PopState::Noop || (state_ == PopState::Idle && pop_.witnessed);
+    bool accepted = !popStatusOnly && (state_ == PopState::Idle || State() >= SmtpGreeting);
     if (!accepted) {
-      if (TransferState == PopRetr || TransferState == PopUidl || TransferState == PopTop ||
-          TransferState == PopUidlList || popStatusOnly)
+      if (state_ == PopState::Retr || state_ == PopState::Uidl || state_ == PopState::Top ||
+          state_ == PopState::UidlList || popStatusOnly)
         return EndOutOfStep(reply);
       EndWithBox(txt::S(kStrServerSaid) + reply);
       return;
     }
   }
-  if (TransferState != PopRetr && TransferState != PopUidl && TransferState != PopCapa && TransferState != PopList &&
-      TransferState != PopTop && TransferState != PopNoop && TransferState != PopUidlList) {
+  if (state_ != PopState::Retr && state_ != PopState::Uidl && state_ != PopState::Capa && state_ != PopState::List &&
+      state_ != PopState::Top && state_ != PopState::Noop && state_ != PopState::UidlList) {
     SetStatus(reply);
   }
   Dispatch(reply);
 }
 
 void Pop3Session::Dispatch(std::string& reply) {
-  switch (TransferState) {
-    case Idle:
+  switch (state_) {
+    case PopState::Idle:
       // Only now are the messages whose DELE the server confirmed gone from it.
       if (StartsWith(reply, "+OK")) RecordConfirmedDeletions();
       SetStatus(txt::S(kStrTaskCompleted));
@@ -189,32 +193,32 @@ void Pop3Session::Dispatch(std::string& reply) {
       pop_.newMailFlag = 0;
       EndMailSession();
       return;
-    case PopGreeting:
+    case PopState::Greeting:
       if (HasLineBreakOrNul(checkUser_)) return RefuseUnsafe("the user name");
       Send("USER " + checkUser_ + kEol);
-      TransferState = PopUser;
+      state_ = PopState::User;
       SetProgress(40);
       return;
-    case PopUser:
+    case PopState::User:
       if (HasLineBreakOrNul(checkPassword_)) return RefuseUnsafe("the password");
       Send("PASS " + checkPassword_ + kEol);
-      TransferState = PopPass;
+      state_ = PopState::Pass;
       SetProgress(60);
       return;
-    case PopPass:
+    case PopState::Pass:
       Send(std::string("CAPA") + kEol);
-      TransferState = PopCapa;
+      state_ = PopState::Capa;
       SetProgress(80);
       return;
-    case PopCapa: return StepPopCapa(reply);
-    case PopStat: return StepPopStat(reply);
-    case PopList: return StepPopList(reply);
-    case PopUidl: return StepPopUidl(reply);
-    case PopUidlList: return StepPopUidlList(reply);
-    case PopTop: return StepPopTop(reply);
-    case PopRetr: return StepPopRetr(reply);
-    case PopDele: return StepPopDele(reply);
-    case PopNoop: return StepPopNoop();
+    case PopState::Capa: return StepPopCapa(reply);
+    case PopState::Stat: return StepPopStat(reply);
+    case PopState::List: return StepPopList(reply);
+    case PopState::Uidl: return StepPopUidl(reply);
+    case PopState::UidlList: return StepPopUidlList(reply);
+    case PopState::Top: return StepPopTop(reply);
+    case PopState::Retr: return StepPopRetr(reply);
+    case PopState::Dele: return StepPopDele(reply);
+    case PopState::Noop: return StepPopNoop();
     default:
       return;
   }
@@ -228,15 +232,15 @@ void Pop3Session::EndOutOfStep(const std::string& reply) {
   // A copy committed on a witness that the stream then belied proves nothing, and the
   // server is not pipelined again until its capabilities change.
   KeepWitnessed();
-  outOfStepCapa_[checkAccount_] = pop_.capaAnswer;
+  outOfStepCapa_[t_.CheckAccount()] = pop_.capaAnswer;
   const size_t lf = reply.find('\n');
   EndWithBox(txt::S(kStrServerSaid) + reply.substr(0, lf == std::string::npos ? lf : lf + 1));
 }
 
 void Pop3Session::RefuseUnsafe(const std::string& what) {
-  uint64_t s = session_;
+  uint64_t s = t_.Session();
   Box(txt::kUnsafeCharacter + what + ".", MsgButtons::Ok, MsgIcon::Exclamation);
-  if (s != session_) return;
+  if (s != t_.Session()) return;
   IdleMinutes = 0;
   EndMailSession();
 }
@@ -258,7 +262,7 @@ void Pop3Session::ReadKnownUidls() {
   pop_.tocEdits.clear();
   // Ids as they were written: one in quote marks keeps them.
   int64_t m = 0;
-  for (const std::vector<std::string>& keys : ReadTocListAsWritten(checkAccount_, {"UIDL", kServerSizeKey, "MsgID"})) {
+  for (const std::vector<std::string>& keys : ReadTocListAsWritten(t_.CheckAccount(), {"UIDL", kServerSizeKey, "MsgID"})) {
     const int64_t at = m++;
     if (!keys[2].empty()) pop_.sectionOf.emplace(keys[2], at);
     std::string u = TrimBlanks(keys[0]);
@@ -280,9 +284,9 @@ void Pop3Session::ReadKnownUidls() {
   pop_.idlessLeft = static_cast<int64_t>(pop_.idless.size());
   std::vector<std::string> ids;
   // An older program's dropped ids prove their message at any size.
-  ReadIdLines(DroppedUidlFilePath(checkAccount_), ids);
+  ReadIdLines(DroppedUidlFilePath(t_.CheckAccount()), ids);
   for (const std::string& u : ids) ++pop_.knownUidls[u].unsized;
-  pop_.droppedIds = ReadDroppedIds(checkAccount_);
+  pop_.droppedIds = ReadDroppedIds(t_.CheckAccount());
   for (size_t i = 0; i < pop_.droppedIds.size(); ++i) {
     const DroppedId& d = pop_.droppedIds[i];
     KnownId& known = pop_.knownUidls[d.id];
@@ -298,7 +302,7 @@ void Pop3Session::ReadKnownUidls() {
   // message with its id. A confirmation outlives no stored copy: one for a copy the user
   // deleted since is dropped, so that it never cancels a newer copy's proof.
   ids.clear();
-  const std::string gonePath = GoneUidlFilePath(checkAccount_);
+  const std::string gonePath = GoneUidlFilePath(t_.CheckAccount());
   if (!ReadIdLines(gonePath, ids)) {
     // Copies stored with the server's size are still judged by it.
     if (FileExists(gonePath)) LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot read " + gonePath);
@@ -330,7 +334,7 @@ void Pop3Session::ReadKnownUidls() {
     ++pop_.goneUidls[u];
   }
   std::erase_if(pop_.knownUidls, [](const auto& entry) { return entry.second.Total() == 0; });
-  if (pruned && !WriteGoneIds(checkAccount_, pop_.goneUidls))
+  if (pruned && !WriteGoneIds(t_.CheckAccount(), pop_.goneUidls))
     LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + gonePath);
 }
 
@@ -339,16 +343,16 @@ void Pop3Session::ReadKeptUidls() {
   // A line whose id no stored copy carries any more is dropped: a later copy under that id
   // is judged anew.
   std::vector<KeptId> kept;
-  const bool written = ReadKeptIds(checkAccount_, [this](const std::string& id) { return pop_.knownUidls.contains(id); }, kept);
+  const bool written = ReadKeptIds(t_.CheckAccount(), [this](const std::string& id) { return pop_.knownUidls.contains(id); }, kept);
   for (const KeptId& k : kept) pop_.keptUidls[k.id].push_back(k.size);
-  if (!written) LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(checkAccount_));
+  if (!written) LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
 }
 
 void Pop3Session::KeepOnServer(const std::string& uidl, int64_t listedSize) {
   if (uidl.empty()) return;
   pop_.keptUidls[uidl].push_back(listedSize);
-  if (!AppendKeptId(checkAccount_, listedSize, uidl))
-    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(checkAccount_));
+  if (!AppendKeptId(t_.CheckAccount(), listedSize, uidl))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
 }
 
 bool Pop3Session::IsKept(int64_t number) const {
@@ -369,8 +373,8 @@ void Pop3Session::KeepWitnessed() {
     kept.emplace_back(uidl, size);
   }
   pop_.windowCommitted.clear();
-  if (!AppendKeptIds(checkAccount_, kept))
-    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(checkAccount_));
+  if (!AppendKeptIds(t_.CheckAccount(), kept))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
   if (!pop_.witnessed) return;
   KeepOnServer(pop_.witnessed->first, pop_.witnessed->second);
   pop_.witnessed.reset();
@@ -380,8 +384,8 @@ void Pop3Session::RecordConfirmedDeletions() {
   if (pop_.deleConfirmed.empty()) return;
   for (const std::string& u : pop_.deleConfirmed) ++pop_.goneUidls[u];
   pop_.deleConfirmed.clear();
-  if (!WriteGoneIds(checkAccount_, pop_.goneUidls))
-    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + GoneUidlFilePath(checkAccount_));
+  if (!WriteGoneIds(t_.CheckAccount(), pop_.goneUidls))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + GoneUidlFilePath(t_.CheckAccount()));
 }
 
 void Pop3Session::SetFate(int64_t number, Fate f) {
@@ -449,11 +453,11 @@ void Pop3Session::StepPopStat(const std::string& reply) {
     pop_.messageIndex = 0;
     // The sizes first: a stored copy's id proves it only with the size it had then.
     Send(std::string("LIST") + kEol);
-    TransferState = PopList;
+    state_ = PopState::List;
     SetStatus(count + txt::kMessagesOnServer);
   } else {
     SetStatus(txt::S(kStrDoneCheckingMail));
-    TransferState = Idle;
+    state_ = PopState::Idle;
     Send(std::string("QUIT") + kEol);
   }
 }
@@ -477,12 +481,12 @@ void Pop3Session::StepPopCapa(const std::string& reply) {
   }
   // A server that answered out of order at a check of this account is not pipelined again
   // until it tells of other capabilities.
-  if (auto it = outOfStepCapa_.find(checkAccount_); it != outOfStepCapa_.end()) {
+  if (auto it = outOfStepCapa_.find(t_.CheckAccount()); it != outOfStepCapa_.end()) {
     if (it->second == reply) pop_.pipelining = false;
     else outOfStepCapa_.erase(it);
   }
   Send(std::string("STAT") + kEol);
-  TransferState = PopStat;
+  state_ = PopState::Stat;
 }
 
 void Pop3Session::StepPopList(const std::string& reply) {
@@ -510,12 +514,12 @@ void Pop3Session::StepPopList(const std::string& reply) {
   if (pop_.pipelining) {
     // Every id first, so that RETRs can go out together for the messages not stored.
     Send(std::string("UIDL") + kEol);
-    TransferState = PopUidlList;
+    state_ = PopState::UidlList;
     return;
   }
   Send(std::string("UIDL 1") + kEol);
   pop_.uidlAhead = 1;
-  TransferState = PopUidl;
+  state_ = PopState::Uidl;
 }
 
 void Pop3Session::StepPopUidlList(const std::string& reply) {
@@ -628,7 +632,7 @@ void Pop3Session::StepPopUidl(const std::string& reply) {
   }
   if (j.action != IdAction::Known) {
     SendRetr();
-    TransferState = PopRetr;
+    state_ = PopState::Retr;
     pop_.retrStarted = 0;
     return;
   }
@@ -638,7 +642,7 @@ void Pop3Session::StepPopUidl(const std::string& reply) {
     pop_.discardRetr = true;
     pop_.retrStarted = 1;
     pop_.messageSize = 0;
-    TransferState = PopRetr;
+    state_ = PopState::Retr;
     return;
   }
   AfterKnownMessage();
@@ -716,7 +720,7 @@ bool Pop3Session::FillWindow() {
       pop_.inFlight.push_back(k);
       pop_.inFlightBytes += listedBytes(k);
       Send("RETR " + std::to_string(k) + kEol);
-      TransferState = PopRetr;
+      state_ = PopState::Retr;
       return false;
     }
     if (pop_.judged >= pop_.serverCount) break;
@@ -763,7 +767,7 @@ void Pop3Session::NextInWindow() {
   if (!FillWindow()) return;
   if (!pop_.inFlight.empty()) {
     InWork(pop_.inFlight.front());
-    TransferState = PopRetr;
+    state_ = PopState::Retr;
     return;
   }
   EndOfListing();
@@ -785,13 +789,13 @@ void Pop3Session::UnproveEarlier(int64_t k) {
 
 void Pop3Session::AskHeader() {
   Send("TOP " + std::to_string(pop_.messageIndex + 1) + " 0" + kEol);
-  TransferState = PopTop;
+  state_ = PopState::Top;
 }
 
 void Pop3Session::StepPopTop(const std::string& reply) {
   const int64_t k = pop_.messageIndex + 1;
   auto fetch = [&] {
-    TransferState = PopRetr;
+    state_ = PopState::Retr;
     pop_.retrStarted = 0;
     if (!pop_.idList) return SendRetr();
     // Alone: a message to be compared may decide the ones after it.
@@ -832,9 +836,9 @@ std::string Pop3Session::ProofOfRecord(const KnownCopy& copy) {
   // A record that cannot be read proves nothing.
   if (at == pop_.sectionOf.end()) return "-";
   const std::string section = SectionName(at->second);
-  if (ReadToc(section, "MsgID", checkAccount_) != copy.msgId) return "-";
+  if (ReadToc(section, "MsgID", t_.CheckAccount()) != copy.msgId) return "-";
   MsgRecord stored;
-  if (ReadStoredMsg(checkAccount_, at->second, stored) != ReadOutcome::Read) return "-";
+  if (ReadStoredMsg(t_.CheckAccount(), at->second, stored) != ReadOutcome::Read) return "-";
   return HeaderProof(stored.Header);
 }
 
@@ -876,7 +880,7 @@ Pop3Session::Sameness Pop3Session::MatchByHeader(const std::string& id, int64_t 
   if (size >= 0) pop_.tocEdits.emplace_back(section, kServerSizeKey, std::to_string(size));
   if (!body) return Sameness::Same;
   MsgRecord stored;
-  if (ReadStoredMsg(checkAccount_, pop_.sectionOf[same->msgId], stored) != ReadOutcome::Read) return Sameness::Same;
+  if (ReadStoredMsg(t_.CheckAccount(), pop_.sectionOf[same->msgId], stored) != ReadOutcome::Read) return Sameness::Same;
   return stored.Body == *body ? Sameness::SameWhole : Sameness::Same;
 }
 
@@ -885,14 +889,14 @@ void Pop3Session::WriteMatchedCopies() {
     std::vector<TocEdit> edits;
     for (auto& [section, key, value] : pop_.tocEdits) edits.push_back({section, key, value});
     pop_.tocEdits.clear();
-    if (!WriteTocKeys(edits, checkAccount_))
-      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + IndexFilePath(checkAccount_));
+    if (!WriteTocKeys(edits, t_.CheckAccount()))
+      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + IndexFilePath(t_.CheckAccount()));
   }
   if (!pop_.droppedResized.empty()) {
-    const bool written = ResizeDroppedIds(checkAccount_, pop_.droppedResized);
+    const bool written = ResizeDroppedIds(t_.CheckAccount(), pop_.droppedResized);
     pop_.droppedResized.clear();
     if (!written)
-      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + DroppedIdFilePath(checkAccount_));
+      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + DroppedIdFilePath(t_.CheckAccount()));
   }
 }
 
@@ -906,7 +910,7 @@ void Pop3Session::AfterMessage() {
   if (!pop_.revisiting && pop_.messageIndex != pop_.serverCount - 1) {
     pop_.retrStarted = 0;
     NextUidl();
-    TransferState = PopUidl;
+    state_ = PopState::Uidl;
     return;
   }
   EndOfListing();
@@ -923,14 +927,14 @@ void Pop3Session::EndOfListing() {
   }
   // The last message is stored already: no DELE.
   if (!EndsInStep()) return;
-  uint64_t s = session_;
+  uint64_t s = t_.Session();
   CommitHeld();
   TellNotStored();
-  if (s != session_) return;
+  if (s != t_.Session()) return;
   Send(std::string("QUIT") + kEol);
   SetProgress(100);
   SetStatus(txt::S(kStrMessagesTransferred));
-  TransferState = Idle;
+  state_ = PopState::Idle;
 }
 
 bool Pop3Session::RetrFirstPiece(std::string_view statusLine) {
@@ -956,9 +960,9 @@ bool Pop3Session::RetrFirstPiece(std::string_view statusLine) {
     std::string maxText = ReadSetting("MaxSize");
     if (!IsSet(maxText)) maxText = "50000";
     if (pop_.messageSize > static_cast<double>(LeadingNumber(maxText))) {
-      uint64_t s = session_;
+      uint64_t s = t_.Session();
       MsgResult r = Box(txt::S(kStrMessageLargerThan) + maxText + txt::S(kStrContinueLoading), MsgButtons::OkCancel);
-      if (s != session_) return false;
+      if (s != t_.Session()) return false;
       if (r != MsgResult::Ok) {
         EndMailSession();
         return false;
@@ -968,10 +972,10 @@ bool Pop3Session::RetrFirstPiece(std::string_view statusLine) {
   if (pop_.messageSize > kMaxStoredMessage) {
     // More than one record of the mailbox can hold: taken as a bound, such a size would let
     // the server fill memory. The message stays on the server; its data is read and dropped.
-    uint64_t s = session_;
+    uint64_t s = t_.Session();
     Box(txt::kTooLargeToStore + std::to_string(pop_.messageIndex + 1) + txt::kTooLargeToStoreTail, MsgButtons::Ok,
         MsgIcon::Exclamation);
-    if (s != session_) return false;
+    if (s != t_.Session()) return false;
     pop_.skipRetr = true;
   }
   SetProgress(0);
@@ -992,9 +996,9 @@ void Pop3Session::StepPopRetr(std::string& reply) {
     pop_.skipRetr = false;
     pop_.retrStarted = 0;
     SetFate(k, Fate::Failed);
-    uint64_t s = session_;
+    uint64_t s = t_.Session();
     TellSentMore();
-    if (s != session_) return;
+    if (s != t_.Session()) return;
     pop_.sentMoreTold = false;
     AfterMessage();
     return;
@@ -1077,7 +1081,7 @@ void Pop3Session::TellSentMore() {
 }
 
 bool Pop3Session::StoreFetched(FetchedMessage message) {
-  uint64_t s = session_;
+  uint64_t s = t_.Session();
   const int64_t number = message.number;
   std::string text = std::move(message.text);
   if (message.compare) {
@@ -1089,7 +1093,7 @@ bool Pop3Session::StoreFetched(FetchedMessage message) {
     if (same != Sameness::Another) {
       SetFate(number, same == Sameness::SameWhole ? Fate::Stored : Fate::Kept);
       CommitIfDue();
-      return s == session_;
+      return s == t_.Session();
     }
   }
   if (message.shortOfListing) {
@@ -1099,11 +1103,11 @@ bool Pop3Session::StoreFetched(FetchedMessage message) {
     ++pop_.shortKept;
   }
   DispResult r = Disp(std::move(text), message);
-  if (s != session_) return false;
+  if (s != t_.Session()) return false;
   if (r != DispResult::Held) SetFate(number, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
   if (r == DispResult::Failed) ++pop_.notStored;
   CommitIfDue();
-  return s == session_;
+  return s == t_.Session();
 }
 
 bool Pop3Session::ConfirmHeldBack() {
@@ -1123,7 +1127,7 @@ bool Pop3Session::EndsInStep() {
   // The last message fetched is proven whole only by a later reply in step: the rest of a
   // message cut short by a dot line the server did not double may still be on its way.
   Send(std::string("NOOP") + kEol);
-  TransferState = PopNoop;
+  state_ = PopState::Noop;
   return false;
 }
 
@@ -1145,16 +1149,16 @@ void Pop3Session::FetchPassedOver() {
   pop_.currentUidl = pop_.uidlOf[static_cast<size_t>(j)];
   pop_.retrStarted = 0;
   Send("RETR " + std::to_string(j) + kEol);
-  TransferState = PopRetr;
+  state_ = PopState::Retr;
 }
 
 void Pop3Session::TellNotStored() {
   if (pop_.shortKept > 0) {
     const std::string text = std::to_string(pop_.shortKept) + txt::kShortKeptSuffix;
     pop_.shortKept = 0;
-    uint64_t s = session_;
+    uint64_t s = t_.Session();
     Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
-    if (s != session_) return;
+    if (s != t_.Session()) return;
   }
   if (pop_.notStored == 0) return;
   std::string text = std::to_string(pop_.notStored) + txt::kNotStoredSuffix;
@@ -1164,25 +1168,25 @@ void Pop3Session::TellNotStored() {
 
 void Pop3Session::FinishDownloads(bool deleteMessages) {
   if (!EndsInStep()) return;
-  uint64_t s = session_;
+  uint64_t s = t_.Session();
   // Nothing leaves the server before it is on disk.
   CommitHeld();
   TellNotStored();
-  if (s != session_) return;
+  if (s != t_.Session()) return;
   // Only messages that are safely stored, known already or dropped by a filter leave the
   // server.
   if (deleteMessages) {
     int64_t n = NextDeletable(0);
     if (n > 0) {
       Send("DELE " + std::to_string(n) + kEol);
-      TransferState = PopDele;
+      state_ = PopState::Dele;
       pop_.messageIndex = n;
       return;
     }
   }
   SetStatus(txt::S(kStrMessagesTransferred));
   SetProgress(100);
-  TransferState = Idle;
+  state_ = PopState::Idle;
   Send(std::string("QUIT") + kEol);
 }
 
@@ -1200,7 +1204,7 @@ void Pop3Session::StepPopDele(const std::string& reply) {
   }
   SetStatus(txt::S(kStrMessagesTransferred));
   SetProgress(100);
-  TransferState = Idle;
+  state_ = PopState::Idle;
   Send(std::string("QUIT") + kEol);
 }
 
@@ -1229,13 +1233,13 @@ Pop3Session::DispResult Pop3Session::Disp(std::string text, const FetchedMessage
       // every check.
       // Kept with its size and header, it proves only itself.
       if (!msg.UIDL.empty() && LeaveOnServer())
-        DeferDroppedUidl(checkAccount_, DroppedIdLine({from.listedSize, HeaderProof(msg.Header), msg.UIDL}));
+        DeferDroppedUidl(t_.CheckAccount(), DroppedIdLine({from.listedSize, HeaderProof(msg.Header), msg.UIDL}));
       if (copies.empty()) return DispResult::Dropped;
       for (int64_t t : copies) Hold(t, from.number);
       return DispResult::Held;
     }
     // Appended at the end of the mailbox; its number is given when the batch is committed.
-    int64_t target = checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_;
+    int64_t target = t_.CheckAccount() == -1 ? view_.SelectedAccount() : t_.CheckAccount();
     if (DeferredSaveCount() == 0) pop_.hold.Started(clock().MonotonicMs());
     int64_t ticket = SaveMsgDeferred(target, msg);
     if (ticket == 0) return DispResult::Failed;

@@ -37,12 +37,33 @@ class TransferView;
 
 class Pop3Session final : public TransferSession, private FilterActions {
  public:
-  // session, checkAccount, user and password are the transfer's: the running transfer's
-  // number and who and what the check fetches for.
-  Pop3Session(TransferServices& t, TransferView& view, ReplyAssembler& assembler, const uint64_t& session,
-              const int64_t& checkAccount, const std::string& user, const std::string& password)
-      : t_(t), view_(view), assembler_(assembler), session_(session), checkAccount_(checkAccount),
-        checkUser_(user), checkPassword_(password) {}
+  // What the next reply from the server answers, by the numbers the transfer's boxes show
+  // ("Server said  4 ..."). The gate takes a reply that is no status line only in the
+  // states from SmtpGreeting on, which holds DELE's number, and in Idle (the QUIT).
+  enum class PopState : uint8_t {
+    Idle = 0,
+    Greeting = 1,
+    User = 2,
+    Pass = 3,
+    Stat = 4,
+    Capa = 5,
+    List = 6,
+    Noop = 7,  // NOOP after the last message fetched: its reply proves the stream in step
+    Retr = 13,
+    Uidl = 24,
+    Top = 25,  // TOP n 0: the header of a message judged by it
+    UidlList = 26,  // UIDL without an argument: every message's id in one listing
+    Dele = 112,
+  };
+  static constexpr uint8_t Number(PopState s) { return static_cast<uint8_t>(s); }
+
+  // The assembler is the transfer's: the session reads what waits behind a reply (one
+  // command at a time, nothing may) and the start of a message still arriving.
+  Pop3Session(TransferServices& t, TransferView& view, ReplyAssembler& assembler)
+      : t_(t), view_(view), assembler_(assembler) {}
+
+  // A check of the account CheckAccount() for this user: the greeting is awaited.
+  void Start(std::string user, std::string password);
 
   // TransferSession.
   void OnOpened() override;  // reads what the mailbox holds before any reply
@@ -54,7 +75,7 @@ class Pop3Session final : public TransferSession, private FilterActions {
   bool OnError(const std::string&, const std::string&) override { return false; }
   void OnTick() override;
   void OnSessionEnd() override;
-  uint8_t State() const override;
+  uint8_t State() const override { return Number(state_); }
 
   int64_t ServerCount() const { return pop_.serverCount; }
   int64_t MessageIndex() const { return pop_.messageIndex; }
@@ -178,10 +199,8 @@ class Pop3Session final : public TransferSession, private FilterActions {
   TransferServices& t_;
   TransferView& view_;
   ReplyAssembler& assembler_;
-  const uint64_t& session_;  // changes whenever a transfer starts or ends
-  const int64_t& checkAccount_;
-  const std::string& checkUser_;
-  const std::string& checkPassword_;
+  PopState state_ = PopState::Idle;
+  std::string checkUser_, checkPassword_;  // who the check fetches for
 
   // A message whose reply has been read whole.
   struct FetchedMessage {

@@ -44,7 +44,7 @@ class TransferSession {
   virtual void OnTick() {}
   // The session ends, however it ends.
   virtual void OnSessionEnd() {}
-  // The TransferState number of the session: what its next reply means; 0 when idle.
+  // The state number of the session: what its next reply means; 0 when idle.
   virtual uint8_t State() const = 0;
 };
 

@@ -773,7 +773,7 @@ TEST_F(SmtpTest, SendQueuedWhileACheckRunsLeavesTheJobsWaiting) {
   socket.Pump();
   view.selected = 0;
   transfer->mnuQueue_Click();
-  EXPECT_EQ(TransferState, PopStat);
+  EXPECT_EQ(transfer->State(), Pop3Session::Number(Pop3Session::PopState::Stat));
   EXPECT_FALSE(SendQueue.empty());
   EXPECT_EQ(Flag(0), "Q");
 }

@@ -322,7 +322,8 @@ void MailTransfer::Gate(std::string& reply) {
   if (!WebMailSession) return pop3_.OnReply(reply);
   // A web-mail check's status line is its own (it tells what page it waits for).
   if (StartsWith(reply, "-ER")) {
-    std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(static_cast<int>(WebMail)) + " " + reply;
+    const std::string text =
+        std::string(txt::S(kStrServerSaid)) + " " + std::to_string(static_cast<int>(WebMail)) + " " + reply;
     SetStatus(text);
     EndWithBox(text);
     return;

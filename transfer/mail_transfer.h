@@ -1,11 +1,11 @@
-// The mail transfer of the main window's socket: starting and cancelling a check, the
-// reply gate, POP3 retrieval, the mail intake through the filters, the send queue and Send
-// Queued Messages, the end of a transfer, the socket's close and error events, the
-// timeouts and the automatic check timer. SMTP sending is SmtpSession's (smtp_session.h)
-// and a web-mail check WebMailCheck's (webmail.h): the transfer hands them the socket's
-// events (transfer_session.h) and lends them its services.
-// mail_transfer.cpp holds the session, the gate and the events; pop3_retrieval.cpp and
-// send_queue.cpp the rest.
+// The mail transfer of the main window's socket: the socket and its events, starting and
+// cancelling a check or a send, the timeouts, the busy caption, the send queue and Send
+// Queued Messages, the end of a transfer and the automatic check timer. The protocols are
+// sessions (transfer_session.h): a POP3 check is Pop3Session's (pop3_session.h), SMTP
+// sending SmtpSession's (smtp_session.h) and a web-mail check WebMailCheck's (webmail.h).
+// The transfer hands the running one each socket event and each whole reply, and lends
+// them its services.
+// mail_transfer.cpp holds the events; send_queue.cpp the queue and the start of a send.
 //
 // One transfer runs at a time; each socket event runs one step and returns. While one runs
 // the transfer is busy and the Check Mail button offers to cancel it.
@@ -16,9 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -32,8 +29,6 @@
 #include "transfer/transfer_session.h"
 
 namespace kesrow {
-
-struct MsgRecord;
 
 // The transfer's state numbers: what the next reply from the server means (a POP3 check's
 // are Pop3Session::PopState, 1 .. 112).
@@ -141,8 +136,9 @@ class MailTransfer final : public SocketEvents, private TransferServices {
   // A check or send is under way (from its start to EndMailSession).
   bool Busy() const { return busy_; }
 
-  // The main window's transfer variables (read by tests and the web-mail steps).
+  // The main window's transfer variables (read by tests and the sessions).
   int64_t CheckAccount() const override { return checkAccount_; }
+  // The POP3 check's, for tests and the benchmarks.
   int64_t ServerCount() const { return pop3_.ServerCount(); }
   int64_t MessageIndex() const { return pop3_.MessageIndex(); }
   // How much of a check may wait for the disk together (Pop3Session::SetBatchLimits).

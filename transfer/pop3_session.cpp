@@ -127,9 +127,7 @@ bool Pop3Session::OnPartialReply() {
 
 // Every reply passes here first; it looks at the first three characters.
 void Pop3Session::OnReply(std::string& reply) {
-  // The witness, a DELE and QUIT go out alone even while pipelining.
-  const bool alone = state_ == PopState::Noop || state_ == PopState::Dele || (state_ == PopState::Idle && pop_.witnessed);
-  if ((SingleSteps() || alone) && assembler_.Buffered() > 0) {
+  if ((SingleSteps() || AwaitsStatusOnly()) && assembler_.Buffered() > 0) {
     // One command was out, and more than its reply came before the next was sent.
     return EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
   }
@@ -166,7 +164,7 @@ void Pop3Session::OnReply(std::string& reply) {
     }
     // A RETR reply begins with its status line like any other.
     // A DELE, NOOP or QUIT reply that is no status line answers something else.
-    const bool popStatusOnly = state_ == PopState::Dele || state_ == PopState::Noop || (state_ == PopState::Idle && pop_.witnessed);
+    const bool popStatusOnly = AwaitsStatusOnly();
     bool accepted = !popStatusOnly && (state_ == PopState::Idle || State() >= SmtpGreeting);
     if (!accepted) {
       if (state_ == PopState::Retr || state_ == PopState::Uidl || state_ == PopState::Top ||
@@ -262,7 +260,8 @@ void Pop3Session::ReadKnownUidls() {
   pop_.tocEdits.clear();
   // Ids as they were written: one in quote marks keeps them.
   int64_t m = 0;
-  for (const std::vector<std::string>& keys : ReadTocListAsWritten(t_.CheckAccount(), {"UIDL", kServerSizeKey, "MsgID"})) {
+  const int64_t account = t_.CheckAccount();
+  for (const std::vector<std::string>& keys : ReadTocListAsWritten(account, {"UIDL", kServerSizeKey, "MsgID"})) {
     const int64_t at = m++;
     if (!keys[2].empty()) pop_.sectionOf.emplace(keys[2], at);
     std::string u = TrimBlanks(keys[0]);
@@ -343,9 +342,11 @@ void Pop3Session::ReadKeptUidls() {
   // A line whose id no stored copy carries any more is dropped: a later copy under that id
   // is judged anew.
   std::vector<KeptId> kept;
-  const bool written = ReadKeptIds(t_.CheckAccount(), [this](const std::string& id) { return pop_.knownUidls.contains(id); }, kept);
+  const bool written =
+      ReadKeptIds(t_.CheckAccount(), [this](const std::string& id) { return pop_.knownUidls.contains(id); }, kept);
   for (const KeptId& k : kept) pop_.keptUidls[k.id].push_back(k.size);
-  if (!written) LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
+  if (!written)
+    LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
 }
 
 void Pop3Session::KeepOnServer(const std::string& uidl, int64_t listedSize) {
@@ -571,6 +572,10 @@ int64_t Pop3Session::ListedSize(int64_t number) const {
 }
 
 bool Pop3Session::SingleSteps() const { return !pop_.pipelining; }
+
+bool Pop3Session::AwaitsStatusOnly() const {
+  return state_ == PopState::Noop || state_ == PopState::Dele || (state_ == PopState::Idle && pop_.witnessed);
+}
 
 void Pop3Session::NextUidl() {
   ++pop_.messageIndex;
@@ -896,7 +901,8 @@ void Pop3Session::WriteMatchedCopies() {
     const bool written = ResizeDroppedIds(t_.CheckAccount(), pop_.droppedResized);
     pop_.droppedResized.clear();
     if (!written)
-      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + DroppedIdFilePath(t_.CheckAccount()));
+      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo,
+               "Cannot write " + DroppedIdFilePath(t_.CheckAccount()));
   }
 }
 

@@ -1,15 +1,17 @@
 // The POP3 check as a session of the transfer: the login, the capabilities, the sizes and
-// the ids, the duplicate test by unique id (and by header where an id proves nothing), the
-// retrieval one command at a time or pipelined, the held-back messages and the witness that
-// proves them in step, the intake through the filters and the deletion of what is safely
-// stored. pop3_session.cpp holds it.
+// the ids (one listing, or one UIDL a message), the duplicate test by unique id (and by
+// header where an id proves nothing), the retrieval one command at a time, pipelined or in
+// a window of RETRs, the held-back messages and the witness that proves them in step, the
+// intake through the filters and the deletion of what is safely stored.
 //
-// The reply gate: a reply that begins "+OK" goes to the step of the state; one that begins
-// "-ER" is a refusal, handled by the step where the state has one (CAPA, LIST, UIDL, TOP,
-// NOOP, a RETR whose message was stored already) and ending the check with a box naming the
-// state's number otherwise; anything else is out of step while a RETR, UIDL, TOP, DELE, the
-// witness or the QUIT after it is awaited, ends the check with a box in the other login and
-// listing states, and is taken only by a QUIT.
+// The reply gate (OnReply): bytes behind a reply while one command was out (no PIPELINING;
+// the witness, a DELE, the QUIT) are out of step. A reply that begins "+OK" goes to the step
+// of the state. One that begins "-ER" is a refusal the step takes in CAPA, LIST, UIDL, the
+// id listing, TOP, NOOP and a RETR whose message was stored already; in any other state it
+// ends the check with a box that names the state's number. Anything else is out of step
+// while a RETR, a UIDL, the id listing, TOP, DELE, the witness or the QUIT after it is
+// awaited, ends the check with a box in the login, STAT, CAPA and LIST states, and is taken
+// only by a QUIT.
 #pragma once
 
 #include <cstdint>
@@ -163,6 +165,9 @@ class Pop3Session final : public TransferSession, private FilterActions {
   void TellSentMore();
   // Without PIPELINING one command is answered at a time.
   bool SingleSteps() const;
+  // The witness, a DELE and the QUIT after a witness go out alone even while pipelining,
+  // and each is answered by one status line.
+  bool AwaitsStatusOnly() const;
   // The witness answered in step: the message held back is committed, the check goes on.
   void StepPopNoop();
   // The message committed on the witness is no proof for a DELE at any later check: the

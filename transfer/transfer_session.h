@@ -3,8 +3,10 @@
 // MailTransfer owns the socket, the cancel, the timeouts, the busy caption and the send
 // queue; the session of the running transfer gets each socket event from it, one step at a
 // time. The reply assembler stays with the transfer (a reply that runs past its bound ends
-// the transfer before any session sees it); a session only says how its next reply is
-// framed (NextReplyKind), which for POP3 depends on the state.
+// the transfer before any session sees it); a session says how its next reply is framed
+// (NextReplyKind), which for POP3 depends on the state. The POP3 session alone is also
+// given the assembler: one command at a time nothing may wait behind a reply, and a
+// message's status line is handled before its data is whole.
 #pragma once
 
 #include <cstdint>

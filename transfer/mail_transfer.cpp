@@ -176,7 +176,8 @@ void MailTransfer::EndMailSession() {
   pageRequestMs_ = -1;
   socket_.Close();
   assembler_.Clear();
-  // What a check stored so far stays stored, however it ends (whoever deferred it).
+  // What a check stored so far stays stored, however it ends: the POP3 session commits
+  // what waits and takes in the commits' report after any transfer, whoever deferred it.
   pop3_.OnSessionEnd();
   active_ = false;
   connecting_ = false;
@@ -221,7 +222,9 @@ void MailTransfer::EndOverrun() {
 
 void MailTransfer::CheckTimeouts() {
   if (!active_ || handlerDepth_ > 0) return;
-  // A batch also reaches the disk and the list while a long message is still arriving.
+  // A batch also reaches the disk and the list while a long message is still arriving. The
+  // POP3 session's tick also runs under a web-mail check: what commits stored reaches the
+  // list through it, whoever deferred it.
   if (!smtp_) pop3_.OnTick();
   if (WebMailSession && webMail_) webMail_->OnTick();
   int64_t now = clock().MonotonicMs();
@@ -320,7 +323,8 @@ void MailTransfer::ProcessReplies(uint64_t session) {
 void MailTransfer::Gate(std::string& reply) {
   if (smtp_) return smtpSession_.OnReply(reply);
   if (!WebMailSession) return pop3_.OnReply(reply);
-  // A web-mail check's status line is its own (it tells what page it waits for).
+  // A web-mail reply that begins "-ER" ends the check as any refusal without a step of its
+  // own does; the rest is the check's (its status line tells what page it waits for).
   if (StartsWith(reply, "-ER")) {
     const std::string text =
         std::string(txt::S(kStrServerSaid)) + " " + std::to_string(static_cast<int>(WebMail)) + " " + reply;

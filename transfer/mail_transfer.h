@@ -45,11 +45,11 @@ enum TransferStateValue : uint8_t {
   WebMail = 40,
 };
 
-// The transfer's one global. The composer's and the viewer's windows reach the transfer only
-// through QueueSendJob and StartSendSession (at the end of this file). SendQueue is
-// process-wide: the main window's menus read it, and a job queued while no transfer is
-// installed waits in it. The state of the running transfer is its session's, read through
-// MailTransfer::State().
+// The transfer's one global variable. The composer's and the viewer's windows reach the
+// transfer only through QueueSendJob and StartSendSession (at the end of this file), over
+// the installed transfer. SendQueue is process-wide: the main window's menus read it, and a
+// job queued while no transfer is installed waits in it. The state of the running transfer
+// is its session's, read through MailTransfer::State().
 extern std::deque<QueuedSendJob> SendQueue;  // oldest first; never stored
 
 inline constexpr const char* kWebMailHost = "www.hotmail.com";

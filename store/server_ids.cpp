@@ -198,4 +198,10 @@ bool AppendKeptId(int64_t n, int64_t size, std::string_view id) {
   return AppendToFile(KeptUidlFilePath(n), KeptIdLine(size, id));
 }
 
+bool AppendKeptIds(int64_t n, const std::vector<std::pair<std::string, int64_t>>& ids) {
+  std::string lines;
+  for (const auto& [id, size] : ids) lines += KeptIdLine(size, id);
+  return lines.empty() || AppendToFile(KeptUidlFilePath(n), lines);
+}
+
 }  // namespace kesrow

@@ -86,5 +86,7 @@ std::vector<KeptId> KeptIdLines(std::string_view text);
 // written again with the others alone (false when that failed; `out` holds them all the same).
 bool ReadKeptIds(int64_t n, const std::function<bool(const std::string& id)>& stored, std::vector<KeptId>& out);
 bool AppendKeptId(int64_t n, int64_t size, std::string_view id);
+// The lines of these (id, size) pairs in one append; true when there was nothing to write.
+bool AppendKeptIds(int64_t n, const std::vector<std::pair<std::string, int64_t>>& ids);
 
 }  // namespace kesrow

@@ -19,7 +19,6 @@ namespace kesrow {
 
 using namespace transfer_detail;
 
-uint8_t TransferState = Idle;
 std::deque<QueuedSendJob> SendQueue;
 
 namespace {
@@ -124,8 +123,8 @@ void MailTransfer::cmdCheckMail_Click() {
       if (p == std::string::npos) throw AppError(5, "Invalid procedure call or argument");
       half = text.substr(0, p);
     }
-    checkPassword_ = view_.PasswordText();
-    checkUser_ = view_.UserText();
+    std::string password = view_.PasswordText();
+    std::string user = view_.UserText();
     checkAccount_ = view_.SelectedAccount();
 
     std::string lower = LowerCase(half);
@@ -155,7 +154,8 @@ void MailTransfer::cmdCheckMail_Click() {
     socket_.SetRemoteHost(host);
     socket_.SetRemotePort(port);
     socket_.SetLocalPort(0);
-    TransferState = webMail ? WebMail : PopGreeting;
+    webMailCheck_ = webMail;
+    if (!webMail) pop3_.Start(std::move(user), std::move(password));
     WebMailSession = webMail;
     view_.SetWaitCursor(true);
     SetStatus(txt::S(kStrConnecting));
@@ -176,10 +176,9 @@ void MailTransfer::EndMailSession() {
   pageRequestMs_ = -1;
   socket_.Close();
   assembler_.Clear();
-  // What a check stored so far stays stored, however it ends; a message still held back
-  // is not proven in step and stays on the server.
-  pop_.heldBack.reset();
-  CommitHeld();
+  // What a check stored so far stays stored, however it ends: the POP3 session commits
+  // what waits and takes in the commits' report after any transfer, whoever deferred it.
+  pop3_.OnSessionEnd();
   active_ = false;
   connecting_ = false;
   ++session_;
@@ -221,33 +220,12 @@ void MailTransfer::EndOverrun() {
   EndWithBox(text);
 }
 
-void MailTransfer::EndOutOfStep(const std::string& reply) {
-  // A reply that answers another command: what follows is out of step too, so nothing more
-  // is read and no DELE or QUIT goes out. The box shows its first line.
-  socket_.Close();
-  assembler_.Clear();
-  if (!smtp_ && !WebMailSession) {
-    // A copy committed on a witness that the stream then belied proves nothing, and the
-    // server is not pipelined again until its capabilities change.
-    KeepWitnessed();
-    outOfStepCapa_[checkAccount_] = pop_.capaAnswer;
-  }
-  const size_t lf = reply.find('\n');
-  EndWithBox(txt::S(kStrServerSaid) + reply.substr(0, lf == std::string::npos ? lf : lf + 1));
-}
-
-void MailTransfer::RefuseUnsafe(const std::string& what) {
-  uint64_t s = session_;
-  Box(txt::kUnsafeCharacter + what + ".", MsgButtons::Ok, MsgIcon::Exclamation);
-  if (s != session_) return;
-  IdleMinutes = 0;
-  EndMailSession();
-}
-
 void MailTransfer::CheckTimeouts() {
   if (!active_ || handlerDepth_ > 0) return;
-  // A batch also reaches the disk and the list while a long message is still arriving.
-  if (!smtp_) CommitIfDue();
+  // A batch also reaches the disk and the list while a long message is still arriving. The
+  // POP3 session's tick also runs under a web-mail check: what commits stored reaches the
+  // list through it, whoever deferred it.
+  if (!smtp_) pop3_.OnTick();
   if (WebMailSession && webMail_) webMail_->OnTick();
   int64_t now = clock().MonotonicMs();
   if (connecting_) {
@@ -270,19 +248,7 @@ void MailTransfer::Winsock1_Connect() {
   HandlerScope scope(*this);
   try {
     connecting_ = false;
-    pop_.newMailFlag = 0;
-    if (!smtp_ && !WebMailSession) {
-      // The mailbox being checked, not the visible list, tells what is stored already.
-      pop_.knownCount = GetTocLength(checkAccount_) - 1;
-      SetDeferredCommitLast(checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_);
-      pop_.currentUidl.clear();
-      pop_.currentMsgNumber = 0;
-      pop_.pipelining = false;  // until the server's CAPA answer says so
-      pop_.capaAnswer.clear();
-      pop_.witnessed.reset();
-      pop_.heldBack.reset();
-      ReadKnownUidls();
-    }
+    if (TransferSession* running = Running()) running->OnOpened();
     SetStatus(txt::S(kStrConnected));
     SetProgress(10);
     if (smtp_) smtpSession_.OnConnect();
@@ -329,9 +295,13 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
 ReplyKind MailTransfer::KindForState() const {
   if (WebMailSession) return webMail_ ? webMail_->NextReplyKind() : ReplyKind::Http;
   if (smtp_) return smtpSession_.NextReplyKind();
-  if (TransferState == PopCapa || TransferState == PopList || TransferState == PopTop || TransferState == PopUidlList)
-    return ReplyKind::Listing;
-  return TransferState == PopRetr ? ReplyKind::Retrieval : ReplyKind::Line;
+  return pop3_.NextReplyKind();
+}
+
+TransferSession* MailTransfer::Running() {
+  if (WebMailSession) return webMail_;
+  if (smtp_) return &smtpSession_;
+  return &pop3_;
 }
 
 void MailTransfer::ProcessReplies(uint64_t session) {
@@ -340,144 +310,33 @@ void MailTransfer::ProcessReplies(uint64_t session) {
     std::optional<std::string> reply = assembler_.Take(kind);
     if (!reply) {
       if (assembler_.Overrun()) return EndOverrun();
-      if (kind != ReplyKind::Retrieval) return;
-      if (assembler_.Skipping()) {
-        // Told as soon as it is known, not only once the data ends.
-        if (assembler_.SkippingOversized()) TellSentMore();
-        return;
-      }
-      // A message still arriving: its status line is handled as soon as it is there (the
-      // size question), and the progress follows the data.
-      std::optional<std::string_view> first = assembler_.FirstLine();
-      if (!first) return;
-      const std::string line(*first);  // a box may let more data in, which moves the buffer
-      if (!StartsWith(line, "+OK")) return StartsWith(line, "-ER") ? void() : EndOutOfStep(line);
-      if (pop_.discardRetr || pop_.retrStarted == 0) {
-        // A message passed over, or one too large to store, is dropped as it arrives.
-        if (!pop_.discardRetr && (!RetrFirstPiece(line) || session_ != session)) return;
-        if (pop_.discardRetr || pop_.skipRetr) {
-          assembler_.SkipRetrieval();
-          continue;
-        }
-      }
-      if (pop_.messageSize != 0)
-        SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line.size()), pop_.messageSize));
-      return;
-    }
-    // The witness, a DELE and QUIT go out alone even while pipelining.
-    const bool alone = !smtp_ && !WebMailSession &&
-                       (TransferState == PopNoop || TransferState == PopDele || (TransferState == Idle && pop_.witnessed));
-    if ((SingleSteps() || alone) && assembler_.Buffered() > 0) {
-      // One command was out, and more than its reply came before the next was sent.
-      return EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
+      // A reply still arriving: the session may take some of it (a message's start).
+      TransferSession* running = Running();
+      if (!running || !running->OnPartialReply()) return;
+      continue;
     }
     Gate(*reply);
   }
 }
 
-// Every reply passes here first; it looks at the first three characters.
+// Every reply passes here first: each session's gate is its own.
 void MailTransfer::Gate(std::string& reply) {
-  if (smtp_) return smtpSession_.OnReply(reply);  // SMTP's gate lives with its states
-  if (!StartsWith(reply, "+OK")) {
-    if (StartsWith(reply, "-ER")) {
-      if (TransferState == PopRetr && pop_.discardRetr) {  // nothing was to be fetched
-        StepPopRetr(reply);
-        return;
-      }
-      if (TransferState == PopCapa) return StepPopCapa(reply);  // no capabilities told
-      if (TransferState == PopNoop) return StepPopNoop();       // a status line: in step
-      if (TransferState == PopList) return StepPopList(reply);  // no sizes given
-      if (TransferState == PopTop) return StepPopTop(reply);    // no header alone: fetched
-      if (TransferState == PopUidlList) {
-        // No listing of ids: each message's id is asked for on its own.
-        Send(std::string("UIDL 1") + kEol);
-        pop_.uidlAhead = 1;
-        TransferState = PopUidl;
-        return;
-      }
-      if (TransferState == PopUidl) {
-        // The server does not give this message's id: fetch it without a duplicate test.
-        pop_.currentUidl.clear();
-        pop_.currentMsgNumber = pop_.messageIndex + 1;
-        SendRetr();
-        TransferState = PopRetr;
-        pop_.retrStarted = 0;
-        return;
-      }
-      std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(TransferState) + " " + reply;
-      SetStatus(text);
-      EndWithBox(text);
-      return;
-    }
-    // A RETR reply begins with its status line like any other.
-    // A DELE, NOOP or QUIT reply that is no status line answers something else.
-    const bool popStatusOnly = !smtp_ && !WebMailSession &&
-                               (TransferState == PopDele || TransferState == PopNoop || (TransferState == Idle && pop_.witnessed));
-    bool accepted = !popStatusOnly && (WebMailSession || TransferState == Idle || TransferState >= SmtpGreeting);
-    if (!accepted) {
-      if (TransferState == PopRetr || TransferState == PopUidl || TransferState == PopTop ||
-          TransferState == PopUidlList || popStatusOnly)
-        return EndOutOfStep(reply);
-      EndWithBox(txt::S(kStrServerSaid) + reply);
-      return;
-    }
+  if (smtp_) return smtpSession_.OnReply(reply);
+  if (!WebMailSession) return pop3_.OnReply(reply);
+  // A web-mail reply that begins "-ER" ends the check as any refusal without a step of its
+  // own does; the rest is the check's (its status line tells what page it waits for).
+  if (StartsWith(reply, "-ER")) {
+    const std::string text =
+        std::string(txt::S(kStrServerSaid)) + " " + std::to_string(static_cast<int>(WebMail)) + " " + reply;
+    SetStatus(text);
+    EndWithBox(text);
+    return;
   }
-  // A web-mail check's status line is its own (it tells what page it waits for).
-  if (!WebMailSession && TransferState != PopRetr && TransferState != PopUidl && TransferState != PopCapa &&
-      TransferState != PopList && TransferState != PopTop && TransferState != PopNoop &&
-      TransferState != PopUidlList) {
-    SetStatus(reply);
-  }
-  Dispatch(reply);
-}
-
-void MailTransfer::Dispatch(std::string& reply) {
-  switch (TransferState) {
-    case Idle:
-      // Only now are the messages whose DELE the server confirmed gone from it.
-      if (!smtp_ && StartsWith(reply, "+OK")) RecordConfirmedDeletions();
-      SetStatus(txt::S(kStrTaskCompleted));
-      if (pop_.newMailFlag == -1) PlaySound(NewMailSound);
-      pop_.newMailFlag = 0;
-      EndMailSession();
-      return;
-    case PopGreeting:
-      if (HasLineBreakOrNul(checkUser_)) return RefuseUnsafe("the user name");
-      Send("USER " + checkUser_ + kEol);
-      TransferState = PopUser;
-      SetProgress(40);
-      return;
-    case PopUser:
-      if (HasLineBreakOrNul(checkPassword_)) return RefuseUnsafe("the password");
-      Send("PASS " + checkPassword_ + kEol);
-      TransferState = PopPass;
-      SetProgress(60);
-      return;
-    case PopPass:
-      Send(std::string("CAPA") + kEol);
-      TransferState = PopCapa;
-      SetProgress(80);
-      return;
-    case PopCapa: return StepPopCapa(reply);
-    case PopStat: return StepPopStat(reply);
-    case PopList: return StepPopList(reply);
-    case PopUidl: return StepPopUidl(reply);
-    case PopUidlList: return StepPopUidlList(reply);
-    case PopTop: return StepPopTop(reply);
-    case PopRetr: return StepPopRetr(reply);
-    case PopDele: return StepPopDele(reply);
-    case PopNoop: return StepPopNoop();
-    case WebMail:
-      if (webMail_) webMail_->OnReply(reply);
-      return;
-    default:
-      return;
-  }
+  if (webMail_) webMail_->OnReply(reply);
 }
 
 void MailTransfer::Winsock1_Close() {
   HandlerScope scope(*this);
-  pop_.newMailFlag = 0;
   IdleMinutes = 0;
   if (WebMailSession) {
     // A page read to the close ends here; any other unfinished page is cut.
@@ -486,7 +345,7 @@ void MailTransfer::Winsock1_Close() {
     if (webMail_) webMail_->OnClose();
     return;
   }
-  if (smtp_ && smtpSession_.OnClose()) return;
+  if (Running()->OnClose()) return;
   // A server that leaves before the work is done has failed the transfer.
   if (StateNow() != Idle) SetStatus(txt::kServerClosed);
   EndMailSession();
@@ -503,7 +362,7 @@ void MailTransfer::Winsock1_Error(int32_t number, const std::string& description
   }
   const std::string box = "Error #0  frmMain Winsock1_Error #" + std::to_string(number) + " " + description;
   const std::string status = "Error #" + std::to_string(number) + " - " + description;
-  if (smtp_ && smtpSession_.OnError(box, status)) return;
+  if (TransferSession* running = Running(); running && running->OnError(box, status)) return;
   uint64_t s = session_;
   Box(box);
   if (s != session_) return;
@@ -511,6 +370,8 @@ void MailTransfer::Winsock1_Error(int32_t number, const std::string& description
   SetStatus(status);
   EndMailSession();
 }
+
+int64_t MailTransfer::SelectedAccount() { return view_.SelectedAccount(); }
 
 void MailTransfer::Winsock1_SendComplete() {
   HandlerScope scope(*this);

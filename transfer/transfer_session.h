@@ -3,8 +3,10 @@
 // MailTransfer owns the socket, the cancel, the timeouts, the busy caption and the send
 // queue; the session of the running transfer gets each socket event from it, one step at a
 // time. The reply assembler stays with the transfer (a reply that runs past its bound ends
-// the transfer before any session sees it); a session only says how its next reply is
-// framed (NextReplyKind), which for POP3 depends on the state.
+// the transfer before any session sees it); a session says how its next reply is framed
+// (NextReplyKind), which for POP3 depends on the state. The POP3 session alone is also
+// given the assembler: one command at a time nothing may wait behind a reply, and a
+// message's status line is handled before its data is whole.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +24,18 @@ namespace kesrow {
 class TransferSession {
  public:
   virtual ~TransferSession() = default;
+  // The connection opened, before the transfer says so: what the session reads before
+  // any reply.
+  virtual void OnOpened() {}
   // The connection opened (after the transfer's own status and progress).
   virtual void OnConnect() = 0;
   // How the assembler is to cut the next reply.
   virtual ReplyKind NextReplyKind() const = 0;
   // One whole reply of that kind, past the transfer's reply gate.
   virtual void OnReply(std::string& reply) = 0;
+  // No whole reply has come yet: the session may look at the start of one still arriving.
+  // True when it took some of it, so that the assembler is asked again.
+  virtual bool OnPartialReply() { return false; }
   // The server closed the connection; false leaves the end to the transfer (the status
   // line names the close unless the session is idle, and the transfer ends).
   virtual bool OnClose() = 0;
@@ -38,7 +46,7 @@ class TransferSession {
   virtual void OnTick() {}
   // The session ends, however it ends.
   virtual void OnSessionEnd() {}
-  // The TransferState number of the session: what its next reply means; 0 when idle.
+  // The state number of the session: what its next reply means; 0 when idle.
   virtual uint8_t State() const = 0;
 };
 
@@ -54,6 +62,8 @@ class TransferServices {
   virtual uint64_t Session() const = 0;
   // Ends the running transfer and resets the feedback.
   virtual void EndMailSession() = 0;
+  // The box, then the end of the running transfer (unless it ended while the box was open).
+  virtual void EndWithBox(const std::string& text) = 0;
   // A new connection of a send to host:port (one for each server of its run), under the
   // transfer's Cancel and timeouts; the wait cursor shows.
   virtual void ConnectTo(const std::string& host, int32_t port) = 0;

@@ -38,7 +38,6 @@ class TransferTest : public ::testing::Test {
     NewLine = "\r\n";
     WriteSetting("E0", "Outbox");
     WriteSetting("E1", "Mine");
-    TransferState = Idle;
     SendQueue.clear();
     IdleMinutes = 0;
     SecondTick = 1;

@@ -95,7 +95,7 @@ TEST_F(FeedbackTest, WebMailChecksStartAndEndWithoutTheirSteps) {
   transfer->cmdCheckMail_Click();
   EXPECT_EQ(socket.RemoteHost(), "proxy.test");
   EXPECT_EQ(socket.RemotePort(), 8080);
-  EXPECT_EQ(TransferState, WebMail);
+  EXPECT_EQ(transfer->State(), WebMail);
   EXPECT_TRUE(transfer->InWebMailSession());
   socket.Pump();
   EXPECT_EQ(view.Status(), txt::kWebMailUnavailable);

@@ -39,7 +39,6 @@ class Pop3PowerLossTest : public TransferTest {
   void NewTransfer() {
     InstallTransfer(nullptr);
     transfer.reset();
-    TransferState = Idle;
     view.caption = "&Check Mail";  // a new window
     transfer = std::make_unique<MailTransfer>(view, socket);
     transfer->SetBatchLimits(2, 1'000'000);

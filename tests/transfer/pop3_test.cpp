@@ -76,7 +76,7 @@ TEST_F(Pop3Test, ChecksNewMailStoresItExactlyAndDeletesIt) {
             std::string::npos);
   EXPECT_EQ(progress.unloads, 1);
   EXPECT_EQ(view.progress.back(), 0);
-  EXPECT_EQ(TransferState, Idle);
+  EXPECT_EQ(transfer->State(), Idle);
   EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -1043,7 +1043,7 @@ TEST_F(Pop3Test, ServerTextForms) {
     EXPECT_EQ(socket.RemotePort(), c.port) << c.text;
     EXPECT_EQ(view.caption == "&Cancel", c.starts) << c.text;
     if (c.starts) {
-      EXPECT_EQ(TransferState, PopGreeting);
+      EXPECT_EQ(transfer->State(), Pop3Session::Number(Pop3Session::PopState::Greeting));
       transfer->EndMailSession();
     } else {
       ASSERT_EQ(prompter.shown.size(), 1u) << c.text;

@@ -773,7 +773,7 @@ TEST_F(SmtpTest, SendQueuedWhileACheckRunsLeavesTheJobsWaiting) {
   socket.Pump();
   view.selected = 0;
   transfer->mnuQueue_Click();
-  EXPECT_EQ(TransferState, PopStat);
+  EXPECT_EQ(transfer->State(), Pop3Session::Number(Pop3Session::PopState::Stat));
   EXPECT_FALSE(SendQueue.empty());
   EXPECT_EQ(Flag(0), "Q");
 }
@@ -1113,6 +1113,10 @@ class RecordingServices final : public TransferServices {
   void EndMailSession() override {
     ++ends;
     ++session;
+  }
+  void EndWithBox(const std::string& text) override {
+    boxes.push_back(text);
+    EndMailSession();
   }
   void ConnectTo(const std::string& host, int32_t port) override {
     connects.push_back(host + ":" + std::to_string(port));

@@ -24,7 +24,6 @@ class ReplyForwardUiTest : public test::ViewerTest {
     SetComposerOpener([this](const ComposeRequest& r) { composers.push_back(r); });
     SetFeedbackTargets(&view, &progress);
     InstallTransfer(&transfer);
-    TransferState = Idle;
     SendQueue.clear();
     // The viewer's account 3 and the main window's account 1 send differently.
     WriteSetting("A3", std::string("pop.x.test, smtp.x.test:2525"));

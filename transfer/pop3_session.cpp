@@ -1,5 +1,7 @@
-// POP3 retrieval: the steps after the login, the duplicate test by unique id, the intake
-// through the filters and the deletion of what is safely stored.
+// The POP3 check: the reply gate, the login, the steps after it, the duplicate test by
+// unique id, the intake through the filters and the deletion of what is safely stored.
+#include "transfer/pop3_session.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -30,7 +32,7 @@ namespace kesrow {
 
 using namespace transfer_detail;
 
-bool MailTransfer::LeaveOnServer() const { return StoredOption(Option::LeaveOnServer); }
+bool Pop3Session::LeaveOnServer() const { return StoredOption(Option::LeaveOnServer); }
 
 namespace {
 
@@ -48,7 +50,203 @@ std::string UidlKey(std::string id) {
 
 }  // namespace
 
-void MailTransfer::ReadKnownUidls() {
+// ---------------------------------------------------------------------------------------
+// The session's events
+
+void Pop3Session::OnOpened() {
+  pop_.newMailFlag = 0;
+  // The mailbox being checked, not the visible list, tells what is stored already.
+  pop_.knownCount = GetTocLength(t_.CheckAccount()) - 1;
+  SetDeferredCommitLast(t_.CheckAccount() == -1 ? view_.SelectedAccount() : t_.CheckAccount());
+  pop_.currentUidl.clear();
+  pop_.currentMsgNumber = 0;
+  pop_.pipelining = false;  // until the server's CAPA answer says so
+  pop_.capaAnswer.clear();
+  pop_.witnessed.reset();
+  pop_.heldBack.reset();
+  ReadKnownUidls();
+}
+
+bool Pop3Session::OnClose() {
+  pop_.newMailFlag = 0;
+  return false;
+}
+
+void Pop3Session::OnTick() {
+  // A batch also reaches the disk and the list while a long message is still arriving.
+  CommitIfDue();
+}
+
+void Pop3Session::OnSessionEnd() {
+  // A message still held back is not proven in step and stays on the server.
+  pop_.heldBack.reset();
+  CommitHeld();
+}
+
+void Pop3Session::Start(std::string user, std::string password) {
+  checkUser_ = std::move(user);
+  checkPassword_ = std::move(password);
+  state_ = PopState::Greeting;
+}
+
+ReplyKind Pop3Session::NextReplyKind() const {
+  if (state_ == PopState::Capa || state_ == PopState::List || state_ == PopState::Top || state_ == PopState::UidlList)
+    return ReplyKind::Listing;
+  return state_ == PopState::Retr ? ReplyKind::Retrieval : ReplyKind::Line;
+}
+
+bool Pop3Session::OnPartialReply() {
+  if (NextReplyKind() != ReplyKind::Retrieval) return false;
+  if (assembler_.Skipping()) {
+    // Told as soon as it is known, not only once the data ends.
+    if (assembler_.SkippingOversized()) TellSentMore();
+    return false;
+  }
+  // A message still arriving: its status line is handled as soon as it is there (the
+  // size question), and the progress follows the data.
+  std::optional<std::string_view> first = assembler_.FirstLine();
+  if (!first) return false;
+  const uint64_t session = t_.Session();
+  const std::string line(*first);  // a box may let more data in, which moves the buffer
+  if (!StartsWith(line, "+OK")) {
+    if (!StartsWith(line, "-ER")) EndOutOfStep(line);
+    return false;
+  }
+  if (pop_.discardRetr || pop_.retrStarted == 0) {
+    // A message passed over, or one too large to store, is dropped as it arrives.
+    if (!pop_.discardRetr && (!RetrFirstPiece(line) || t_.Session() != session)) return false;
+    if (pop_.discardRetr || pop_.skipRetr) {
+      assembler_.SkipRetrieval();
+      return true;
+    }
+  }
+  if (pop_.messageSize != 0)
+    SetProgress(ArrivedPercent(static_cast<double>(assembler_.Buffered() - line.size()), pop_.messageSize));
+  return false;
+}
+
+// Every reply passes here first; it looks at the first three characters.
+void Pop3Session::OnReply(std::string& reply) {
+  if ((SingleSteps() || AwaitsStatusOnly()) && assembler_.Buffered() > 0) {
+    // One command was out, and more than its reply came before the next was sent.
+    return EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
+  }
+  if (!StartsWith(reply, "+OK")) {
+    if (StartsWith(reply, "-ER")) {
+      if (state_ == PopState::Retr && pop_.discardRetr) {  // nothing was to be fetched
+        StepPopRetr(reply);
+        return;
+      }
+      if (state_ == PopState::Capa) return StepPopCapa(reply);  // no capabilities told
+      if (state_ == PopState::Noop) return StepPopNoop();       // a status line: in step
+      if (state_ == PopState::List) return StepPopList(reply);  // no sizes given
+      if (state_ == PopState::Top) return StepPopTop(reply);    // no header alone: fetched
+      if (state_ == PopState::UidlList) {
+        // No listing of ids: each message's id is asked for on its own.
+        Send(std::string("UIDL 1") + kEol);
+        pop_.uidlAhead = 1;
+        state_ = PopState::Uidl;
+        return;
+      }
+      if (state_ == PopState::Uidl) {
+        // The server does not give this message's id: fetch it without a duplicate test.
+        pop_.currentUidl.clear();
+        pop_.currentMsgNumber = pop_.messageIndex + 1;
+        SendRetr();
+        state_ = PopState::Retr;
+        pop_.retrStarted = 0;
+        return;
+      }
+      std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(State()) + " " + reply;
+      SetStatus(text);
+      EndWithBox(text);
+      return;
+    }
+    // A RETR reply begins with its status line like any other.
+    // A DELE, NOOP or QUIT reply that is no status line answers something else.
+    const bool popStatusOnly = AwaitsStatusOnly();
+    bool accepted = !popStatusOnly && (state_ == PopState::Idle || State() >= SmtpGreeting);
+    if (!accepted) {
+      if (state_ == PopState::Retr || state_ == PopState::Uidl || state_ == PopState::Top ||
+          state_ == PopState::UidlList || popStatusOnly)
+        return EndOutOfStep(reply);
+      EndWithBox(txt::S(kStrServerSaid) + reply);
+      return;
+    }
+  }
+  if (state_ != PopState::Retr && state_ != PopState::Uidl && state_ != PopState::Capa && state_ != PopState::List &&
+      state_ != PopState::Top && state_ != PopState::Noop && state_ != PopState::UidlList) {
+    SetStatus(reply);
+  }
+  Dispatch(reply);
+}
+
+void Pop3Session::Dispatch(std::string& reply) {
+  switch (state_) {
+    case PopState::Idle:
+      // Only now are the messages whose DELE the server confirmed gone from it.
+      if (StartsWith(reply, "+OK")) RecordConfirmedDeletions();
+      SetStatus(txt::S(kStrTaskCompleted));
+      if (pop_.newMailFlag == -1) PlaySound(NewMailSound);
+      pop_.newMailFlag = 0;
+      EndMailSession();
+      return;
+    case PopState::Greeting:
+      if (HasLineBreakOrNul(checkUser_)) return RefuseUnsafe("the user name");
+      Send("USER " + checkUser_ + kEol);
+      state_ = PopState::User;
+      SetProgress(40);
+      return;
+    case PopState::User:
+      if (HasLineBreakOrNul(checkPassword_)) return RefuseUnsafe("the password");
+      Send("PASS " + checkPassword_ + kEol);
+      state_ = PopState::Pass;
+      SetProgress(60);
+      return;
+    case PopState::Pass:
+      Send(std::string("CAPA") + kEol);
+      state_ = PopState::Capa;
+      SetProgress(80);
+      return;
+    case PopState::Capa: return StepPopCapa(reply);
+    case PopState::Stat: return StepPopStat(reply);
+    case PopState::List: return StepPopList(reply);
+    case PopState::Uidl: return StepPopUidl(reply);
+    case PopState::UidlList: return StepPopUidlList(reply);
+    case PopState::Top: return StepPopTop(reply);
+    case PopState::Retr: return StepPopRetr(reply);
+    case PopState::Dele: return StepPopDele(reply);
+    case PopState::Noop: return StepPopNoop();
+    default:
+      return;
+  }
+}
+
+void Pop3Session::EndOutOfStep(const std::string& reply) {
+  // A reply that answers another command: what follows is out of step too, so nothing more
+  // is read and no DELE or QUIT goes out. The box shows its first line.
+  t_.Winsock1().Close();
+  assembler_.Clear();
+  // A copy committed on a witness that the stream then belied proves nothing, and the
+  // server is not pipelined again until its capabilities change.
+  KeepWitnessed();
+  outOfStepCapa_[t_.CheckAccount()] = pop_.capaAnswer;
+  const size_t lf = reply.find('\n');
+  EndWithBox(txt::S(kStrServerSaid) + reply.substr(0, lf == std::string::npos ? lf : lf + 1));
+}
+
+void Pop3Session::RefuseUnsafe(const std::string& what) {
+  uint64_t s = t_.Session();
+  Box(txt::kUnsafeCharacter + what + ".", MsgButtons::Ok, MsgIcon::Exclamation);
+  if (s != t_.Session()) return;
+  IdleMinutes = 0;
+  EndMailSession();
+}
+
+// ---------------------------------------------------------------------------------------
+// The ids known before the check
+
+void Pop3Session::ReadKnownUidls() {
   pop_.knownUidls.clear();
   pop_.goneUidls.clear();
   pop_.deleConfirmed.clear();
@@ -62,7 +260,8 @@ void MailTransfer::ReadKnownUidls() {
   pop_.tocEdits.clear();
   // Ids as they were written: one in quote marks keeps them.
   int64_t m = 0;
-  for (const std::vector<std::string>& keys : ReadTocListAsWritten(checkAccount_, {"UIDL", kServerSizeKey, "MsgID"})) {
+  const int64_t account = t_.CheckAccount();
+  for (const std::vector<std::string>& keys : ReadTocListAsWritten(account, {"UIDL", kServerSizeKey, "MsgID"})) {
     const int64_t at = m++;
     if (!keys[2].empty()) pop_.sectionOf.emplace(keys[2], at);
     std::string u = TrimBlanks(keys[0]);
@@ -84,9 +283,9 @@ void MailTransfer::ReadKnownUidls() {
   pop_.idlessLeft = static_cast<int64_t>(pop_.idless.size());
   std::vector<std::string> ids;
   // An older program's dropped ids prove their message at any size.
-  ReadIdLines(DroppedUidlFilePath(checkAccount_), ids);
+  ReadIdLines(DroppedUidlFilePath(t_.CheckAccount()), ids);
   for (const std::string& u : ids) ++pop_.knownUidls[u].unsized;
-  pop_.droppedIds = ReadDroppedIds(checkAccount_);
+  pop_.droppedIds = ReadDroppedIds(t_.CheckAccount());
   for (size_t i = 0; i < pop_.droppedIds.size(); ++i) {
     const DroppedId& d = pop_.droppedIds[i];
     KnownId& known = pop_.knownUidls[d.id];
@@ -102,7 +301,7 @@ void MailTransfer::ReadKnownUidls() {
   // message with its id. A confirmation outlives no stored copy: one for a copy the user
   // deleted since is dropped, so that it never cancels a newer copy's proof.
   ids.clear();
-  const std::string gonePath = GoneUidlFilePath(checkAccount_);
+  const std::string gonePath = GoneUidlFilePath(t_.CheckAccount());
   if (!ReadIdLines(gonePath, ids)) {
     // Copies stored with the server's size are still judged by it.
     if (FileExists(gonePath)) LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot read " + gonePath);
@@ -134,28 +333,30 @@ void MailTransfer::ReadKnownUidls() {
     ++pop_.goneUidls[u];
   }
   std::erase_if(pop_.knownUidls, [](const auto& entry) { return entry.second.Total() == 0; });
-  if (pruned && !WriteGoneIds(checkAccount_, pop_.goneUidls))
+  if (pruned && !WriteGoneIds(t_.CheckAccount(), pop_.goneUidls))
     LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + gonePath);
 }
 
-void MailTransfer::ReadKeptUidls() {
+void Pop3Session::ReadKeptUidls() {
   pop_.keptUidls.clear();
   // A line whose id no stored copy carries any more is dropped: a later copy under that id
   // is judged anew.
   std::vector<KeptId> kept;
-  const bool written = ReadKeptIds(checkAccount_, [this](const std::string& id) { return pop_.knownUidls.contains(id); }, kept);
+  const bool written =
+      ReadKeptIds(t_.CheckAccount(), [this](const std::string& id) { return pop_.knownUidls.contains(id); }, kept);
   for (const KeptId& k : kept) pop_.keptUidls[k.id].push_back(k.size);
-  if (!written) LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(checkAccount_));
+  if (!written)
+    LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
 }
 
-void MailTransfer::KeepOnServer(const std::string& uidl, int64_t listedSize) {
+void Pop3Session::KeepOnServer(const std::string& uidl, int64_t listedSize) {
   if (uidl.empty()) return;
   pop_.keptUidls[uidl].push_back(listedSize);
-  if (!AppendKeptId(checkAccount_, listedSize, uidl))
-    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(checkAccount_));
+  if (!AppendKeptId(t_.CheckAccount(), listedSize, uidl))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
 }
 
-bool MailTransfer::IsKept(int64_t number) const {
+bool Pop3Session::IsKept(int64_t number) const {
   if (number < 1 || static_cast<size_t>(number) >= pop_.uidlOf.size()) return false;
   auto it = pop_.keptUidls.find(pop_.uidlOf[static_cast<size_t>(number)]);
   if (it == pop_.keptUidls.end()) return false;
@@ -165,37 +366,36 @@ bool MailTransfer::IsKept(int64_t number) const {
   return false;
 }
 
-void MailTransfer::KeepWitnessed() {
-  std::string lines;
+void Pop3Session::KeepWitnessed() {
+  std::vector<std::pair<std::string, int64_t>> kept;
   for (const auto& [uidl, size] : pop_.windowCommitted) {
     if (uidl.empty()) continue;
     pop_.keptUidls[uidl].push_back(size);
-    lines += (size >= 0 ? std::to_string(size) : std::string("-")) + " " + uidl + kEol;
+    kept.emplace_back(uidl, size);
   }
   pop_.windowCommitted.clear();
-  const std::string path = KeptUidlFilePath(checkAccount_);
-  if (!lines.empty() && !AppendToFile(path, lines))
-    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + path);
+  if (!AppendKeptIds(t_.CheckAccount(), kept))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
   if (!pop_.witnessed) return;
   KeepOnServer(pop_.witnessed->first, pop_.witnessed->second);
   pop_.witnessed.reset();
 }
 
-void MailTransfer::RecordConfirmedDeletions() {
+void Pop3Session::RecordConfirmedDeletions() {
   if (pop_.deleConfirmed.empty()) return;
   for (const std::string& u : pop_.deleConfirmed) ++pop_.goneUidls[u];
   pop_.deleConfirmed.clear();
-  if (!WriteGoneIds(checkAccount_, pop_.goneUidls))
-    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + GoneUidlFilePath(checkAccount_));
+  if (!WriteGoneIds(t_.CheckAccount(), pop_.goneUidls))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + GoneUidlFilePath(t_.CheckAccount()));
 }
 
-void MailTransfer::SetFate(int64_t number, Fate f) {
+void Pop3Session::SetFate(int64_t number, Fate f) {
   if (number < 1) return;
   if (static_cast<size_t>(number) >= pop_.fate.size()) pop_.fate.resize(static_cast<size_t>(number) + 1, Fate::Unknown);
   pop_.fate[static_cast<size_t>(number)] = f;
 }
 
-bool MailTransfer::IsDeletable(int64_t number) const {
+bool Pop3Session::IsDeletable(int64_t number) const {
   if (number < 1 || static_cast<size_t>(number) >= pop_.fate.size()) return false;
   Fate f = pop_.fate[static_cast<size_t>(number)];
   if (f == Fate::Known) {
@@ -209,13 +409,13 @@ bool MailTransfer::IsDeletable(int64_t number) const {
   return f == Fate::Dropped;
 }
 
-int64_t MailTransfer::NextDeletable(int64_t after) const {
+int64_t Pop3Session::NextDeletable(int64_t after) const {
   for (int64_t k = after + 1; k <= pop_.serverCount; ++k)
     if (IsDeletable(k)) return k;
   return 0;
 }
 
-void MailTransfer::StepPopStat(const std::string& reply) {
+void Pop3Session::StepPopStat(const std::string& reply) {
   if (reply.size() < 5 || !std::isdigit(static_cast<unsigned char>(reply[4]))) {
     EndMailSession();
     return;
@@ -254,16 +454,16 @@ void MailTransfer::StepPopStat(const std::string& reply) {
     pop_.messageIndex = 0;
     // The sizes first: a stored copy's id proves it only with the size it had then.
     Send(std::string("LIST") + kEol);
-    TransferState = PopList;
+    state_ = PopState::List;
     SetStatus(count + txt::kMessagesOnServer);
   } else {
     SetStatus(txt::S(kStrDoneCheckingMail));
-    TransferState = Idle;
+    state_ = PopState::Idle;
     Send(std::string("QUIT") + kEol);
   }
 }
 
-void MailTransfer::StepPopCapa(const std::string& reply) {
+void Pop3Session::StepPopCapa(const std::string& reply) {
   // Commands go out together only when the server says it reads them so (RFC 2449).
   pop_.pipelining = false;
   pop_.capaAnswer = reply;
@@ -282,15 +482,15 @@ void MailTransfer::StepPopCapa(const std::string& reply) {
   }
   // A server that answered out of order at a check of this account is not pipelined again
   // until it tells of other capabilities.
-  if (auto it = outOfStepCapa_.find(checkAccount_); it != outOfStepCapa_.end()) {
+  if (auto it = outOfStepCapa_.find(t_.CheckAccount()); it != outOfStepCapa_.end()) {
     if (it->second == reply) pop_.pipelining = false;
     else outOfStepCapa_.erase(it);
   }
   Send(std::string("STAT") + kEol);
-  TransferState = PopStat;
+  state_ = PopState::Stat;
 }
 
-void MailTransfer::StepPopList(const std::string& reply) {
+void Pop3Session::StepPopList(const std::string& reply) {
   // "n size" a line; a server that gives no listing gives no sizes, and then no stored copy
   // with a size is taken as proof.
   pop_.listedSize.clear();
@@ -315,15 +515,15 @@ void MailTransfer::StepPopList(const std::string& reply) {
   if (pop_.pipelining) {
     // Every id first, so that RETRs can go out together for the messages not stored.
     Send(std::string("UIDL") + kEol);
-    TransferState = PopUidlList;
+    state_ = PopState::UidlList;
     return;
   }
   Send(std::string("UIDL 1") + kEol);
   pop_.uidlAhead = 1;
-  TransferState = PopUidl;
+  state_ = PopState::Uidl;
 }
 
-void MailTransfer::StepPopUidlList(const std::string& reply) {
+void Pop3Session::StepPopUidlList(const std::string& reply) {
   // "n id" a line, each number LIST gave at most once, with the id held to the rules of a
   // reply to "UIDL n". Any other line answers some other command.
   const size_t lf = reply.find('\n');
@@ -360,20 +560,24 @@ void MailTransfer::StepPopUidlList(const std::string& reply) {
   NextInWindow();
 }
 
-bool MailTransfer::AnnouncesListed(std::string_view statusLine) const {
+bool Pop3Session::AnnouncesListed(std::string_view statusLine) const {
   const int64_t listed = ListedSize(pop_.messageIndex + 1);
   const std::optional<double> announced = AnnouncedSize(statusLine);
   return listed >= 0 && announced && *announced == static_cast<double>(listed);
 }
 
-int64_t MailTransfer::ListedSize(int64_t number) const {
+int64_t Pop3Session::ListedSize(int64_t number) const {
   auto it = pop_.listedSize.find(number);
   return it == pop_.listedSize.end() ? -1 : it->second;
 }
 
-bool MailTransfer::SingleSteps() const { return !smtp_ && !WebMailSession && !pop_.pipelining; }
+bool Pop3Session::SingleSteps() const { return !pop_.pipelining; }
 
-void MailTransfer::NextUidl() {
+bool Pop3Session::AwaitsStatusOnly() const {
+  return state_ == PopState::Noop || state_ == PopState::Dele || (state_ == PopState::Idle && pop_.witnessed);
+}
+
+void Pop3Session::NextUidl() {
   ++pop_.messageIndex;
   const int64_t k = pop_.messageIndex + 1;
   if (pop_.uidlAhead < k) {
@@ -388,7 +592,7 @@ namespace {
 constexpr int64_t kRetrWindow = 4;
 }  // namespace
 
-void MailTransfer::SendRetr() {
+void Pop3Session::SendRetr() {
   // The next message's UIDL goes with each RETR: its reply waits behind the message, so a
   // new message costs one round trip to the server instead of two. Fetching ahead keeps
   // the RETRs of the next messages out as well. The commands and their order stay as
@@ -407,7 +611,7 @@ void MailTransfer::SendRetr() {
   if (!out.empty()) Send(out);
 }
 
-void MailTransfer::StepPopUidl(const std::string& reply) {
+void Pop3Session::StepPopUidl(const std::string& reply) {
   // "+OK", a blank, the number asked, a blank, the unique id. Anything else answers some
   // other command: the replies are out of step, and nothing after it can be trusted.
   const int64_t k = pop_.messageIndex + 1;
@@ -433,7 +637,7 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
   }
   if (j.action != IdAction::Known) {
     SendRetr();
-    TransferState = PopRetr;
+    state_ = PopState::Retr;
     pop_.retrStarted = 0;
     return;
   }
@@ -443,13 +647,13 @@ void MailTransfer::StepPopUidl(const std::string& reply) {
     pop_.discardRetr = true;
     pop_.retrStarted = 1;
     pop_.messageSize = 0;
-    TransferState = PopRetr;
+    state_ = PopState::Retr;
     return;
   }
   AfterKnownMessage();
 }
 
-MailTransfer::Judged MailTransfer::TakeId(int64_t k, const std::string& id) {
+Pop3Session::Judged Pop3Session::TakeId(int64_t k, const std::string& id) {
   if (static_cast<size_t>(k) >= pop_.uidlOf.size()) pop_.uidlOf.resize(static_cast<size_t>(k) + 1);
   pop_.uidlOf[static_cast<size_t>(k)] = id;
   // An empty id is never taken for a stored message. Servers do give one id to two
@@ -494,7 +698,7 @@ constexpr size_t kWindowMessages = 64;
 constexpr int64_t kWindowBytes = 4 * 1024 * 1024;
 }  // namespace
 
-bool MailTransfer::FillWindow() {
+bool Pop3Session::FillWindow() {
   std::string out;
   auto flush = [&] {
     if (!out.empty()) Send(out);
@@ -521,7 +725,7 @@ bool MailTransfer::FillWindow() {
       pop_.inFlight.push_back(k);
       pop_.inFlightBytes += listedBytes(k);
       Send("RETR " + std::to_string(k) + kEol);
-      TransferState = PopRetr;
+      state_ = PopState::Retr;
       return false;
     }
     if (pop_.judged >= pop_.serverCount) break;
@@ -550,7 +754,7 @@ bool MailTransfer::FillWindow() {
   return true;
 }
 
-void MailTransfer::InWork(int64_t k) {
+void Pop3Session::InWork(int64_t k) {
   pop_.messageIndex = k - 1;
   pop_.currentMsgNumber = k;
   pop_.currentUidl = pop_.uidlOf[static_cast<size_t>(k)];
@@ -558,7 +762,7 @@ void MailTransfer::InWork(int64_t k) {
   if (pop_.comparing != k) pop_.compare = pop_.noSizeQuestion = false;
 }
 
-void MailTransfer::NextInWindow() {
+void Pop3Session::NextInWindow() {
   const int64_t k = pop_.messageIndex + 1;
   if (!pop_.inFlight.empty() && pop_.inFlight.front() == k) {
     pop_.inFlight.pop_front();
@@ -568,13 +772,13 @@ void MailTransfer::NextInWindow() {
   if (!FillWindow()) return;
   if (!pop_.inFlight.empty()) {
     InWork(pop_.inFlight.front());
-    TransferState = PopRetr;
+    state_ = PopState::Retr;
     return;
   }
   EndOfListing();
 }
 
-void MailTransfer::UnproveEarlier(int64_t k) {
+void Pop3Session::UnproveEarlier(int64_t k) {
   const std::string& id = pop_.uidlOf[static_cast<size_t>(k)];
   auto known = pop_.knownUidls.find(id);
   // Copies of its size were there, and all taken: which message they are is not known.
@@ -588,15 +792,15 @@ void MailTransfer::UnproveEarlier(int64_t k) {
   }
 }
 
-void MailTransfer::AskHeader() {
+void Pop3Session::AskHeader() {
   Send("TOP " + std::to_string(pop_.messageIndex + 1) + " 0" + kEol);
-  TransferState = PopTop;
+  state_ = PopState::Top;
 }
 
-void MailTransfer::StepPopTop(const std::string& reply) {
+void Pop3Session::StepPopTop(const std::string& reply) {
   const int64_t k = pop_.messageIndex + 1;
   auto fetch = [&] {
-    TransferState = PopRetr;
+    state_ = PopState::Retr;
     pop_.retrStarted = 0;
     if (!pop_.idList) return SendRetr();
     // Alone: a message to be compared may decide the ones after it.
@@ -632,18 +836,18 @@ void MailTransfer::StepPopTop(const std::string& reply) {
   AfterKnownMessage();
 }
 
-std::string MailTransfer::ProofOfRecord(const KnownCopy& copy) {
+std::string Pop3Session::ProofOfRecord(const KnownCopy& copy) {
   auto at = pop_.sectionOf.find(copy.msgId);
   // A record that cannot be read proves nothing.
   if (at == pop_.sectionOf.end()) return "-";
   const std::string section = SectionName(at->second);
-  if (ReadToc(section, "MsgID", checkAccount_) != copy.msgId) return "-";
+  if (ReadToc(section, "MsgID", t_.CheckAccount()) != copy.msgId) return "-";
   MsgRecord stored;
-  if (ReadStoredMsg(checkAccount_, at->second, stored) != ReadOutcome::Read) return "-";
+  if (ReadStoredMsg(t_.CheckAccount(), at->second, stored) != ReadOutcome::Read) return "-";
   return HeaderProof(stored.Header);
 }
 
-MailTransfer::Sameness MailTransfer::MatchByHeader(const std::string& id, int64_t size, std::string_view header,
+Pop3Session::Sameness Pop3Session::MatchByHeader(const std::string& id, int64_t size, std::string_view header,
                                                    const std::string* body) {
   const std::string proof = HeaderProof(header);
   auto proofOf = [this](const KnownCopy& c) { return ProofOfRecord(c); };
@@ -681,43 +885,44 @@ MailTransfer::Sameness MailTransfer::MatchByHeader(const std::string& id, int64_
   if (size >= 0) pop_.tocEdits.emplace_back(section, kServerSizeKey, std::to_string(size));
   if (!body) return Sameness::Same;
   MsgRecord stored;
-  if (ReadStoredMsg(checkAccount_, pop_.sectionOf[same->msgId], stored) != ReadOutcome::Read) return Sameness::Same;
+  if (ReadStoredMsg(t_.CheckAccount(), pop_.sectionOf[same->msgId], stored) != ReadOutcome::Read) return Sameness::Same;
   return stored.Body == *body ? Sameness::SameWhole : Sameness::Same;
 }
 
-void MailTransfer::WriteMatchedCopies() {
+void Pop3Session::WriteMatchedCopies() {
   if (!pop_.tocEdits.empty()) {
     std::vector<TocEdit> edits;
     for (auto& [section, key, value] : pop_.tocEdits) edits.push_back({section, key, value});
     pop_.tocEdits.clear();
-    if (!WriteTocKeys(edits, checkAccount_))
-      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + IndexFilePath(checkAccount_));
+    if (!WriteTocKeys(edits, t_.CheckAccount()))
+      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + IndexFilePath(t_.CheckAccount()));
   }
   if (!pop_.droppedResized.empty()) {
-    const bool written = ResizeDroppedIds(checkAccount_, pop_.droppedResized);
+    const bool written = ResizeDroppedIds(t_.CheckAccount(), pop_.droppedResized);
     pop_.droppedResized.clear();
     if (!written)
-      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + DroppedIdFilePath(checkAccount_));
+      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo,
+               "Cannot write " + DroppedIdFilePath(t_.CheckAccount()));
   }
 }
 
-void MailTransfer::AfterKnownMessage() {
+void Pop3Session::AfterKnownMessage() {
   if (pop_.serverCount == pop_.messageIndex + 1) pop_.lastPassedOver = true;
   AfterMessage();
 }
 
-void MailTransfer::AfterMessage() {
+void Pop3Session::AfterMessage() {
   if (pop_.idList && !pop_.revisiting) return NextInWindow();
   if (!pop_.revisiting && pop_.messageIndex != pop_.serverCount - 1) {
     pop_.retrStarted = 0;
     NextUidl();
-    TransferState = PopUidl;
+    state_ = PopState::Uidl;
     return;
   }
   EndOfListing();
 }
 
-void MailTransfer::EndOfListing() {
+void Pop3Session::EndOfListing() {
   if (!pop_.revisit.empty()) {
     FetchPassedOver();
     return;
@@ -728,17 +933,17 @@ void MailTransfer::EndOfListing() {
   }
   // The last message is stored already: no DELE.
   if (!EndsInStep()) return;
-  uint64_t s = session_;
+  uint64_t s = t_.Session();
   CommitHeld();
   TellNotStored();
-  if (s != session_) return;
+  if (s != t_.Session()) return;
   Send(std::string("QUIT") + kEol);
   SetProgress(100);
   SetStatus(txt::S(kStrMessagesTransferred));
-  TransferState = Idle;
+  state_ = PopState::Idle;
 }
 
-bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
+bool Pop3Session::RetrFirstPiece(std::string_view statusLine) {
   if (pop_.idList && pop_.windowOpen && !pop_.revisiting) {
     // Several RETRs are out: each status line must announce its message's LIST size, and
     // one that does shows the message before it ended where it seemed to (its rest, or
@@ -761,9 +966,9 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
     std::string maxText = ReadSetting("MaxSize");
     if (!IsSet(maxText)) maxText = "50000";
     if (pop_.messageSize > static_cast<double>(LeadingNumber(maxText))) {
-      uint64_t s = session_;
+      uint64_t s = t_.Session();
       MsgResult r = Box(txt::S(kStrMessageLargerThan) + maxText + txt::S(kStrContinueLoading), MsgButtons::OkCancel);
-      if (s != session_) return false;
+      if (s != t_.Session()) return false;
       if (r != MsgResult::Ok) {
         EndMailSession();
         return false;
@@ -773,17 +978,17 @@ bool MailTransfer::RetrFirstPiece(std::string_view statusLine) {
   if (pop_.messageSize > kMaxStoredMessage) {
     // More than one record of the mailbox can hold: taken as a bound, such a size would let
     // the server fill memory. The message stays on the server; its data is read and dropped.
-    uint64_t s = session_;
+    uint64_t s = t_.Session();
     Box(txt::kTooLargeToStore + std::to_string(pop_.messageIndex + 1) + txt::kTooLargeToStoreTail, MsgButtons::Ok,
         MsgIcon::Exclamation);
-    if (s != session_) return false;
+    if (s != t_.Session()) return false;
     pop_.skipRetr = true;
   }
   SetProgress(0);
   return true;
 }
 
-void MailTransfer::StepPopRetr(std::string& reply) {
+void Pop3Session::StepPopRetr(std::string& reply) {
   if (pop_.discardRetr) {
     pop_.discardRetr = false;
     pop_.retrStarted = 0;
@@ -797,9 +1002,9 @@ void MailTransfer::StepPopRetr(std::string& reply) {
     pop_.skipRetr = false;
     pop_.retrStarted = 0;
     SetFate(k, Fate::Failed);
-    uint64_t s = session_;
+    uint64_t s = t_.Session();
     TellSentMore();
-    if (s != session_) return;
+    if (s != t_.Session()) return;
     pop_.sentMoreTold = false;
     AfterMessage();
     return;
@@ -874,15 +1079,15 @@ void MailTransfer::StepPopRetr(std::string& reply) {
   AfterMessage();
 }
 
-void MailTransfer::TellSentMore() {
+void Pop3Session::TellSentMore() {
   if (pop_.sentMoreTold) return;
   pop_.sentMoreTold = true;
   Box(txt::kTooLargeToStore + std::to_string(pop_.messageIndex + 1) + txt::kSentMoreTail, MsgButtons::Ok,
       MsgIcon::Exclamation);
 }
 
-bool MailTransfer::StoreFetched(FetchedMessage message) {
-  uint64_t s = session_;
+bool Pop3Session::StoreFetched(FetchedMessage message) {
+  uint64_t s = t_.Session();
   const int64_t number = message.number;
   std::string text = std::move(message.text);
   if (message.compare) {
@@ -894,7 +1099,7 @@ bool MailTransfer::StoreFetched(FetchedMessage message) {
     if (same != Sameness::Another) {
       SetFate(number, same == Sameness::SameWhole ? Fate::Stored : Fate::Kept);
       CommitIfDue();
-      return s == session_;
+      return s == t_.Session();
     }
   }
   if (message.shortOfListing) {
@@ -904,14 +1109,14 @@ bool MailTransfer::StoreFetched(FetchedMessage message) {
     ++pop_.shortKept;
   }
   DispResult r = Disp(std::move(text), message);
-  if (s != session_) return false;
+  if (s != t_.Session()) return false;
   if (r != DispResult::Held) SetFate(number, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
   if (r == DispResult::Failed) ++pop_.notStored;
   CommitIfDue();
-  return s == session_;
+  return s == t_.Session();
 }
 
-bool MailTransfer::ConfirmHeldBack() {
+bool Pop3Session::ConfirmHeldBack() {
   if (!pop_.heldBack) return true;
   FetchedMessage message = std::move(*pop_.heldBack);
   pop_.heldBack.reset();
@@ -919,7 +1124,7 @@ bool MailTransfer::ConfirmHeldBack() {
   return StoreFetched(std::move(message));
 }
 
-bool MailTransfer::EndsInStep() {
+bool Pop3Session::EndsInStep() {
   if (assembler_.Buffered() > 0) {
     EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
     return false;
@@ -928,18 +1133,18 @@ bool MailTransfer::EndsInStep() {
   // The last message fetched is proven whole only by a later reply in step: the rest of a
   // message cut short by a dot line the server did not double may still be on its way.
   Send(std::string("NOOP") + kEol);
-  TransferState = PopNoop;
+  state_ = PopState::Noop;
   return false;
 }
 
-void MailTransfer::StepPopNoop() {
+void Pop3Session::StepPopNoop() {
   // One status line with nothing behind it (the gate saw to that): the stream is in step.
   if (pop_.heldBack) pop_.witnessed.emplace(pop_.heldBack->uidl, pop_.heldBack->listedSize);
   if (!ConfirmHeldBack()) return;
   AfterMessage();
 }
 
-void MailTransfer::FetchPassedOver() {
+void Pop3Session::FetchPassedOver() {
   const int64_t j = pop_.revisit.front();
   pop_.revisit.erase(pop_.revisit.begin());
   pop_.revisiting = true;
@@ -950,16 +1155,16 @@ void MailTransfer::FetchPassedOver() {
   pop_.currentUidl = pop_.uidlOf[static_cast<size_t>(j)];
   pop_.retrStarted = 0;
   Send("RETR " + std::to_string(j) + kEol);
-  TransferState = PopRetr;
+  state_ = PopState::Retr;
 }
 
-void MailTransfer::TellNotStored() {
+void Pop3Session::TellNotStored() {
   if (pop_.shortKept > 0) {
     const std::string text = std::to_string(pop_.shortKept) + txt::kShortKeptSuffix;
     pop_.shortKept = 0;
-    uint64_t s = session_;
+    uint64_t s = t_.Session();
     Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
-    if (s != session_) return;
+    if (s != t_.Session()) return;
   }
   if (pop_.notStored == 0) return;
   std::string text = std::to_string(pop_.notStored) + txt::kNotStoredSuffix;
@@ -967,31 +1172,31 @@ void MailTransfer::TellNotStored() {
   Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
-void MailTransfer::FinishDownloads(bool deleteMessages) {
+void Pop3Session::FinishDownloads(bool deleteMessages) {
   if (!EndsInStep()) return;
-  uint64_t s = session_;
+  uint64_t s = t_.Session();
   // Nothing leaves the server before it is on disk.
   CommitHeld();
   TellNotStored();
-  if (s != session_) return;
+  if (s != t_.Session()) return;
   // Only messages that are safely stored, known already or dropped by a filter leave the
   // server.
   if (deleteMessages) {
     int64_t n = NextDeletable(0);
     if (n > 0) {
       Send("DELE " + std::to_string(n) + kEol);
-      TransferState = PopDele;
+      state_ = PopState::Dele;
       pop_.messageIndex = n;
       return;
     }
   }
   SetStatus(txt::S(kStrMessagesTransferred));
   SetProgress(100);
-  TransferState = Idle;
+  state_ = PopState::Idle;
   Send(std::string("QUIT") + kEol);
 }
 
-void MailTransfer::StepPopDele(const std::string& reply) {
+void Pop3Session::StepPopDele(const std::string& reply) {
   // The id of a stored message whose deletion the server confirmed (it takes effect at QUIT).
   const size_t done = static_cast<size_t>(pop_.messageIndex);
   if (StartsWith(reply, "+OK") && done < pop_.uidlOf.size() && !pop_.uidlOf[done].empty() && done < pop_.fate.size() &&
@@ -1005,11 +1210,11 @@ void MailTransfer::StepPopDele(const std::string& reply) {
   }
   SetStatus(txt::S(kStrMessagesTransferred));
   SetProgress(100);
-  TransferState = Idle;
+  state_ = PopState::Idle;
   Send(std::string("QUIT") + kEol);
 }
 
-MailTransfer::DispResult MailTransfer::Disp(std::string text, const FetchedMessage& from) {
+Pop3Session::DispResult Pop3Session::Disp(std::string text, const FetchedMessage& from) {
   try {
     // The body keeps the text's buffer; only the header is copied out.
     std::string header;
@@ -1034,13 +1239,13 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text, const FetchedMessa
       // every check.
       // Kept with its size and header, it proves only itself.
       if (!msg.UIDL.empty() && LeaveOnServer())
-        DeferDroppedUidl(checkAccount_, DroppedIdLine({from.listedSize, HeaderProof(msg.Header), msg.UIDL}));
+        DeferDroppedUidl(t_.CheckAccount(), DroppedIdLine({from.listedSize, HeaderProof(msg.Header), msg.UIDL}));
       if (copies.empty()) return DispResult::Dropped;
       for (int64_t t : copies) Hold(t, from.number);
       return DispResult::Held;
     }
     // Appended at the end of the mailbox; its number is given when the batch is committed.
-    int64_t target = checkAccount_ == -1 ? view_.SelectedAccount() : checkAccount_;
+    int64_t target = t_.CheckAccount() == -1 ? view_.SelectedAccount() : t_.CheckAccount();
     if (DeferredSaveCount() == 0) pop_.hold.Started(clock().MonotonicMs());
     int64_t ticket = SaveMsgDeferred(target, msg);
     if (ticket == 0) return DispResult::Failed;
@@ -1056,26 +1261,26 @@ MailTransfer::DispResult MailTransfer::Disp(std::string text, const FetchedMessa
   return DispResult::Failed;
 }
 
-void MailTransfer::SetBatchLimits(size_t messages, int64_t ms) { pop_.hold.SetLimits(messages, ms); }
+void Pop3Session::SetBatchLimits(size_t messages, int64_t ms) { pop_.hold.SetLimits(messages, ms); }
 
-void MailTransfer::CommitIfDue() {
+void Pop3Session::CommitIfDue() {
   if (pop_.hold.Due(DeferredSaveCount(), 0, clock().MonotonicMs())) CommitDeferredSaves();
   TakeCommits();
 }
 
-void MailTransfer::CommitHeld() {
+void Pop3Session::CommitHeld() {
   CommitDeferredSaves();
   WriteMatchedCopies();
   TakeCommits();
 }
 
-void MailTransfer::Hold(int64_t ticket, int64_t number) {
+void Pop3Session::Hold(int64_t ticket, int64_t number) {
   pop_.heldNumbers[ticket] = number;
   ++pop_.heldTickets[number];
   SetFate(number, Fate::Held);
 }
 
-void MailTransfer::TakeCommits() {
+void Pop3Session::TakeCommits() {
   CommitReport r = TakeCommitReport();
   // A message held under several tickets (its filter copies) is stored once all of them
   // are, and fails once any of them does.
@@ -1101,12 +1306,12 @@ void MailTransfer::TakeCommits() {
   for (const StoredRange& range : r.stored) view_.MessagesStored(range.mailbox, range.first, range.count);
 }
 
-void MailTransfer::PlayFilterSound(const std::string& path) { PlaySound(path); }
-void MailTransfer::ShowFilterAlert(const std::string& text) {
+void Pop3Session::PlayFilterSound(const std::string& path) { PlaySound(path); }
+void Pop3Session::ShowFilterAlert(const std::string& text) {
   Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
-void MailTransfer::ShowReplyDraft(const ReplyDraft& draft) { view_.ShowReplyDraft(draft); }
-int64_t MailTransfer::SelectedAccount() { return view_.SelectedAccount(); }
-int64_t MailTransfer::AccountCount() { return ::kesrow::AccountCount(); }
+void Pop3Session::ShowReplyDraft(const ReplyDraft& draft) { view_.ShowReplyDraft(draft); }
+int64_t Pop3Session::SelectedAccount() { return view_.SelectedAccount(); }
+int64_t Pop3Session::AccountCount() { return ::kesrow::AccountCount(); }
 
 }  // namespace kesrow

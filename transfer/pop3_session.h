@@ -12,6 +12,35 @@
 // while a RETR, a UIDL, the id listing, TOP, DELE, the witness or the QUIT after it is
 // awaited, ends the check with a box in the login, STAT, CAPA and LIST states, and is taken
 // only by a QUIT.
+//
+// The dialogue. CAPA follows the login; only when its answer names PIPELINING do commands
+// go out together: the ids come in one UIDL listing after LIST (refused: "UIDL n" a
+// message), and RETRs of the messages not stored go out in a window (64 messages, 4 MB of
+// LIST sizes) once a reply announced its LIST size; from then on every status line must
+// announce its own, and proves the message before it. One out of step ends the check
+// before any DELE, and the account goes one command at a time for the rest of the run,
+// until the server's CAPA answer changes. A fetched message is held back until the reply
+// after it is in step; after the last one a NOOP is the witness, whose reply must be one
+// status line with nothing behind it. The witness, each DELE and QUIT go out alone; QUIT
+// follows only the last DELE reply in step, and no DELE goes before the commit of what it
+// deletes. A RETR whose data opens with a status line is out of step, and so, while
+// pipelining, is one more than 10% and 1 KiB off LIST's size; one command at a time, one
+// under half of it is stored but kept on the server. Such copies, one committed on a
+// witness that a later reply belied, and those committed in a window of a check that
+// ended out of step, are listed in krkeep<N>.txt and never let a check delete their
+// message.
+//
+// The id proofs. Each stored id is kept with its copies (index sections, dropped-id lines)
+// by the size LIST gave then (index key ServerSize beside UIDL, read with any quote marks
+// kept; a copy without it counts for any size), less those whose server message was
+// confirmed deleted (known_ids.h); a listed message takes a copy of its size, else one
+// without a size, and is passed over. An id known only at another size, or any message
+// while index sections without an id are unmatched (an index rebuilt), is judged by its
+// header (SameStoredHeader, mail/stored_header.h), read with "TOP n 0" where CAPA names TOP,
+// else from the message fetched: the same message gives its copy the new size (and a
+// section its id back) and is neither stored nor filtered again; it leaves the server only
+// when its whole data was compared. Ids longer than 70 characters are compared and stored
+// as their SHA-256 digest. Running out of memory ends the check with one box.
 #pragma once
 
 #include <cstdint>

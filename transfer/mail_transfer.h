@@ -31,17 +31,9 @@
 namespace kesrow {
 
 // The transfer's state numbers: what the next reply from the server means (a POP3 check's
-// are Pop3Session::PopState, 1 .. 112).
+// are Pop3Session::PopState, 1 .. 112; a send's SmtpStateValue, 30 .. 37).
 enum TransferStateValue : uint8_t {
   Idle = 0,
-  SmtpGreeting = 30,
-  SmtpHelo = 31,
-  SmtpRset = 32,
-  SmtpRcpt = 33,
-  SmtpLastRcpt = 34,
-  SmtpData = 35,
-  SmtpDataEnd = 36,
-  SmtpQuitToNext = 37,  // QUIT sent; the jobs of another server follow on a new connection
   WebMail = 40,
 };
 

@@ -128,7 +128,7 @@ bool SmtpSession::TakeNextJob() {
     if (here == t_.Queue().end()) {
       t_.Send(std::string("QUIT") + kEol);
       SetProgress(100);
-      smtp_.state = NextServer() ? SmtpQuitToNext : Idle;
+      smtp_.state = NextServer() ? uint8_t{SmtpQuitToNext} : uint8_t{Idle};
       return false;
     }
     job_.takenFrom = static_cast<size_t>(here - t_.Queue().begin());

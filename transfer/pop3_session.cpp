@@ -530,8 +530,8 @@ void Pop3Session::StepPopUidlList(const std::string& reply) {
   const bool framed = lf != std::string::npos && reply.size() >= lf + 4 &&
                       reply.compare(reply.size() - 3, 3, ".\r\n") == 0 && reply[reply.size() - 4] == '\n';
   if (!framed) return EndOutOfStep(reply);
-  std::vector<std::string> ids(static_cast<size_t>(pop_.serverCount) + 1);
-  std::vector<bool> given(ids.size(), false);
+  // Held by number as given: the count STAT claims may be far more than the listing holds.
+  std::unordered_map<int64_t, std::string> ids;
   const std::string_view data = std::string_view(reply).substr(lf + 1, reply.size() - 3 - (lf + 1));
   size_t pos = 0;
   while (pos < data.size()) {
@@ -545,12 +545,11 @@ void Pop3Session::StepPopUidlList(const std::string& reply) {
       return EndOutOfStep(std::string(line) + kEol);
     const int64_t n = LeadingNumber(number);
     const bool listed = pop_.listedSize.empty() || pop_.listedSize.contains(n);
-    if (n < 1 || n > pop_.serverCount || !listed || given[static_cast<size_t>(n)])
+    if (n < 1 || n > pop_.serverCount || !listed || ids.contains(n))
       return EndOutOfStep(std::string(line) + kEol);
     std::string id = UidlKey(TrimBlanks(line.substr(blank + 1)));
     if (id.empty()) return EndOutOfStep(std::string(line) + kEol);
-    given[static_cast<size_t>(n)] = true;
-    ids[static_cast<size_t>(n)] = std::move(id);
+    ids.emplace(n, std::move(id));
   }
   // A message the listing gives no id is fetched without a duplicate test, as one whose
   // "UIDL n" is refused.
@@ -734,7 +733,8 @@ bool Pop3Session::FillWindow() {
         (!pop_.inFlight.empty() && pop_.inFlightBytes + listedBytes(pop_.judged + 1) > kWindowBytes))
       break;
     const int64_t k = ++pop_.judged;
-    const Judged j = TakeId(k, pop_.listingIds[static_cast<size_t>(k)]);
+    const auto given = pop_.listingIds.find(k);
+    const Judged j = TakeId(k, given == pop_.listingIds.end() ? std::string() : given->second);
     if (j.action == IdAction::Known) {
       // A stored message is never fetched.
       SetFate(k, Fate::Known);

@@ -288,7 +288,7 @@ class Pop3Session final : public TransferSession, private FilterActions {
     // time once a reply proved that the server's status lines carry LIST's sizes.
     bool idList = false;
     bool windowOpen = false;
-    std::vector<std::string> listingIds;  // by message number ("" for none given)
+    std::unordered_map<int64_t, std::string> listingIds;  // by message number, as given
     int64_t judged = 0;                   // the last message number judged
     std::deque<int64_t> inFlight;         // RETRs out, in order
     int64_t inFlightBytes = 0;            // their LIST sizes

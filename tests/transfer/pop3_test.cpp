@@ -1505,6 +1505,18 @@ TEST_F(Pop3Test, TheListingOfIdsIsHeldToTheRulesOfOneReply) {
                        {"C: NOOP", "S: +OK", "C: DELE 1", "S: +OK", "C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
   Check(gap);
   EXPECT_EQ(Subjects(Stored(1)), "one/id1 two/ ");
+
+  // A count far above what the listing holds costs nothing of its own: the ids are held as
+  // the listing gives them.
+  DataFolder = MakeTempDir("idlist-count") + "/";
+  NewRun();
+  prompter.shown.clear();
+  Dialogue claimed(Script({LoginOf(true),
+                           {"S: +OK 5555555555555 999", "C: LIST", "S: +OK", "S: 1 999", "S: .", "C: UIDL", "S: +OK",
+                            "S: 1 id1", "S: .", "C: RETR 1"},
+                           RetrOf("one"), {"C: UIDL 2", "S: <close>"}}));
+  Check(claimed);
+  EXPECT_EQ(Joined(prompter.Texts()).find("memory"), std::string::npos) << Joined(prompter.Texts());
 }
 
 // With the ids listed first the RETRs ahead are bounded by LIST's sizes too: a large

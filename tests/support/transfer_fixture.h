@@ -67,6 +67,15 @@ class TransferTest : public ::testing::Test {
     socket.Pump();
     ExpectPlayed(dialogue);
   }
+  // A check against a transcript it may leave early (a reply out of step), its bytes
+  // arriving byte by byte or as the server sends them.
+  void Play(Dialogue& dialogue, bool byteByByte) {
+    socket.byteByByte = byteByByte;
+    socket.server = &dialogue;
+    transfer->cmdCheckMail_Click();
+    socket.Pump();
+    socket.byteByByte = false;
+  }
   void ExpectPlayed(const Dialogue& dialogue) {
     EXPECT_TRUE(dialogue.Done()) << "not reached:\n" << dialogue.Rest();
   }

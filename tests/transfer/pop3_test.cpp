@@ -1200,11 +1200,7 @@ TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
         add({c.where == AfterQuit ? "S: +OK bye" : "S: +OK"});
         if (c.where == AfterDele) add({"C: DELE 2"});  // after a tail read as DELE 1's reply
         Dialogue d(Script({LoginOf(pipelining), rest}));
-        socket.byteByByte = byteByByte;
-        socket.server = &d;
-        transfer->cmdCheckMail_Click();
-        socket.Pump();
-        socket.byteByByte = false;
+        Play(d, byteByByte);
         const std::string texts = Joined(prompter.Texts());
         EXPECT_EQ(texts.rfind("Error: Server said ", 0), 0u) << texts;
         EXPECT_EQ(view.caption, "&Check Mail");
@@ -1275,11 +1271,7 @@ TEST_F(Pop3Test, SwappedRepliesEndTheCheckAndTheServerIsNoLongerPipelined) {
                                 {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 150", "S: 2 3150", "S: .", "C: UIDL",
                                  "S: -ERR no", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1"},
                                 retrOf(large), {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}, retrOf(small)}));
-    socket.byteByByte = byteByByte;
-    socket.server = &d;
-    transfer->cmdCheckMail_Click();
-    socket.Pump();
-    socket.byteByByte = false;
+    Play(d, byteByByte);
     EXPECT_EQ(Joined(prompter.Texts()), "Error: Server said +OK 3150 octets\r\n|");
     EXPECT_EQ(GetTocLength(1), 0);
     EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
@@ -1405,11 +1397,7 @@ TEST_F(Pop3Test, AFaultInsideTheWindowProvesNothingAfterIt) {
       prompter.shown.clear();
       NewRun();
       Dialogue d(Script({LoginOf(true), head, RetrOf("one"), window, c.replies}));
-      socket.byteByByte = byteByByte;
-      socket.server = &d;
-      transfer->cmdCheckMail_Click();
-      socket.Pump();
-      socket.byteByByte = false;
+      Play(d, byteByByte);
       const std::string texts = Joined(prompter.Texts());
       EXPECT_EQ(texts.rfind(c.told, 0), 0u) << texts;
       EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);

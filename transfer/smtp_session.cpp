@@ -218,7 +218,7 @@ void SmtpSession::RefuseCurrentMessage(const std::string& reply, bool putOff) {
   r.reply = TrimBlanks(r.reply);
   r.putOff = putOff;
   if (putOff) {
-    if (job_.present) putOff_.push_back(job_.serial);
+    if (job_.present) putOff_.insert(job_.serial);
     smtp_.awaitingEnd = false;
     PutBackCurrentJob();
   } else {
@@ -449,7 +449,7 @@ bool SmtpSession::JobsRemain() {
 }
 
 bool SmtpSession::WaitsInThisRun(const QueuedSendJob& q) {
-  if (q.serial != 0 && std::find(putOff_.begin(), putOff_.end(), q.serial) != putOff_.end()) return false;
+  if (q.serial != 0 && putOff_.contains(q.serial)) return false;
   return !FailedInThisRun(ServerOf(q.job.account));
 }
 

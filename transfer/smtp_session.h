@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "transfer/send_queue.h"
@@ -161,7 +162,8 @@ class SmtpSession final : public TransferSession {
   CurrentJob job_;
   uint64_t jobSerial_ = 0;
   std::vector<RefusedMessage> refused_;  // in this session, told at its end
-  std::vector<uint64_t> putOff_;  // serials of this run's jobs put off: not taken again in it
+  // Serials of this run's jobs put off: not taken again in it.
+  std::unordered_set<uint64_t> putOff_;
   // This run's servers that failed before taking their jobs: passed over from then on,
   // their jobs left queued.
   std::vector<SmtpServer> held_;

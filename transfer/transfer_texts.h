@@ -46,12 +46,16 @@ inline constexpr const char* kWebMailUnavailable = "Web-mail retrieval is not av
 // The filter editor's refusal to save a copy action without a target.
 inline constexpr const char* kCopyWithoutMailbox =
     "No mailbox chosen to copy the message to, unable to save filter";
-// The box at the end of a send in which the server refused messages for good: the head,
+// The box at the end of a send in which a server refused messages for good: the head,
 // one line per message (its subject, ": ", the server's reply), and the tail when any of
 // them has an Outbox copy.
 inline constexpr const char* kRefusedHead = "The server refused these messages, so they were not sent:";
 inline constexpr const char* kRefusedNoSubject = "(no subject)";
 inline constexpr const char* kRefusedTail = "Those from the Outbox stay queued there.";
+// The head of the same box's lines (subject, ": ", the reply) of the messages a server put
+// off with a 4xx: they go out with the next send.
+inline constexpr const char* kPutOffHead =
+    "The server put these messages off for now; they stay queued until the next send:";
 // Said after the error of an outgoing server that failed before it took its mail: the
 // head, the server as host:port, the tail.
 inline constexpr const char* kHeldHead = "The mail to send through ";

@@ -2,7 +2,7 @@
 // session's first store at 100,000), read, list and delete (one message, and many at once at 30,000), beside writing the same messages
 // into a Maildir with one fsync each. Message files from 10,000 messages on (20 MB) lose
 // records in place; 10,000 of 30,000 at once pass a quarter and rewrite the file. And a
-// web-mail check's stores at 500, 2,000 and 8,000 rows.
+// web-mail check's stores at 500, 4,000 and 16,000 rows.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -282,7 +282,7 @@ BENCHMARK(BM_DeleteMsgs)
 
 // A web-mail check's stores into an empty mailbox: a placeholder for every row of the
 // inbox page in one commit, then the fetched messages over their placeholders in batches
-// of 64, each batch one rewrite of the index. Linear when 8,000 rows cost 16 times 500.
+// of 64, each batch one rewrite of the index. Linear when per_row stays the same.
 void BM_WebMailStore(benchmark::State& state) {
   const int64_t rows = state.range(0);
   constexpr int64_t kBatch = 64;  // the pages a web-mail check holds for one store
@@ -319,8 +319,8 @@ void BM_WebMailStore(benchmark::State& state) {
 }
 BENCHMARK(BM_WebMailStore)
     ->Arg(500)
-    ->Arg(2000)
-    ->Arg(8000)
+    ->Arg(4000)
+    ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -556,5 +556,27 @@ TEST_F(WebMailCheckTest, ManyPagesAreStoredOverTheirPlaceholdersInOrder) {
   EXPECT_TRUE(prompter.shown.empty());
 }
 
+// Each store rewrites the whole index and fills the list again: in groups of a fixed size a
+// check would do both once for every few dozen rows, so its work would grow with the square
+// of them. The groups grow with the mailbox instead.
+TEST_F(WebMailCheckTest, ALongCheckStoresInAFewGroupsEveryPageOverItsPlaceholder) {
+  std::string rows;
+  std::vector<std::string> want;
+  const int count = 2000;
+  for (int i = 0; i < count; ++i) {
+    std::string a = "/cgi-bin/getmsg?disk=1&msg=" + std::to_string(i), n = std::to_string(i);
+    rows += Row(a, "s" + n);
+    pages[a] = Ok(Page("Subject: t" + n, "body " + n));
+    want.push_back("t" + n + "|body " + n + "|");
+  }
+  inbox = Ok(Inbox(std::to_string(count) + " ", rows));
+  Run();
+  EXPECT_EQ(Subjects(), want);
+  EXPECT_EQ(view.Status(), "Messages Transferred");
+  // One fill for the placeholders, one for each store.
+  EXPECT_LE(view.fills, WebMailCheck::kStoresPerIndex + 2);
+  EXPECT_GE(view.fills, 3);  // still stored as the pages come, not once at the end
+}
+
 }  // namespace
 }  // namespace kesrow::test

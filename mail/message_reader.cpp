@@ -389,8 +389,9 @@ ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRec
   const std::string& header = r.msg_->Header;
   const std::string& bodyText = r.msg_->Body;
   if (bodyText.empty()) return r;
-  std::optional<std::string> type = FirstHeaderField(header, "Content-Type");
-  std::string contentType = type.value_or(msg.ContentType);
+  // The header as read says the type: a field among the body's first lines of an old
+  // stored header is text, as every reader of mail takes it.
+  const std::string contentType = FirstHeaderField(header, "Content-Type").value_or("");
   if (MediaTypeOf(contentType).compare(0, 10, "multipart/") == 0) {
     std::string boundary = BoundaryOf(header);
     MimeTree tree = WalkMultipartTree(bodyText, boundary, contentType);
@@ -408,7 +409,6 @@ ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRec
   }
   // One part: the message itself. A multipart body that cannot be cut is read as text.
   MessageLeaf leaf = LeafOf(header, 0, bodyText.size(), "text/plain");
-  if (!type && !msg.ContentType.empty()) leaf.mediaType = MediaTypeOf(msg.ContentType);
   if (leaf.mediaType.compare(0, 10, "multipart/") == 0) leaf.mediaType = "text/plain";
   std::string listed = ContentTypeValue(header);
   leaf.entry = listed.empty() ? std::string("MIME Part 1") : PartListEntry(listed, header);

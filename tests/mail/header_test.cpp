@@ -60,15 +60,19 @@ TEST(HeaderField, ParametersComeFromTheNamedFieldOnly) {
 TEST(HeaderField, ParseHeadersFillsTheRecordByTheSameRule) {
   MsgRecord r = ParseHeaders(
       "X-Original-Subject: not this\r\nSubject:\tfirst\r\nsubject:  second\r\n"
-      "Reply-To : not a field\r\nFrom:\r\n Ann <a@x.test>\r\nContent-Type:text/plain\r\n");
+      "Reply-To : not a field\r\nFrom:\r\n Ann <a@x.test>\r\nContent-Type:text/plain\r\n"
+      "content-type: text/html\r\n");
   EXPECT_EQ(r.Subject, "second");
   EXPECT_EQ(r.ReplyTo, "");
   EXPECT_EQ(r.From, "Ann <a@x.test>");
+  // The type as MIME and the reader take it: the first.
   EXPECT_EQ(r.ContentType, "text/plain");
+  EXPECT_EQ(r.ContentType, FirstHeaderField(r.Header, "Content-Type"));
   // The stored header is normalised as it always was: folds joined, TABs made blanks.
   EXPECT_EQ(r.Header,
             "X-Original-Subject: not this\r\nSubject: first\r\nsubject:  second\r\n"
-            "Reply-To : not a field\r\nFrom: Ann <a@x.test>\r\nContent-Type:text/plain");
+            "Reply-To : not a field\r\nFrom: Ann <a@x.test>\r\nContent-Type:text/plain\r\n"
+            "content-type: text/html");
 }
 
 TEST(HeaderEnd, TheHeaderEndsAtTheFirstLineThatIsNoHeaderLine) {

@@ -251,10 +251,14 @@ TEST(MessageReader, AStoredHeaderThatHoldsBodyLinesShowsThem) {
   msg.Body = "second paragraph";
   ReadMessage read = ReadMessageOf(msg);
   EXPECT_EQ(read.ShownText(), "Hello there,\r\nsee you\r\n\r\nsecond paragraph");
-  EXPECT_EQ(read.Field("Content-Type"), "text/plain");
+  EXPECT_EQ(read.Header(), "Subject: s\r\nContent-Type: text/plain");
   // A header of fields alone is read as it stands.
   msg.Header = "Subject: s\r\nX-Note: a";
   EXPECT_EQ(ReadMessageOf(msg).ShownText(), "second paragraph");
+  // A type among those lines is text as well: the header as read names none.
+  MsgRecord old = ParseHeaders("Subject: s\r\nHello\r\nContent-Type: text/html");
+  old.Body = "<b>bold</b>";
+  EXPECT_EQ(ReadMessageOf(old).ShownText(), "Hello\r\nContent-Type: text/html\r\n\r\n<b>bold</b>");
 }
 
 

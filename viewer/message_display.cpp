@@ -351,7 +351,17 @@ void MessageView::ExtractPart(int index, const std::string& path) const {
   try {
     std::string fileText;
     MessageLeaf leaf = ReadPart(index, fileText);
-    std::string bytes = DecodeBase64Lenient(ContentOf(leaf, fileText), bar_);
+    std::string bytes;
+    {
+      // The viewer's bar follows the decoding.
+      std::optional<ShownProgress> shown;
+      PercentDone percent;
+      if (bar_) {
+        shown.emplace(*bar_);
+        percent = [bar = bar_](int done) { bar->Set(done); };
+      }
+      bytes = DecodeBase64Lenient(ContentOf(leaf, fileText), percent);
+    }
     fileText.clear();
     fileText.shrink_to_fit();
     int e = 0;

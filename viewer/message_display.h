@@ -128,8 +128,9 @@ class MessageView {
   // The file name to propose for entry `index`: the safe leaf of its attachment name, ""
   // when it names none (the dialog then proposes no name at all).
   std::string ProposedFileName(int index) const;
-  // Decodes the base64 content of entry `index` whole into memory, then writes it to a
-  // temporary file beside `path` and renames it over: a failure leaves `path` as it was.
+  // Decodes the content of entry `index` (the file's bytes, as the reader gives them) whole
+  // into memory, then writes it to a temporary file beside `path` and renames it over: a
+  // failure leaves `path` as it was.
   // Throws AppError.
   void ExtractPart(int index, const std::string& path) const;
   // The Extract button: asks for the file with the save dialog (which asks before replacing

@@ -109,6 +109,33 @@ TEST(HeaderEnd, TheHeaderEndsAtTheFirstLineThatIsNoHeaderLine) {
   }
 }
 
+// Every window shows a field as DecodedField of what HeaderField reads (the record's
+// fields): the labels, the list, Message Info, Find, the filters, an attached message's lines.
+TEST(DecodedField, TheShownTextOfAFieldByTheHeaderRule) {
+  MsgRecord msg = ParseMessage(
+      "From: =?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <j@example.org>\r\n"
+      "Subject:\tGr\xFC\xDF" "e aus =?UTF-8?B?TcO8bmNoZW4=?=\r\n"
+      "To:\r\n Ann\r\n <a@x.test>\r\n"
+      "X-Note: =?KOI8-R?B?0NLJ18XU?=\r\nX-Twice: one\r\nx-twice: two\r\nCc : no field\r\n\r\nbody");
+  struct Case {
+    const char* name;
+    std::string shown;
+  } cases[] = {
+      {"from", "J\xC3\xB6rg M\xC3\xBCller <j@example.org>"},
+      // Undeclared windows-1252 bytes beside an encoded-word: both UTF-8.
+      {"Subject", "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen"},
+      {"TO", "Ann <a@x.test>"},
+      {"X-Note", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"X-Twice", "two"},  // the last line of a name, as the record takes it
+      {"Cc", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodedField(HeaderField(msg.Header, c.name).value_or("")), c.shown) << c.name;
+  EXPECT_EQ(DecodedField(msg.From), cases[0].shown);
+  EXPECT_EQ(DecodedField(msg.Subject), cases[1].shown);
+  EXPECT_EQ(DecodedField(msg.To), cases[2].shown);
+}
+
 TEST(DecodedField, UndeclaredBytesAndEncodedWordsBothBecomeUtf8) {
   EXPECT_EQ(DecodedField("Gr\xFC\xDF" "e"), "Gr\xC3\xBC\xC3\x9F" "e");  // windows-1252
   EXPECT_EQ(DecodedField("Gr\xC3\xBC\xC3\x9F" "e"), "Gr\xC3\xBC\xC3\x9F" "e");  // UTF-8 stays

@@ -90,13 +90,6 @@ FrmDispHost* installedHost = nullptr;
 // The main window's current account (frmMain.List1's ListIndex), -1 for none.
 int64_t CurrentAccount() { return installedHost ? installedHost->CurrentAccountIndex() : -1; }
 
-// A header label's field: its caption without the label text and the blank after it.
-std::string LabelField(const forms::Label& label, int labelText) {
-  const std::string& caption = label.Caption();
-  size_t n = LoadResString(labelText).size() + 1;
-  return caption.size() > n ? caption.substr(n) : std::string();
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ frmDisp
@@ -383,9 +376,6 @@ void frmDisp::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
   // GoBack, GoForward, Stop and Go Home have nothing behind them.
 }
 
-std::string frmDisp::FromField() const { return LabelField(lblFrom, kStrFrom); }
-std::string frmDisp::SubjectField() const { return LabelField(lblSubject, kStrSubject); }
-
 std::string frmDisp::BodyText() const {
   return model_.WholeBody() ? model_.WholePlainText() : txtRecv.Text();
 }
@@ -409,7 +399,8 @@ void frmDisp::SaveMessage() {
   std::optional<std::string> path = prompter().FileDialog(dialog);
   if (!path || path->empty()) return;
   dialog.fileName = *path;
-  std::string banner = SaveBanner(SubjectField(), FromField(), clock().Now());
+  const MessageDisplay& shown = model_.display();
+  std::string banner = SaveBanner(shown.subject, shown.from, clock().Now());
   if (IsRtfFileName(*path)) {
     FillPrintBox(banner);
     WriteSavedMessage(*path, PrintBox.TextRTF());
@@ -419,7 +410,8 @@ void frmDisp::SaveMessage() {
 }
 
 void frmDisp::PrintMessage() {
-  std::string banner = PrintBanner(SubjectField(), FromField(), clock().Now());
+  const MessageDisplay& shown = model_.display();
+  std::string banner = PrintBanner(shown.subject, shown.from, clock().Now());
   SkipIfFails([&] { FillPrintBox(banner); });
   // The banner in bold at 12 points; then no selection, so that the whole box prints.
   SkipIfFails([&] {
@@ -440,7 +432,7 @@ void frmDisp::AddSender() {
   int64_t slot = 0;
   SkipIfFails([&] { slot = static_cast<int64_t>(ReadNicknames().size()); });
   MailAddress sender;
-  SkipIfFails([&] { sender = AddSenderEntry(lblReply, FromField()); });
+  SkipIfFails([&] { sender = AddSenderEntry(lblReply, model_.display().from); });
   std::optional<std::string> nick;
   SkipIfFails([&] { nick = prompter().InputBox(AddSenderPrompt(sender.address), kAddSenderTitle); });
   if (!nick || nick->empty()) return;
@@ -476,8 +468,8 @@ void frmDisp::OpenNeighbour(int64_t number, bool withSize) {
 }
 
 void frmDisp::Reply() {
-  ReplyText d = BuildReply(lblReply, LabelField(lblFrom, kStrFrom),
-                           LabelField(lblSubject, kStrSubject), BodyText());
+  const MessageDisplay& shown = model_.display();
+  ReplyText d = BuildReply(lblReply, shown.from, shown.subject, BodyText());
   OpenComposer({d.to, d.subject, d.body, Tag(), d.caret});
   Unload();
 }
@@ -493,10 +485,10 @@ void frmDisp::Resend() {
   // The account the copy was sent from, as Send Queued takes it; one that no longer exists
   // gives the viewer's own (the Outbox: the program-wide sender).
   std::string account = Tag();
-  std::optional<int64_t> recorded = OutboxCopyAccount(FromField());
+  const MessageDisplay& shown = model_.display();
+  std::optional<int64_t> recorded = OutboxCopyAccount(shown.from);
   if (recorded && *recorded < AccountCount()) account = std::to_string(*recorded);
-  ComposeRequest request(LabelField(lblTo, kStrTo), LabelField(lblSubject, kStrSubject),
-                         RichOrPlain(rich), account);
+  ComposeRequest request(shown.to, shown.subject, RichOrPlain(rich), account);
   request.bodyIsRtf = rich;
   OpenComposer(request);
   Unload();
@@ -513,7 +505,7 @@ void frmDisp::Forward() {
   }
   std::optional<std::string> answer = prompter().InputBox(kForwardPrompt);
   if (!answer || answer->empty()) return;
-  ForwardPlan plan = BuildForward(*answer, n, LabelField(lblSubject, kStrSubject), BodyText());
+  ForwardPlan plan = BuildForward(*answer, n, model_.display().subject, BodyText());
   if (plan.box) {
     prompter().MsgBox(*plan.box);
     return;

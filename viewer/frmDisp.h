@@ -116,8 +116,6 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void OpenNeighbour(int64_t number, bool withSize);
   // PrintBox holds the shown part with `banner` in front of it, taking its formatting.
   void FillPrintBox(const std::string& banner);
-  std::string FromField() const;
-  std::string SubjectField() const;
 
   forms::ImageList toolbarImages_;
   MessageView model_;

@@ -116,12 +116,14 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     d.outbox = IsOutboxCopy(msg.ReplyTo);
     d.forwardToolTip = LoadResString(d.outbox ? kStrResend : kStrForward);
     // Encoded-words are shown decoded; the record keeps its bytes for Reply and Forward.
-    d.toLabel = LoadResString(kStrTo) + " " + DecodedField(msg.To);
-    d.fromLabel = LoadResString(kStrFrom) + " " + DecodedField(msg.From);
-    std::string subject = DecodedField(msg.Subject);
-    d.subjectLabel = LoadResString(kStrSubject) + " " + subject;
+    d.to = DecodedField(msg.To);
+    d.from = DecodedField(msg.From);
+    d.subject = DecodedField(msg.Subject);
+    d.toLabel = LoadResString(kStrTo) + " " + d.to;
+    d.fromLabel = LoadResString(kStrFrom) + " " + d.from;
+    d.subjectLabel = LoadResString(kStrSubject) + " " + d.subject;
     d.timeLabel = LoadResString(kStrTime) + " " + msg.Date;
-    d.caption = std::move(subject);
+    d.caption = d.subject;
     d.header = msg.Header;
     std::optional<ReadMessage> read;
     whole_.reset();

@@ -83,6 +83,9 @@ struct MessageDisplay {
   std::string tag;           // the window's Tag: the account index as decimal text
   bool outbox = false;       // button 3 Tag "Resend", button 2 disabled, body editable
   std::string forwardToolTip;  // button 3
+  // The message's To, From and Subject as shown (decoded): Reply, Resend, Forward, Save and
+  // Print take them from here, whatever the labels make of them.
+  std::string to, from, subject;
   std::string toLabel, fromLabel, subjectLabel, timeLabel;
   std::string caption;       // the window caption: the subject
   std::string header;        // lblHead

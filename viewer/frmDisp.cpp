@@ -6,6 +6,9 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "accessories/ui/stored_look.h"
@@ -147,12 +150,34 @@ frmDisp::~frmDisp() {
   model_.Close();
 }
 
+struct frmDisp::ReadGate {
+  std::mutex m;
+  std::condition_variable opened;
+  bool open = false;
+};
+
+namespace {
+bool holdReads = false;
+std::atomic<int> readsRunning{0};
+}  // namespace
+
+void HoldReadsAside(bool hold) { holdReads = hold; }
+int ReadsAsideRunning() { return readsRunning; }
+
 void frmDisp::ReadAside(std::function<void()> read, std::function<void()> then) {
   StopReader();
   *awaitsReader_ = true;
   reading_ = true;
   std::shared_ptr<bool> awaits = awaitsReader_;
-  reader_ = std::thread([this, read = std::move(read), then = std::move(then), awaits]() mutable {
+  std::shared_ptr<ReadGate> gate = holdReads ? std::make_shared<ReadGate>() : nullptr;
+  readGate_ = gate;
+  ++readsRunning;
+  reader_ = std::thread([this, read = std::move(read), then = std::move(then), awaits,
+                         gate]() mutable {
+    if (gate) {
+      std::unique_lock<std::mutex> lock(gate->m);
+      gate->opened.wait(lock, [&] { return gate->open; });
+    }
     read();
     QMetaObject::invokeMethod(
         qApp, [this, then = std::move(then), awaits] {
@@ -161,6 +186,7 @@ void frmDisp::ReadAside(std::function<void()> read, std::function<void()> then) 
           then();
         },
         Qt::QueuedConnection);
+    --readsRunning;
   });
 }
 
@@ -169,6 +195,12 @@ void frmDisp::ReadAside(std::function<void()> read, std::function<void()> then) 
 void frmDisp::StopReader() {
   *awaitsReader_ = false;
   reading_ = false;
+  if (readGate_) {
+    std::lock_guard<std::mutex> lock(readGate_->m);
+    readGate_->open = true;
+    readGate_->opened.notify_all();
+  }
+  readGate_.reset();
   if (reader_.joinable()) reader_.join();
 }
 

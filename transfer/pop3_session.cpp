@@ -416,7 +416,7 @@ int64_t Pop3Session::NextDeletable(int64_t after) const {
 }
 
 void Pop3Session::StepPopStat(const std::string& reply) {
-  if (reply.size() < 5 || !std::isdigit(static_cast<unsigned char>(reply[4]))) {
+  if (reply.size() < 5 || !IsDigit(reply[4])) {
     EndMailSession();
     return;
   }

@@ -422,7 +422,9 @@ bool Pop3Session::IsDeletable(int64_t number) const {
 }
 
 int64_t Pop3Session::NextDeletable(int64_t after) const {
-  for (int64_t k = after + 1; k <= pop_.serverCount; ++k)
+  // Only a message this check judged has a fate: the count STAT claims may be far larger.
+  const int64_t last = std::min<int64_t>(pop_.serverCount, static_cast<int64_t>(pop_.fate.size()) - 1);
+  for (int64_t k = after + 1; k <= last; ++k)
     if (IsDeletable(k)) return k;
   return 0;
 }

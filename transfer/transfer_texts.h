@@ -35,6 +35,17 @@ inline constexpr const char* kNotStoredSuffix =
 inline constexpr const char* kShortKeptSuffix =
     " message(s) came with less than half the size the server listed; stored, and kept on the "
     "server.";
+// Said once at the end of a check: the head, " " or "s ", the numbers, then (for RETR) the
+// server's first refusal in brackets, then the tail for one or for several.
+inline constexpr const char* kRetrRefusedHead = "The server would not give message";
+inline constexpr const char* kRetrRefusedOne = ". It stays on the server; the next check asks for it again.";
+inline constexpr const char* kRetrRefusedMany =
+    ". They stay on the server; the next check asks for them again.";
+inline constexpr const char* kDeleRefusedHead = "The server would not delete message";
+inline constexpr const char* kDeleRefusedOne =
+    ". It stays on the server; a later check that fetches new mail deletes it.";
+inline constexpr const char* kDeleRefusedMany =
+    ". They stay on the server; a later check that fetches new mail deletes them.";
 inline constexpr const char* kNoRecipient = "A message without a recipient address was not sent.";
 inline constexpr const char* kNoSender =
     "A message was not sent: its account has no return address.";

@@ -182,3 +182,17 @@ for i in range(count):
 PY
   MESSAGE_SERIAL=$((MESSAGE_SERIAL + $1))
 }
+
+# start_delay_proxy TARGET_PORT DELAY_MS [--strip-pipelining]: bench/delay_proxy.py on
+# $PROXY_PORT, each byte forwarded DELAY_MS after it arrived, both ways (a round trip of
+# twice DELAY_MS); with --strip-pipelining the server's CAPA answer loses PIPELINING.
+start_delay_proxy() {
+  local target=$1 delay=$2
+  shift 2
+  local lib_dir
+  lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  PROXY_PORT=$(free_port)
+  /usr/bin/python3 "$lib_dir/../../bench/delay_proxy.py" "$PROXY_PORT" "$target" "$delay" "$@" &
+  PEER_PIDS+=($!)
+  wait_for_port "$PROXY_PORT"
+}

@@ -5,7 +5,7 @@
 // sending SmtpSession's (smtp_session.h) and a web-mail check WebMailCheck's (webmail.h).
 // The transfer hands the running one each socket event and each whole reply, and lends
 // them its services.
-// mail_transfer.cpp holds the events; send_queue.cpp the queue and the start of a send.
+// mail_transfer.cpp holds the events; mail_transfer_send.cpp queueing and the start of a send.
 //
 // One transfer runs at a time; each socket event runs one step and returns. While one runs
 // the transfer is busy and the Check Mail button offers to cancel it.
@@ -27,15 +27,9 @@
 #include "transfer/send_queue.h"
 #include "transfer/smtp_session.h"
 #include "transfer/transfer_session.h"
+#include "transfer/transfer_view.h"
 
 namespace kesrow {
-
-// The transfer's state numbers: what the next reply from the server means (a POP3 check's
-// are Pop3Session::PopState, 1 .. 112; a send's SmtpStateValue, 30 .. 37).
-enum TransferStateValue : uint8_t {
-  Idle = 0,
-  WebMail = 40,
-};
 
 // The transfer's one global variable. The composer's and the viewer's windows reach the
 // transfer only through QueueSendJob and StartSendSession (at the end of this file), over
@@ -43,35 +37,6 @@ enum TransferStateValue : uint8_t {
 // job queued while no transfer is installed waits in it. The state of the running transfer
 // is its session's, read through MailTransfer::State().
 extern std::deque<QueuedSendJob> SendQueue;  // oldest first; never stored
-
-inline constexpr const char* kWebMailHost = "www.hotmail.com";
-
-// What the transfer reads and changes on the main window.
-class TransferView : public StatusView {
- public:
-  // The account boxes and lists as they stand (a check uses unsaved edits).
-  virtual std::string ServerText() = 0;           // frmMain.Text2
-  virtual std::string UserText() = 0;             // frmMain.txtUser
-  virtual std::string PasswordText() = 0;         // frmMain.txtPass
-  virtual int64_t SelectedAccount() = 0;          // frmMain.List1.ListIndex, -1 for none
-  virtual std::string SelectedAccountText() = 0;  // the selected row's text, "" for none
-  virtual int64_t MessageRowCount() = 0;          // rows of frmMain.lstEmails
-  // What a transfer changes.
-  virtual void SetCheckMailCaption(const std::string& caption) = 0;
-  virtual void SetCheckMailEnabled(bool enabled) = 0;
-  virtual void SetWaitCursor(bool wait) = 0;
-  virtual void SetMainCaption(const std::string& caption) = 0;
-  virtual void EnableAccountList() = 0;
-  virtual void FillMsgList() = 0;
-  // A check stored messages first .. first + count - 1 of mailbox N (its list grows by
-  // them, batch by batch, instead of being rebuilt after every message).
-  virtual void MessagesStored(int64_t mailbox, int64_t first, int64_t count) = 0;
-  // A new composer window filled with a filter's reply draft (shown, caret placed, Tag).
-  virtual void ShowReplyDraft(const ReplyDraft& draft) = 0;
-  // The automatic check timer's controls.
-  virtual int IntervalValue() = 0;  // frmMain.HScroll1.Value, minutes
-  virtual void SetClockPanels(const std::string& clock, const std::string& date) = 0;
-};
 
 class MailTransfer final : public SocketEvents, private TransferServices {
  public:
@@ -143,7 +108,21 @@ class MailTransfer final : public SocketEvents, private TransferServices {
                 MsgIcon icon = MsgIcon::None) override;
 
  private:
-  class HandlerScope;
+  // Marks the time inside a handler or a box of the transfer: the timeouts do not run then,
+  // and the server's time to answer starts again when it ends.
+  class HandlerScope {
+   public:
+    explicit HandlerScope(MailTransfer& t) : t_(t) { ++t_.handlerDepth_; }
+    ~HandlerScope() {
+      --t_.handlerDepth_;
+      t_.Touch();
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+   private:
+    MailTransfer& t_;
+  };
 
   // TransferServices (the rest are public above).
   int64_t SelectedAccount() override;

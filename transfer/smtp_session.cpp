@@ -11,7 +11,6 @@
 #include "platform/core/value_text.h"
 #include "store/mailbox_store.h"
 #include "transfer/feedback.h"
-#include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
 #include "transfer/smtp_message.h"
 #include "transfer/transfer_internal.h"

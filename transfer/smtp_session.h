@@ -31,19 +31,6 @@
 
 namespace kesrow {
 
-// The states of a send: what the next reply answers (the transfer's state numbers 30 .. 37,
-// which the boxes show).
-enum SmtpStateValue : uint8_t {
-  SmtpGreeting = 30,
-  SmtpHelo = 31,
-  SmtpRset = 32,
-  SmtpRcpt = 33,
-  SmtpLastRcpt = 34,
-  SmtpData = 35,
-  SmtpDataEnd = 36,
-  SmtpQuitToNext = 37,  // QUIT sent; the jobs of another server follow on a new connection
-};
-
 // SendResult values: how the last send ended.
 enum SendResultValue : uint8_t { SendNone = 0, SendOk = 1, SendFailed = 2, SendCancelled = 3 };
 

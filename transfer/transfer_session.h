@@ -20,6 +20,25 @@
 
 namespace kesrow {
 
+// The transfer's state numbers: what the next reply from the server means. The boxes show
+// them ("Server said  4 ..."), so they are fixed: 0 idle, a POP3 check's 1 .. 112
+// (Pop3Session::PopState), a send's 30 .. 37 and a web-mail check's 40.
+enum TransferStateValue : uint8_t {
+  Idle = 0,
+  WebMail = 40,
+};
+// The states of a send: what the next reply answers.
+enum SmtpStateValue : uint8_t {
+  SmtpGreeting = 30,
+  SmtpHelo = 31,
+  SmtpRset = 32,
+  SmtpRcpt = 33,
+  SmtpLastRcpt = 34,
+  SmtpData = 35,
+  SmtpDataEnd = 36,
+  SmtpQuitToNext = 37,  // QUIT sent; the jobs of another server follow on a new connection
+};
+
 // The socket events a session implements. Each runs one step and returns.
 class TransferSession {
  public:

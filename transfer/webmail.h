@@ -20,13 +20,14 @@
 
 #include "mail/message_record.h"
 #include "transfer/hold_policy.h"
-#include "transfer/mail_transfer.h"
 #include "transfer/transfer_session.h"
+#include "transfer/transfer_view.h"
 
 namespace kesrow {
 
 // ---- Settings (none has a built-in secret) --------------------------------------------------
 
+inline constexpr const char* kWebMailHost = "www.hotmail.com";
 // WebMailHost, the service's host name; kWebMailHost when not set.
 std::string WebMailHost();
 // Only letters, digits, "-" and "." (and not empty): a host name that can stand in a

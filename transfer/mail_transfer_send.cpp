@@ -91,7 +91,6 @@ void MailTransfer::StartWaitingSend(bool completed) {
 }
 
 void MailTransfer::StartSmtp(int64_t account, bool quiet) {
-  WebMailSession = false;
   smtpSession_.Start(account, quiet);
   SetBusy(true);
   // Whoever started the send can cancel it, also while the Outbox is shown.
@@ -100,7 +99,7 @@ void MailTransfer::StartSmtp(int64_t account, bool quiet) {
 
 void MailTransfer::ConnectTo(const std::string& host, int32_t port) {
   view_.SetWaitCursor(true);
-  BeginConnection(true);
+  BeginConnection(smtpSession_);
   socket_.SetRemoteHost(host);
   socket_.SetRemotePort(port);
   socket_.SetLocalPort(0);

@@ -68,7 +68,7 @@ void SmtpSession::NewConnection() {
   slicePending_ = 0;
 }
 
-void SmtpSession::Drop() {
+void SmtpSession::OnSessionEnd() {
   smtp_.awaitingEnd = false;
   smtp_.inData = false;
   PutBackCurrentJob();
@@ -85,6 +85,7 @@ bool SmtpSession::TakeHeld() {
 void SmtpSession::ConnectSmtp(SmtpServer server, bool quiet) {
   smtp_.state = SmtpGreeting;
   server_ = std::move(server);
+  NewConnection();
   t_.ConnectTo(server_.host, server_.port);
   if (!quiet) SetStatus(txt::S(kStrConnecting));
 }

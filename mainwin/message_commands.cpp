@@ -31,12 +31,17 @@ RowWalk WalkSelectedRows(const RowSelection& selection, const std::function<void
 CopyOutcome CopyStoredMessage(int64_t n, int64_t index, int64_t target) {
   MsgRecord record;
   if (ReadStoredMsg(n, index, record) != ReadOutcome::Read) return CopyOutcome::NotRead;
-  std::string flag = ReadToc(SectionName(index), "Flag", n);
+  const std::string section = SectionName(index);
+  std::string flag = ReadToc(section, "Flag", n);
   // An entry without a flag the list knows is stored as new, as any new message is.
   if (flag != "R" && flag != "Q") flag = "U";
-  record.UIDL.clear();
-  return SaveMsgFlagged(target, GetTocLength(target), record, flag) ? CopyOutcome::Copied
-                                                                    : CopyOutcome::NotStored;
+  // The copy stands for no message of the target's server, and names the record it came
+  // from (the first one, for a copy of a copy): a check that has this message whole again
+  // finds it from there.
+  CopyMark mark{ReadToc(section, kCopyOfKey, n)};
+  if (mark.copyOf.empty()) mark.copyOf = ReadToc(section, "MsgID", n);
+  return SaveMsgFlagged(target, GetTocLength(target), record, flag, &mark) ? CopyOutcome::Copied
+                                                                           : CopyOutcome::NotStored;
 }
 
 std::string MessageInfoText(const MsgRecord& msg) {

@@ -38,8 +38,9 @@ RowWalk WalkSelectedRows(const RowSelection& selection, const std::function<void
                          const std::function<RowStep(int64_t row, int64_t index)>& step);
 
 // Copy and Move: message `index` of mailbox n, as it is stored (an enciphered one stays
-// enciphered, the source's flag unchanged), appended to mailbox `target` without its UIDL
-// and with the flag it had, so read mail does not turn up as new there.
+// enciphered, the source's flag unchanged), appended to mailbox `target` with the flag it
+// had, so read mail does not turn up as new there, and listed as a copy (CopyMark: no UIDL,
+// not from the target's server, the record it was copied from).
 enum class CopyOutcome {
   Copied,
   NotRead,    // not read (a password given up, a record that cannot be read): nothing stored

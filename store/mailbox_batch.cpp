@@ -201,7 +201,7 @@ bool Flush(const std::string& path, bool created, int* err) {
 
 }  // namespace
 
-int64_t SaveMsgDeferred(int64_t n, const MsgRecord& msg) {
+int64_t SaveMsgDeferred(int64_t n, const MsgRecord& msg, const CopyMark* copy, std::string* msgId) {
   try {
     // Past Length, a commit cut short leaves no more sections than this: more would read
     // as damage.
@@ -214,8 +214,9 @@ int64_t SaveMsgDeferred(int64_t n, const MsgRecord& msg) {
     HeldMailbox& h = held[n];
     h.recordsWritten = true;
     h.fileCreated = h.fileCreated || r.created;
-    h.entries.push_back({++lastTicket, IndexEntryKeys(msg, r)});
+    h.entries.push_back({++lastTicket, IndexEntryKeys(msg, r, copy)});
     ++heldCount;
+    if (msgId) *msgId = r.id;
     return lastTicket;
   } catch (...) {
     LogCurrentError("mdlMail", "SaveMsg");

@@ -18,12 +18,15 @@
 namespace kesrow {
 
 struct MsgRecord;
+struct CopyMark;
 
 // Stores msg as a new unread message at the end of mailbox N, to be listed at the next
 // commit as [Msg<L>], L the mailbox's Length at that commit (plus the messages before it
 // in the same commit). Returns a ticket (above 0) that the commit report names, or 0 when
-// the record could not be written (the error is logged).
-int64_t SaveMsgDeferred(int64_t n, const MsgRecord& msg);
+// the record could not be written (the error is logged). A copy is listed as CopyMark says;
+// msgId, when given, receives the record's MsgID.
+int64_t SaveMsgDeferred(int64_t n, const MsgRecord& msg, const CopyMark* copy = nullptr,
+                        std::string* msgId = nullptr);
 // A line (with its line end) for account N's dropped-id file (DroppedIdFilePath), written
 // after every index of the commit: a dropped message's filter copies are listed before it
 // is known as dropped.

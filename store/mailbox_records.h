@@ -14,6 +14,7 @@
 namespace kesrow {
 
 struct MsgRecord;
+struct CopyMark;
 
 struct AppendedRecord {
   std::string id;          // the record's MsgID
@@ -40,8 +41,9 @@ bool HoldRecord(int64_t n, const MsgRecord& msg, AppendedRecord& out, int* err);
 bool WriteHeldRecords(int64_t n, int* err);
 // Forgets the held records unwritten, as a program that ended would.
 void DropHeldRecords();
-// The seven keys of the message's index section, in the order SaveMsg writes them.
-IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record);
+// The seven keys of the message's index section, in the order SaveMsg writes them (and
+// ServerSize); a copy is listed as CopyMark says.
+IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record, const CopyMark* copy = nullptr);
 
 // Checks mailbox N's index, mends what is damaged, and returns its message count (its
 // steps: store/mailbox_mend.h).

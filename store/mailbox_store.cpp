@@ -535,12 +535,17 @@ bool WriteHeldRecords(int64_t n, int* err) {
 
 void DropHeldRecords() { heldRecords.clear(); }
 
-IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record) {
+IndexKeys IndexEntryKeys(const MsgRecord& msg, const AppendedRecord& record, const CopyMark* copy) {
   IndexKeys keys = {{"Subject", msg.Subject},  {"Flag", "U"},
-                    {"UIDL", msg.UIDL},        {"MsgID", record.id},
+                    {"UIDL", copy ? std::string() : msg.UIDL},        {"MsgID", record.id},
                     {"MsgLen", std::to_string(record.msgLen)}, {"From", msg.From},
                     {"Date", StoreDateText()}};
-  if (!msg.ServerSize.empty()) keys.emplace_back(kServerSizeKey, msg.ServerSize);
+  if (copy) {
+    keys.emplace_back(kNotFromServerKey, "1");
+    if (!copy->copyOf.empty()) keys.emplace_back(kCopyOfKey, copy->copyOf);
+  } else if (!msg.ServerSize.empty()) {
+    keys.emplace_back(kServerSizeKey, msg.ServerSize);
+  }
   return keys;
 }
 
@@ -549,7 +554,7 @@ namespace {
 // The record appended, then section [Msg<M>] and Length (grown by one, or kept) written.
 bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body, bool grow,
                   const char* procedure, const IndexKeys& moreKeys = {},
-                  const std::string* flag = nullptr) {
+                  const std::string* flag = nullptr, const CopyMark* copy = nullptr) {
   CommitDeferredSaves();
   const ReportIndexDamageAtEnd reportAtEnd;
   try {
@@ -558,7 +563,7 @@ bool StoreMessage(int64_t n, int64_t m, const MsgRecord& msg, std::string_view b
     int e = 0;
     AppendedRecord r;
     if (!AppendRecord(n, msg, body, /*sync=*/true, r, &e)) throw WriteError(e);
-    IndexKeys keys = IndexEntryKeys(msg, r);
+    IndexKeys keys = IndexEntryKeys(msg, r, copy);
     if (flag)
       for (auto& [key, value] : keys)
         if (key == "Flag") value = *flag;
@@ -594,15 +599,21 @@ bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body,
   return StoreMessage(n, m, msg, body, /*grow=*/true, "SaveMsg", moreKeys);
 }
 
-bool SaveMsgFlagged(int64_t n, int64_t m, const MsgRecord& msg, const std::string& flag) {
-  return StoreMessage(n, m, msg, msg.Body, /*grow=*/true, "SaveMsg", {}, &flag);
+bool SaveMsgFlagged(int64_t n, int64_t m, const MsgRecord& msg, const std::string& flag,
+                    const CopyMark* copy) {
+  return StoreMessage(n, m, msg, msg.Body, /*grow=*/true, "SaveMsg", {}, &flag, copy);
 }
 
 bool SaveMsgOver(int64_t n, int64_t m, const MsgRecord& msg) {
   return StoreMessage(n, m, msg, msg.Body, /*grow=*/false, "SaveMsgOver");
 }
 
-bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecord*>>& msgs) {
+namespace {
+
+// SaveMsgsOver's steps; wholeEntries false keeps every key of an entry the record does not
+// name.
+bool StoreRecordsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecord*>>& msgs,
+                      bool wholeEntries) {
   if (msgs.empty()) return true;
   CommitDeferredSaves();
   const ReportIndexDamageAtEnd reportAtEnd;
@@ -636,12 +647,30 @@ bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecor
         indexCreated = r.indexCreated;
       }
       sections.emplace_back(SectionName(m), IndexEntryKeys(*msg, r));
+      if (wholeEntries) continue;
+      IndexKeys& keys = sections.back().second;
+      const bool withId = !msg->UIDL.empty();
+      std::erase_if(keys, [withId](const auto& k) {
+        if (k.first == "MsgID" || k.first == "MsgLen" || k.first == "Subject" || k.first == "From") return false;
+        return !withId || (k.first != "UIDL" && k.first != kServerSizeKey);
+      });
     }
     if (!SyncFile(datPath, &e) || (created && !SyncFolderOf(datPath))) {
       undo();
       throw WriteError(e);
     }
-    if (!AddIndexSections(IndexFilePath(n), sections, length, &e)) {
+    bool written;
+    if (wholeEntries) {
+      written = AddIndexSections(IndexFilePath(n), sections, length, &e);
+    } else {
+      std::vector<ProfileEdit> edits;
+      for (const auto& [section, keys] : sections)
+        for (const auto& [key, value] : keys) edits.push_back({section, key, value});
+      errno = 0;
+      written = WriteProfileBatch(IndexFilePath(n), edits);
+      if (!written) e = errno ? errno : EIO;
+    }
+    if (!written) {
       undo();
       throw WriteError(e);
     }
@@ -650,6 +679,16 @@ bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecor
     LogCurrentError("mdlMail", "SaveMsgOver");
   }
   return false;
+}
+
+}  // namespace
+
+bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecord*>>& msgs) {
+  return StoreRecordsOver(n, msgs, /*wholeEntries=*/true);
+}
+
+bool ReplaceRecords(int64_t n, const std::vector<std::pair<int64_t, const MsgRecord*>>& msgs) {
+  return StoreRecordsOver(n, msgs, /*wholeEntries=*/false);
 }
 
 // ---- GetMsg ----------------------------------------------------------------------------------

@@ -33,6 +33,19 @@ std::string IndexFilePath(int64_t n);    // DataFolder "krtoc" N ".ini"
 // The index key beside UIDL that holds the size the server gave that message (MsgRecord's
 // ServerSize); sections of older copies have none.
 inline constexpr const char* kServerSizeKey = "ServerSize";
+// Index keys of a message stored as a copy from elsewhere (the Copy and Move commands, a
+// filter's copy into another account's mailbox): "1" under kNotFromServerKey says that the
+// section stands for no message of this mailbox's server, so a check never judges a server
+// message by it; a check also sets it on a section without an id that no listed message
+// matched. kCopyOfKey names the MsgID of the record first copied (a copy of a copy names the
+// same), so that a copy is found again from that record's identifier.
+inline constexpr const char* kNotFromServerKey = "NotFromServer";
+inline constexpr const char* kCopyOfKey = "CopyOf";
+// How a copy is listed: without UIDL and ServerSize, with kNotFromServerKey, and with
+// kCopyOfKey when copyOf is not empty.
+struct CopyMark {
+  std::string copyOf;
+};
 
 // One key of the index of mailbox N; the empty text when it is missing.
 std::string ReadToc(const std::string& section, const std::string& key, int64_t n);
@@ -78,8 +91,9 @@ bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg);
 bool SaveMsg(int64_t n, int64_t m, const MsgRecord& msg, std::string_view body,
              const std::vector<std::pair<std::string, std::string>>& moreKeys = {});
 // SaveMsg with the Flag given in place of "U": a message copied from another mailbox keeps
-// its own.
-bool SaveMsgFlagged(int64_t n, int64_t m, const MsgRecord& msg, const std::string& flag);
+// its own, and is listed as the copy says (CopyMark) when one is given.
+bool SaveMsgFlagged(int64_t n, int64_t m, const MsgRecord& msg, const std::string& flag,
+                    const CopyMark* copy = nullptr);
 // Stores msg over index entry [Msg<M>] of mailbox N (Flag "U"), Length unchanged: the
 // record is appended and flushed, then the entry's keys are written in one rewrite of the
 // index, all or nothing. The record the entry named before stays in the message file
@@ -89,6 +103,10 @@ bool SaveMsgOver(int64_t n, int64_t m, const MsgRecord& msg);
 // are appended and flushed together, then every entry is written in one rewrite of the
 // index, so a run of replacements costs one rewrite, not one each. All or nothing, as above.
 bool SaveMsgsOver(int64_t n, const std::vector<std::pair<int64_t, const MsgRecord*>>& msgs);
+// SaveMsgsOver for records only: each entry keeps every key it had (its Flag, its storing
+// date, its marks) but those of the record (MsgID, MsgLen, Subject, From), and UIDL and
+// ServerSize where msg has an id. A copy proven whole so takes a cut one's place.
+bool ReplaceRecords(int64_t n, const std::vector<std::pair<int64_t, const MsgRecord*>>& msgs);
 
 // Fills msg with message M of mailbox N (unlocking the mailbox and asking for the key of
 // an enciphered message) and marks it read; leaves it untouched when the message cannot be

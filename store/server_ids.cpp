@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 #include "platform/core/ascii.h"
 #include "platform/core/file_io.h"
 #include "store/globals.h"
@@ -158,7 +160,76 @@ std::string KeptIdLine(int64_t size, std::string_view id) {
   return SizeField(size) + " " + std::string(id) + std::string(kEol);
 }
 
+std::string KeptIdLine(const KeptId& k) {
+  std::string records;
+  for (const std::string& r : k.records) (records += records.empty() ? "" : ",") += r;
+  return "= " + SizeField(k.size) + " " + (k.proof.empty() ? std::string("-") : k.proof) + " " +
+         (records.empty() ? std::string("-") : records) + " " + k.id + std::string(kEol);
+}
+
+std::string KeptIdLineText(const KeptId& k) {
+  const std::string line = k.located ? KeptIdLine(k) : KeptIdLine(k.size, k.id);
+  return line.substr(0, line.size() - kEol.size());
+}
+
+namespace {
+
+// The "=" form: "=", the size, the proof, the records, the id, each after one blank.
+std::optional<KeptId> ParseLocatedLine(std::string_view line) {
+  if (line.substr(0, 2) != "= ") return std::nullopt;
+  std::string_view rest = line.substr(2);
+  auto field = [&rest]() -> std::optional<std::string_view> {
+    const size_t blank = rest.find(' ');
+    if (blank == std::string_view::npos || blank == 0) return std::nullopt;
+    std::string_view f = rest.substr(0, blank);
+    rest.remove_prefix(blank + 1);
+    return f;
+  };
+  const auto size = field(), proof = field(), records = field();
+  if (!size || !proof || !records || rest.empty()) return std::nullopt;
+  KeptId k;
+  k.located = true;
+  const std::optional<int64_t> n = ReadSizeField(*size);
+  if (!n) return std::nullopt;
+  k.size = *n;
+  if (*proof != "-") {
+    if (proof->size() != kProofLength || !IsLowerHex(*proof)) return std::nullopt;
+    k.proof.assign(*proof);
+  }
+  if (*records != "-") {
+    size_t pos = 0;
+    while (pos <= records->size()) {
+      const size_t comma = std::min(records->find(',', pos), records->size());
+      if (comma == pos) return std::nullopt;
+      k.records.emplace_back(records->substr(pos, comma - pos));
+      pos = comma + 1;
+    }
+  }
+  k.id.assign(rest);
+  k.line.assign(line);
+  return k;
+}
+
+// The text with each line that edit answers for given its new text (nullopt: left out);
+// edit sees each line once, as written, until it has answered for all it wants.
+template <class Edit>
+std::string EditedLines(std::string_view text, Edit&& edit) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::string_view line : Lines(text)) {
+    if (std::optional<std::optional<std::string>> changed = edit(Bare(line))) {
+      if (*changed) out += **changed;
+      continue;
+    }
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<KeptId> ParseKeptIdLine(std::string_view line) {
+  if (std::optional<KeptId> k = ParseLocatedLine(line)) return k;
   const size_t blank = line.find(' ');
   if (blank == std::string_view::npos || blank + 1 >= line.size()) return std::nullopt;
   KeptId k;
@@ -170,7 +241,33 @@ std::optional<KeptId> ParseKeptIdLine(std::string_view line) {
 
 std::vector<KeptId> KeptIdLines(std::string_view text) { return LinesRead(text, ParseKeptIdLine); }
 
-bool ReadKeptIds(int64_t n, const std::function<bool(const std::string& id)>& stored, std::vector<KeptId>& out) {
+std::string KeptLinesWithout(std::string_view text, const std::vector<KeptId>& lines) {
+  std::vector<bool> done(lines.size());
+  return EditedLines(text, [&](std::string_view line) -> std::optional<std::optional<std::string>> {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (done[i] || lines[i].line != line) continue;
+      done[i] = true;
+      return std::optional<std::string>();
+    }
+    return std::nullopt;
+  });
+}
+
+std::string ResizedKeptLines(std::string_view text, const std::vector<std::pair<KeptId, int64_t>>& changes) {
+  std::vector<bool> done(changes.size());
+  return EditedLines(text, [&](std::string_view line) -> std::optional<std::optional<std::string>> {
+    for (size_t i = 0; i < changes.size(); ++i) {
+      if (done[i] || changes[i].first.line != line) continue;
+      done[i] = true;
+      KeptId now = changes[i].first;
+      now.size = changes[i].second;
+      return std::optional<std::string>(KeptIdLineText(now) + std::string(kEol));
+    }
+    return std::nullopt;
+  });
+}
+
+bool ReadKeptIds(int64_t n, const std::function<bool(const KeptId&)>& wanted, std::vector<KeptId>& out) {
   out.clear();
   std::string text;
   const std::string path = KeptUidlFilePath(n);
@@ -178,7 +275,7 @@ bool ReadKeptIds(int64_t n, const std::function<bool(const std::string& id)>& st
   std::string kept;
   bool pruned = false;
   for (KeptId& k : KeptIdLines(text)) {
-    if (!stored(k.id)) {
+    if (!wanted(k)) {
       pruned = true;
       continue;
     }
@@ -192,10 +289,26 @@ bool AppendKeptId(int64_t n, int64_t size, std::string_view id) {
   return AppendToFile(KeptUidlFilePath(n), KeptIdLine(size, id));
 }
 
-bool AppendKeptIds(int64_t n, const std::vector<std::pair<std::string, int64_t>>& ids) {
+bool AppendKeptIds(int64_t n, const std::vector<KeptId>& ids) {
   std::string lines;
-  for (const auto& [id, size] : ids) lines += KeptIdLine(size, id);
+  for (const KeptId& k : ids) (lines += KeptIdLineText(k)) += kEol;
   return lines.empty() || AppendToFile(KeptUidlFilePath(n), lines);
+}
+
+bool RemoveKeptIds(int64_t n, const std::vector<KeptId>& lines) {
+  if (lines.empty()) return true;
+  const std::string path = KeptUidlFilePath(n);
+  std::string text;
+  if (!ReadWholeFile(path, text)) return !FileExists(path);
+  return WriteFileAtomic(path, KeptLinesWithout(text, lines));
+}
+
+bool ResizeKeptIds(int64_t n, const std::vector<std::pair<KeptId, int64_t>>& changes) {
+  if (changes.empty()) return true;
+  const std::string path = KeptUidlFilePath(n);
+  std::string text;
+  if (!ReadWholeFile(path, text)) return false;
+  return WriteFileAtomic(path, ResizedKeptLines(text, changes));
 }
 
 }  // namespace kesrow

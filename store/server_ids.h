@@ -10,7 +10,9 @@
 //   krgone<N>.txt     ids of stored mail whose copy the server confirmed deleted (DELE and
 //                     QUIT answered "+OK"), one id a line, an id once for each copy.
 //   krkeep<N>.txt     stored mail whose copy proves nothing for a DELE (it may be cut
-//                     short): <size, or "-"> SP <id> CR LF.
+//                     short): <size, or "-"> SP <id> CR LF; or, saying also what the
+//                     copy's header was and which records hold it (its copies):
+//                       "=" SP <size, or "-"> SP <proof, or "-"> SP <MsgIDs joined by ",", or "-"> SP <id> CR LF
 //
 // A line ends with LF, a CR before it being no part of the line. A line of krdropped<N>.txt
 // not in its form is passed over; the readers of the others keep each its older rule
@@ -73,20 +75,37 @@ bool ResizeDroppedIds(int64_t n, const std::vector<std::pair<DroppedId, int64_t>
 struct KeptId {
   int64_t size = -1;  // LIST's size then; -1 for "-" or a size not read as one
   std::string id;
+  bool located = false;  // in the "=" form, which names proof and records
+  std::string proof;     // HeaderProof of the stored copy's header ("" when not known)
+  std::vector<std::string> records;  // MsgIDs of the records stored of it
   std::string line;  // as written, without its line end
 };
 
 std::string KeptIdLine(int64_t size, std::string_view id);  // with its CR LF
-// A line without its line end: a blank with something after it; the id is all after the
-// first blank, and the size what stands before it when it reads as one.
+std::string KeptIdLine(const KeptId& k);  // in the "=" form, with its CR LF
+// The line of k in its own form (the "=" one when located), without its line end.
+std::string KeptIdLineText(const KeptId& k);
+// A line without its line end: one in the "=" form, or else a blank with something after
+// it, the id being all after the first blank and the size what stands before it when it
+// reads as one.
 std::optional<KeptId> ParseKeptIdLine(std::string_view line);
 std::vector<KeptId> KeptIdLines(std::string_view text);
+// The file's text without the first line as written of each of `lines`; every other byte
+// as it was.
+std::string KeptLinesWithout(std::string_view text, const std::vector<KeptId>& lines);
+// The file's text with the first line as written of each change given its new size, in its
+// own form.
+std::string ResizedKeptLines(std::string_view text, const std::vector<std::pair<KeptId, int64_t>>& changes);
 
-// The lines of krkeep<N>.txt whose id is still stored; when any was not, the file is
-// written again with the others alone (false when that failed; `out` holds them all the same).
-bool ReadKeptIds(int64_t n, const std::function<bool(const std::string& id)>& stored, std::vector<KeptId>& out);
+// The lines of krkeep<N>.txt that `wanted` keeps; when it dropped any, the file is written
+// again with the others alone (false when that failed; `out` holds them all the same).
+bool ReadKeptIds(int64_t n, const std::function<bool(const KeptId&)>& wanted, std::vector<KeptId>& out);
 bool AppendKeptId(int64_t n, int64_t size, std::string_view id);
-// The lines of these (id, size) pairs in one append; true when there was nothing to write.
-bool AppendKeptIds(int64_t n, const std::vector<std::pair<std::string, int64_t>>& ids);
+// The lines of these in one append, each in its form; true when there was nothing to write.
+bool AppendKeptIds(int64_t n, const std::vector<KeptId>& ids);
+// krkeep<N>.txt with KeptLinesWithout's or ResizedKeptLines' change; false when it could
+// not be written.
+bool RemoveKeptIds(int64_t n, const std::vector<KeptId>& lines);
+bool ResizeKeptIds(int64_t n, const std::vector<std::pair<KeptId, int64_t>>& changes);
 
 }  // namespace kesrow

@@ -46,8 +46,11 @@ bool CopyTo(const MsgRecord& msg, int64_t filter, const std::string& targetText,
     return false;
   }
   // Listed with the check's next commit, before the message it was copied from.
-  const int64_t ticket = SaveMsgDeferred(target, msg);
+  const CopyMark mark;
+  std::string msgId;
+  const int64_t ticket = SaveMsgDeferred(target, msg, target == actions.SourceMailbox() ? nullptr : &mark, &msgId);
   if (copyTickets) copyTickets->push_back(ticket);
+  if (ticket != 0) actions.CopyWritten(msgId);
   return ticket != 0;
 }
 

@@ -75,6 +75,12 @@ class FilterActions {
   virtual void ShowReplyDraft(const ReplyDraft& draft) = 0;
   virtual int64_t SelectedAccount() = 0;
   virtual int64_t AccountCount() = 0;  // accounts 0 .. count - 1 exist
+  // The mailbox of the account whose server gave the message: a copy into any other one
+  // keeps neither the server's id nor its size, so that it is never taken for a copy of a
+  // message of that mailbox's own server (-1: every copy is such a one).
+  virtual int64_t SourceMailbox() { return -1; }
+  // A copy was written (waiting for the commit) as the record msgId.
+  virtual void CopyWritten(const std::string& /*msgId*/) {}
 };
 
 // Walks the filters in number order and carries out the actions of each one that matches:

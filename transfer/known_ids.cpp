@@ -61,4 +61,21 @@ bool MatchableCopy(const KnownId* known, const KnownCopy& c, int64_t size) {
   return c.size != size && known && known->FreeAt(c.size) > 0;
 }
 
+bool IsCopyOfKept(const KeptId& keep, const SectionFacts& s) {
+  for (const std::string& r : keep.records)
+    if (!r.empty() && (r == s.msgId || r == s.copyOf)) return true;
+  // A copy of another size is another message's under a reused id.
+  return s.checked && !keep.id.empty() && s.uidl == keep.id && (keep.size < 0 || s.size < 0 || s.size == keep.size);
+}
+
+KeptOutcome JudgeKeptCopies(const std::vector<KeptCopyState>& copies, bool knownGone) {
+  if (copies.empty()) return knownGone ? KeptOutcome::Gone : KeptOutcome::StoreNew;
+  bool allSame = true;
+  for (const KeptCopyState& c : copies) {
+    if (!c.read) return KeptOutcome::Keep;
+    allSame = allSame && c.same;
+  }
+  return allSame ? KeptOutcome::Release : KeptOutcome::Replace;
+}
+
 }  // namespace kesrow

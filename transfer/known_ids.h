@@ -1,7 +1,7 @@
 // What earlier checks of an account stored or dropped, by server id, and how a listed
 // message is judged by it: passed over as stored, fetched as new, or judged by its header
-// (its id is known with another size, or sections lost their ids when the index was rebuilt).
-// Pure: the check reads the files and asks the server; these only decide.
+// (its id is known with another size, or sections lost their ids when the index was rebuilt);
+// and what a kept message fetched again and proven whole does with its copies. Pure: the check reads the files and asks the server; these only decide.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "store/server_ids.h"
 
 namespace kesrow {
 
@@ -70,5 +72,34 @@ KnownCopy* SameCopy(const KnownId* known, std::vector<KnownCopy>& copies, std::s
   }
   return nullptr;
 }
+
+// ---- A kept message (krkeep) fetched again and proven whole
+
+// What an index section says of itself, for finding the copies of a kept message.
+struct SectionFacts {
+  bool checked = false;  // in the checked mailbox
+  std::string uidl;      // as written
+  int64_t size = -1;     // its ServerSize; -1 for none
+  std::string msgId, copyOf;
+};
+// Whether the section holds a copy of the message the keep names: one of the records stored
+// of it, a copy made of one of those, or a section of the checked mailbox with its id and
+// its size (or no size on either side).
+bool IsCopyOfKept(const KeptId& keep, const SectionFacts& section);
+
+enum class KeptOutcome {
+  Keep,      // a copy could not be read: nothing is known, and the keep stays
+  Release,   // every copy is the message as proven: the keep goes
+  Replace,   // the copies that differ take the proven one's data in their place; the keep goes
+  Gone,      // no copy is left of what was stored: nothing is stored, and the keep goes
+  StoreNew,  // no copy found, and nothing says this message's copy is gone: stored as new
+};
+struct KeptCopyState {
+  bool read = false;  // its record could be read as it is stored
+  bool same = false;  // and holds the proven message, header and body, in the stored form
+};
+// knownGone: what was stored of it is known to be this message (the keep's or a filter's
+// dropped line names its header).
+KeptOutcome JudgeKeptCopies(const std::vector<KeptCopyState>& copies, bool knownGone);
 
 }  // namespace kesrow

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <new>
 #include <set>
 
@@ -159,13 +160,10 @@ void Pop3Session::OnReply(std::string& reply) {
         return;
       }
       if (state_ == PopState::Uidl) {
-        // The server does not give this message's id: fetch it without a duplicate test.
-        pop_.currentUidl.clear();
-        pop_.currentMsgNumber = pop_.messageIndex + 1;
-        SendRetr();
-        state_ = PopState::Retr;
-        pop_.retrStarted = 0;
-        return;
+        // The server does not give this message's id: the copies without one may hold it,
+        // told by its header; else it is fetched without a duplicate test.
+        if (pop_.askingId) return StepIdAlone(std::string());
+        return JudgeInTurn(pop_.messageIndex + 1, std::string());
       }
       std::string text = std::string(txt::S(kStrServerSaid)) + " " + std::to_string(State()) + " " + reply;
       SetStatus(text);
@@ -195,7 +193,10 @@ void Pop3Session::Dispatch(std::string& reply) {
   switch (state_) {
     case PopState::Idle:
       // Only now are the messages whose DELE the server confirmed gone from it.
-      if (StartsWith(reply, "+OK")) RecordConfirmedDeletions();
+      if (StartsWith(reply, "+OK")) {
+        RecordConfirmedDeletions();
+        AfterWholeCheck();
+      }
       SetStatus(txt::S(kStrTaskCompleted));
       if (pop_.newMailFlag == -1) PlaySound(NewMailSound);
       pop_.newMailFlag = 0;
@@ -244,7 +245,11 @@ void Pop3Session::EndOutOfStep(const std::string& reply) {
   KeepWitnessed();
   if (t_.CheckAccount() >= 0) WriteOneStepMark(t_.CheckAccount(), {ServerAddress(), pop_.capaNames});
   const size_t lf = reply.find('\n');
-  EndWithBox(txt::S(kStrServerSaid) + reply.substr(0, lf == std::string::npos ? lf : lf + 1));
+  std::string text = txt::S(kStrServerSaid) + reply.substr(0, lf == std::string::npos ? lf : lf + 1);
+  // What the check leaves on the server is said in the same box.
+  if (const std::string kept = KeptStatement(); !kept.empty())
+    text += (text.empty() || text.back() != '\n' ? std::string(kEol) : std::string()) + kept;
+  EndWithBox(text);
 }
 
 void Pop3Session::RefuseUnsafe(const std::string& what) {
@@ -273,14 +278,18 @@ void Pop3Session::ReadKnownUidls() {
   // Ids as they were written: one in quote marks keeps them.
   int64_t m = 0;
   const int64_t account = t_.CheckAccount();
-  for (const std::vector<std::string>& keys : ReadTocListAsWritten(account, {"UIDL", kServerSizeKey, "MsgID"})) {
+  pop_.keptResized.clear();
+  for (const std::vector<std::string>& keys :
+       ReadTocListAsWritten(account, {"UIDL", kServerSizeKey, "MsgID", kNotFromServerKey})) {
     const int64_t at = m++;
     if (!keys[2].empty()) pop_.sectionOf.emplace(keys[2], at);
     std::string u = TrimBlanks(keys[0]);
     if (u.empty()) {
-      // Listed again from the message file after the index was lost: a message on the server
-      // may be this one, told by its header.
-      if (keys[2].size() == kMsgIdLength) pop_.idless.push_back({-1, keys[2], -1, {}, false});
+      // Listed again from the message file after the index was lost, or stored from a
+      // listing without its id: a message on the server may be this one, told by its
+      // header. A copy from elsewhere, or one no listed message matched, is none.
+      if (keys[2].size() == kMsgIdLength && TrimBlanks(keys[3]) != "1")
+        pop_.idless.push_back({-1, keys[2], -1, {}, false});
       continue;
     }
     KnownId& known = pop_.knownUidls[u];
@@ -352,45 +361,112 @@ void Pop3Session::ReadKnownUidls() {
 void Pop3Session::ReadKeptUidls() {
   pop_.keptUidls.clear();
   // A line whose id no stored copy carries any more is dropped: a later copy under that id
-  // is judged anew.
+  // is judged anew. One that names its records still tells where they went, or that they
+  // are gone, when the server's message is fetched again.
   std::vector<KeptId> kept;
-  const bool written =
-      ReadKeptIds(t_.CheckAccount(), [this](const std::string& id) { return pop_.knownUidls.contains(id); }, kept);
-  for (const KeptId& k : kept) pop_.keptUidls[k.id].push_back(k.size);
+  const bool written = ReadKeptIds(
+      t_.CheckAccount(), [this](const KeptId& k) { return k.located || pop_.knownUidls.contains(k.id); }, kept);
+  for (KeptId& k : kept) pop_.keptUidls[k.id].push_back(std::move(k));
   if (!written)
     LogError("frmMain", "Winsock1_Connect", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
 }
 
-void Pop3Session::KeepOnServer(const std::string& uidl, int64_t listedSize) {
-  if (uidl.empty()) return;
-  pop_.keptUidls[uidl].push_back(listedSize);
-  if (!AppendKeptId(t_.CheckAccount(), listedSize, uidl))
+void Pop3Session::KeepOnServer(int64_t number, const KeptId& keep) {
+  pop_.keptNow.insert(number);
+  if (keep.id.empty()) return;
+  pop_.keptUidls[keep.id].push_back(keep);
+  if (!AppendKeptIds(t_.CheckAccount(), {keep}))
     LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
 }
 
-bool Pop3Session::IsKept(int64_t number) const {
-  if (number < 1 || static_cast<size_t>(number) >= pop_.uidlOf.size()) return false;
+const KeptId* Pop3Session::KeepOf(int64_t number) const {
+  if (number < 1 || static_cast<size_t>(number) >= pop_.uidlOf.size()) return nullptr;
   auto it = pop_.keptUidls.find(pop_.uidlOf[static_cast<size_t>(number)]);
-  if (it == pop_.keptUidls.end()) return false;
+  if (it == pop_.keptUidls.end()) return nullptr;
   const int64_t listed = ListedSize(number);
-  for (int64_t size : it->second)
-    if (size < 0 || listed < 0 || size == listed) return true;
-  return false;
+  for (const KeptId& k : it->second)
+    if (k.size < 0 || listed < 0 || k.size == listed) return &k;
+  return nullptr;
+}
+
+bool Pop3Session::IsKept(int64_t number) const { return KeepOf(number) != nullptr; }
+
+void Pop3Session::ReleaseKeep(int64_t number) {
+  auto it = pop_.keptUidls.find(pop_.uidlOf[static_cast<size_t>(number)]);
+  if (it == pop_.keptUidls.end()) return;
+  const int64_t listed = ListedSize(number);
+  std::vector<KeptId> released;
+  std::erase_if(it->second, [&](const KeptId& k) {
+    if (k.size >= 0 && listed >= 0 && k.size != listed) return false;
+    released.push_back(k);
+    return true;
+  });
+  if (it->second.empty()) pop_.keptUidls.erase(it);
+  pop_.keptNow.erase(number);
+  if (!RemoveKeptIds(t_.CheckAccount(), released))
+    LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
+}
+
+KeptId Pop3Session::KeepRecord(const FetchedMessage& message, std::vector<std::string> records,
+                               std::string proof) const {
+  KeptId k;
+  k.size = message.listedSize;
+  k.id = message.uidl;
+  k.located = true;
+  k.proof = std::move(proof);
+  k.records = std::move(records);
+  return k;
 }
 
 void Pop3Session::KeepWitnessed() {
-  std::vector<std::pair<std::string, int64_t>> kept;
-  for (const auto& [uidl, size] : pop_.windowCommitted) {
-    if (uidl.empty()) continue;
-    pop_.keptUidls[uidl].push_back(size);
-    kept.emplace_back(uidl, size);
-  }
+  std::vector<KeptId> kept;
+  auto keep = [&](int64_t number, const KeptId& k) {
+    if (!pop_.keptNow.insert(number).second || k.id.empty()) return;
+    pop_.keptUidls[k.id].push_back(k);
+    kept.push_back(k);
+  };
+  for (const auto& [number, k] : pop_.windowCommitted) keep(number, k);
   pop_.windowCommitted.clear();
+  if (pop_.witnessed) keep(pop_.witnessed->first, pop_.witnessed->second);
+  pop_.witnessed.reset();
   if (!AppendKeptIds(t_.CheckAccount(), kept))
     LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
-  if (!pop_.witnessed) return;
-  KeepOnServer(pop_.witnessed->first, pop_.witnessed->second);
-  pop_.witnessed.reset();
+}
+
+std::string Pop3Session::KeptStatement() {
+  if (pop_.keptNow.empty()) return {};
+  const std::string text = std::to_string(pop_.keptNow.size()) + txt::kKeptOnServerSuffix;
+  pop_.keptNow.clear();
+  return text;
+}
+
+void Pop3Session::AfterWholeCheck() {
+  const int64_t account = t_.CheckAccount();
+  if (!pop_.notJudged) {
+    // Every listed message was judged: a section without an id that none of them matched
+    // stands for no message of this server, and is left out of the header step from now on.
+    std::unordered_set<std::string> unmatched;
+    for (const KnownCopy& c : pop_.idless)
+      if (!c.claimed) unmatched.insert(c.msgId);
+    if (!unmatched.empty()) {
+      std::vector<TocEdit> edits;
+      int64_t m = 0;
+      for (const std::vector<std::string>& keys : ReadTocListAsWritten(account, {"MsgID"})) {
+        if (unmatched.contains(keys[0])) edits.push_back({SectionName(m), kNotFromServerKey, "1"});
+        ++m;
+      }
+      if (!WriteTocKeys(edits, account))
+        LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + IndexFilePath(account));
+    }
+  }
+  if (!pop_.idsMissing) {
+    // A keep of an id the server no longer lists, with nothing stored under it, guards nothing.
+    std::vector<KeptId> stale;
+    for (auto& [id, keeps] : pop_.keptUidls)
+      if (!pop_.listed.contains(id) && !pop_.knownUidls.contains(id)) stale.insert(stale.end(), keeps.begin(), keeps.end());
+    if (!stale.empty() && !RemoveKeptIds(account, stale))
+      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(account));
+  }
 }
 
 void Pop3Session::RecordConfirmedDeletions() {
@@ -447,7 +523,11 @@ void Pop3Session::StepPopStat(const std::string& reply) {
   pop_.revisiting = pop_.lastPassedOver = false;
   pop_.notStored = 0;
   pop_.noProof.clear();
-  pop_.shortKept = 0;
+  pop_.keptNow.clear();
+  pop_.keptToFetch.clear();
+  pop_.refetching = false;
+  pop_.storedAs.clear();
+  pop_.notJudged = pop_.idsMissing = false;
   pop_.witnessed.reset();
   pop_.uidlAhead = pop_.retrAhead = 0;
   pop_.listedSize.clear();
@@ -462,11 +542,12 @@ void Pop3Session::StepPopStat(const std::string& reply) {
   // With no id known at the start, no message is passed over: the next messages' RETRs
   // may then go out before their UIDL replies are read. Otherwise a known message is never
   // fetched.
-  pop_.fetchAhead = pop_.pipelining && pop_.knownUidls.empty() && pop_.idless.empty();
-  pop_.compare = pop_.noSizeQuestion = false;
+  pop_.fetchAhead = pop_.pipelining && pop_.knownUidls.empty() && pop_.idless.empty() && pop_.keptUidls.empty();
+  pop_.compare = false;
   pop_.idList = pop_.windowOpen = false;
   pop_.listingIds.clear();
-  pop_.judged = pop_.inFlightBytes = pop_.headerNext = pop_.comparing = 0;
+  pop_.judged = pop_.inFlightBytes = pop_.headerNext = pop_.askIdNext = pop_.comparing = 0;
+  pop_.askingId = false;
   pop_.inFlight.clear();
   pop_.windowCommitted.clear();
   if (pop_.serverCount > 0) {
@@ -580,8 +661,7 @@ void Pop3Session::StepPopUidlList(const std::string& reply) {
     if (id.empty()) return EndOutOfStep(std::string(line) + kEol);
     ids.emplace(n, std::move(id));
   }
-  // A message the listing gives no id is fetched without a duplicate test, as one whose
-  // "UIDL n" is refused.
+  // A message the listing gives no id is asked for its id alone.
   pop_.idList = true;
   pop_.listingIds = std::move(ids);
   pop_.messageIndex = 0;
@@ -652,24 +732,29 @@ void Pop3Session::StepPopUidl(const std::string& reply) {
   if (!AllDigits(number) || LeadingNumber(number) != k || id.empty()) return EndOutOfStep(reply);
   // In step: the message before it is what it seems.
   if (!ConfirmHeldBack()) return;
+  if (pop_.askingId) return StepIdAlone(id);
+  JudgeInTurn(k, id);
+}
+
+void Pop3Session::JudgeInTurn(int64_t k, const std::string& id) {
   pop_.currentMsgNumber = k;
   pop_.currentUidl = id;
   const Judged j = TakeId(k, id);
   pop_.compare = j.action == IdAction::Header;
-  pop_.noSizeQuestion = j.noSizeQuestion;
   if (j.action == IdAction::Header) {
     if (pop_.top && pop_.retrAhead <= pop_.messageIndex) return AskHeader();
     // Fetched: those passed over before are no longer proven (a fetch too many is a copy
     // too many, never a message lost).
     UnproveEarlier(k);
   }
-  if (j.action != IdAction::Known) {
+  if (j.action == IdAction::Fetch || j.action == IdAction::Header) {
     SendRetr();
     state_ = PopState::Retr;
     pop_.retrStarted = 0;
     return;
   }
-  SetFate(pop_.messageIndex + 1, Fate::Known);
+  SetFate(k, Fate::Known);
+  if (j.action == IdAction::Kept) pop_.keptToFetch.push_back(k);
   if (pop_.retrAhead > pop_.messageIndex) {
     // Its RETR went out ahead: the reply is read and passed over.
     pop_.discardRetr = true;
@@ -689,9 +774,15 @@ Pop3Session::Judged Pop3Session::TakeId(int64_t k, const std::string& id) {
   // only while earlier checks stored that id at least n times. Once the listing gives it
   // more often, none of its messages is proven stored, so those passed over are fetched
   // after the listing.
-  pop_.newMailFlag = -1;
   Judged out;
-  if (id.empty()) return out;
+  if (id.empty()) {
+    // Stored from a listing that left its id out too, its copy has none: told by its header.
+    // Without an id nothing tells new mail, so the sound's flag is left as it was.
+    pop_.idsMissing = true;
+    if (pop_.idlessLeft > 0) out.action = IdAction::Header;
+    return out;
+  }
+  pop_.newMailFlag = -1;
   ++pop_.listed[id];
   // A copy stored with the server's size proves only a message of that size: a reused id
   // names another message, most likely of another size. Whether it is one, or the same
@@ -703,15 +794,13 @@ Pop3Session::Judged Pop3Session::TakeId(int64_t k, const std::string& id) {
                                     pop_.idlessLeft > 0);
   if (v == IdVerdict::Stored) {
     pop_.newMailFlag = 0;
-    out.action = IdAction::Known;
+    out.action = IsKept(k) ? IdAction::Kept : IdAction::Known;
   } else if (v == IdVerdict::ByHeader) {
     out.action = IdAction::Header;
-    // Only sections that lost their ids: the message is fetched to be compared, not asked for.
-    out.noSizeQuestion = copies == pop_.copies.end() ||
-                         std::none_of(copies->second.begin(), copies->second.end(), [&](const KnownCopy& c) {
-                           return MatchableCopy(known == pop_.knownUidls.end() ? nullptr : &known->second, c,
-                                                ListedSize(k));
-                         });
+  } else if (IsKept(k)) {
+    // Stored, but not under its id in this mailbox (a filter moved it), or gone since.
+    pop_.newMailFlag = 0;
+    out.action = IdAction::Kept;
   } else {
     UnproveEarlier(k);
   }
@@ -735,6 +824,19 @@ bool Pop3Session::FillWindow() {
   auto listedBytes = [this](int64_t number) { return std::max<int64_t>(0, ListedSize(number)); };
   // While a message to be compared is out, its outcome may decide the messages after it.
   while (pop_.comparing == 0) {
+    if (pop_.askIdNext != 0) {
+      // Its id asked for alone, once the replies before it are read.
+      if (!pop_.inFlight.empty()) break;
+      flush();
+      const int64_t k = pop_.askIdNext;
+      pop_.askIdNext = 0;
+      if (pop_.uidlOf.size() <= static_cast<size_t>(k)) pop_.uidlOf.resize(static_cast<size_t>(k) + 1);
+      InWork(k);
+      pop_.askingId = true;
+      Send("UIDL " + std::to_string(k) + kEol);
+      state_ = PopState::Uidl;
+      return false;
+    }
     if (pop_.headerNext != 0) {
       // Judged by its header: alone, once the replies before it are read.
       if (!pop_.inFlight.empty()) break;
@@ -743,7 +845,6 @@ bool Pop3Session::FillWindow() {
       pop_.headerNext = 0;
       InWork(k);
       pop_.compare = true;
-      pop_.noSizeQuestion = pop_.headerNoSizeQuestion;
       if (pop_.top) {
         AskHeader();
         return false;
@@ -763,24 +864,42 @@ bool Pop3Session::FillWindow() {
       break;
     const int64_t k = ++pop_.judged;
     const auto given = pop_.listingIds.find(k);
-    const Judged j = TakeId(k, given == pop_.listingIds.end() ? std::string() : given->second);
-    if (j.action == IdAction::Known) {
-      // A stored message is never fetched.
-      SetFate(k, Fate::Known);
-      if (k == pop_.serverCount) pop_.lastPassedOver = true;
+    if (given == pop_.listingIds.end()) {
+      pop_.askIdNext = k;
       continue;
     }
-    if (j.action == IdAction::Header) {
-      pop_.headerNext = k;
-      pop_.headerNoSizeQuestion = j.noSizeQuestion;
-      continue;
-    }
-    pop_.inFlight.push_back(k);
-    pop_.inFlightBytes += listedBytes(k);
-    out += "RETR " + std::to_string(k) + kEol;
+    PlaceInWindow(k, TakeId(k, given->second), out);
   }
   flush();
   return true;
+}
+
+void Pop3Session::PlaceInWindow(int64_t k, const Judged& j, std::string& out) {
+  switch (j.action) {
+    case IdAction::Known:
+    case IdAction::Kept:
+      // A stored message is never fetched here; a kept one is, after the listing.
+      SetFate(k, Fate::Known);
+      if (j.action == IdAction::Kept) pop_.keptToFetch.push_back(k);
+      if (k == pop_.serverCount) pop_.lastPassedOver = true;
+      return;
+    case IdAction::Header:
+      pop_.headerNext = k;
+      return;
+    case IdAction::Fetch:
+      pop_.inFlight.push_back(k);
+      pop_.inFlightBytes += std::max<int64_t>(0, ListedSize(k));
+      out += "RETR " + std::to_string(k) + kEol;
+      return;
+  }
+}
+
+void Pop3Session::StepIdAlone(const std::string& id) {
+  pop_.askingId = false;
+  std::string out;
+  PlaceInWindow(pop_.messageIndex + 1, TakeId(pop_.messageIndex + 1, id), out);
+  if (!out.empty()) Send(out);
+  ContinueWindow();
 }
 
 void Pop3Session::InWork(int64_t k) {
@@ -788,7 +907,7 @@ void Pop3Session::InWork(int64_t k) {
   pop_.currentMsgNumber = k;
   pop_.currentUidl = pop_.uidlOf[static_cast<size_t>(k)];
   pop_.retrStarted = 0;
-  if (pop_.comparing != k) pop_.compare = pop_.noSizeQuestion = false;
+  if (pop_.comparing != k) pop_.compare = false;
 }
 
 void Pop3Session::NextInWindow() {
@@ -798,6 +917,10 @@ void Pop3Session::NextInWindow() {
     pop_.inFlightBytes -= std::max<int64_t>(0, ListedSize(k));
   }
   if (pop_.comparing == k) pop_.comparing = 0;
+  ContinueWindow();
+}
+
+void Pop3Session::ContinueWindow() {
   if (!FillWindow()) return;
   if (!pop_.inFlight.empty()) {
     InWork(pop_.inFlight.front());
@@ -855,13 +978,16 @@ void Pop3Session::StepPopTop(const std::string& reply) {
   const HeaderEnd end = FindHeaderEnd(data);
   if (end.body != std::string::npos) data.resize(end.header);
   if (MatchByHeader(pop_.currentUidl, listed, data, nullptr) == Sameness::Another) {
-    pop_.compare = false;
+    // A header cut short or another message's proves nothing: the message's own header is
+    // compared once it is fetched.
     UnproveEarlier(k);
     return fetch();
   }
-  // Only its header was seen: it stays on the server this time.
+  // Only its header was seen: it stays on the server this time. A kept one is fetched
+  // again after the listing.
   pop_.compare = false;
-  SetFate(k, Fate::Kept);
+  SetFate(k, IsKept(k) ? Fate::Known : Fate::Kept);
+  if (IsKept(k)) pop_.keptToFetch.push_back(k);
   AfterKnownMessage();
 }
 
@@ -901,8 +1027,18 @@ Pop3Session::Sameness Pop3Session::MatchByHeader(const std::string& id, int64_t 
   if (!same) return Sameness::Another;
   same->claimed = true;
   if (idless) --pop_.idlessLeft;
-  // Its copy is now of this size, and taken for it.
-  pop_.knownUidls[id].Resize(same->size, size);
+  // Its copy is now of this size, and taken for it; so is a keep of it: the keep belongs to
+  // the server's message, not to one size.
+  if (!id.empty()) {
+    pop_.knownUidls[id].Resize(same->size, size);
+    if (auto kept = pop_.keptUidls.find(id); kept != pop_.keptUidls.end() && same->size >= 0 && same->size != size)
+      for (KeptId& k : kept->second) {
+        if (k.size != same->size) continue;
+        pop_.keptResized.emplace_back(k, size);
+        k.size = size;
+        k.line = KeptIdLineText(k);
+      }
+  }
   same->size = size;
   if (same->dropped >= 0) {
     pop_.droppedResized.emplace_back(pop_.droppedIds[static_cast<size_t>(same->dropped)], size);
@@ -910,8 +1046,8 @@ Pop3Session::Sameness Pop3Session::MatchByHeader(const std::string& id, int64_t 
     return Sameness::Same;  // nothing of it was stored to compare its data with
   }
   const std::string section = SectionName(pop_.sectionOf[same->msgId]);
-  if (idless) pop_.tocEdits.emplace_back(section, "UIDL", id);
-  if (size >= 0) pop_.tocEdits.emplace_back(section, kServerSizeKey, std::to_string(size));
+  if (idless && !id.empty()) pop_.tocEdits.emplace_back(section, "UIDL", id);
+  if (size >= 0 && !id.empty()) pop_.tocEdits.emplace_back(section, kServerSizeKey, std::to_string(size));
   if (!body) return Sameness::Same;
   MsgRecord stored;
   if (ReadStoredMsg(t_.CheckAccount(), pop_.sectionOf[same->msgId], stored) != ReadOutcome::Read) return Sameness::Same;
@@ -932,6 +1068,12 @@ void Pop3Session::WriteMatchedCopies() {
     if (!written)
       LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo,
                "Cannot write " + DroppedIdFilePath(t_.CheckAccount()));
+  }
+  if (!pop_.keptResized.empty()) {
+    const bool written = ResizeKeptIds(t_.CheckAccount(), pop_.keptResized);
+    pop_.keptResized.clear();
+    if (!written)
+      LogError("frmMain", "Winsock1_DataArrival", err::kDeviceIo, "Cannot write " + KeptUidlFilePath(t_.CheckAccount()));
   }
 }
 
@@ -954,6 +1096,12 @@ void Pop3Session::AfterMessage() {
 void Pop3Session::EndOfListing() {
   if (!pop_.revisit.empty()) {
     FetchPassedOver();
+    return;
+  }
+  // A check that fetches fetches its kept messages again; one whose last message is stored
+  // already fetches and deletes nothing.
+  if (!pop_.lastPassedOver && !pop_.keptToFetch.empty()) {
+    FetchKept();
     return;
   }
   if (!pop_.lastPassedOver) {
@@ -990,8 +1138,7 @@ bool Pop3Session::RetrFirstPiece(std::string_view statusLine) {
   pop_.messageSize = 0;
   std::optional<double> announced = AnnouncedSize(statusLine);
   if (announced) pop_.messageSize = *announced;
-  // A message fetched only to be compared with the sections that lost their ids is not asked for.
-  if (announced && !(pop_.compare && pop_.noSizeQuestion)) {
+  if (announced) {
     std::string maxText = ReadSetting("MaxSize");
     if (!IsSet(maxText)) maxText = "50000";
     if (pop_.messageSize > static_cast<double>(LeadingNumber(maxText))) {
@@ -1031,6 +1178,8 @@ void Pop3Session::StepPopRetr(std::string& reply) {
     pop_.skipRetr = false;
     pop_.retrStarted = 0;
     SetFate(k, Fate::Failed);
+    pop_.notJudged = true;
+    if (pop_.refetching) pop_.keptNow.insert(k);
     uint64_t s = t_.Session();
     TellSentMore();
     if (s != t_.Session()) return;
@@ -1046,6 +1195,8 @@ void Pop3Session::StepPopRetr(std::string& reply) {
     pop_.skipRetr = false;
     pop_.retrStarted = 0;
     SetFate(pop_.messageIndex + 1, Fate::Failed);
+    pop_.notJudged = true;
+    if (pop_.refetching) pop_.keptNow.insert(pop_.messageIndex + 1);
     AfterMessage();
     return;
   }
@@ -1059,8 +1210,8 @@ void Pop3Session::StepPopRetr(std::string& reply) {
   // While pipelining, data far from the size LIST gave is another reply's: a reply that
   // lacks its data takes in the replies after it, and the server may have answered the
   // RETRs out of order. One command at a time, the reply follows its own command: in step
-  // whatever its size, but one far short of its listing may be cut short, so its copy
-  // proves nothing for a DELE.
+  // whatever its size, but one far short of its listing may be cut short, and one far over
+  // it may be another message's data, so its copy proves nothing for a DELE.
   const int64_t listed = ListedSize(k);
   // The only command out: the reply follows it, as one command at a time.
   const bool alone = SingleSteps() || (pop_.idList && !pop_.revisiting && pop_.inFlight.size() == 1);
@@ -1079,12 +1230,12 @@ void Pop3Session::StepPopRetr(std::string& reply) {
     }
   }
   const double dataSize = static_cast<double>(reply.size() - (lf + 1) - 3);
-  bool shortOfListing = false;
+  bool offListing = false;
   if (listed > 0) {
     const double off = dataSize - static_cast<double>(listed);
-    if (!alone && std::abs(off) > 0.1 * static_cast<double>(listed) && std::abs(off) > 1024)
-      return EndOutOfStep(reply);
-    shortOfListing = 2 * dataSize < static_cast<double>(listed);
+    const bool far = std::abs(off) > 0.1 * static_cast<double>(listed) && std::abs(off) > 1024;
+    if (!alone && far) return EndOutOfStep(reply);
+    offListing = 2 * dataSize < static_cast<double>(listed) || (far && off > 0);
   }
   // Data that opens with a status line is no message (a header line has a colon before any
   // blank): a reply given twice took the place of this one's status line.
@@ -1099,8 +1250,9 @@ void Pop3Session::StepPopRetr(std::string& reply) {
   while (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, kEol) == 0) reply.resize(reply.size() - 2);
   UndoDotStuffingInPlace(reply);
 
-  FetchedMessage fetched{k, pop_.currentUidl, listed, std::move(reply), pop_.compare, shortOfListing};
-  pop_.compare = pop_.noSizeQuestion = false;
+  FetchedMessage fetched{k, pop_.currentUidl, listed, std::move(reply), pop_.compare, offListing,
+                         pop_.refetching};
+  pop_.compare = pop_.refetching = false;
   if (!ConfirmHeldBack()) return;
   // One command at a time too: the rest of a message cut short by a dot line the server did
   // not double may come only after the next command went out.
@@ -1114,7 +1266,10 @@ void Pop3Session::StepPopRetrRefused(const std::string& reply) {
   // held back before it, which waits for the next status line or the witness.
   const int64_t k = pop_.messageIndex + 1;
   pop_.retrStarted = 0;
-  pop_.compare = pop_.noSizeQuestion = false;
+  // Not judged: the end of this check proves nothing of the copies it did not match. A kept
+  // one keeps its keep, and is named with the refused.
+  pop_.compare = pop_.refetching = false;
+  pop_.notJudged = true;
   SetFate(k, Fate::Refused);
   if (pop_.retrRefused.empty()) pop_.retrRefusal = TrimBlanks(reply.substr(0, reply.find_first_of("\r\n")));
   pop_.retrRefused.push_back(k);
@@ -1131,39 +1286,147 @@ void Pop3Session::TellSentMore() {
 bool Pop3Session::StoreFetched(FetchedMessage message) {
   uint64_t s = t_.Session();
   const int64_t number = message.number;
-  std::string text = std::move(message.text);
+  if (message.kept) return ResolveKept(std::move(message));
   if (message.compare) {
     // Judged by its header: the same message as a copy is not stored (nor filtered) again.
+    const std::string& text = message.text;
     const HeaderEnd end = FindHeaderEnd(text);
     const std::string_view header = std::string_view(text).substr(0, end.body == std::string::npos ? text.size() : end.header);
     const std::string body = end.body == std::string::npos ? std::string() : text.substr(end.body);
     const Sameness same = MatchByHeader(message.uidl, message.listedSize, header, &body);
     if (same != Sameness::Another) {
+      // A kept copy (its keep now at the size listed) is proven or replaced by this one.
+      if (KeepOf(number)) return ResolveKept(std::move(message));
       SetFate(number, same == Sameness::SameWhole ? Fate::Stored : Fate::Kept);
       CommitIfDue();
       return s == t_.Session();
     }
   }
-  if (message.shortOfListing) {
-    // Recorded before the index names the copy: no later check takes it for proof.
-    pop_.noProof.insert(number);
-    KeepOnServer(message.uidl, message.listedSize);
-    ++pop_.shortKept;
-  }
-  DispResult r = Disp(std::move(text), message);
+  std::vector<std::string> records;
+  std::string proof;
+  DispResult r = Disp(std::move(message.text), message, &records, message.offListing ? &proof : nullptr);
   if (s != t_.Session()) return false;
-  if (r != DispResult::Held) SetFate(number, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
+  if (r == DispResult::Held) {
+    if (message.offListing) {
+      // Written before the commit lists the copy: no later check takes it for proof.
+      pop_.noProof.insert(number);
+      KeepOnServer(number, KeepRecord(message, records, proof));
+    }
+    pop_.storedAs[number] = KeepRecord(message, std::move(records), {});
+  } else {
+    SetFate(number, r == DispResult::Dropped ? Fate::Dropped : Fate::Failed);
+  }
   if (r == DispResult::Failed) ++pop_.notStored;
   CommitIfDue();
   return s == t_.Session();
+}
+
+bool Pop3Session::ResolveKept(FetchedMessage message) {
+  const uint64_t s = t_.Session();
+  const int64_t number = message.number;
+  const KeptId* keep = KeepOf(number);
+  if (!keep) {
+    message.kept = message.compare = false;
+    return StoreFetched(std::move(message));
+  }
+  // A copy cut short again tells nothing, and never replaces a stored one.
+  if (message.offListing) {
+    pop_.keptNow.insert(number);
+    SetFate(number, Fate::Known);
+    return true;
+  }
+  // The sizes and ids the header rule gave this check are where the copies are looked for.
+  WriteMatchedCopies();
+  // The proven message in the stored form: its header as the store normalises it.
+  MsgRecord proven;
+  if (const HeaderEnd end = FindHeaderEnd(message.text); end.body != std::string::npos) {
+    proven = ParseHeaders(std::string_view(message.text).substr(0, end.header));
+    proven.Body = message.text.substr(end.body);
+  } else {
+    proven = ParseHeaders(message.text + kEol);
+  }
+  proven.UIDL = message.uidl;
+  if (message.listedSize >= 0) proven.ServerSize = std::to_string(message.listedSize);
+  const std::string proof = HeaderProof(proven.Header);
+  // Its copies wherever they are: under its id here, and the records stored of it, or
+  // copied from them, in any mailbox.
+  struct Copy {
+    int64_t mailbox = 0, m = 0;
+    bool underId = false;
+  };
+  std::vector<Copy> found;
+  std::vector<KeptCopyState> states;
+  const int64_t checked = SourceMailbox();
+  const int64_t mailboxes = std::max(::kesrow::AccountCount(), checked + 1);
+  for (int64_t n = 0; n < mailboxes; ++n) {
+    int64_t m = 0;
+    for (const std::vector<std::string>& keys : ReadTocListAsWritten(n, {"UIDL", kServerSizeKey, "MsgID", kCopyOfKey})) {
+      const int64_t at = m++;
+      SectionFacts facts{n == checked, TrimBlanks(keys[0]), DecimalFromText(TrimBlanks(keys[1])).value_or(-1), keys[2],
+                         keys[3]};
+      if (!IsCopyOfKept(*keep, facts)) continue;
+      MsgRecord stored;
+      KeptCopyState state;
+      state.read = ReadStoredMsg(n, at, stored) == ReadOutcome::Read;
+      if (s != t_.Session()) return false;  // a password box let the check end
+      state.same = state.read && stored.Header == proven.Header && stored.Body == proven.Body;
+      found.push_back({n, at, facts.checked && facts.uidl == message.uidl});
+      states.push_back(state);
+    }
+  }
+  bool knownGone = !keep->proof.empty() && keep->proof == proof;
+  for (const DroppedId& d : pop_.droppedIds) knownGone = knownGone || (d.id == message.uidl && d.proof == proof);
+  switch (JudgeKeptCopies(states, knownGone)) {
+    case KeptOutcome::Keep:
+      pop_.keptNow.insert(number);
+      SetFate(number, Fate::Known);
+      return true;
+    case KeptOutcome::Replace: {
+      // In place, each keeping its flag and marks; no filter runs again.
+      MsgRecord copy = proven;
+      copy.UIDL.clear();
+      copy.ServerSize.clear();
+      std::map<int64_t, std::vector<std::pair<int64_t, const MsgRecord*>>> over;
+      for (size_t i = 0; i < found.size(); ++i)
+        if (!states[i].same) over[found[i].mailbox].emplace_back(found[i].m, found[i].underId ? &proven : &copy);
+      bool replaced = true;
+      for (const auto& [n, msgs] : over) replaced = ReplaceRecords(n, msgs) && replaced;
+      view_.FillMsgList();
+      if (!replaced) {
+        pop_.keptNow.insert(number);
+        SetFate(number, Fate::Known);
+        return s == t_.Session();
+      }
+      [[fallthrough]];
+    }
+    case KeptOutcome::Release:
+      ReleaseKeep(number);
+      SetFate(number, Fate::Stored);
+      pop_.noProof.erase(number);
+      return s == t_.Session();
+    case KeptOutcome::Gone:
+      // As had it been stored whole: it leaves the server.
+      ReleaseKeep(number);
+      SetFate(number, Fate::Dropped);
+      return true;
+    case KeptOutcome::StoreNew:
+      ReleaseKeep(number);
+      message.kept = message.compare = false;
+      return StoreFetched(std::move(message));
+  }
+  return true;
 }
 
 bool Pop3Session::ConfirmHeldBack() {
   if (!pop_.heldBack) return true;
   FetchedMessage message = std::move(*pop_.heldBack);
   pop_.heldBack.reset();
-  if (pop_.windowOpen) pop_.windowCommitted.emplace_back(message.uidl, message.listedSize);
-  return StoreFetched(std::move(message));
+  const int64_t number = message.number;
+  const bool inWindow = pop_.windowOpen;
+  const bool ok = StoreFetched(std::move(message));
+  if (auto it = pop_.storedAs.find(number); inWindow && it != pop_.storedAs.end())
+    pop_.windowCommitted.emplace_back(number, it->second);
+  return ok;
 }
 
 bool Pop3Session::EndsInStep() {
@@ -1181,17 +1444,36 @@ bool Pop3Session::EndsInStep() {
 
 void Pop3Session::StepPopNoop() {
   // One status line with nothing behind it (the gate saw to that): the stream is in step.
-  if (pop_.heldBack) pop_.witnessed.emplace(pop_.heldBack->uidl, pop_.heldBack->listedSize);
+  if (pop_.heldBack) {
+    KeptId k;
+    k.size = pop_.heldBack->listedSize;
+    k.id = pop_.heldBack->uidl;
+    pop_.witnessed.emplace(pop_.heldBack->number, std::move(k));
+  }
   if (!ConfirmHeldBack()) return;
+  // What was stored of it is named, so that a later check finds its copies.
+  if (pop_.witnessed)
+    if (auto it = pop_.storedAs.find(pop_.witnessed->first); it != pop_.storedAs.end()) pop_.witnessed->second = it->second;
   AfterMessage();
 }
 
 void Pop3Session::FetchPassedOver() {
   const int64_t j = pop_.revisit.front();
   pop_.revisit.erase(pop_.revisit.begin());
-  pop_.revisiting = true;
-  pop_.compare = pop_.noSizeQuestion = false;
   pop_.lastPassedOver = false;  // what this check fetches and commits leaves the server as usual
+  FetchAgain(j);
+}
+
+void Pop3Session::FetchKept() {
+  const int64_t j = pop_.keptToFetch.front();
+  pop_.keptToFetch.erase(pop_.keptToFetch.begin());
+  FetchAgain(j);
+  pop_.refetching = true;
+}
+
+void Pop3Session::FetchAgain(int64_t j) {
+  pop_.revisiting = true;
+  pop_.compare = pop_.refetching = false;
   pop_.messageIndex = j - 1;
   pop_.currentMsgNumber = j;
   pop_.currentUidl = pop_.uidlOf[static_cast<size_t>(j)];
@@ -1201,11 +1483,9 @@ void Pop3Session::FetchPassedOver() {
 }
 
 void Pop3Session::TellNotStored() {
-  if (pop_.shortKept > 0) {
-    const std::string text = std::to_string(pop_.shortKept) + txt::kShortKeptSuffix;
-    pop_.shortKept = 0;
+  if (const std::string kept = KeptStatement(); !kept.empty()) {
     uint64_t s = t_.Session();
-    Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
+    Box(kept, MsgButtons::Ok, MsgIcon::Exclamation);
     if (s != t_.Session()) return;
   }
   if (pop_.notStored == 0) return;
@@ -1319,7 +1599,8 @@ void Pop3Session::StepPopDele(const std::string& reply) {
   Send(std::string("QUIT") + kEol);
 }
 
-Pop3Session::DispResult Pop3Session::Disp(std::string text, const FetchedMessage& from) {
+Pop3Session::DispResult Pop3Session::Disp(std::string text, const FetchedMessage& from,
+                                          std::vector<std::string>* records, std::string* proof) {
   try {
     // The body keeps the text's buffer; only the header is copied out.
     std::string header;
@@ -1331,30 +1612,38 @@ Pop3Session::DispResult Pop3Session::Disp(std::string text, const FetchedMessage
       text.clear();
     }
     MsgRecord msg = ParseHeaders(header);
+    if (proof) *proof = HeaderProof(msg.Header);
     msg.Body = std::move(text);
     msg.UIDL = from.uidl;
     msg.ServerNumber = std::to_string(from.number);
     if (!msg.UIDL.empty() && from.listedSize >= 0) msg.ServerSize = std::to_string(from.listedSize);
     std::vector<int64_t> copies;
+    pop_.copiesWritten.clear();
     if (RunFilters(msg, *this, &copies)) {
       // Moved by a filter, the message lives on in its copies alone: it stays on the
       // server unless every one of them reaches the disk.
       if (std::find(copies.begin(), copies.end(), 0) != copies.end()) return DispResult::Failed;
       // Left on the server, a dropped message would be fetched and filtered again at
-      // every check.
+      // every check; so would one kept there, whose copies its keep then finds.
       // Kept with its size and header, it proves only itself.
-      if (!msg.UIDL.empty() && LeaveOnServer())
+      if (!msg.UIDL.empty() && (LeaveOnServer() || (from.offListing && !copies.empty())))
         DeferDroppedUidl(t_.CheckAccount(), DroppedIdLine({from.listedSize, HeaderProof(msg.Header), msg.UIDL}));
       if (copies.empty()) return DispResult::Dropped;
       for (int64_t t : copies) Hold(t, from.number);
+      if (records) *records = std::move(pop_.copiesWritten);
       return DispResult::Held;
     }
     // Appended at the end of the mailbox; its number is given when the batch is committed.
     int64_t target = t_.CheckAccount() == -1 ? view_.SelectedAccount() : t_.CheckAccount();
     if (DeferredSaveCount() == 0) pop_.hold.Started(clock().MonotonicMs());
-    int64_t ticket = SaveMsgDeferred(target, msg);
+    std::string msgId;
+    int64_t ticket = SaveMsgDeferred(target, msg, nullptr, &msgId);
     if (ticket == 0) return DispResult::Failed;
     Hold(ticket, from.number);
+    if (records) {
+      *records = std::move(pop_.copiesWritten);
+      records->push_back(std::move(msgId));
+    }
     return DispResult::Held;
   } catch (const AppError& e) {
     LogError("frmMain", "Disp", e);
@@ -1418,5 +1707,9 @@ void Pop3Session::ShowFilterAlert(const std::string& text) {
 void Pop3Session::ShowReplyDraft(const ReplyDraft& draft) { view_.ShowReplyDraft(draft); }
 int64_t Pop3Session::SelectedAccount() { return view_.SelectedAccount(); }
 int64_t Pop3Session::AccountCount() { return ::kesrow::AccountCount(); }
+int64_t Pop3Session::SourceMailbox() {
+  return t_.CheckAccount() == -1 ? view_.SelectedAccount() : t_.CheckAccount();
+}
+void Pop3Session::CopyWritten(const std::string& msgId) { pop_.copiesWritten.push_back(msgId); }
 
 }  // namespace kesrow

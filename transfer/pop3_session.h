@@ -15,9 +15,9 @@
 // and is taken only by a QUIT.
 //
 // The dialogue. CAPA follows the login; the ids come in one UIDL listing after LIST
-// (refused: "UIDL n" a message). Once a RETR reply announced its LIST size, every status
-// line must announce its own, and proves the message before it (a first one that does not
-// leaves the proofs to "UIDL n" replies). Only when the CAPA answer names PIPELINING do
+// (refused: "UIDL n" a message; a message it leaves out is asked alone). Once a RETR reply
+// announced its LIST size, every status line must announce its own, and proves the message
+// before it (a first one that does not leaves the proofs to "UIDL n" replies). Only when the CAPA answer names PIPELINING do
 // commands go out together: RETRs of the messages not stored in a window (64 messages, 4 MB
 // of LIST sizes), and once the witness is in, the DELEs (256 at a time). A reply out of step
 // ends the check before any DELE and marks the account's server (account_settings.h):
@@ -28,22 +28,30 @@
 // go out alone; each DELE is answered by one status line, in order, QUIT follows only the
 // last DELE reply in step, and no DELE goes before the commit of what it deletes. A RETR
 // whose data opens with a status line is out of step, and so, while pipelining, is one more
-// than 10% and 1 KiB off LIST's size; one command at a time, one under half of it is stored
-// but kept on the server. Such copies, one committed on a witness that a later reply
-// belied, and those committed on status lines as proof in a check that ended out of step,
-// are listed in krkeep<N>.txt and never let a check delete their message.
+// than 10% and 1 KiB off LIST's size; one command at a time, one under half of it or that
+// far over it is stored but kept on the server. Such copies, one committed on a witness
+// that a later reply belied, and those committed on status lines as proof in a check that
+// ended out of step, are listed in krkeep<N>.txt (with the records stored of them) and
+// never let a check delete their message. A later check with new mail to fetch fetches
+// them again; once a copy is proven whole it is compared with their records in the stored
+// form: the same lets the message go, one that differs takes their place (its flags kept,
+// not filtered again), none left stores nothing. The check ends with one statement of what
+// stays on the server.
 //
 // The id proofs. Each stored id is kept with its copies (index sections, dropped-id lines)
 // by the size LIST gave then (index key ServerSize beside UIDL, read with any quote marks
 // kept; a copy without it counts for any size), less those whose server message was
 // confirmed deleted (known_ids.h); a listed message takes a copy of its size, else one
-// without a size, and is passed over. An id known only at another size, or any message
-// while index sections without an id are unmatched (an index rebuilt), is judged by its
-// header (SameStoredHeader, mail/stored_header.h), read with "TOP n 0" where CAPA names TOP,
-// else from the message fetched: the same message gives its copy the new size (and a
-// section its id back) and is neither stored nor filtered again; it leaves the server only
-// when its whole data was compared. Ids longer than 70 characters are compared and stored
-// as their SHA-256 digest. Running out of memory ends the check with one box.
+// without a size, and is passed over. An id known only at another size, a message without
+// an id, or any message while index sections without an id are unmatched (an index
+// rebuilt), is judged by its header (SameStoredHeader, mail/stored_header.h), read with
+// "TOP n 0" where CAPA names TOP and compared again with the message fetched: the same
+// message gives its copy the new size (and a section its id back, its keeps move with it)
+// and is neither stored nor filtered again; it leaves the server only when its whole data
+// was compared. Sections marked NotFromServer (copies into the mailbox) take no part; a
+// whole check that ended in step, judging every message, marks the id-less ones it matched
+// to nothing. Ids longer than 70 characters are compared and stored as their SHA-256
+// digest. Running out of memory ends the check with one box.
 #pragma once
 
 #include <cstdint>
@@ -133,6 +141,8 @@ class Pop3Session final : public TransferSession, private FilterActions {
   void ShowReplyDraft(const ReplyDraft& draft) override;
   int64_t SelectedAccount() override;
   int64_t AccountCount() override;
+  int64_t SourceMailbox() override;
+  void CopyWritten(const std::string& msgId) override;
 
   // What the steps use of the transfer.
   void Send(const std::string& text) { t_.Send(text); }
@@ -153,13 +163,24 @@ class Pop3Session final : public TransferSession, private FilterActions {
   void StepPopList(const std::string& reply);
   void StepPopUidl(const std::string& reply);
   void StepPopUidlList(const std::string& reply);
-  // What the listing's id of message `number` decides, with its bookkeeping.
-  enum class IdAction { Fetch, Known, Header };
+  // What the listing's id of message `number` decides, with its bookkeeping. Kept: stored,
+  // but its copy proves nothing for a DELE: passed over, and fetched again at the end of a
+  // check that fetches.
+  enum class IdAction { Fetch, Known, Header, Kept };
   struct Judged {
     IdAction action = IdAction::Fetch;
-    bool noSizeQuestion = false;  // fetched only to be compared with sections that lost their ids
   };
   Judged TakeId(int64_t number, const std::string& id);
+  // One command at a time: message `number` is judged by its id ("" when the server gave
+  // none), and its next command goes out.
+  void JudgeInTurn(int64_t number, const std::string& id);
+  // With the ids listed first: the decision for message `number` (a RETR added to `out`);
+  // false when it waits to be judged by its header or to have its id asked for alone.
+  void PlaceInWindow(int64_t number, const Judged& j, std::string& out);
+  // The window goes on after the message in work: more RETRs, the next reply, or the end.
+  void ContinueWindow();
+  // The reply to "UIDL n" for a message the listing gave no id ("" when none came).
+  void StepIdAlone(const std::string& id);
   // With the ids listed first: the next messages judged and their RETRs sent while the
   // window has room; false when a message judged by its header was started alone.
   bool FillWindow();
@@ -208,8 +229,8 @@ class Pop3Session final : public TransferSession, private FilterActions {
   // The message committed on the witness is no proof for a DELE at any later check: the
   // replies after the witness were out of step.
   void KeepWitnessed();
-  // A stored copy of this id and LIST size proves nothing for a DELE: it stays on the server.
-  void KeepOnServer(const std::string& uidl, int64_t listedSize);
+  // A stored copy of this message proves nothing for a DELE: it stays on the server.
+  void KeepOnServer(int64_t number, const KeptId& keep);
   bool IsKept(int64_t number) const;
   void ReadKeptUidls();
   void StepPopDele(const std::string& reply);
@@ -227,12 +248,32 @@ class Pop3Session final : public TransferSession, private FilterActions {
   // The message in work is done: the next UIDL, a message passed over too early, or the end.
   void AfterMessage();
   void FetchPassedOver();  // the next of them (revisit_ is not empty)
+  void FetchKept();        // the next kept message (keptToFetch is not empty)
+  void FetchAgain(int64_t number);  // alone, after the listing
+  // The keep of message `number` as listed now; null when it has none.
+  const KeptId* KeepOf(int64_t number) const;
+  // A kept message fetched again and proven in step: compared with its copies, which it
+  // replaces where they differ; its keep goes unless nothing could be told. False when that
+  // ended the session.
+  bool ResolveKept(FetchedMessage message);
+  void ReleaseKeep(int64_t number);
+  // What a keep of the message stored as `records` would say.
+  KeptId KeepRecord(const FetchedMessage& message, std::vector<std::string> records, std::string proof) const;
+  // Once a whole check ended in step: sections without an id that matched no listed message
+  // are marked as no server message's, and keeps of ids that are neither listed nor stored go.
+  void AfterWholeCheck();
+  // The plain statement of what this check leaves on the server because its copy is not
+  // proven whole; "" when nothing.
+  std::string KeptStatement();
   void FinishDownloads(bool deleteMessages);
   bool IsDeletable(int64_t number) const;
   void TellNotStored();
   void ReadKnownUidls();
   void RecordConfirmedDeletions();  // after the server confirmed QUIT
-  DispResult Disp(std::string text, const FetchedMessage& from);
+  // records receives the MsgIDs of the records written (the message's and its copies'),
+  // proof the HeaderProof of its header.
+  DispResult Disp(std::string text, const FetchedMessage& from, std::vector<std::string>* records = nullptr,
+                  std::string* proof = nullptr);
   void Hold(int64_t ticket, int64_t number);  // message `number` waits for that ticket's commit
   bool LeaveOnServer() const;
   // Commits the held-back messages when the batch is full or old enough.
@@ -255,7 +296,8 @@ class Pop3Session final : public TransferSession, private FilterActions {
     int64_t listedSize = -1;   // as LIST gave it
     std::string text;
     bool compare = false;      // judged by its header before it is stored
-    bool shortOfListing = false;  // under half of LIST's size: no proof for a DELE
+    bool offListing = false;   // under half of LIST's size, or far over it: no proof for a DELE
+    bool kept = false;         // kept on the server by an earlier check, fetched again
   };
   // A POP3 check.
   struct Pop3State {
@@ -276,7 +318,9 @@ class Pop3Session final : public TransferSession, private FilterActions {
     std::vector<std::string> deleConfirmed;  // ids of this check's DELEs answered "+OK"
     // The copies with a size by id (sections and dropped lines), for the header rule.
     std::unordered_map<std::string, std::vector<KnownCopy>> copies;
-    std::vector<KnownCopy> idless;  // sections without an id (an index rebuilt)
+    // Sections without an id and without the mark of a copy (an index rebuilt, a message the
+    // server gave no id, copies an older program made).
+    std::vector<KnownCopy> idless;
     std::unordered_multimap<std::string, size_t> idlessByProof;  // built when first needed
     bool idlessProofs = false;
     int64_t idlessLeft = 0;  // not matched yet
@@ -286,7 +330,6 @@ class Pop3Session final : public TransferSession, private FilterActions {
     std::vector<std::tuple<std::string, std::string, std::string>> tocEdits;  // section, key, value
     bool top = false;             // the server's CAPA answer names TOP
     bool compare = false;         // the message in work is judged by its header before storing
-    bool noSizeQuestion = false;  // fetched only to be compared with sections that lost their ids
     std::unordered_map<std::string, int64_t> listed;  // how often this listing gave each id so far
     std::vector<std::string> uidlOf;  // by message number: its id in this listing ("" for none)
     std::vector<int64_t> revisit;     // passed over, then their id came again: fetched at the end
@@ -306,21 +349,34 @@ class Pop3Session final : public TransferSession, private FilterActions {
     std::deque<int64_t> inFlight;         // RETRs out, in order
     int64_t inFlightBytes = 0;            // their LIST sizes
     int64_t headerNext = 0;               // judged by its header, started once nothing is out
-    bool headerNoSizeQuestion = false;
+    int64_t askIdNext = 0;                // the listing gave it no id: asked alone, once nothing is out
+    bool askingId = false;                // "UIDL n" of the message in work is out
     int64_t comparing = 0;                // out alone, to be compared with a copy
-    // Committed on status lines as proof (id, LIST size), several RETRs out or one: a
+    // Committed on status lines as proof (by message number), several RETRs out or one: a
     // check that then ends out of step cannot tell where the replies left their commands,
     // so none of them is proof for a DELE.
-    std::vector<std::pair<std::string, int64_t>> windowCommitted;
+    std::vector<std::pair<int64_t, KeptId>> windowCommitted;
     bool pipelining = false;  // the server's CAPA answer names PIPELINING, and no mark stands
     std::string capaNames;    // of the server's CAPA answer this check, for the mark
     bool oneByOne = false;    // the mark stands: one command at a time, each id alone
-    // Ids whose stored copy is no proof for a DELE, by the LIST size then (-1: none given).
-    std::unordered_map<std::string, std::vector<int64_t>> keptUidls;
+    // Ids whose stored copy is no proof for a DELE, with their LIST size then (-1: none
+    // given), as krkeep holds them.
+    std::unordered_map<std::string, std::vector<KeptId>> keptUidls;
+    std::vector<std::pair<KeptId, int64_t>> keptResized;  // line, its new size
     std::unordered_set<int64_t> noProof;  // messages stored this check that stay on the server
-    int64_t shortKept = 0;                // of them, those far shorter than listed (told once)
-    // The message committed on the witness (NOOP) of this check: its id and LIST size.
-    std::optional<std::pair<std::string, int64_t>> witnessed;
+    std::unordered_set<int64_t> keptNow;  // messages this check leaves kept (told once)
+    std::vector<int64_t> keptToFetch;     // passed over as kept: fetched again after the listing
+    bool refetching = false;              // the message in work is one of them
+    std::vector<std::string> copiesWritten;  // MsgIDs of the filter copies of the message in the intake
+    // What a keep of each message stored this check would say.
+    std::unordered_map<int64_t, KeptId> storedAs;
+    // Not every message was judged (one passed over as too large, or sending more than it
+    // announced), or not every one had an id: the end of the check proves nothing of the
+    // sections and keeps it did not match.
+    bool notJudged = false;
+    bool idsMissing = false;
+    // The message committed on the witness (NOOP) of this check.
+    std::optional<std::pair<int64_t, KeptId>> witnessed;
     std::unordered_map<int64_t, int64_t> listedSize;  // message number -> LIST's size
     // A fetched message waits here until the reply after it is known to be in step (or the
     // check ends in step): a reply cut short takes in the replies behind it.

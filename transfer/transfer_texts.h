@@ -32,9 +32,12 @@ inline constexpr const char* kBadPort = "The port is not a number from 0 to 6553
 inline constexpr const char* kPageTooSlow = "The web-mail page did not arrive within 120 seconds";
 inline constexpr const char* kNotStoredSuffix =
     " message(s) could not be stored and stay on the server.";
-inline constexpr const char* kShortKeptSuffix =
-    " message(s) came with less than half the size the server listed; stored, and kept on the "
-    "server.";
+// Said once at the end of a check that leaves stored messages on the server because their
+// copies are not known to be whole (one came far from its listed size, or the replies went
+// out of step after it).
+inline constexpr const char* kKeptOnServerSuffix =
+    " message(s) stay on the server: they are stored, but their copies are not known to be whole. "
+    "A later check that fetches new mail removes them from the server once it has them whole.";
 // Said once at the end of a check: the head, " " or "s ", the numbers, then (for RETR) the
 // server's first refusal in brackets, then the tail for one or for several.
 inline constexpr const char* kRetrRefusedHead = "The server would not give message";

@@ -87,7 +87,9 @@ TEST(MessageCommands, InformationLinesAndLiteralCaptions) {
   EXPECT_EQ(LiteralMenuCaption(" Tom & Jerry&&"), " Tom && Jerry&&&&");
 }
 
-// Read mail copied or moved elsewhere must not turn up there as new.
+// Read mail copied or moved elsewhere must not turn up there as new. The copy stands for no
+// message of the target's server and names the record it came from; a copy of a copy names
+// the first one.
 TEST(MessageCommands, ACopyKeepsTheFlagOfItsMessage) {
   DataFolder = test::MakeTempDir("copy") + "/";
   const char* flags[] = {"U", "R", "Q", "X"};
@@ -108,11 +110,16 @@ TEST(MessageCommands, ACopyKeepsTheFlagOfItsMessage) {
     EXPECT_EQ(ReadToc(SectionName(i), "Flag", 2), copied[i]);
     EXPECT_EQ(ReadToc(SectionName(i), "Flag", 1), flags[i]);  // the source as it was
     EXPECT_EQ(ReadToc(SectionName(i), "UIDL", 2), "");
+    EXPECT_EQ(ReadToc(SectionName(i), kNotFromServerKey, 2), "1");
+    EXPECT_EQ(ReadToc(SectionName(i), kCopyOfKey, 2), ReadToc(SectionName(i), "MsgID", 1));
     MsgRecord r;
     ASSERT_EQ(ReadStoredMsg(2, i, r), ReadOutcome::Read);
     EXPECT_EQ(r.Subject, flags[i]);
     EXPECT_EQ(r.Body, "body");
   }
+
+  EXPECT_EQ(CopyStoredMessage(2, 1, 4), CopyOutcome::Copied);
+  EXPECT_EQ(ReadToc(SectionName(0), kCopyOfKey, 4), ReadToc(SectionName(1), "MsgID", 1));
 
   EXPECT_EQ(CopyStoredMessage(1, 9, 2), CopyOutcome::NotRead);
   ASSERT_EQ(mkdir((DataFolder + "krmbx3.dat").c_str(), 0700), 0);  // cannot be written

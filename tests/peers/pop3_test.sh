@@ -48,7 +48,11 @@ for (record, section), name in zip(stored, names):
     if b"\r\n\r\n" not in want:
         want += b"\r\n\r\n"
     assert record == want, (name, record[:200], want[:200])
-    assert section["flag"] == b"U" and section["uidl"], section
+    # A filter's copy in another account's mailbox stands for no message of that one's server.
+    if n == 1:
+        assert section["flag"] == b"U" and section["uidl"], section
+    else:
+        assert section["flag"] == b"U" and not section.get("uidl") and section.get("notfromserver") == b"1", section
 print("stored ok:", len(stored))
 PY
 }

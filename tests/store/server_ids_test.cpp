@@ -37,7 +37,15 @@ std::string Reading(File file, const std::string& text) {
       }
       break;
     case File::Kept:
-      for (const KeptId& k : KeptIdLines(text)) r += std::to_string(k.size) + " " + k.id + "|";
+      // The "=" form also shows its proof's first character and its records.
+      for (const KeptId& k : KeptIdLines(text)) {
+        r += std::to_string(k.size) + " " + k.id;
+        if (k.located) {
+          r += " =" + k.proof.substr(0, 1);
+          for (const std::string& m : k.records) r += " " + m;
+        }
+        r += "|";
+      }
       break;
   }
   return r;
@@ -78,6 +86,11 @@ TEST(ServerIdsTest, LinesOldAndNew) {
       {File::Kept, "1234567890123456 u1\r\n 12\r\n", "-1 u1|-1 12|"},
       {File::Kept, "12 id with blanks ", "12 id with blanks |"},
       {File::Kept, "u1\r\n12 \r\n\r\n", ""},
+      // The "=" form: size, proof, records, then the id (all the rest); one not in it is read
+      // by the older rule.
+      {File::Kept, "= 120 " + kProof + " AAAA,B+/b id with blanks\r\n= - - - u2\n", "120 id with blanks =a AAAA B+/b|-1 u2 =|"},
+      {File::Kept, "= 12 " + kProof.substr(1) + " - u1\r\n", "-1 12 " + kProof.substr(1) + " - u1|"},
+      {File::Kept, "= 12 - AAAA,,B u1\r\n= 12 - - \r\n", "-1 12 - AAAA,,B u1|-1 12 - - |"},
   };
   for (const Case& c : cases) EXPECT_EQ(Reading(c.file, c.text), c.read) << c.text;
 }
@@ -91,6 +104,10 @@ TEST(ServerIdsTest, WrittenLinesReadBack) {
   EXPECT_EQ(KeptIdLine(7, "a b"), "7 a b\r\n");
   EXPECT_EQ(KeptIdLine(-1, "u"), "- u\r\n");
   EXPECT_EQ(Reading(File::Kept, KeptIdLine(7, "a b") + KeptIdLine(-1, "u")), "7 a b|-1 u|");
+  KeptId located{7, "a b", true, kProof, {"AAAA", "BBBB"}, {}};
+  EXPECT_EQ(KeptIdLine(located), "= 7 " + kProof + " AAAA,BBBB a b\r\n");
+  EXPECT_EQ(KeptIdLine({-1, "u", true, {}, {}, {}}), "= - - - u\r\n");
+  EXPECT_EQ(Reading(File::Kept, KeptIdLine(located)), "7 a b =a AAAA BBBB|");
   EXPECT_EQ(IdLines({{"u1", 2}}), "u1\r\nu1\r\n");
   EXPECT_EQ(IdLines({{"u1", 0}}), "");
 }
@@ -107,13 +124,24 @@ TEST(ServerIdsTest, ResizedDroppedLines) {
   EXPECT_EQ(ResizedDroppedLines(bare, {{full, -1}}), "7 " + kProof + " y\n" + DroppedIdLine({-1, kProof, full.id}));
 }
 
-// The kept-id file loses the lines of ids no longer stored; those it keeps stay as written,
+// Kept lines leave or change size one at a time, each in its own form; other bytes stay.
+TEST(ServerIdsTest, KeptLinesRemovedAndResized) {
+  const std::string text = "junk\r\n12 u1\r\n= 12 - AAAA u1\n12 u1\r\n";
+  const std::vector<KeptId> lines = KeptIdLines(text);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(KeptLinesWithout(text, {lines[0], lines[1]}), "junk\r\n12 u1\r\n");
+  EXPECT_EQ(KeptLinesWithout(text, {}), text);
+  EXPECT_EQ(ResizedKeptLines(text, {{lines[0], 30}, {lines[1], -1}}), "junk\r\n30 u1\r\n= - - AAAA u1\r\n12 u1\r\n");
+  EXPECT_EQ(KeptIdLineText(lines[1]), "= 12 - AAAA u1");
+}
+
+// The kept-id file loses the lines the reader does not want; those it keeps stay as written,
 // each with CR LF.
 TEST(ServerIdsTest, KeptIdsPruned) {
   DataFolder = MakeTempDir("kept") + "/";
   ASSERT_TRUE(WriteFileAtomic(KeptUidlFilePath(1), "abc u1\nx gone\r\n12 u2"));
   std::vector<KeptId> kept;
-  EXPECT_TRUE(ReadKeptIds(1, [](const std::string& id) { return id != "gone"; }, kept));
+  EXPECT_TRUE(ReadKeptIds(1, [](const KeptId& k) { return k.id != "gone"; }, kept));
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[1].size, 12);
   std::string text;
@@ -121,7 +149,7 @@ TEST(ServerIdsTest, KeptIdsPruned) {
   EXPECT_EQ(text, "abc u1\r\n12 u2\r\n");
   // Nothing pruned: the file is not written.
   ASSERT_TRUE(WriteFileAtomic(KeptUidlFilePath(1), "abc u1\n"));
-  EXPECT_TRUE(ReadKeptIds(1, [](const std::string&) { return true; }, kept));
+  EXPECT_TRUE(ReadKeptIds(1, [](const KeptId&) { return true; }, kept));
   ASSERT_TRUE(ReadWholeFile(KeptUidlFilePath(1), text));
   EXPECT_EQ(text, "abc u1\n");
   EXPECT_TRUE(AppendKeptId(1, -1, "u3"));

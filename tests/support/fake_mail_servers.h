@@ -3,6 +3,7 @@
 // better as a Dialogue (tests/support/dialogue.h).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -26,6 +27,10 @@ class FakePop3 final : public FakeSocket::Server {
   bool top = false;                     // TOP named in the CAPA answer and answered
   bool refuseTop = false;               // TOP named, but answered "-ERR"
   std::vector<int64_t> listSizes;       // LIST's sizes by message; empty: each message's size
+  std::set<size_t> noId;                // left out of the id listing, and "UIDL n" refused
+  size_t topLines = SIZE_MAX;           // TOP gives at most this many header lines (a cut header)
+  std::set<size_t> unstuffed;           // sent without dot-stuffing (a "." line ends them early)
+  std::map<size_t, size_t> answerAs;    // RETR n answered with message m's reply
   std::string closeAt;                  // a command (prefix) answered by closing
   std::string silentAt;                 // a command (prefix) never answered
   std::string greeting = "+OK ready\r\n";
@@ -53,8 +58,8 @@ class FakePop3 final : public FakeSocket::Server {
   std::string Uidl(size_t n) const {
     return n - 1 < uidls.size() ? uidls[n - 1] : "uid" + std::to_string(n);
   }
-  static std::string Retr(const std::string& msg, const std::string& statusFormat) {
-    std::string data = DotStuff(msg);
+  static std::string Retr(const std::string& msg, const std::string& statusFormat, bool stuff = true) {
+    std::string data = stuff ? DotStuff(msg) : msg;
     if (!data.empty() && data.compare(data.size() - 2, 2, "\r\n") != 0) data += "\r\n";
     std::string status = statusFormat;
     size_t p = status.find("%d");
@@ -77,7 +82,14 @@ class FakePop3 final : public FakeSocket::Server {
       // The header and the empty line after it.
       const std::string& m = messages[n - 1];
       size_t end = m.find("\r\n\r\n");
-      return Retr(end == std::string::npos ? m : m.substr(0, end + 4), "+OK top of message follows");
+      std::string header = end == std::string::npos ? m : m.substr(0, end + 4);
+      size_t cut = 0;
+      for (size_t lines = 0; lines < topLines && cut != std::string::npos; ++lines) {
+        cut = header.find("\r\n", cut);
+        if (cut != std::string::npos) cut += 2;
+      }
+      if (cut != std::string::npos) header.resize(cut);
+      return Retr(header, "+OK top of message follows");
     }
     if (c == "LIST") {
       std::string out = "+OK " + std::to_string(messages.size()) + " messages\r\n";
@@ -89,18 +101,20 @@ class FakePop3 final : public FakeSocket::Server {
     if (c == "UIDL") {
       if (refuseUidl || refuseUidlListing) return "-ERR no\r\n";
       std::string out = "+OK\r\n";
-      for (size_t i = 1; i <= messages.size(); ++i) out += std::to_string(i) + " " + Uidl(i) + "\r\n";
+      for (size_t i = 1; i <= messages.size(); ++i)
+        if (!noId.contains(i)) out += std::to_string(i) + " " + Uidl(i) + "\r\n";
       return out + ".\r\n";
     }
     if (c.rfind("UIDL ", 0) == 0) {
       size_t n = arg();
-      if (refuseUidl || n < 1 || n > messages.size()) return "-ERR no\r\n";
+      if (refuseUidl || n < 1 || n > messages.size() || noId.contains(n)) return "-ERR no\r\n";
       return "+OK " + std::to_string(n) + " " + Uidl(n) + "\r\n";
     }
     if (c.rfind("RETR ", 0) == 0) {
       size_t n = arg();
       if (n < 1 || n > messages.size()) return "-ERR no such message\r\n";
-      return Retr(messages[n - 1], retrStatus);
+      if (auto as = answerAs.find(n); as != answerAs.end()) n = as->second;
+      return Retr(messages[n - 1], retrStatus, !unstuffed.contains(n));
     }
     if (c == "NOOP") return "+OK\r\n";
     if (c.rfind("DELE ", 0) == 0) {

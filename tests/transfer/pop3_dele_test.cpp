@@ -11,6 +11,7 @@
 #include "store/account_settings.h"
 #include "store/server_ids.h"
 #include "tests/support/transfer_fixture.h"
+#include "transfer/transfer_texts.h"
 
 namespace kesrow::test {
 namespace {
@@ -145,7 +146,8 @@ TEST_F(Pop3DeleTest, ARefusedDeleKeepsOnlyItsMessage) {
 
 // A DELE reply that is no status line, or one reply too many: the replies are out of step,
 // the check ends with the server's text and QUIT never goes, so the server deletes nothing
-// and no deletion counts as confirmed.
+// and no deletion counts as confirmed. What it committed proves nothing now: the same box
+// says that it stays on the server.
 TEST_F(Pop3DeleTest, DeleRepliesOutOfStepSendNoQuit) {
   WriteSetting("Opt", "00000000");
   struct Case {
@@ -169,7 +171,7 @@ TEST_F(Pop3DeleTest, DeleRepliesOutOfStepSendNoQuit) {
     Dialogue d(Then(Transcript(c.mode, {"id1", "id2", "id3"}, {Reply("one"), Reply("two"), Reply("three")}),
                     Then({"C: NOOP", "S: +OK"}, c.deles)));
     Play(d, false);
-    EXPECT_EQ(Joined(prompter.Texts()), std::string("Error: Server said ") + c.told + "|");
+    EXPECT_EQ(Joined(prompter.Texts()), std::string("Error: Server said ") + c.told + "3" + txt::kKeptOnServerSuffix + "|");
     EXPECT_EQ(socket.sent.find("QUIT"), std::string::npos);
     EXPECT_EQ(view.caption, "&Check Mail");
     EXPECT_TRUE(GoneIds().empty());
@@ -271,7 +273,9 @@ TEST_F(Pop3DeleTest, TheMarkOfAServerOutOfStepOutlivesARestart) {
     ClearOneStepMark(1);
     Dialogue first(Transcript(c.mode, ids, {Reply("one"), Reply("two"), Reply("three", c.status), Reply("four")}));
     Play(first, false);
-    EXPECT_EQ(Joined(prompter.Texts()), "Error: Server said " + std::string(c.status) + "\r\n|");
+    // Message 1, committed on a status line, proves nothing now: it stays on the server.
+    EXPECT_EQ(Joined(prompter.Texts()),
+              "Error: Server said " + std::string(c.status) + "\r\n1" + txt::kKeptOnServerSuffix + "|");
     EXPECT_EQ(socket.sent.find("DELE"), std::string::npos);
 
     // Started anew, the same server: one command at a time, each id alone; the same message
@@ -280,10 +284,11 @@ TEST_F(Pop3DeleTest, TheMarkOfAServerOutOfStepOutlivesARestart) {
     prompter.shown.clear();
     const std::vector<std::string> second = Transcript(
         Mode::Marked, ids, {{}, Reply("two"), Reply("three", c.status), Reply("four")}, c.mode == Mode::Window);
-    // Message 1 was committed on a status line in a check that ended out of step: it stays
-    // on the server.
-    Dialogue d2(Then(second, {"C: NOOP", "S: +OK", "C: DELE 2", "S: +OK", "C: DELE 3", "S: +OK", "C: DELE 4", "S: +OK",
-                              "C: QUIT", "S: +OK bye"}));
+    // Message 1, kept, is fetched again after the others by this check, which fetches;
+    // found the same as stored, it leaves the server with them.
+    Dialogue d2(Then(Then(second, Then({"C: RETR 1"}, Reply("one"))),
+                     {"C: NOOP", "S: +OK", "C: DELE 1", "S: +OK", "C: DELE 2", "S: +OK", "C: DELE 3", "S: +OK",
+                      "C: DELE 4", "S: +OK", "C: QUIT", "S: +OK bye"}));
     Check(d2);
     EXPECT_EQ(Subjects(Stored(1)), "one/id1 two/id2 three/id3 four/id4 ");
     EXPECT_TRUE(prompter.shown.empty()) << Joined(prompter.Texts());

@@ -3,6 +3,7 @@
 // keeps its mailbox between checks; and the header rule alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,61 +11,16 @@
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
 #include "store/server_ids.h"
-#include "tests/support/transfer_fixture.h"
+#include "tests/support/pop3_checks.h"
 
 namespace kesrow::test {
 namespace {
 
-constexpr const char* kLogin = "USER ann|PASS secret|CAPA|STAT|LIST|";
-
-std::string Subjects(const std::vector<MsgRecord>& stored) {
-  std::string s;
-  for (const MsgRecord& r : stored) s += r.Subject + "/" + r.UIDL + " ";
-  return s;
-}
-
-// A message as an mbox-backed server gives it once it was read: its status fields added.
-std::string Read(const std::string& m) {
-  const size_t end = m.find("\r\n\r\n");
-  return m.substr(0, end) + "\r\nStatus: RO\r\nX-UID: 7\r\nContent-Length: 5" + m.substr(end);
-}
-
 const std::string kOne = "Message-ID: <m1@x.test>\r\nSubject: one\r\nFrom: Ann <a@x.test>\r\n\r\nhello\r\n";
 const std::string kTwo = "Message-ID: <m2@x.test>\r\nSubject: two\r\n\r\nsecond\r\n";
 
-// The commands that fetch, judge or delete, in order: with PIPELINING the witness may stand
-// elsewhere, but these stay the same.
-std::string Essential(const std::string& commands) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < commands.size()) {
-    const size_t e = commands.find('|', pos);
-    const std::string c = commands.substr(pos, e - pos);
-    pos = e == std::string::npos ? commands.size() : e + 1;
-    if (c.rfind("UIDL", 0) != 0 && c != "NOOP") out += c + "|";
-  }
-  return out;
-}
-
-class Pop3IdsTest : public TransferTest {
+class Pop3IdsTest : public Pop3ChecksTest {
  protected:
-  std::string Commands() { return Joined(pop.commands); }
-  // One check; its commands as one at a time, or with PIPELINING (pop.pipelining) those
-  // that fetch, judge or delete.
-  void ExpectCheck(const std::string& expected) {
-    const std::string got = CheckNow();
-    if (pop.pipelining) EXPECT_EQ(Essential(got), Essential(expected)) << got;
-    else EXPECT_EQ(got, expected);
-  }
-  // One check against the server as it now stands; the commands it sent after the login.
-  std::string CheckNow() {
-    pop.commands.clear();
-    pop.deleted.clear();
-    pop.deletedAtQuit.clear();
-    Check();
-    const std::string all = Commands();
-    return all.rfind(kLogin, 0) == 0 ? all.substr(std::string(kLogin).size()) : "(login) " + all;
-  }
   // A fresh data folder whose one filter shows an alert for a subject keyword (and drops it).
   void FreshFolder(const char* name, const char* keyword, bool drop) {
     DataFolder = MakeTempDir(name) + "/";
@@ -74,18 +30,6 @@ class Pop3IdsTest : public TransferTest {
     WriteIni("filt0", "delete", drop ? "1" : "0", f);
     WriteIni("filt0", "txtalen", "1", f);
     WriteIni("filt0", "txtaltxt", "seen", f);
-  }
-  void LeaveOnServer(bool on) { WriteSetting("Opt", on ? "00000001" : "00000000"); }
-  // The messages the last check deleted leave the server, as a server that kept its word.
-  void Purge() {
-    for (auto it = pop.deletedAtQuit.rbegin(); it != pop.deletedAtQuit.rend(); ++it) {
-      pop.messages.erase(pop.messages.begin() + static_cast<std::ptrdiff_t>(*it - 1));
-      pop.uidls.erase(pop.uidls.begin() + static_cast<std::ptrdiff_t>(*it - 1));
-    }
-  }
-  void Add(const std::string& subject, const std::string& id) {
-    pop.messages.push_back("Subject: " + subject + "\r\n\r\nnew\r\n");
-    pop.uidls.push_back(id);
   }
 };
 
@@ -228,7 +172,8 @@ TEST_F(Pop3IdsTest, IdsInQuoteMarksAreKeptAsWritten) {
 // The index lost and rebuilt from the message file: every section back, none with an id.
 // The next check matches each to the server message with its header (two sharing a
 // Message-ID stay two), gives it back its id and size, stores nothing twice and runs no
-// filter twice; without TOP the messages are fetched to be compared, and no size is asked.
+// filter twice; without TOP the messages are fetched to be compared, and the size question
+// is asked for them as for any message.
 TEST_F(Pop3IdsTest, ALostIndexCostsNoSecondCopy) {
   for (bool pipelining : {false, true})
   for (bool top : {true, false}) {
@@ -258,13 +203,17 @@ TEST_F(Pop3IdsTest, ALostIndexCostsNoSecondCopy) {
     EXPECT_NE(prompter.Texts().back().find("the next check knows those still on the server by their headers"),
               std::string::npos)
         << prompter.Texts().back();
-    WriteSetting("MaxSize", "10");  // no question for a message fetched only to be compared
+    WriteSetting("MaxSize", "10");
+    prompter.msgAnswers.assign(66, MsgResult::Ok);
     const std::string second = CheckNow();
+    prompter.msgAnswers.clear();
     EXPECT_EQ(second.find(top ? "RETR" : "TOP"), std::string::npos) << second;
     EXPECT_NE(second.find(top ? "TOP 66 0" : "RETR 66"), std::string::npos) << second;
     EXPECT_EQ(GetTocLength(1), 66);
     EXPECT_EQ(Subjects(Stored(1)), before);
-    EXPECT_EQ(prompter.Texts().size(), alerts + 1) << Joined(prompter.Texts());
+    const std::vector<std::string> texts = prompter.Texts();
+    EXPECT_EQ(texts.size(), alerts + 1 + (top ? 0 : 66)) << Joined(texts);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Message is larger than 10 bytes, continue loading?"), top ? 0 : 66);
     for (int64_t m = 0; m < 66; ++m)
       EXPECT_EQ(ReadToc(SectionName(m), kServerSizeKey, 1), std::to_string(pop.messages[m].size())) << m;
     std::string third = CheckNow();

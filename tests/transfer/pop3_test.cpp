@@ -9,7 +9,7 @@
 #include "store/ini_access.h"
 #include "store/account_settings.h"
 #include "store/server_ids.h"
-#include "tests/support/transfer_fixture.h"
+#include "tests/support/pop3_checks.h"
 #include "transfer/transfer_texts.h"
 
 namespace kesrow::test {
@@ -19,20 +19,6 @@ const std::string kPlain = "Subject: one\r\nFrom: Ann <a@x.test>\r\n\r\nhello\r\
 const std::string kTricky =
     "Subject: two\r\n\r\n-ERR not a reply\r\n.\r\n..two dots\r\n.\r\nlast line\r\n\r\n\r\n";
 const std::string kEmptyBody = "Subject: three\r\n";
-
-// What the stored record holds for a message as the server had it.
-std::string AsStored(std::string text) {
-  while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-  size_t p = text.find("\r\n\r\n");
-  return p == std::string::npos ? text + "\r\n\r\n" : text;
-}
-std::string Record(const MsgRecord& r) { return r.Header + "\r\n\r\n" + r.Body; }
-
-std::string Subjects(const std::vector<MsgRecord>& stored) {
-  std::string s;
-  for (const MsgRecord& r : stored) s += r.Subject + "/" + r.UIDL + " ";
-  return s;
-}
 
 class Pop3Test : public TransferTest {
  protected:
@@ -240,13 +226,14 @@ TEST_F(Pop3Test, EmptyServerAndRefusedIds) {
   EXPECT_TRUE(sound.played.empty());
 
   // A server that refuses every UIDL: every message is fetched, each without an id, and
-  // the id of one message is never carried over to the next.
+  // the id of one message is never carried over to the next. The copies without an id
+  // tell the next check's messages by their headers (two alike stay two): each is stored once.
   pop.commands.clear();
   pop.refuseUidl = true;
   pop.messages = {kPlain, kPlain};
   Check();
   Check();
-  EXPECT_EQ(GetTocLength(1), 4);
+  EXPECT_EQ(GetTocLength(1), 2);
   for (auto& r : Stored(1)) EXPECT_EQ(r.UIDL, "");
   EXPECT_TRUE(sound.played.empty());
   EXPECT_EQ(Joined(pop.commands).rfind("USER ann|PASS secret|CAPA|STAT|LIST|UIDL|UIDL 1|RETR 1|UIDL 2|RETR 2|NOOP|DELE 1|", 0), 0u);
@@ -621,9 +608,11 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
                RetrOf("three"), {"C: UIDL 4", "S: +OK 4 id4", "C: RETR 4"}, RetrOf("four")}),
        {"+OK\r\n", "+OK\r\n"}},
       // In the window: message 3's reply framed as the rest of message 2's.
+      // Message 1, committed in the window, stays on the server: the box says so.
       {"RETR without data, in the window", Window,
        Script({window, {"S: +OK 30 octets"}, RetrOf("three"), RetrOf("four")}),
-       {"+OK 30 octets\r\n", "+OK 30 octets\r\n"}},
+       {"+OK 30 octets\r\n1" + std::string(txt::kKeptOnServerSuffix),
+        "+OK 30 octets\r\n1" + std::string(txt::kKeptOnServerSuffix)}},
       {"RETR with a bare +OK, in the window", Window,
        Script({window, {"S: +OK"}, RetrOf("three"), RetrOf("four")}), {"+OK\r\n", "+OK\r\n"}, ""},
       // A UIDL reply with lines of its own: they frame as an empty message 2, which waits
@@ -700,8 +689,9 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
       pop.listSizes = {30, 30, 30, 30};
       Check();
       EXPECT_EQ(Subjects(Stored(1)), "one/id1 two/id2 three/id3 four/id4 ");
-      // Committed in a window that ended out of step: no proof for a DELE, it stays.
-      EXPECT_EQ(pop.deletedAtQuit, (c.mode == Window && *c.stored ? std::set<size_t>{2, 3, 4} : std::set<size_t>{1, 2, 3, 4}));
+      // Committed in a window that ended out of step, message 1 was kept: this check fetches
+      // it again, finds it the same and deletes it with the others, stored once.
+      EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2, 3, 4}));
     }
   }
 }
@@ -745,12 +735,12 @@ TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
        {".\r\n", "second half\r\n"}, {0, 0}},
       // With the sizes listed, the message cut short is far under its size: one command at
       // a time it is stored (byte by byte the forged reply comes after UIDL 2) but proves
-      // nothing for a DELE.
+      // nothing for a DELE, which the box says.
       {"a message's early end, sizes listed",
        Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 60", "S: 2 30", "S: .", "C: UIDL", "S: -ERR no", "C: UIDL 1",
                         "S: +OK 1 id1", "C: RETR 1", "S: +OK 60 octets", "S: Subject: one", "S: ", "S: first half",
                         "S: .", "S: +OK 2 id2", "S: second half", "S: .", "C: UIDL 2", "C: RETR 2"}}),
-       {"+OK 2 id2\r\n", "second half\r\n"}, {0, 1}},
+       {"+OK 2 id2\r\n", "second half\r\n1" + std::string(txt::kKeptOnServerSuffix)}, {0, 1}},
   };
   for (const Case& c : cases) {
     for (bool byteByByte : {false, true}) {
@@ -1121,7 +1111,12 @@ TEST_F(Pop3Test, AMovedMessageLeavesTheServerOnlyWithItsCopyStored) {
     EXPECT_EQ(Subjects(Stored(1)), c.kept);
     EXPECT_EQ(pop.deletedAtQuit, c.deleted);
     if (c.notStored == 0) {
-      EXPECT_EQ(Subjects(Stored(2)), *c.blocked ? "" : "one/uid1 ");
+      // The copy stands for no message of mailbox 2's own server.
+      EXPECT_EQ(Subjects(Stored(2)), *c.blocked ? "" : "one/ ");
+      if (!*c.blocked) {
+        EXPECT_EQ(ReadToc(SectionName(0), kNotFromServerKey, 2), "1");
+        EXPECT_EQ(ReadToc(SectionName(0), kServerSizeKey, 2), "");
+      }
     } else {
       std::string boxes = Joined(prompter.Texts());
       EXPECT_NE(boxes.find(std::to_string(c.notStored) + " message(s) could not be stored and stay on the server."),
@@ -1331,7 +1326,7 @@ TEST_F(Pop3Test, AMessageFarUnderItsListedSizeBlocksNothing) {
     pop.messages = {short1, kPlain};
     pop.listSizes = {6136, static_cast<int64_t>(kPlain.size())};
     Check();
-    const std::string told = "1" + std::string(txt::kShortKeptSuffix) + "|";
+    const std::string told = "1" + std::string(txt::kKeptOnServerSuffix) + "|";
     if (oneByOne) {
       EXPECT_EQ(Joined(prompter.Texts()).rfind("Error: Server said ", 0), 0u);
       EXPECT_EQ(GetTocLength(1), 0);
@@ -1357,7 +1352,10 @@ TEST_F(Pop3Test, AMessageFarUnderItsListedSizeBlocksNothing) {
     EXPECT_EQ(GetTocLength(1), 2);
     std::string kept;
     ASSERT_TRUE(ReadWholeFile(KeptUidlFilePath(1), kept));
-    EXPECT_EQ(kept, "6136 uid1\r\n");
+    const std::vector<KeptId> lines = KeptIdLines(kept);
+    ASSERT_EQ(lines.size(), 1u) << kept;
+    EXPECT_EQ(lines[0].size, 6136);
+    EXPECT_EQ(lines[0].id, "uid1");
   }
 }
 
@@ -1436,10 +1434,10 @@ TEST_F(Pop3Test, AFaultInsideTheWindowProvesNothingAfterIt) {
       }
       if (!wholeReply) {
         EXPECT_EQ(Subjects(stored), "one/id1 two/id2 three/id3 four/id4 ");
-        // Committed in a window that ended out of step: kept on the server, never fetched
-        // again.
-        EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{2, 3, 4}));
-        EXPECT_EQ(Joined(pop.commands).find("RETR 1"), std::string::npos);
+        // Committed in a window that ended out of step: kept on the server, fetched again
+        // by this check (which fetches), found the same and deleted.
+        EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{1, 2, 3, 4}));
+        EXPECT_NE(Joined(pop.commands).find("RETR 1"), std::string::npos);
       }
     }
   }
@@ -1448,7 +1446,7 @@ TEST_F(Pop3Test, AFaultInsideTheWindowProvesNothingAfterIt) {
 // The listing of ids is held to the rules of one "UIDL n" reply: a line that is not
 // "n id", a number out of range, given twice or not listed by LIST is out of step before
 // anything is fetched. A refused listing asks the ids one by one; a message the listing
-// leaves out is fetched without an id.
+// leaves out is asked for its id alone, and fetched without one when none comes.
 TEST_F(Pop3Test, TheListingOfIdsIsHeldToTheRulesOfOneReply) {
   const std::vector<std::string> list = {"S: +OK 3 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: 3 30", "S: .",
                                          "C: UIDL", "S: +OK"};
@@ -1492,15 +1490,26 @@ TEST_F(Pop3Test, TheListingOfIdsIsHeldToTheRulesOfOneReply) {
   EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|UIDL 1|RETR 1|UIDL 2|RETR 2|NOOP|DELE 1|DELE 2|QUIT|");
   EXPECT_EQ(Subjects(Stored(1)), "one/uid1 two/uid2 ");
 
-  DataFolder = MakeTempDir("idlist-gap") + "/";
-  NewRun();
-  Dialogue gap(Script({LoginOf(true),
-                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: .", "C: UIDL", "S: +OK",
-                        "S: 1 id1", "S: .", "C: RETR 1"},
-                       RetrOf("one"), {"C: RETR 2"}, RetrOf("two"),
-                       {"C: NOOP", "S: +OK", "C: DELE 1", "S: +OK", "C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
-  Check(gap);
-  EXPECT_EQ(Subjects(Stored(1)), "one/id1 two/ ");
+  // A message the listing leaves out is asked for its id alone: refused, it is fetched
+  // without one; given, it is judged by it.
+  struct IdAlone {
+    const char* folder;
+    const char* answer;
+    const char* stored;
+  };
+  for (const IdAlone& c : {IdAlone{"idlist-gap", "S: -ERR no", "one/id1 two/ "},
+                           IdAlone{"idlist-alone", "S: +OK 2 id2", "one/id1 two/id2 "}}) {
+    SCOPED_TRACE(c.folder);
+    DataFolder = MakeTempDir(c.folder) + "/";
+    NewRun();
+    Dialogue gap(Script({LoginOf(true),
+                         {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: .", "C: UIDL", "S: +OK",
+                          "S: 1 id1", "S: .", "C: RETR 1"},
+                         RetrOf("one"), {"C: UIDL 2", c.answer, "C: RETR 2"}, RetrOf("two"),
+                         {"C: NOOP", "S: +OK", "C: DELE 1", "S: +OK", "C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
+    Check(gap);
+    EXPECT_EQ(Subjects(Stored(1)), c.stored);
+  }
 
   // A count far above what the listing holds costs nothing of its own: the ids are held as
   // the listing gives them.

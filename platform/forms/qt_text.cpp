@@ -24,6 +24,11 @@ const QString& ShownText::Set(std::string bytes) {
   return shown_;
 }
 
+void ShownText::SetRead(std::string bytes, QString shown) {
+  bytes_ = std::move(bytes);
+  shown_ = std::move(shown);
+}
+
 void ShownText::SetBytes(std::string bytes) {
   bytes_ = std::move(bytes);
   shown_ = QString();

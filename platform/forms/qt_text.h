@@ -27,6 +27,9 @@ class ShownText {
   explicit ShownText(LineBreaks mode = LineBreaks::Keep) : mode_(mode) {}
   // Remembers `bytes` and gives the text to show for them.
   const QString& Set(std::string bytes);
+  // Remembers `bytes` read from `shown` (FromQString of it, made by the caller piece by
+  // piece), without reading them again.
+  void SetRead(std::string bytes, QString shown);
   // The bytes of what the widget shows now.
   std::string Get(const QString& current) const;
   // Whether `current` is what the remembered bytes show as (Get gives them unchanged).

@@ -289,8 +289,9 @@ void frmDisp::ShowBody(BodyDisplay body) {
   // Unlocked, a big text in the plain view would first be laid out again in the editor.
   if (!lock && txtRecv.Locked() && txtRecv.ShowsPlainView()) txtRecv.SetText({});
   txtRecv.SetLocked(lock);
+  // A big text, an Outbox copy's and an RTF document too, is read-only until it is all in.
   if (body.rtf)
-    txtRecv.SetTextRTF(body.text);
+    txtRecv.SetTextRTFInSteps(std::move(body.text));
   else
     txtRecv.SetTextInSteps(std::move(body.text));
   cmdExtract.SetVisible(body.showExtract);

@@ -12,6 +12,11 @@ namespace kesrow::forms {
 QString ToQString(std::string_view bytes, LineBreaks mode = LineBreaks::Keep);
 std::string FromQString(const QString& text, LineBreaks mode = LineBreaks::Keep);
 
+// What can show of a text that may be far too long to show whole (a caption or title of
+// megabytes): lines of up to 1,000 characters, 300 of them, an ellipsis where it is cut;
+// only the bytes that can show are read.
+QString ShowableText(std::string_view bytes, LineBreaks mode);
+
 // A file path's bytes as Qt names the file, and back (the file system's own encoding, not
 // the screen-text rules).
 QString PathToQString(const std::string& path);

@@ -391,6 +391,15 @@ std::string frmDisp::BodyText() const {
   return model_.WholeBody() ? model_.WholePlainText() : txtRecv.Text();
 }
 
+std::string_view frmDisp::BodyTextView(std::string& rtfText) const {
+  if (const BodyDisplay* whole = model_.WholeBody()) {
+    if (!whole->rtf) return whole->text;
+    rtfText = model_.WholePlainText();
+    return rtfText;
+  }
+  return txtRecv.TextView();
+}
+
 void frmDisp::FillPrintBox(const std::string& banner) {
   if (const BodyDisplay* whole = model_.WholeBody()) {
     if (whole->rtf)
@@ -415,7 +424,8 @@ void frmDisp::SaveMessage() {
     FillPrintBox(banner);
     WriteSavedMessage(*path, PrintBox.TextRTF());
   } else {
-    WriteSavedMessage(*path, PlainSaveContent(banner, BodyText()));
+    std::string rtfText;
+    WritePlainSavedMessage(*path, banner, BodyTextView(rtfText));
   }
 }
 

@@ -56,6 +56,9 @@ try:
                 conn.sendall(b"+OK\r\n")
             elif c == "STAT":
                 conn.sendall(b"+OK 2 2000\r\n" if mode == "more" else b"+OK 1 1000\r\n")
+            elif c == "UIDL":
+                count = 2 if mode == "more" else 1
+                conn.sendall(b"+OK\r\n" + b"".join(b"%d u%d\r\n" % (n, n) for n in range(1, count + 1)) + b".\r\n")
             elif c.startswith("UIDL"):
                 n = c[5:].strip().encode()
                 conn.sendall(b"+OK " + n + b" u" + n + b"\r\n")

@@ -34,10 +34,10 @@ PY
 
 # Each kill waits until the mailbox has grown by the given number of messages (or, for the
 # last points, the fetch has stored what there is and is deleting), then kills at once.
-kill_after() {  # what target_stored [extra_sleep]
-  local what=$1 target=$2 extra=${3:-0}
+kill_after() {  # what target_stored [extra_sleep [port]]
+  local what=$1 target=$2 extra=${3:-0} port=${4:-$DOVECOT_PORT}
   # The program itself in the background (not a subshell around it), so the kill hits it.
-  "$BUILD/bench/fetch_bench" --server "127.0.0.1:$DOVECOT_PORT" --user alice --pass secret --data "$T/kesrow" \
+  "$BUILD/bench/fetch_bench" --server "127.0.0.1:$port" --user alice --pass secret --data "$T/kesrow" \
     > "$T/run.log" 2>&1 &
   local pid=$! deadline=$((SECONDS + 120))
   while kill -0 "$pid" 2>/dev/null && [ "$(stored_count)" -lt "$target" ] && [ $SECONDS -lt $deadline ]; do
@@ -59,10 +59,12 @@ kill_after "in the first window" "$(( $(stored_count) + 5 ))"
 kill_after "mid-fetch" "$(( $(stored_count) + COUNT / 4 ))"
 kill_after "late in the fetch" "$(( $(stored_count) + COUNT / 4 ))"
 # DELEs go out only after a check whose last message was new: new mail arrives, and the
-# check that stores it is killed while it deletes.
+# check that stores it is killed while it deletes. On loopback the DELEs in their window
+# take a few milliseconds; through a link of 5 ms each way they take a second or more.
 populate_maildir 500 2048
 COUNT=$((COUNT + 500))
-kill_after "during the DELEs" "$COUNT" 0.05
+start_delay_proxy "$DOVECOT_PORT" 5
+kill_after "during the DELEs" "$COUNT" 0.3 "$PROXY_PORT"
 echo "honest fetch:"
 fetch
 echo "after it: $(stored_count) stored, $(maildir_count) on the server"

@@ -2,7 +2,7 @@
 // session's first store at 100,000), read, list and delete (one message, and many at once at 30,000), beside writing the same messages
 // into a Maildir with one fsync each. Message files from 10,000 messages on (20 MB) lose
 // records in place; 10,000 of 30,000 at once pass a quarter and rewrite the file. And a
-// web-mail check's stores at 500, 2,000 and 8,000 rows.
+// web-mail check's stores at 500, 4,000 and 16,000 rows.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -24,6 +24,7 @@
 #include "store/mailbox_batch.h"
 #include "store/mailbox_index.h"
 #include "store/mailbox_store.h"
+#include "transfer/webmail.h"
 
 namespace kesrow {
 namespace {
@@ -281,16 +282,17 @@ BENCHMARK(BM_DeleteMsgs)
     ->Iterations(5);
 
 // A web-mail check's stores into an empty mailbox: a placeholder for every row of the
-// inbox page in one commit, then the fetched messages over their placeholders in batches
-// of 64, each batch one rewrite of the index. Linear when 8,000 rows cost 16 times 500.
+// inbox page in one commit, then the fetched messages over their placeholders in the
+// batches the check holds for a mailbox of that many entries, each batch one rewrite of
+// the index. Linear when per_row stays the same.
 void BM_WebMailStore(benchmark::State& state) {
   const int64_t rows = state.range(0);
-  constexpr int64_t kBatch = 64;  // the pages a web-mail check holds for one store
+  const HoldPolicy hold = WebMailCheck::HoldFor(rows);
   static int runs = 0;
   MsgRecord placeholder;
   placeholder.Body = "HM";
   std::vector<MsgRecord> pages;
-  for (int64_t k = 0; k < kBatch; ++k) pages.push_back(MessageOf(k));
+  for (int64_t k = 0; k < 64; ++k) pages.push_back(MessageOf(k));
   for (auto _ : state) {
     state.PauseTiming();
     DataFolder = Root() + "/webmail-" + std::to_string(++runs) + "/";
@@ -303,11 +305,12 @@ void BM_WebMailStore(benchmark::State& state) {
       SaveMsgDeferred(1, placeholder);
     }
     if (!CommitDeferredSaves()) state.SkipWithError("placeholders not stored");
-    for (int64_t first = 0; first < rows; first += kBatch) {
-      std::vector<std::pair<int64_t, const MsgRecord*>> over;
-      for (int64_t m = first; m < std::min(rows, first + kBatch); ++m)
-        over.emplace_back(m, &pages[static_cast<size_t>(m - first)]);
+    std::vector<std::pair<int64_t, const MsgRecord*>> over;
+    for (int64_t m = 0; m < rows; ++m) {
+      over.emplace_back(m, &pages[static_cast<size_t>(m) % pages.size()]);
+      if (!hold.Full(over.size()) && m + 1 < rows) continue;
       if (!SaveMsgsOver(1, over)) state.SkipWithError("SaveMsgsOver failed");
+      over.clear();
     }
     state.PauseTiming();
     if (GetTocLength(1) != rows) state.SkipWithError("rows lost");
@@ -319,8 +322,8 @@ void BM_WebMailStore(benchmark::State& state) {
 }
 BENCHMARK(BM_WebMailStore)
     ->Arg(500)
-    ->Arg(2000)
-    ->Arg(8000)
+    ->Arg(4000)
+    ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

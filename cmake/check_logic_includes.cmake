@@ -1,8 +1,9 @@
 # cmake -DDIR=<folder> -DFOLDERS=<a|b|...> -DSTAMP=<file> [-DWINDOWLESS=ON]
-#       -P check_logic_includes.cmake
+#       [-DREFUSED=<header|header...>] -P check_logic_includes.cmake
 # Fails when a logic file of DIR (its windows, frm*, and ui/ aside) includes a Qt header, a
-# window's header (frm*) or a header of a folder outside FOLDERS (its own and the layers
-# below it); touches STAMP otherwise. A WINDOWLESS folder holds no window at all: a frm* file
+# window's header (frm*), a header of a folder outside FOLDERS (its own and the layers
+# below it) or one of REFUSED (a seam of the layers below that DIR must not reach for);
+# touches STAMP otherwise. A WINDOWLESS folder holds no window at all: a frm* file
 # or a ui/ folder in it fails too. Together with the link check this keeps header-only uses
 # inside the layers too.
 file(GLOB files ${DIR}/*.cpp ${DIR}/*.h ${DIR}/*.inc)
@@ -16,6 +17,7 @@ else()
   list(FILTER files EXCLUDE REGEX "/frm[A-Za-z0-9_]*\\.(cpp|h)$")
 endif()
 string(REPLACE "|" ";" folders "${FOLDERS}")
+string(REPLACE "|" ";" refused "${REFUSED}")
 list(APPEND folders resources)  # data compiled in, such as the string table
 foreach(f ${files})
   file(STRINGS ${f} qt REGEX
@@ -33,8 +35,11 @@ foreach(f ${files})
         set(allowed TRUE)
       endif()
     endforeach()
+    list(FIND refused "${header}" refusedAt)
     if(NOT allowed)
       list(APPEND found "${f}: ${line} (another subsystem)")
+    elseif(refusedAt GREATER -1)
+      list(APPEND found "${f}: ${line} (refused here)")
     elseif(header MATCHES "(^|/)frm[A-Za-z0-9_]*\\.h$")
       list(APPEND found "${f}: ${line} (a window)")
     endif()
@@ -47,6 +52,10 @@ if(found)
     set(windows "${DIR} holds no windows")
   else()
     set(windows "windows belong in frm*.cpp or ui/")
+  endif()
+  if(refused)
+    string(REPLACE ";" ", " none "${refused}")
+    string(APPEND windows "; it includes none of ${none}")
   endif()
   message(FATAL_ERROR "Logic of ${DIR} may include the standard library, OpenSSL and "
           "${shown} only; ${windows}:\n  ${text}")

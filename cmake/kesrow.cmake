@@ -7,13 +7,14 @@
 # through an interface the lower one owns.
 set(KESROW_LOGIC_BASE kesrow_store kesrow_mail kesrow_core OpenSSL::Crypto)
 
-# kesrow_logic_library(NAME DIR DEPS... [WINDOWLESS]): the logic of DIR, without its windows.
-# DEPS come from KESROW_LOGIC_BASE; the build proves that the library needs nothing else (see
-# kesrow_layer_check) and that its files include no Qt header and no header of a folder
-# other than its own and those of DEPS (kesrow_include_check). A WINDOWLESS folder may hold
-# no window at all (no frm* file, no ui/), so every file of it is checked.
+# kesrow_logic_library(NAME DIR DEPS... [WINDOWLESS] [REFUSE headers...]): the logic of DIR,
+# without its windows. DEPS come from KESROW_LOGIC_BASE; the build proves that the library
+# needs nothing else (see kesrow_layer_check) and that its files include no Qt header and no
+# header of a folder other than its own and those of DEPS (kesrow_include_check), nor one
+# of REFUSE. A WINDOWLESS folder may hold no window at all (no frm* file, no ui/), so every
+# file of it is checked.
 function(kesrow_logic_library name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "WINDOWLESS" "" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "WINDOWLESS" "" "REFUSE")
   set(deps ${arg_UNPARSED_ARGUMENTS})
   foreach(dep ${deps})
     if(NOT dep IN_LIST KESROW_LOGIC_BASE)
@@ -50,7 +51,7 @@ function(kesrow_logic_library name dir)
     endif()
   endforeach()
   set_property(TARGET ${name} PROPERTY KESROW_FOLDERS ${folders})
-  kesrow_include_check(${name} ${dir} "${folders}" ${arg_WINDOWLESS})
+  kesrow_include_check(${name} ${dir} "${folders}" ${arg_WINDOWLESS} "${arg_REFUSE}")
 endfunction()
 
 # Links every object of NAME, and only the libraries NAME declares, into a program that is
@@ -62,14 +63,16 @@ function(kesrow_layer_check name)
 endfunction()
 
 # Fails the build when a logic file of DIR (not a window's) includes a Qt header, a window's
-# header or a header from outside FOLDERS; when WINDOWLESS, also when DIR holds a window.
-function(kesrow_include_check name dir folders windowless)
+# header, a header from outside FOLDERS or one of REFUSED; when WINDOWLESS, also when DIR
+# holds a window.
+function(kesrow_include_check name dir folders windowless refused)
   file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.inc ${dir}/ui/*)
   list(JOIN folders "|" folderText)
+  list(JOIN refused "|" refusedText)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_includes.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DFOLDERS=${folderText} -DSTAMP=${stamp}
-            -DWINDOWLESS=${windowless}
+            -DWINDOWLESS=${windowless} -DREFUSED=${refusedText}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_logic_includes.cmake
     DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_logic_includes.cmake
     COMMENT "Checking the includes of ${name}" VERBATIM)

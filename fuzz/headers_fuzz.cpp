@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::pair<const char*, const std::string*> fields[] = {
       {"To", &r.To},     {"From", &r.From},           {"Reply-To", &r.ReplyTo},
-      {"Subject", &r.Subject}, {"Date", &r.Date}, {"Message-ID", &r.MessageID},
-      {"Content-Type", &r.ContentType}};
+      {"Subject", &r.Subject}, {"Date", &r.Date}, {"Message-ID", &r.MessageID}};
   for (const auto& [name, value] : fields)
     if (*value != kesrow::HeaderField(h, name).value_or("")) std::abort();
+  if (r.ContentType != kesrow::FirstHeaderField(h, "Content-Type").value_or("")) std::abort();
   if (!r.Body.empty() || !r.UIDL.empty() || !r.ServerNumber.empty()) std::abort();
   return 0;
 }

@@ -9,7 +9,7 @@
 
 #include "fuzz/check.h"
 #include "fuzz/fuzz_folder.h"
-#include "mail/base64.h"
+#include "mail/header.h"
 #include "mail/message_reader.h"
 #include "mail/message_record.h"
 #include "platform/core/file_io.h"
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadMessage read = ReadMessageOf(msg);
   FUZZ_CHECK(IsValidUtf8(read.ShownText()));
   FUZZ_CHECK(IsValidUtf8(read.AllText()));
-  FUZZ_CHECK(IsValidUtf8(read.Field("Subject")));
-  ReadMessage again = ReadMessageInPlace(msg);
+  FUZZ_CHECK(IsValidUtf8(DecodedField(msg.Subject)));
+  ReadMessage again = ReadMessageOf(msg);
   FUZZ_CHECK(again.Leaves().size() == read.Leaves().size());
   FUZZ_CHECK(again.ShownLeaf() == read.ShownLeaf());
   FUZZ_CHECK(read.ShownLeaf() < static_cast<int>(read.PartCount()));
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int index = static_cast<int>(i);
     std::string first = ExtractOnce(view, index, path);
     FUZZ_CHECK(ExtractOnce(view, index, path) == first);
-    FUZZ_CHECK(first == DecodeBase64Lenient(read.Content(i)));
+    FUZZ_CHECK(first == read.DecodedContent(i));
     FUZZ_CHECK(IsValidUtf8(view.ShowPart(index).text) || view.ShowPart(index).rtf);
   }
   view.Close();

@@ -10,6 +10,7 @@
 
 #include "fuzz/check.h"
 #include "fuzz/fuzz_folder.h"
+#include "store/account_settings.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
 #include "store/settings.h"
@@ -82,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(socket.State() == kesrow::Socket::kClosed);
   for (const std::string& f : {kesrow::MessageFilePath(1), kesrow::IndexFilePath(1)}) kesrow::RemoveFile(f);
   kesrow::ForgetMessageFile(1);
+  kesrow::ClearOneStepMark(1);  // a check that ended out of step marks the server for the next input
   return 0;
 }

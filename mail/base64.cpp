@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "platform/core/app_error.h"
@@ -154,7 +153,7 @@ std::string EncodeBase64(std::string_view bytes, Base64Lines lines,
   return out;
 }
 
-bool DecodeBase64Into(std::string_view in, std::string& out, ProgressView* progress,
+bool DecodeBase64Into(std::string_view in, std::string& out, const PercentDone& percent,
                       size_t* badOffset) {
   const auto* src = reinterpret_cast<const unsigned char*>(in.data());
   const size_t n = in.size();
@@ -173,7 +172,7 @@ bool DecodeBase64Into(std::string_view in, std::string& out, ProgressView* progr
   while (done < groups) {
     // Decode up to the group at which the shown percentage changes next.
     size_t limit = groups;
-    if (progress) {
+    if (percent) {
       size_t nextValue = static_cast<size_t>(shown + 1);
       limit = (nextValue * groups + 99) / 100;
       if (limit <= done) limit = done + 1;
@@ -232,11 +231,11 @@ bool DecodeBase64Into(std::string_view in, std::string& out, ProgressView* progr
       dst += count;
       ++done;
     }
-    if (progress) {
+    if (percent) {
       int value = static_cast<int>(done * 100 / groups);
       if (value != shown) {
         shown = value;
-        progress->Set(value);
+        percent(value);
       }
     }
   }
@@ -244,17 +243,14 @@ bool DecodeBase64Into(std::string_view in, std::string& out, ProgressView* progr
   return true;
 }
 
-std::string Base64Decode(std::string_view text) {
-  ShownProgress shown(mainBar());
+std::string Base64Decode(std::string_view text, const PercentDone& percent) {
   std::string out;
-  if (!DecodeBase64Into(text, out, &mainBar()))
+  if (!DecodeBase64Into(text, out, percent))
     throw AppError(err::kInvalidProcedureCall, "Invalid procedure call or argument");
   return out;
 }
 
-std::string DecodeBase64Lenient(std::string_view text, ProgressView* progress) {
-  std::optional<ShownProgress> shown;
-  if (progress) shown.emplace(*progress);
+std::string DecodeBase64Lenient(std::string_view text, const PercentDone& percent) {
   std::string out;
   out.reserve(text.size() / 4 * 3 + 3);
   // The strict decoder reads what remains once the characters to skip are gone and the
@@ -274,14 +270,14 @@ std::string DecodeBase64Lenient(std::string_view text, ProgressView* progress) {
       if (n < sizeof digits) continue;
       DecodeBase64Into(std::string_view(digits, n), out);
       n = 0;
-      int percent = static_cast<int>(i * 100 / text.size());
-      if (progress && percent != shownPercent) progress->Set(shownPercent = percent);
+      int done = static_cast<int>(i * 100 / text.size());
+      if (percent && done != shownPercent) percent(shownPercent = done);
     }
     if (i >= text.size() || kTables.value[static_cast<unsigned char>(text[i])] == kPad) break;
     ++i;  // CR, LF, blanks and every other byte outside the alphabet
   }
   DecodeBase64Into(std::string_view(digits, n), out);
-  if (progress) progress->Set(100);
+  if (percent) percent(100);
   return out;
 }
 

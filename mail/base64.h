@@ -1,5 +1,5 @@
 // Base64 both ways: the encoder for attachment lines and encoded-words, the strict decoder
-// of enciphered message bodies, and the lenient one the viewer reads parts with.
+// of enciphered message bodies, and the lenient one the reader decodes parts with.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/progress.h"
-
 namespace kesrow {
+
+// How far a long decoding has come, 0 to 100, told to the caller, which shows it as it likes.
+using PercentDone = std::function<void(int)>;
 
 inline constexpr std::string_view kBase64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -59,24 +60,23 @@ std::string EncodeBase64(std::string_view bytes, Base64Lines lines,
 // Appends the bytes of `in` to `out`. CR, LF and blanks anywhere are passed over; the rest
 // is read in groups of four characters of "A-Za-z0-9+/=". A group gives the bytes of the
 // characters before its first "=": 4 give 3 bytes, 3 give 2, 2 give 1, fewer give none
-// (a short last group the same way). `progress`, when given, is set to 100 * groups done
-// / groups each time that value changes. A character outside the alphabet stops the
+// (a short last group the same way). `percent`, when given, is called with 100 * groups
+// done / groups each time that value changes. A character outside the alphabet stops the
 // decoding: the result is false, *badOffset (when given) is its offset in `in`, and `out`
 // holds the bytes of the groups before its group.
-bool DecodeBase64Into(std::string_view in, std::string& out, ProgressView* progress = nullptr,
+bool DecodeBase64Into(std::string_view in, std::string& out, const PercentDone& percent = {},
                       size_t* badOffset = nullptr);
 
-// The decoded bytes of the text, shown on the main window's bar (hidden again in any case).
-// A character outside the alphabet throws AppError.
-std::string Base64Decode(std::string_view text);
+// The decoded bytes of the text, `percent` as DecodeBase64Into calls it. A character
+// outside the alphabet throws AppError.
+std::string Base64Decode(std::string_view text, const PercentDone& percent = {});
 
 // ---- lenient decoding -------------------------------------------------------------------
 
 // Attachment base64 as mail carries it: characters outside the alphabet are skipped,
 // decoding stops at the first "=", and a short last group yields only its whole bytes.
-// `progress`, when given, is shown while the decoding runs and follows the share of the
-// text done.
-std::string DecodeBase64Lenient(std::string_view text, ProgressView* progress = nullptr);
+// `percent`, when given, follows the share of the text done and ends with 100.
+std::string DecodeBase64Lenient(std::string_view text, const PercentDone& percent = {});
 // The number of bytes DecodeBase64Lenient yields for the text, without decoding it.
 uint64_t LenientBase64DecodedSize(std::string_view text);
 

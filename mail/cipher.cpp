@@ -1,11 +1,8 @@
 #include "mail/cipher.h"
 
-#include <optional>
-
 #include "mail/base64.h"
 #include "platform/core/app_error.h"
 #include "platform/core/ascii.h"
-#include "platform/core/prompter.h"
 #include "platform/core/random.h"
 #include "platform/core/text_helpers.h"
 
@@ -109,14 +106,16 @@ std::string CryptMessage(std::string_view text, std::string_view key, uint8_t ma
   return out;
 }
 
-bool DecipherMessage(MsgRecord& msg) {
-  if (msg.Header.find(kEncryptedMarker) == std::string::npos) return false;
-  std::optional<std::string> key = prompter().InputBox(kKeyPromptRead, kAppTitle, "", /*hidden=*/true);
-  if (!key || key->empty()) return false;
+bool IsEnciphered(const MsgRecord& msg) {
+  return msg.Header.find(kEncryptedMarker) != std::string::npos;
+}
+
+bool DecipherMessage(MsgRecord& msg, std::string_view key, const PercentDone& percent) {
+  if (!IsEnciphered(msg) || key.empty()) return false;
 
   std::string plain;
   try {
-    plain = CryptMessage(Base64Decode(msg.Body), *key, 255, 2);
+    plain = CryptMessage(Base64Decode(msg.Body, percent), key, 255, 2);
   } catch (const AppError&) {
     // Not base64, or a key the cipher refuses: the message stays as it was read.
     return false;

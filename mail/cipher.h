@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "mail/base64.h"
 #include "mail/message_record.h"
 
 namespace kesrow {
@@ -15,8 +16,6 @@ namespace kesrow {
 inline constexpr uint8_t kCipherConstant = 0xA7;
 
 inline constexpr std::string_view kEncryptedMarker = "Content-Type: application/kr-encrypt;";
-inline constexpr const char* kKeyPromptRead =
-    "The message you are trying to access is encrypted. Please enter the key to decrypt it.";
 
 // Two upper-case hexadecimal digits per character, high half first.
 std::string StringToHex(std::string_view text);
@@ -39,11 +38,15 @@ uint8_t KeyByte(std::string_view key);
 // Throws AppError for a key of more than 255 characters or a text of 4 GB or more (mode 1).
 std::string CryptMessage(std::string_view text, std::string_view key, uint8_t mask, uint8_t mode);
 
-// The reader's step when a stored message is read: when its header carries the
-// enciphered-body marker, asks for the key (hidden typing) and replaces Header and Body by
-// the deciphered entity's header lines and body. Cancel, an empty key, a body that is not
-// base64 or a key the cipher refuses leave the record as it was. Nothing tells a wrong key:
-// the deciphered text then becomes the body. True when the record was deciphered.
-bool DecipherMessage(MsgRecord& msg);
+// Whether the header carries the enciphered-body marker: the reader of the message then
+// asks its user for the key.
+bool IsEnciphered(const MsgRecord& msg);
+
+// The reader's step for an enciphered message with the key its user typed: replaces Header
+// and Body by the deciphered entity's header lines and body. An unmarked record, an empty
+// key, a body that is not base64 or a key the cipher refuses leave the record as it was.
+// Nothing tells a wrong key: the deciphered text then becomes the body. `percent` follows
+// the decoding of the body. True when the record was deciphered.
+bool DecipherMessage(MsgRecord& msg, std::string_view key, const PercentDone& percent = {});
 
 }  // namespace kesrow

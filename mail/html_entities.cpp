@@ -76,25 +76,6 @@ size_t DecodeHtmlEntityAt(std::string_view text, size_t at, std::string& out, bo
   return 0;
 }
 
-std::string DecodeHtmlEntities(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t amp = text.find('&', i);
-    if (amp == std::string_view::npos) break;
-    out.append(text.substr(i, amp - i));
-    size_t used = DecodeHtmlEntityAt(text, amp, out);
-    if (used == 0) {
-      out += '&';
-      used = 1;
-    }
-    i = amp + used;
-  }
-  if (i < text.size()) out.append(text.substr(i));
-  return out;
-}
-
 std::string DecodeEntitiesLeftToRight(std::string_view text, bool nbsp) {
   // The names web mail's pages escape; what each stands for is the shared table's.
   static constexpr std::string_view kNames[] = {"&lt;", "&gt;", "&amp;", "&quot;"};

@@ -19,10 +19,6 @@ namespace kesrow {
 size_t DecodeHtmlEntityAt(std::string_view text, size_t at, std::string& out,
                           bool inAttribute = false);
 
-// Every character reference of a text decoded (one pass: a decoded "&" never begins
-// another reference); the rest kept byte for byte.
-std::string DecodeHtmlEntities(std::string_view text);
-
 // Web mail's rule: &lt; &gt; &amp; &quot; (and &nbsp; as three blanks only when `nbsp`)
 // decoded in any letter case, through DecodeHtmlEntityAt, in one pass from the left:
 // each "&" is looked at once and what a decoding gives is never read again, so a decoded

@@ -84,11 +84,12 @@ MessageLeaf LeafOfPart(std::string_view body, const MimePart& p,
   return leaf;
 }
 
-// An attached message's header lines as a reader of mail sees them.
+// An attached message's header lines as a reader of mail sees them: each field by the
+// header rule, shown as every window shows one.
 std::string MessageHeaderLines(const ReadMessage& inner) {
   std::string text;
   for (std::string_view name : {"From", "To", "Cc", "Subject", "Date"}) {
-    std::string value = inner.Field(name);
+    std::string value = DecodedField(HeaderField(inner.Header(), name).value_or(""));
     if (!value.empty()) text += std::string(name) + ": " + value + "\r\n";
   }
   return text;
@@ -105,22 +106,6 @@ std::string MediaTypeOf(std::string_view contentType) { return LowerToken(conten
 
 bool MessageLeaf::IsText() const {
   return mediaType.compare(0, 5, "text/") == 0 || IsRtf();
-}
-
-std::string ReadMessage::Field(std::string_view name) const {
-  if (std::optional<std::string> value = HeaderField(msg_->Header, name))
-    return DecodedField(*value);
-  // A record made without its header lines still has the fields it names.
-  const std::string lower = LowerCase(name);
-  const MsgRecord& m = *msg_;
-  const std::string* known = lower == "to"           ? &m.To
-                             : lower == "from"       ? &m.From
-                             : lower == "reply-to"   ? &m.ReplyTo
-                             : lower == "subject"    ? &m.Subject
-                             : lower == "date"       ? &m.Date
-                             : lower == "message-id" ? &m.MessageID
-                             : nullptr;
-  return known ? DecodedField(*known) : std::string();
 }
 
 MessageLeaf ReadMessage::LeafAt(size_t i) const {
@@ -156,7 +141,7 @@ std::optional<std::string> ReadMessage::LeafTextAt(size_t i, bool forAll) const 
   const MessageLeaf leaf = LeafAt(i);
   if (forAll && leaf.IsMessage() && depth_ < kMaxMessageDepth) {
     const MsgRecord record = ParseMessage(DecodedContent(i));
-    ReadMessage inner = ReadMessage::Read(record, nullptr, depth_ + 1);
+    ReadMessage inner = ReadMessage::Read(record, depth_ + 1);
     return MessageHeaderLines(inner) + "\r\n" + inner.AllText();
   }
   return LeafContentText(leaf, Content(i), depth_);
@@ -199,10 +184,8 @@ std::string ReadMessage::ShownText() const {
   std::string text;
   if (ShowsAsFile(leaf, multipart_))
     text = kBase64BodyText;
-  else if (std::optional<std::string> words = LeafText(shown))
-    text = std::move(*words);
   else
-    text = TextAsUtf8(Content(shown), {});  // not text: shown as it stands
+    text = LeafShownText(leaf, Content(shown), depth_);
   if (std::string attached = AttachedText(); !attached.empty()) {
     EndLine(text);
     text += attached;
@@ -218,7 +201,7 @@ std::string ReadMessage::AllText() const {
     if (leaf.IsText() || leaf.IsMessage())
       text = LeafTextAt(i, true);
     else if (static_cast<int>(i) == shown_ && !ShowsAsFile(leaf, multipart_))
-      text = TextAsUtf8(Content(i), {});  // the shown part, whatever its type
+      text = LeafShownText(leaf, Content(i), depth_);  // the shown part, whatever its type
     if (!text || text->empty()) continue;
     all += *text;
     EndLine(all);
@@ -231,10 +214,29 @@ bool ShowsAsFile(const MessageLeaf& leaf, bool multipart) {
   return !leaf.IsText() || (multipart && leaf.IsAttachment());
 }
 
-std::string DecodedLeafContent(const MessageLeaf& leaf, std::string_view content) {
-  if (leaf.transferEncoding == "base64") return DecodeBase64Lenient(content);
+std::string FileDescription(const MessageLeaf& leaf, std::string_view entry) {
+  std::string text = "Base64 File Attachment\r\n\r\nFilename: ";
+  text += leaf.name ? "\"" + *leaf.name + "\"" : std::string("None");
+  text += "\r\nMIME Type: \"" + std::string(entry) + "\"";
+  return TextAsUtf8(text, {});  // a name or type in 8-bit bytes
+}
+
+std::string DecodedLeafContent(const MessageLeaf& leaf, std::string_view content,
+                               const PercentDone& percent) {
+  if (leaf.transferEncoding == "base64") return DecodeBase64Lenient(content, percent);
   if (leaf.transferEncoding == "quoted-printable") return DecodeQuotedPrintable(content);
   return std::string(content);
+}
+
+uint64_t DecodedLeafSize(const MessageLeaf& leaf, std::string_view content) {
+  if (leaf.transferEncoding == "base64") return LenientBase64DecodedSize(content);
+  if (leaf.transferEncoding == "quoted-printable") return DecodeQuotedPrintable(content).size();
+  return content.size();
+}
+
+std::string LeafShownText(const MessageLeaf& leaf, std::string_view content, int depth) {
+  if (std::optional<std::string> text = LeafContentText(leaf, content, depth)) return *text;
+  return TextAsUtf8(DecodedLeafContent(leaf, content), leaf.charset);
 }
 
 std::optional<std::string> LeafContentText(const MessageLeaf& leaf, std::string_view content,
@@ -242,7 +244,7 @@ std::optional<std::string> LeafContentText(const MessageLeaf& leaf, std::string_
   if (leaf.IsMessage()) {
     if (depth >= kMaxMessageDepth) return TextAsUtf8(content, {});
     MsgRecord record = ParseMessage(DecodedLeafContent(leaf, content));
-    ReadMessage inner = ReadMessage::Read(record, nullptr, depth + 1);
+    ReadMessage inner = ReadMessage::Read(record, depth + 1);
     // Its header lines as a reader of mail sees them, then its own text.
     return MessageHeaderLines(inner) + "\r\n" + inner.ShownText();
   }
@@ -366,9 +368,9 @@ class Chooser {
 
 }  // namespace
 
-ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRecord> owned,
-                              int depth) {
+ReadMessage ReadMessage::Read(const MsgRecord& msg, int depth) {
   ReadMessage r;
+  std::shared_ptr<const MsgRecord> owned;
   r.depth_ = depth;
   // Mail stored before the header was cut at its first line of text holds that line and
   // the ones after it in its header: they are the first lines of its body.
@@ -389,8 +391,9 @@ ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRec
   const std::string& header = r.msg_->Header;
   const std::string& bodyText = r.msg_->Body;
   if (bodyText.empty()) return r;
-  std::optional<std::string> type = FirstHeaderField(header, "Content-Type");
-  std::string contentType = type.value_or(msg.ContentType);
+  // The header as read says the type: a field among the body's first lines of an old
+  // stored header is text, as every reader of mail takes it.
+  const std::string contentType = FirstHeaderField(header, "Content-Type").value_or("");
   if (MediaTypeOf(contentType).compare(0, 10, "multipart/") == 0) {
     std::string boundary = BoundaryOf(header);
     MimeTree tree = WalkMultipartTree(bodyText, boundary, contentType);
@@ -408,7 +411,6 @@ ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRec
   }
   // One part: the message itself. A multipart body that cannot be cut is read as text.
   MessageLeaf leaf = LeafOf(header, 0, bodyText.size(), "text/plain");
-  if (!type && !msg.ContentType.empty()) leaf.mediaType = MediaTypeOf(msg.ContentType);
   if (leaf.mediaType.compare(0, 10, "multipart/") == 0) leaf.mediaType = "text/plain";
   std::string listed = ContentTypeValue(header);
   leaf.entry = listed.empty() ? std::string("MIME Part 1") : PartListEntry(listed, header);
@@ -417,10 +419,6 @@ ReadMessage ReadMessage::Read(const MsgRecord& msg, std::shared_ptr<const MsgRec
   return r;
 }
 
-ReadMessage ReadMessageOf(const MsgRecord& msg) {
-  return ReadMessage::Read(msg, std::make_shared<const MsgRecord>(msg), 0);
-}
-
-ReadMessage ReadMessageInPlace(const MsgRecord& msg) { return ReadMessage::Read(msg, nullptr, 0); }
+ReadMessage ReadMessageOf(const MsgRecord& msg) { return ReadMessage::Read(msg, 0); }
 
 }  // namespace kesrow

@@ -1,17 +1,20 @@
-// The one reader of a stored message's content: its header fields decoded, its part tree,
-// each text part's text in UTF-8, the part the viewer shows and the attachments. Every
-// window and rule that looks at what a message says (viewer, Reply, filters, Find, message
-// info) reads it here, so that all of them see the same text.
+// The one reader of a stored message's content: its part tree, each part's shown text in
+// UTF-8, the part the viewer shows and the bytes of the files it carries. Every window and
+// rule that looks at what a message says (the viewer and its part list, Reply, the filters,
+// Find) reads it here, so that all of them see the same text; header fields are read by the
+// header rule (DecodedField, mail/header.h).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "mail/base64.h"
 #include "mail/message_record.h"
 #include "mail/mime.h"
 
@@ -48,9 +51,6 @@ struct MessageLeaf {
 
 class ReadMessage {
  public:
-  // A header field of the message, RFC 2047 decoded to UTF-8 as the message list shows it:
-  // the last line of that name (any letter case), folded lines unfolded; "" when absent.
-  std::string Field(std::string_view name) const;
   // UTF-8: exactly the text the viewer shows for the body (HTML laid out, RTF as its text),
   // then AttachedText(): what Find searches and Reply, Forward and Resend take. The shown
   // part: this program's own RTF part ("EMail.rtf" right after the first plain part of the
@@ -91,18 +91,21 @@ class ReadMessage {
   // an attached message's header lines and text; nullopt for a part that is no text.
   std::optional<std::string> LeafText(size_t i) const;
 
-  // The message as given: the record's header and body.
+  // The message as read: the record's header and body (a stored header that holds the
+  // body's first lines gives them to the body).
   const std::string& Header() const { return msg_->Header; }
   const std::string& Body() const { return msg_->Body; }
 
-  // How it is read: a copy of the record, or (owned null) the caller's, which then
-  // outlives it; `depth` attached messages stand around it.
-  static ReadMessage Read(const MsgRecord& msg, std::shared_ptr<const MsgRecord> owned, int depth);
-
  private:
+  friend ReadMessage ReadMessageOf(const MsgRecord& msg);
+  friend std::optional<std::string> LeafContentText(const MessageLeaf&, std::string_view, int);
+  // The caller's record, which outlives the result; `depth` attached messages stand around
+  // it.
+  static ReadMessage Read(const MsgRecord& msg, int depth);
   std::optional<std::string> LeafTextAt(size_t i, bool forAll) const;
   // The inline attached messages that show below the body.
   std::vector<size_t> AttachedMessages() const;
+  // The record with its body's first lines moved out of the header, when it had them.
   std::shared_ptr<const MsgRecord> owned_;
   const MsgRecord* msg_ = nullptr;
   std::vector<MessageLeaf> leaves_;
@@ -115,25 +118,33 @@ class ReadMessage {
   int depth_ = 0;  // attached messages nested around this one
 };
 
-// Parses once; never throws on malformed mail (only std::bad_alloc); linear in size.
+// Reads the message where it stands: the record outlives the result, a big message is not
+// copied. Parses once; never throws on malformed mail (only std::bad_alloc); linear in size.
 ReadMessage ReadMessageOf(const MsgRecord& msg);
-// The same without copying the message, for a caller whose record outlives the result
-// (the viewer opening a big message).
-ReadMessage ReadMessageInPlace(const MsgRecord& msg);
+ReadMessage ReadMessageOf(const MsgRecord&& msg) = delete;  // it would not outlive the result
 
 // A part of a multipart body as the reader reads it from the part's text (the body's bytes
 // from the part's first header line to its end): offsets are into that text.
 MessageLeaf LeafOfPartText(std::string_view partText);
-// The content with its transfer encoding undone.
-std::string DecodedLeafContent(const MessageLeaf& leaf, std::string_view content);
+// The content with its transfer encoding undone: the bytes of a file the part carries.
+// `percent` follows a long base64 decoding.
+std::string DecodedLeafContent(const MessageLeaf& leaf, std::string_view content,
+                               const PercentDone& percent = {});
+// How many bytes DecodedLeafContent gives, without decoding base64.
+uint64_t DecodedLeafSize(const MessageLeaf& leaf, std::string_view content);
 // The text a text part shows, as UTF-8: decoded, read in its charset (HTML laid out, RTF as
 // its text); an attached message's header lines and its own shown text (`depth` messages
 // around it); nullopt when the part is no text.
 std::optional<std::string> LeafContentText(const MessageLeaf& leaf, std::string_view content,
                                            int depth = 0);
+// The text any part shows as, UTF-8: LeafContentText, else (a part that is no text) its
+// content decoded, in its charset. The viewer, Find and the filters all take it.
+std::string LeafShownText(const MessageLeaf& leaf, std::string_view content, int depth = 0);
 // Whether the viewer shows the part as a file (kBase64BodyText and Extract): base64 that
 // is no text, or in a multipart message a file it carries.
 bool ShowsAsFile(const MessageLeaf& leaf, bool multipart);
+// What the part list shows for such a file: its name and its list entry, in UTF-8.
+std::string FileDescription(const MessageLeaf& leaf, std::string_view entry);
 
 // The media type of a Content-Type value in lower case ("text/plain"), parameters and
 // blanks dropped; "" when the value is empty.

@@ -33,7 +33,6 @@ std::string* FieldFor(MsgRecord& r, std::string_view name) {
   if (EqualNoCase(name, "from")) return &r.From;
   if (EqualNoCase(name, "date")) return &r.Date;
   if (EqualNoCase(name, "message-id")) return &r.MessageID;
-  if (EqualNoCase(name, "content-type")) return &r.ContentType;
   if (EqualNoCase(name, "subject")) return &r.Subject;
   if (EqualNoCase(name, "reply-to")) return &r.ReplyTo;
   return nullptr;
@@ -44,9 +43,16 @@ std::string* FieldFor(MsgRecord& r, std::string_view name) {
 MsgRecord ParseHeaders(std::string_view headerText) {
   MsgRecord r;
   r.Header = NormaliseLines(headerText);
-  // Fields as every reader takes them; the last of a name wins.
-  ForEachHeaderField(r.Header, [&r](std::string_view name, std::string& value) {
-    if (std::string* field = FieldFor(r, name)) *field = std::move(value);
+  // Fields as every reader takes them: the last of a name wins, but the type is the first,
+  // as MIME reads it.
+  bool typed = false;
+  ForEachHeaderField(r.Header, [&r, &typed](std::string_view name, std::string& value) {
+    if (EqualNoCase(name, "content-type")) {
+      if (!typed) r.ContentType = std::move(value);
+      typed = true;
+    } else if (std::string* field = FieldFor(r, name)) {
+      *field = std::move(value);
+    }
   });
   return r;
 }

@@ -20,7 +20,7 @@ struct MsgRecord {
   // beside UIDL, since an id alone does not prove a message stored once servers reuse it.
   std::string ServerSize;
   std::string Header;        // the normalised header block: CR LF lines, none at either end
-  std::string ContentType;
+  std::string ContentType;   // the first Content-Type field, as MIME reads it
   bool operator==(const MsgRecord&) const = default;
 };
 
@@ -28,7 +28,7 @@ struct MsgRecord {
 // fields named by its lines; Body, UIDL and ServerNumber stay empty. Folded lines are
 // unfolded as mail does it: the line break goes and the white space that began the next
 // line stays; every TAB becomes a blank. The fields are read as mail/header.h reads every
-// field; the last line of a name wins. Never fails; any length.
+// field: the last line of a name wins, the first for ContentType. Never fails; any length.
 MsgRecord ParseHeaders(std::string_view headerText);
 
 // Where a whole message's header block ends and its body begins, as Python's email package

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
@@ -10,6 +12,7 @@
 #include "platform/core/string_table.h"
 #include "platform/core/value_text.h"
 #include "resources/string_ids.h"
+#include "store/account_settings.h"
 #include "store/filter_keys.h"
 #include "store/ini_access.h"
 #include "store/mailbox_lock.h"
@@ -29,6 +32,7 @@ constexpr char kAccountLetters[] = {'N', 'E', 'A', 'P', 'U', 'S', 'I', 'R'};
 
 void ClearAccountValues(int n) {
   for (char letter : kAccountLetters) DeleteSetting(Key(letter, n));
+  ClearOneStepMark(n);
 }
 
 // A stored account number, interval or count, read as the index's numbers are; nullopt
@@ -230,12 +234,15 @@ bool RemoveAccount(const RemoveRequest& r) {
   RemoveIfThere(GoneUidlFilePath(k));
   RemoveIfThere(KeptUidlFilePath(k));
   for (int i = k; i < r.last; ++i) {
-    for (char letter : {'E', 'A', 'P', 'I', 'S', 'U', 'R', 'N'}) {
-      std::string v = ReadSetting(Key(letter, i + 1));
+    std::vector<std::pair<std::string, std::string>> names;  // account i's value, account i + 1's
+    for (char letter : {'E', 'A', 'P', 'I', 'S', 'U', 'R', 'N'}) names.emplace_back(Key(letter, i), Key(letter, i + 1));
+    names.emplace_back(OneStepSetting(i), OneStepSetting(i + 1));
+    for (const auto& [to, from] : names) {
+      std::string v = ReadSetting(from);
       if (v == "False")
-        DeleteSetting(Key(letter, i));
+        DeleteSetting(to);
       else
-        WriteSetting(Key(letter, i), v);
+        WriteSetting(to, v);
     }
     MoveFileDown(MessageFilePath(i + 1), MessageFilePath(i));
     MoveFileDown(IndexFilePath(i + 1), IndexFilePath(i));

@@ -126,10 +126,12 @@ void frmSplash::Form_Unload(int& cancel) {
   SkipIfFails([&] {
     if (ReadSetting("ShowTips") == "0") return;
     frmTip& tip = forms::Single<frmTip>();
-    tip.Show();
-    tip.SetFocus();
+    // Placed before it shows, so that it comes up where it stays.
     forms::Form* main = MainWindow() ? MainWindow()() : nullptr;
     if (main) tip.Move(main->Left() + 500, main->Top() + 1000);
+    // The splash may end while a question is open (Check Mail pressed during it): the tip
+    // then comes up once it is answered, in front of the main window.
+    tip.ShowInFront();
   });
 }
 

@@ -1,5 +1,6 @@
 // The splash window: name, platform, version and build for a few seconds at start-up. Its
-// closing, by its timer, a click or a key, brings the tip of the day.
+// closing, by its timer, a click or a key, brings the tip of the day, in front of the main
+// window once no question is open.
 #pragma once
 
 #include <functional>

@@ -26,4 +26,20 @@ std::string ReturnAddress(int64_t account) { return OwnOrProgramWide('R', accoun
 
 std::string SenderName(int64_t account) { return OwnOrProgramWide('N', account, "Name"); }
 
+std::string OneStepSetting(int64_t account) { return "OneStep" + std::to_string(account); }
+
+std::optional<OneStepMark> ReadOneStepMark(int64_t account) {
+  const std::string v = ReadSetting(OneStepSetting(account));
+  if (!IsSet(v)) return std::nullopt;
+  const size_t blank = v.find(' ');
+  if (blank == std::string::npos) return OneStepMark{v, {}};
+  return OneStepMark{v.substr(0, blank), v.substr(blank + 1)};
+}
+
+void WriteOneStepMark(int64_t account, const OneStepMark& mark) {
+  WriteSetting(OneStepSetting(account), mark.server + " " + mark.capabilities);
+}
+
+void ClearOneStepMark(int64_t account) { DeleteSetting(OneStepSetting(account)); }
+
 }  // namespace kesrow

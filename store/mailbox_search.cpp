@@ -44,7 +44,7 @@ struct ReadHit {
 };
 std::optional<ReadHit> HitInRead(const MsgRecord& msg, const std::string& wanted,
                                  bool ignoreCase) {
-  if (size_t p = Position(ReadMessageInPlace(msg).ShownText(), wanted, ignoreCase))
+  if (size_t p = Position(ReadMessageOf(msg).ShownText(), wanted, ignoreCase))
     return ReadHit{p - 1, wanted.size()};
   for (const std::string* field : {&msg.Subject, &msg.From, &msg.To})
     if (Position(DecodedField(*field), wanted, ignoreCase)) return ReadHit{};

@@ -21,6 +21,7 @@
 #include "platform/core/error_log.h"
 #include "platform/core/file_io.h"
 #include "platform/core/profile.h"
+#include "platform/core/progress.h"
 #include "platform/core/prompter.h"
 #include "platform/core/random.h"
 #include "platform/core/text_helpers.h"
@@ -710,6 +711,20 @@ bool GetMsg(int64_t n, int64_t m, MsgRecord& msg) {
 
 namespace {
 
+constexpr const char* kKeyPromptRead =
+    "The message you are trying to access is encrypted. Please enter the key to decrypt it.";
+
+// An enciphered message reads with the key its user types, asked at every read (it is never
+// kept); the main window's bar shows the decoding of a big body.
+void DecipherAsRead(MsgRecord& msg) {
+  if (!IsEnciphered(msg)) return;
+  std::optional<std::string> key =
+      prompter().InputBox(kKeyPromptRead, kAppTitle, "", /*hidden=*/true);
+  if (!key || key->empty()) return;
+  ShownProgress shown(mainBar());
+  DecipherMessage(msg, *key, [](int percent) { mainBar().Set(percent); });
+}
+
 ReadOutcome ReadRecord(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool decipher,
                        bool headerAsStored, bool mendTried = false) {
   constexpr ReadOutcome kNo = ReadOutcome::Unreadable;
@@ -772,7 +787,7 @@ ReadOutcome ReadRecord(int64_t n, int64_t m, MsgRecord& msg, bool markRead, bool
     msg = std::move(read);
 
     if (markRead && keys[3] == "U") WriteToc(section, "Flag", "R", n);
-    if (decipher) DecipherMessage(msg);
+    if (decipher) DecipherAsRead(msg);
     return ReadOutcome::Read;
   } catch (...) {
     LogCurrentError("Mail", "GetMsg");

@@ -60,12 +60,6 @@ std::optional<int64_t> ReadSizeField(std::string_view field) {
   return LeadingNumber(field);
 }
 
-bool LowerHex(std::string_view s) {
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string DroppedIdFilePath(int64_t n) { return AccountFile("krdropped", n); }
@@ -114,7 +108,7 @@ std::optional<DroppedId> ParseDroppedIdLine(std::string_view line) {
   const std::optional<int64_t> size = ReadSizeField(line.substr(0, blank));
   if (!size) return std::nullopt;
   const std::string_view rest = line.substr(blank + 1);
-  if (rest.size() < kProofLength + 2 || rest[kProofLength] != ' ' || !LowerHex(rest.substr(0, kProofLength)))
+  if (rest.size() < kProofLength + 2 || rest[kProofLength] != ' ' || !IsLowerHex(rest.substr(0, kProofLength)))
     return std::nullopt;
   DroppedId d;
   d.size = *size;

@@ -76,7 +76,7 @@ const std::string& FilterFields::Field(size_t which) {
 }
 
 const ReadMessage& FilterFields::Read() {
-  if (!read_) read_.emplace(ReadMessageInPlace(msg_));  // msg_ outlives the walk
+  if (!read_) read_.emplace(ReadMessageOf(msg_));  // msg_ outlives the walk
   return *read_;
 }
 

@@ -8,12 +8,14 @@
 #include <cctype>
 #include <cmath>
 #include <new>
+#include <set>
 
 #include "platform/core/ascii.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_io.h"
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
+#include "store/account_settings.h"
 #include "store/globals.h"
 #include "store/mailbox_batch.h"
 #include "store/mailbox_store.h"
@@ -61,7 +63,8 @@ void Pop3Session::OnOpened() {
   pop_.currentUidl.clear();
   pop_.currentMsgNumber = 0;
   pop_.pipelining = false;  // until the server's CAPA answer says so
-  pop_.capaAnswer.clear();
+  pop_.oneByOne = false;
+  pop_.capaNames.clear();
   pop_.witnessed.reset();
   pop_.heldBack.reset();
   ReadKnownUidls();
@@ -127,7 +130,9 @@ bool Pop3Session::OnPartialReply() {
 
 // Every reply passes here first; it looks at the first three characters.
 void Pop3Session::OnReply(std::string& reply) {
-  if ((SingleSteps() || AwaitsStatusOnly()) && assembler_.Buffered() > 0) {
+  // DELEs in a window: the replies of those still out may wait behind this one.
+  const bool moreOut = state_ == PopState::Dele && pop_.deleOut.size() > 1;
+  if ((SingleSteps() || AwaitsStatusOnly()) && !moreOut && assembler_.Buffered() > 0) {
     // One command was out, and more than its reply came before the next was sent.
     return EndOutOfStep(assembler_.Take(ReplyKind::Raw).value_or(std::string()));
   }
@@ -136,6 +141,11 @@ void Pop3Session::OnReply(std::string& reply) {
       if (state_ == PopState::Retr && pop_.discardRetr) {  // nothing was to be fetched
         StepPopRetr(reply);
         return;
+      }
+      if (state_ == PopState::Retr) return StepPopRetrRefused(reply);
+      if (state_ == PopState::Dele) {  // that message stays on the server
+        SetStatus(reply);
+        return StepPopDele(reply);
       }
       if (state_ == PopState::Capa) return StepPopCapa(reply);  // no capabilities told
       if (state_ == PopState::Noop) return StepPopNoop();       // a status line: in step
@@ -190,6 +200,8 @@ void Pop3Session::Dispatch(std::string& reply) {
       if (pop_.newMailFlag == -1) PlaySound(NewMailSound);
       pop_.newMailFlag = 0;
       EndMailSession();
+      // After the end, so that a box left open keeps no connection waiting.
+      TellRefused();
       return;
     case PopState::Greeting:
       if (HasLineBreakOrNul(checkUser_)) return RefuseUnsafe("the user name");
@@ -230,7 +242,7 @@ void Pop3Session::EndOutOfStep(const std::string& reply) {
   // A copy committed on a witness that the stream then belied proves nothing, and the
   // server is not pipelined again until its capabilities change.
   KeepWitnessed();
-  outOfStepCapa_[t_.CheckAccount()] = pop_.capaAnswer;
+  if (t_.CheckAccount() >= 0) WriteOneStepMark(t_.CheckAccount(), {ServerAddress(), pop_.capaNames});
   const size_t lf = reply.find('\n');
   EndWithBox(txt::S(kStrServerSaid) + reply.substr(0, lf == std::string::npos ? lf : lf + 1));
 }
@@ -410,13 +422,15 @@ bool Pop3Session::IsDeletable(int64_t number) const {
 }
 
 int64_t Pop3Session::NextDeletable(int64_t after) const {
-  for (int64_t k = after + 1; k <= pop_.serverCount; ++k)
+  // Only a message this check judged has a fate: the count STAT claims may be far larger.
+  const int64_t last = std::min<int64_t>(pop_.serverCount, static_cast<int64_t>(pop_.fate.size()) - 1);
+  for (int64_t k = after + 1; k <= last; ++k)
     if (IsDeletable(k)) return k;
   return 0;
 }
 
 void Pop3Session::StepPopStat(const std::string& reply) {
-  if (reply.size() < 5 || !std::isdigit(static_cast<unsigned char>(reply[4]))) {
+  if (reply.size() < 5 || !IsDigit(reply[4])) {
     EndMailSession();
     return;
   }
@@ -440,6 +454,11 @@ void Pop3Session::StepPopStat(const std::string& reply) {
   pop_.heldBack.reset();
   // A check cut off while it dropped a message's data leaves no drop for the next one.
   pop_.discardRetr = pop_.skipRetr = pop_.sentMoreTold = false;
+  pop_.retrRefused.clear();
+  pop_.retrRefusal.clear();
+  pop_.deleOut.clear();
+  pop_.deleNext = 0;
+  pop_.deleRefused.clear();
   // With no id known at the start, no message is passed over: the next messages' RETRs
   // may then go out before their UIDL replies are read. Otherwise a known message is never
   // fetched.
@@ -463,11 +482,13 @@ void Pop3Session::StepPopStat(const std::string& reply) {
   }
 }
 
+std::string Pop3Session::ServerAddress() const {
+  return LowerCase(t_.Winsock1().RemoteHost()) + ":" + std::to_string(t_.Winsock1().RemotePort());
+}
+
 void Pop3Session::StepPopCapa(const std::string& reply) {
   // Commands go out together only when the server says it reads them so (RFC 2449).
-  pop_.pipelining = false;
-  pop_.capaAnswer = reply;
-  pop_.top = false;
+  std::set<std::string> names;
   if (StartsWith(reply, "+OK")) {
     size_t pos = reply.find('\n');
     while (pos != std::string::npos && pos + 1 < reply.size()) {
@@ -475,17 +496,24 @@ void Pop3Session::StepPopCapa(const std::string& reply) {
       std::string line(std::string_view(reply).substr(pos + 1, (e == std::string::npos ? reply.size() : e) - pos - 1));
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const std::string name = LowerCase(TrimBlanks(line.substr(0, line.find(' '))));
-      if (name == "pipelining") pop_.pipelining = true;
-      if (name == "top") pop_.top = true;  // a message's header alone can be asked for
+      if (!name.empty() && name != ".") names.insert(name);
       pos = e;
     }
   }
-  // A server that answered out of order at a check of this account is not pipelined again
-  // until it tells of other capabilities.
-  if (auto it = outOfStepCapa_.find(t_.CheckAccount()); it != outOfStepCapa_.end()) {
-    if (it->second == reply) pop_.pipelining = false;
-    else outOfStepCapa_.erase(it);
+  pop_.pipelining = names.contains("pipelining");
+  pop_.top = names.contains("top");  // a message's header alone can be asked for
+  pop_.capaNames.clear();
+  for (const std::string& name : names) pop_.capaNames += (pop_.capaNames.empty() ? "" : " ") + name;
+  // A server that answered out of step at a check of this account goes one command at a
+  // time until it tells of other capabilities.
+  pop_.oneByOne = false;
+  if (const int64_t account = t_.CheckAccount(); account >= 0) {
+    if (std::optional<OneStepMark> mark = ReadOneStepMark(account); mark && mark->server == ServerAddress()) {
+      if (mark->capabilities == pop_.capaNames) pop_.oneByOne = true;
+      else ClearOneStepMark(account);
+    }
   }
+  if (pop_.oneByOne) pop_.pipelining = false;
   Send(std::string("STAT") + kEol);
   state_ = PopState::Stat;
 }
@@ -512,8 +540,9 @@ void Pop3Session::StepPopList(const std::string& reply) {
     }
   }
   pop_.messageIndex = 0;
-  if (pop_.pipelining) {
-    // Every id first, so that RETRs can go out together for the messages not stored.
+  if (!pop_.oneByOne) {
+    // Every id in one command, so that only the messages not stored are asked for (and,
+    // pipelining, their RETRs go out together).
     Send(std::string("UIDL") + kEol);
     state_ = PopState::UidlList;
     return;
@@ -728,7 +757,7 @@ bool Pop3Session::FillWindow() {
       return false;
     }
     if (pop_.judged >= pop_.serverCount) break;
-    const size_t room = pop_.windowOpen ? kWindowMessages : 1;
+    const size_t room = pop_.windowOpen && pop_.pipelining ? kWindowMessages : 1;
     if (pop_.inFlight.size() >= room ||
         (!pop_.inFlight.empty() && pop_.inFlightBytes + listedBytes(pop_.judged + 1) > kWindowBytes))
       break;
@@ -1079,6 +1108,19 @@ void Pop3Session::StepPopRetr(std::string& reply) {
   AfterMessage();
 }
 
+void Pop3Session::StepPopRetrRefused(const std::string& reply) {
+  // Servers refuse a message they cannot read: it stays there, the next check asks for it
+  // again, and the messages after it are fetched. The refusal proves nothing of a message
+  // held back before it, which waits for the next status line or the witness.
+  const int64_t k = pop_.messageIndex + 1;
+  pop_.retrStarted = 0;
+  pop_.compare = pop_.noSizeQuestion = false;
+  SetFate(k, Fate::Refused);
+  if (pop_.retrRefused.empty()) pop_.retrRefusal = TrimBlanks(reply.substr(0, reply.find_first_of("\r\n")));
+  pop_.retrRefused.push_back(k);
+  AfterMessage();
+}
+
 void Pop3Session::TellSentMore() {
   if (pop_.sentMoreTold) return;
   pop_.sentMoreTold = true;
@@ -1172,6 +1214,39 @@ void Pop3Session::TellNotStored() {
   Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
+namespace {
+// "5", "5 and 9", "5, 9 and 12", at most a few numbers and then how many more.
+std::string NumberList(const std::vector<int64_t>& numbers) {
+  constexpr size_t kShown = 20;
+  std::string out;
+  const size_t shown = std::min(numbers.size(), kShown);
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) out += i + 1 == shown && numbers.size() <= kShown ? " and " : ", ";
+    out += std::to_string(numbers[i]);
+  }
+  if (numbers.size() > kShown) out += " and " + std::to_string(numbers.size() - kShown) + " more";
+  return out;
+}
+}  // namespace
+
+void Pop3Session::TellRefused() {
+  std::string text;
+  if (!pop_.retrRefused.empty()) {
+    const bool one = pop_.retrRefused.size() == 1;
+    text += txt::kRetrRefusedHead + std::string(one ? " " : "s ") + NumberList(pop_.retrRefused) + " (" +
+            pop_.retrRefusal + ")" + (one ? txt::kRetrRefusedOne : txt::kRetrRefusedMany);
+  }
+  if (!pop_.deleRefused.empty()) {
+    const bool one = pop_.deleRefused.size() == 1;
+    if (!text.empty()) text += "\r\n\r\n";
+    text += txt::kDeleRefusedHead + std::string(one ? " " : "s ") + NumberList(pop_.deleRefused) +
+            (one ? txt::kDeleRefusedOne : txt::kDeleRefusedMany);
+  }
+  pop_.retrRefused.clear();
+  pop_.deleRefused.clear();
+  if (!text.empty()) Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
 void Pop3Session::FinishDownloads(bool deleteMessages) {
   if (!EndsInStep()) return;
   uint64_t s = t_.Session();
@@ -1182,11 +1257,11 @@ void Pop3Session::FinishDownloads(bool deleteMessages) {
   // Only messages that are safely stored, known already or dropped by a filter leave the
   // server.
   if (deleteMessages) {
-    int64_t n = NextDeletable(0);
-    if (n > 0) {
-      Send("DELE " + std::to_string(n) + kEol);
+    pop_.deleOut.clear();
+    pop_.deleNext = 0;
+    SendDeles();
+    if (!pop_.deleOut.empty()) {
       state_ = PopState::Dele;
-      pop_.messageIndex = n;
       return;
     }
   }
@@ -1196,18 +1271,48 @@ void Pop3Session::FinishDownloads(bool deleteMessages) {
   Send(std::string("QUIT") + kEol);
 }
 
-void Pop3Session::StepPopDele(const std::string& reply) {
-  // The id of a stored message whose deletion the server confirmed (it takes effect at QUIT).
-  const size_t done = static_cast<size_t>(pop_.messageIndex);
-  if (StartsWith(reply, "+OK") && done < pop_.uidlOf.size() && !pop_.uidlOf[done].empty() && done < pop_.fate.size() &&
-      (pop_.fate[done] == Fate::Stored || pop_.fate[done] == Fate::Known))
-    pop_.deleConfirmed.push_back(pop_.uidlOf[done]);
-  int64_t n = NextDeletable(pop_.messageIndex);
-  if (n > 0) {
-    pop_.messageIndex = n;
-    Send("DELE " + std::to_string(n) + kEol);
-    return;
+namespace {
+// DELEs out at once while the server pipelines: a server removes nothing before QUIT, so
+// their number bounds only what waits for an answer.
+constexpr size_t kDeleWindow = 256;
+}  // namespace
+
+void Pop3Session::SendDeles() {
+  // Topped up once half the window is answered, so that the commands go out in few writes.
+  const size_t room = pop_.pipelining ? kDeleWindow : 1;
+  if (pop_.deleOut.size() > room / 2) return;
+  std::string out;
+  while (pop_.deleOut.size() < room && pop_.deleNext < pop_.serverCount) {
+    const int64_t n = NextDeletable(pop_.deleNext);
+    if (n == 0) {
+      pop_.deleNext = pop_.serverCount;
+      break;
+    }
+    pop_.deleNext = n;
+    pop_.deleOut.push_back(n);
+    out += "DELE " + std::to_string(n) + kEol;
   }
+  if (out.empty()) return;
+  pop_.messageIndex = pop_.deleNext;  // the last DELE sent
+  Send(out);
+}
+
+void Pop3Session::StepPopDele(const std::string& reply) {
+  // Each reply answers the oldest DELE out (the gate saw that it is one status line).
+  if (pop_.deleOut.empty()) return EndOutOfStep(reply);
+  const int64_t number = pop_.deleOut.front();
+  pop_.deleOut.pop_front();
+  const size_t done = static_cast<size_t>(number);
+  if (!StartsWith(reply, "+OK")) {
+    // Refused: that message stays on the server, unconfirmed; the others go on.
+    pop_.deleRefused.push_back(number);
+  } else if (done < pop_.uidlOf.size() && !pop_.uidlOf[done].empty() && done < pop_.fate.size() &&
+             (pop_.fate[done] == Fate::Stored || pop_.fate[done] == Fate::Known)) {
+    // The id of a stored message whose deletion the server confirmed (it takes effect at QUIT).
+    pop_.deleConfirmed.push_back(pop_.uidlOf[done]);
+  }
+  SendDeles();
+  if (!pop_.deleOut.empty()) return;
   SetStatus(txt::S(kStrMessagesTransferred));
   SetProgress(100);
   state_ = PopState::Idle;

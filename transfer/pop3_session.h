@@ -5,30 +5,33 @@
 // intake through the filters and the deletion of what is safely stored.
 //
 // The reply gate (OnReply): bytes behind a reply while one command was out (no PIPELINING;
-// the witness, a DELE, the QUIT) are out of step. A reply that begins "+OK" goes to the step
-// of the state. One that begins "-ER" is a refusal the step takes in CAPA, LIST, UIDL, the
-// id listing, TOP, NOOP and a RETR whose message was stored already; in any other state it
-// ends the check with a box that names the state's number. Anything else is out of step
-// while a RETR, a UIDL, the id listing, TOP, DELE, the witness or the QUIT after it is
-// awaited, ends the check with a box in the login, STAT, CAPA and LIST states, and is taken
-// only by a QUIT.
+// the witness, the last DELE out, the QUIT) are out of step. A reply that begins "+OK" goes
+// to the step of the state. One that begins "-ER" is a refusal the step takes in CAPA, LIST,
+// UIDL, the id listing, TOP, NOOP, RETR (the server will not give that message: it is passed
+// over for this check and named at its end) and DELE (that message stays on the server); in
+// any other state it ends the check with a box that names the state's number. Anything else
+// is out of step while a RETR, a UIDL, the id listing, TOP, DELE, the witness or the QUIT
+// after it is awaited, ends the check with a box in the login, STAT, CAPA and LIST states,
+// and is taken only by a QUIT.
 //
-// The dialogue. CAPA follows the login; only when its answer names PIPELINING do commands
-// go out together: the ids come in one UIDL listing after LIST (refused: "UIDL n" a
-// message), and RETRs of the messages not stored go out in a window (64 messages, 4 MB of
-// LIST sizes) once a reply announced its LIST size; from then on every status line must
-// announce its own, and proves the message before it. One out of step ends the check
-// before any DELE, and the account goes one command at a time for the rest of the run,
-// until the server's CAPA answer changes. A fetched message is held back until the reply
-// after it is in step; after the last one a NOOP is the witness, whose reply must be one
-// status line with nothing behind it. The witness, each DELE and QUIT go out alone; QUIT
-// follows only the last DELE reply in step, and no DELE goes before the commit of what it
-// deletes. A RETR whose data opens with a status line is out of step, and so, while
-// pipelining, is one more than 10% and 1 KiB off LIST's size; one command at a time, one
-// under half of it is stored but kept on the server. Such copies, one committed on a
-// witness that a later reply belied, and those committed in a window of a check that
-// ended out of step, are listed in krkeep<N>.txt and never let a check delete their
-// message.
+// The dialogue. CAPA follows the login; the ids come in one UIDL listing after LIST
+// (refused: "UIDL n" a message). Once a RETR reply announced its LIST size, every status
+// line must announce its own, and proves the message before it (a first one that does not
+// leaves the proofs to "UIDL n" replies). Only when the CAPA answer names PIPELINING do
+// commands go out together: RETRs of the messages not stored in a window (64 messages, 4 MB
+// of LIST sizes), and once the witness is in, the DELEs (256 at a time). A reply out of step
+// ends the check before any DELE and marks the account's server (account_settings.h):
+// while the mark stands, one command goes at a time and each id is asked alone, until the
+// capability names of its CAPA answer change. A fetched message is held back until the
+// reply after it is in step (a refusal is no proof); after the last one a NOOP is the
+// witness, whose reply must be one status line with nothing behind it. The witness and QUIT
+// go out alone; each DELE is answered by one status line, in order, QUIT follows only the
+// last DELE reply in step, and no DELE goes before the commit of what it deletes. A RETR
+// whose data opens with a status line is out of step, and so, while pipelining, is one more
+// than 10% and 1 KiB off LIST's size; one command at a time, one under half of it is stored
+// but kept on the server. Such copies, one committed on a witness that a later reply
+// belied, and those committed on status lines as proof in a check that ended out of step,
+// are listed in krkeep<N>.txt and never let a check delete their message.
 //
 // The id proofs. Each stored id is kept with its copies (index sections, dropped-id lines)
 // by the size LIST gave then (index key ServerSize beside UIDL, read with any quote marks
@@ -117,7 +120,8 @@ class Pop3Session final : public TransferSession, private FilterActions {
  private:
   // Held: stored, waiting for the commit that puts it on disk. Kept: the same message as a
   // stored copy by its header, whose data was not compared whole: it stays on the server.
-  enum class Fate : uint8_t { Unknown, Known, Stored, Dropped, Failed, Held, Kept };
+  // Refused: the server would not give it; the next check asks again.
+  enum class Fate : uint8_t { Unknown, Known, Stored, Dropped, Failed, Held, Kept, Refused };
   // What the header rule found for a message: another one, or the same as a copy, its whole
   // data compared (the stored record holds it all) or not.
   enum class Sameness { Another, Same, SameWhole };
@@ -178,6 +182,8 @@ class Pop3Session final : public TransferSession, private FilterActions {
   void UnproveEarlier(int64_t number);
   bool RetrFirstPiece(std::string_view statusLine);
   void StepPopRetr(std::string& reply);
+  // The server will not give the message in work: passed over, and the check goes on.
+  void StepPopRetrRefused(const std::string& reply);
   // The size LIST gave message `number`, -1 when none.
   int64_t ListedSize(int64_t number) const;
   // The status line announces the size LIST gave the message in work.
@@ -207,7 +213,13 @@ class Pop3Session final : public TransferSession, private FilterActions {
   bool IsKept(int64_t number) const;
   void ReadKeptUidls();
   void StepPopDele(const std::string& reply);
+  // The next DELEs of what may leave the server, while the window has room.
+  void SendDeles();
   int64_t NextDeletable(int64_t after) const;
+  // The server as the mark names it: host in lower case, ":", port.
+  std::string ServerAddress() const;
+  // What the server would not give or delete in this check, once, when it has ended.
+  void TellRefused();
   void SetFate(int64_t number, Fate f);
   void NextUidl();
   void SendRetr();  // the message in work's RETR (and those fetched ahead)
@@ -285,7 +297,8 @@ class Pop3Session final : public TransferSession, private FilterActions {
     int64_t retrAhead = 0;   // the last message number whose RETR went out
     bool fetchAhead = false;  // RETRs may go out before their UIDL replies are read
     // The ids came in one listing: RETRs go out only for messages not stored, several at a
-    // time once a reply proved that the server's status lines carry LIST's sizes.
+    // time (pipelining) once a reply proved that the server's status lines carry LIST's
+    // sizes; from then on each must, as the proof of the message before it.
     bool idList = false;
     bool windowOpen = false;
     std::unordered_map<int64_t, std::string> listingIds;  // by message number, as given
@@ -295,12 +308,13 @@ class Pop3Session final : public TransferSession, private FilterActions {
     int64_t headerNext = 0;               // judged by its header, started once nothing is out
     bool headerNoSizeQuestion = false;
     int64_t comparing = 0;                // out alone, to be compared with a copy
-    // Committed while several RETRs were out (id, LIST size): a check that then ends out
-    // of step cannot tell where the replies left their commands, so none of them is proof
-    // for a DELE.
+    // Committed on status lines as proof (id, LIST size), several RETRs out or one: a
+    // check that then ends out of step cannot tell where the replies left their commands,
+    // so none of them is proof for a DELE.
     std::vector<std::pair<std::string, int64_t>> windowCommitted;
-    bool pipelining = false;  // the server's CAPA answer names PIPELINING
-    std::string capaAnswer;   // as the server gave it this check
+    bool pipelining = false;  // the server's CAPA answer names PIPELINING, and no mark stands
+    std::string capaNames;    // of the server's CAPA answer this check, for the mark
+    bool oneByOne = false;    // the mark stands: one command at a time, each id alone
     // Ids whose stored copy is no proof for a DELE, by the LIST size then (-1: none given).
     std::unordered_map<std::string, std::vector<int64_t>> keptUidls;
     std::unordered_set<int64_t> noProof;  // messages stored this check that stay on the server
@@ -314,15 +328,17 @@ class Pop3Session final : public TransferSession, private FilterActions {
     bool discardRetr = false;  // the RETR reply awaited is of a message stored already
     bool skipRetr = false;     // the message arriving is too large to store: it is dropped
     bool sentMoreTold = false;  // the message in work's excess was told
+    std::vector<int64_t> retrRefused;  // messages the server would not give, in order
+    std::string retrRefusal;           // its first such reply, to show
+    std::deque<int64_t> deleOut;       // DELEs out, in order
+    int64_t deleNext = 0;              // the last message considered for a DELE
+    std::vector<int64_t> deleRefused;  // DELEs the server refused: those stay there
     int64_t notStored = 0;
     std::unordered_map<int64_t, int64_t> heldNumbers;  // commit ticket -> message number
     std::unordered_map<int64_t, int64_t> heldTickets;  // message number -> its tickets not committed yet
     HoldPolicy hold{256, SIZE_MAX, 250};  // the held-back messages' commit
   };
   Pop3State pop_;
-  // Accounts whose check ended out of step in this run, with the server's CAPA answer of
-  // that check: they go one command at a time until the answer changes.
-  std::unordered_map<int64_t, std::string> outOfStepCapa_;
 };
 
 }  // namespace kesrow

@@ -1,18 +1,17 @@
 #include "transfer/reply_assembler.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 
+#include "platform/core/ascii.h"
 #include "transfer/protocol_text.h"
 
 namespace kesrow {
 namespace {
 
 bool IsContinuationLine(std::string_view line) {
-  return line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-         std::isdigit(static_cast<unsigned char>(line[1])) &&
-         std::isdigit(static_cast<unsigned char>(line[2])) && line[3] == '-';
+  return line.size() >= 4 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2]) &&
+         line[3] == '-';
 }
 
 // The length of a line (LF included) or of the start of one without its line end.

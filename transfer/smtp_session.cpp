@@ -27,6 +27,10 @@ constexpr size_t kSliceSize = 500;
 
 // A 5xx reply: the server will not take this message however often it is sent.
 bool IsPermanentRefusal(const std::string& reply) { return !reply.empty() && reply[0] == '5'; }
+// A 4xx reply: not now; the same message may be taken later.
+bool IsTemporaryRefusal(const std::string& reply) { return !reply.empty() && reply[0] == '4'; }
+// 421: the server is closing the channel, whatever command it answers.
+bool IsClosing(const std::string& reply) { return StartsWith(reply, "421"); }
 
 // "The mail to send through host:port stays queued ...".
 std::string HeldText(const std::string& address) { return txt::kHeldHead + address + txt::kHeldTail; }
@@ -52,6 +56,7 @@ void SmtpSession::Start(int64_t account, bool quiet) {
   result_ = SendNone;  // this run's own, whatever the last one's was
   accountServers_.clear();  // each run reads the accounts' servers afresh
   held_.clear();
+  putOff_.clear();
   sendAccount_ = account;
   // The oldest job's server first; each job goes out through its own account's server.
   ConnectSmtp(ServerOf(t_.Queue().empty() ? account : t_.Queue().front().job.account), quiet);
@@ -59,19 +64,22 @@ void SmtpSession::Start(int64_t account, bool quiet) {
 
 void SmtpSession::NewConnection() {
   smtp_.awaitingEnd = false;
+  smtp_.inData = false;
   job_ = {};
   slicePending_ = 0;
 }
 
 void SmtpSession::Drop() {
   smtp_.awaitingEnd = false;
+  smtp_.inData = false;
   PutBackCurrentJob();
   slicePending_ = 0;
 }
 
 bool SmtpSession::TakeHeld() {
-  const bool held = !held_.empty();
+  const bool held = !held_.empty() || !putOff_.empty();
   held_.clear();
+  putOff_.clear();
   return held;
 }
 
@@ -87,10 +95,8 @@ bool SmtpSession::FailedInThisRun(const SmtpServer& server) const {
 }
 
 std::optional<SmtpSession::SmtpServer> SmtpSession::NextServer() {
-  for (const QueuedSendJob& q : t_.Queue()) {
-    SmtpServer server = ServerOf(q.job.account);
-    if (!FailedInThisRun(server)) return server;
-  }
+  for (const QueuedSendJob& q : t_.Queue())
+    if (WaitsInThisRun(q)) return ServerOf(q.job.account);
   return std::nullopt;
 }
 
@@ -123,8 +129,9 @@ bool SmtpSession::TakeNextJob() {
     job_ = {};
     // The oldest job for the server connected to; when none is left, QUIT and on to the
     // server of the oldest job of a server that has not failed, if there is one.
-    auto here = std::find_if(t_.Queue().begin(), t_.Queue().end(),
-                             [&](const QueuedSendJob& q) { return ServerOf(q.job.account) == server_; });
+    auto here = std::find_if(t_.Queue().begin(), t_.Queue().end(), [&](const QueuedSendJob& q) {
+      return ServerOf(q.job.account) == server_ && WaitsInThisRun(q);
+    });
     if (here == t_.Queue().end()) {
       t_.Send(std::string("QUIT") + kEol);
       SetProgress(100);
@@ -176,10 +183,17 @@ bool SmtpSession::TakeNextJob() {
 }
 
 void SmtpSession::RefuseSmtp(const std::string& reply) {
-  if (smtp_.MessageReply(smtp_.state) && IsPermanentRefusal(reply)) return RefuseCurrentMessage(reply);
   // The box names the state, a blank after HELO's; the last message's end stands alone.
   std::string text;
   if (smtp_.state != SmtpDataEnd) text = std::to_string(smtp_.state) + (smtp_.state == SmtpHelo ? " " : "");
+  // A server that is closing, or that answers in the middle of the data (where a command
+  // would be read as text of the message), is left at once, without QUIT.
+  if (IsClosing(reply) || (smtp_.state == SmtpData && smtp_.inData)) {
+    t_.Winsock1().Close();
+    return LeaveFailedServer(text + txt::S(kStrServerSaid) + reply, "");
+  }
+  if (smtp_.MessageReply(smtp_.state) && IsPermanentRefusal(reply)) return RefuseCurrentMessage(reply, false);
+  if (smtp_.MessageReply(smtp_.state) && IsTemporaryRefusal(reply)) return RefuseCurrentMessage(reply, true);
   // A server that will not be greeted takes none of its jobs; the other servers' go on.
   if (smtp_.state == SmtpGreeting || (smtp_.state == SmtpHelo && !smtp_.awaitingEnd))
     return LeaveFailedServer(text + txt::S(kStrServerSaid) + reply, "");
@@ -190,30 +204,45 @@ void SmtpSession::RefuseSmtp(const std::string& reply) {
   t_.EndMailSession();
 }
 
-// The server would refuse the message again at every send, and so hold up every message
-// queued behind it: it leaves the queue (its Outbox copy stays queued), RSET clears what
-// the server holds of it, and the next message goes out. The user is told at the end.
-void SmtpSession::RefuseCurrentMessage(const std::string& reply) {
+// A message refused for good would be refused again at every send, and so hold up every
+// message queued behind it: it leaves the queue (its Outbox copy stays queued). One put off
+// stays in the queue, where it stood, for the next send, and is not tried again in this
+// run. Either way RSET clears what the server holds of it, the next message goes out, and
+// the user is told at the end.
+void SmtpSession::RefuseCurrentMessage(const std::string& reply, bool putOff) {
   result_ = SendFailed;
   RefusedMessage r;
   r.subject = jobSubject_;
   if (TrimBlanks(r.subject).empty()) r.subject = txt::kRefusedNoSubject;
   for (char c : reply) r.reply += c == '\r' || c == '\n' ? ' ' : c;
   r.reply = TrimBlanks(r.reply);
-  r.inOutbox = RemoveCurrentJob().has_value();
+  r.putOff = putOff;
+  if (putOff) {
+    if (job_.present) putOff_.insert(job_.serial);
+    smtp_.awaitingEnd = false;
+    PutBackCurrentJob();
+  } else {
+    r.inOutbox = RemoveCurrentJob().has_value();
+  }
   refused_.push_back(std::move(r));
   StartNextJob();
 }
 
 bool SmtpSession::TellRefusedMessages() {
   if (refused_.empty()) return false;
-  std::string text = txt::kRefusedHead;
-  bool inOutbox = false;
-  for (const RefusedMessage& r : refused_) {
-    text.append(kEol).append(r.subject).append(": ").append(r.reply);
-    inOutbox = inOutbox || r.inOutbox;
+  std::string text;
+  // Those refused for good first, then those put off, each kind under its own head.
+  for (bool putOff : {false, true}) {
+    bool any = false, inOutbox = false;
+    for (const RefusedMessage& r : refused_) {
+      if (r.putOff != putOff) continue;
+      if (!any) text.append(text.empty() ? "" : kEol).append(putOff ? txt::kPutOffHead : txt::kRefusedHead);
+      any = true;
+      text.append(kEol).append(r.subject).append(": ").append(r.reply);
+      inOutbox = inOutbox || r.inOutbox;
+    }
+    if (inOutbox) text.append(kEol).append(txt::kRefusedTail);
   }
-  if (inOutbox) text.append(kEol).append(txt::kRefusedTail);
   refused_.clear();
   t_.Box(text, MsgButtons::Ok, MsgIcon::Exclamation);
   return true;
@@ -264,6 +293,7 @@ void SmtpSession::SendBodyEnd() {
   bodyText_.clear();
   bodySent_ = 0;
   smtp_.awaitingEnd = true;
+  smtp_.inData = false;
   if (JobsRemain()) {
     // The server's answer to this end is taken as the answer to HELO: the next job.
     smtp_.state = SmtpHelo;
@@ -309,7 +339,8 @@ void SmtpSession::OnReply(std::string& reply) {
     SetStatus(txt::S(kStrTaskCompleted));
     return t_.EndMailSession();
   }
-  if (!smtp_.Accepts(smtp_.state, reply)) return RefuseSmtp(reply);
+  // Nothing answers the data before its end: a reply now is out of step, whatever it says.
+  if ((smtp_.state == SmtpData && smtp_.inData) || !smtp_.Accepts(smtp_.state, reply)) return RefuseSmtp(reply);
   StepSmtp();
 }
 
@@ -346,6 +377,7 @@ void SmtpSession::StepSmtp() {
       return;
     case SmtpData:
       slicePending_ = 0;
+      smtp_.inData = true;
       SendHeaderBlock();
       SendNextSlice();
       return;
@@ -411,9 +443,14 @@ void SmtpSession::RefuseUnsafe(const std::string& what) {
 bool SmtpSession::JobsRemain() {
   for (const QueuedSendJob& q : t_.Queue()) {
     if (job_.present && q.serial == job_.serial) continue;
-    if (!FailedInThisRun(ServerOf(q.job.account))) return true;
+    if (WaitsInThisRun(q)) return true;
   }
   return false;
+}
+
+bool SmtpSession::WaitsInThisRun(const QueuedSendJob& q) {
+  if (q.serial != 0 && putOff_.contains(q.serial)) return false;
+  return !FailedInThisRun(ServerOf(q.job.account));
 }
 
 void SmtpSession::SetOutboxFlag(const OutboxTag& tag, const std::string& flag) {

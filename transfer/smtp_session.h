@@ -4,12 +4,17 @@
 // a server that fails before it took its jobs is held for the rest of the run, and its
 // jobs stay queued.
 //
-// A 5xx to one message fails that message only; a 4xx to a message ends the run, the jobs
-// not taken staying queued. A server not reached, not greeted, or lost or silent before a
-// message's 250 keeps its own jobs queued in their order, its box naming it by host:port,
-// and the run goes on with the next server's; a send asked for meanwhile waits for the
-// next one. A message sent again from the queue keeps the Message-Id of its first
-// delivery, stored beside its Outbox copy before the data (send_queue.h).
+// A 5xx to one message fails that message only. Another 4xx to a message (MAIL, RCPT, DATA
+// or the data's end: greylisting, a full mailbox) puts it off: it stays queued in its place
+// and its Outbox copy "Q", RSET clears the transaction, and the next job goes on; one box
+// at the end of the run names the messages refused and those put off. A 421, whenever it
+// comes, is the server closing: nothing more goes on that connection, not even QUIT. That
+// server, like one not reached, not greeted, lost or silent before a message's 250, or one
+// that answers while the data goes out, keeps its own jobs queued in their order, its box
+// naming it by host:port, and the run goes on with the next server's; a run that left mail
+// queued starts no send asked for meanwhile: that waits for the next one. A message sent
+// again from the queue keeps the Message-Id of its first delivery, stored beside its Outbox
+// copy before the data (send_queue.h).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "transfer/send_queue.h"
@@ -55,9 +61,11 @@ class SmtpSession final : public TransferSession {
   void Drop();
   // The body's next slice once the socket has sent the last one.
   void OnSendComplete();
-  // The servers held in the run now ending (false when none was), forgotten from now on.
+  // Whether the run now ending held back mail (a server held, a message put off); what it
+  // held is forgotten from now on.
   bool TakeHeld();
-  // The one box of the messages refused in the session now ending; false when none was.
+  // The one box of the messages refused or put off in the session now ending; false when
+  // none was.
   bool TellRefusedMessages();
 
   // How the last send ended (SendResultValue); a cancel sets it too.
@@ -90,11 +98,13 @@ class SmtpSession final : public TransferSession {
   struct RefusedMessage {
     std::string subject, reply;
     bool inOutbox = false;  // its Outbox copy stays queued
+    bool putOff = false;    // a 4xx: its job stays queued too
   };
   struct SmtpState {
     uint8_t state = 0;  // SmtpStateValue, 0 idle: what the next reply answers
     size_t rcptIndex = 0;
     bool awaitingEnd = false;  // the end marker of the current job awaits its reply
+    bool inData = false;       // DATA was answered 354: the message's data is going out
     // The replies' gate: true when `reply` answers the command sent in `state` so that the
     // run goes on.
     bool Accepts(uint8_t state, std::string_view reply) const;
@@ -110,17 +120,21 @@ class SmtpSession final : public TransferSession {
   void DropCurrentJob();
   // The job in work was not sent: it goes back to where it stood in the queue.
   void PutBackCurrentJob();
-  // A reply the gate refused: a 5xx to the message itself fails it alone (the next goes
-  // on); anything else ends the run with a box.
+  // A reply the gate refused: a 421 (or any reply while the data goes out) leaves the
+  // server, a 5xx to the message itself fails it alone and another 4xx puts it off (the
+  // next goes on); anything else ends the run with a box.
   void RefuseSmtp(const std::string& reply);
-  // The server refused the current message for good: it alone fails, the next goes on.
-  void RefuseCurrentMessage(const std::string& reply);
+  // The server refused the current message, for good or (putOff) for now: its copy stays
+  // queued, a job put off stays in the queue, and the next goes on.
+  void RefuseCurrentMessage(const std::string& reply, bool putOff);
   void RefuseUnsafe(const std::string& what);
   void SendHeaderBlock();
   void SendNextSlice();  // the next slice of the body, or its end
   void SendBodyEnd();
   // A job other than the one in work waits for a server not held in this run.
   bool JobsRemain();
+  // The job goes out in this run: not put off in it, its server not held.
+  bool WaitsInThisRun(const QueuedSendJob& q);
   void SetOutboxFlag(const OutboxTag& tag, const std::string& flag);
   // Where an account's mail leaves (read once per run).
   SmtpServer ServerOf(int64_t account);
@@ -131,9 +145,9 @@ class SmtpSession final : public TransferSession {
   std::optional<SmtpServer> NextServer();
   bool FailedInThisRun(const SmtpServer& server) const;
   // The server connected to failed before it took the job in work (it could not be
-  // reached, refused the greeting or HELO, closed or fell silent): its jobs stay queued,
-  // the error's box (statusText then on the status line, unless empty) names the server
-  // whose mail stays, and the run goes on with the next server's jobs.
+  // reached, refused the greeting or HELO, said 421, closed or fell silent): its jobs stay
+  // queued, the error's box (statusText then on the status line, unless empty) names the
+  // server whose mail stays, and the run goes on with the next server's jobs.
   void LeaveFailedServer(const std::string& boxText, const std::string& statusText);
 
   TransferServices& t_;
@@ -148,6 +162,8 @@ class SmtpSession final : public TransferSession {
   CurrentJob job_;
   uint64_t jobSerial_ = 0;
   std::vector<RefusedMessage> refused_;  // in this session, told at its end
+  // Serials of this run's jobs put off: not taken again in it.
+  std::unordered_set<uint64_t> putOff_;
   // This run's servers that failed before taking their jobs: passed over from then on,
   // their jobs left queued.
   std::vector<SmtpServer> held_;

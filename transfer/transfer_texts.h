@@ -35,6 +35,17 @@ inline constexpr const char* kNotStoredSuffix =
 inline constexpr const char* kShortKeptSuffix =
     " message(s) came with less than half the size the server listed; stored, and kept on the "
     "server.";
+// Said once at the end of a check: the head, " " or "s ", the numbers, then (for RETR) the
+// server's first refusal in brackets, then the tail for one or for several.
+inline constexpr const char* kRetrRefusedHead = "The server would not give message";
+inline constexpr const char* kRetrRefusedOne = ". It stays on the server; the next check asks for it again.";
+inline constexpr const char* kRetrRefusedMany =
+    ". They stay on the server; the next check asks for them again.";
+inline constexpr const char* kDeleRefusedHead = "The server would not delete message";
+inline constexpr const char* kDeleRefusedOne =
+    ". It stays on the server; a later check that fetches new mail deletes it.";
+inline constexpr const char* kDeleRefusedMany =
+    ". They stay on the server; a later check that fetches new mail deletes them.";
 inline constexpr const char* kNoRecipient = "A message without a recipient address was not sent.";
 inline constexpr const char* kNoSender =
     "A message was not sent: its account has no return address.";
@@ -46,12 +57,16 @@ inline constexpr const char* kWebMailUnavailable = "Web-mail retrieval is not av
 // The filter editor's refusal to save a copy action without a target.
 inline constexpr const char* kCopyWithoutMailbox =
     "No mailbox chosen to copy the message to, unable to save filter";
-// The box at the end of a send in which the server refused messages for good: the head,
+// The box at the end of a send in which a server refused messages for good: the head,
 // one line per message (its subject, ": ", the server's reply), and the tail when any of
 // them has an Outbox copy.
 inline constexpr const char* kRefusedHead = "The server refused these messages, so they were not sent:";
 inline constexpr const char* kRefusedNoSubject = "(no subject)";
 inline constexpr const char* kRefusedTail = "Those from the Outbox stay queued there.";
+// The head of the same box's lines (subject, ": ", the reply) of the messages a server put
+// off with a 4xx: they go out with the next send.
+inline constexpr const char* kPutOffHead =
+    "The server put these messages off for now; they stay queued until the next send:";
 // Said after the error of an outgoing server that failed before it took its mail: the
 // head, the server as host:port, the tail.
 inline constexpr const char* kHeldHead = "The mail to send through ";

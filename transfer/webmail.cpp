@@ -1,5 +1,6 @@
 #include "transfer/webmail.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -326,6 +327,7 @@ void WebMailCheck::InboxPageArrived(int status, std::string_view statusLine, std
   view_.FillMsgList();
   pages_ = WaitingPages(mailbox_);
   next_ = 0;
+  hold_ = HoldFor(GetTocLength(mailbox_));
   if (pages_.empty()) {
     t_.SetCheckDoneNotice();
     return EndCheck();
@@ -342,6 +344,12 @@ void WebMailCheck::MessagePageArrived(int status, std::string_view body) {
   else ++failed_;
   ++next_;
   FetchNext();
+}
+
+HoldPolicy WebMailCheck::HoldFor(int64_t entries) {
+  const int64_t pages = std::max(static_cast<int64_t>(kHeldPages), entries / kStoresPerIndex);
+  return HoldPolicy(static_cast<size_t>(pages), kHeldBytes,
+                    kHeldMs * pages / static_cast<int64_t>(kHeldPages));
 }
 
 void WebMailCheck::Hold(size_t page, MsgRecord msg) {

@@ -2,8 +2,8 @@
 // goes out, the inbox page answers; one placeholder message is stored for each unread row,
 // and then each placeholder's page is fetched over a connection of its own and replaces it.
 // Placeholders are replaced in groups (SaveMsgsOver): each group costs one rewrite of the
-// index, its sections replaced in one walk of it, so a check is linear in the mailbox
-// (bench/webmail_scale.sh). A page must be whole within 120 s.
+// index, its sections replaced in one walk of it, and the groups grow with the mailbox, so a
+// check is linear in the mailbox (bench/webmail_scale.sh). A page must be whole within 120 s.
 //
 // The requests are built by hand so that their bytes are exactly these; every response is
 // read whole by its HTTP framing (ReplyKind::Http) before a page parser sees it. The two
@@ -115,11 +115,18 @@ class WebMailCheck final : public TransferSession {
   // 0 while the login and the inbox page are under way, 2 while message pages are.
   int PageMode() const { return pageMode_; }
 
-  // Fetched messages wait in memory to be stored together, at most this many, this many
-  // bytes or this long: each store rewrites the whole index once.
+  // Fetched messages wait in memory to be stored together. Each store rewrites the whole
+  // index and fills the list again, so a group grows with the mailbox: kHeldPages, or a
+  // kStoresPerIndex-th of its entries when that is more, waiting kHeldMs for every
+  // kHeldPages of it; never more than kHeldBytes. The stores' work per message then stays
+  // the same however long the mailbox, and a check its service does not slow stores about
+  // kStoresPerIndex times.
   static constexpr size_t kHeldPages = 64;
   static constexpr size_t kHeldBytes = 8 * 1024 * 1024;
   static constexpr int64_t kHeldMs = 250;
+  static constexpr int64_t kStoresPerIndex = 16;
+  // The group for a mailbox of `entries` index entries.
+  static HoldPolicy HoldFor(int64_t entries);
 
  private:
   struct HeldPage {
@@ -147,7 +154,7 @@ class WebMailCheck final : public TransferSession {
   int64_t failed_ = 0;  // pages that could not be fetched or stored
   std::vector<HeldPage> held_;
   size_t heldBytes_ = 0;
-  HoldPolicy hold_{kHeldPages, kHeldBytes, kHeldMs};
+  HoldPolicy hold_ = HoldFor(0);
 };
 
 }  // namespace kesrow

@@ -6,6 +6,9 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "accessories/ui/stored_look.h"
@@ -90,13 +93,6 @@ FrmDispHost* installedHost = nullptr;
 // The main window's current account (frmMain.List1's ListIndex), -1 for none.
 int64_t CurrentAccount() { return installedHost ? installedHost->CurrentAccountIndex() : -1; }
 
-// A header label's field: its caption without the label text and the blank after it.
-std::string LabelField(const forms::Label& label, int labelText) {
-  const std::string& caption = label.Caption();
-  size_t n = LoadResString(labelText).size() + 1;
-  return caption.size() > n ? caption.substr(n) : std::string();
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ frmDisp
@@ -154,12 +150,34 @@ frmDisp::~frmDisp() {
   model_.Close();
 }
 
+struct frmDisp::ReadGate {
+  std::mutex m;
+  std::condition_variable opened;
+  bool open = false;
+};
+
+namespace {
+bool holdReads = false;
+std::atomic<int> readsRunning{0};
+}  // namespace
+
+void HoldReadsAside(bool hold) { holdReads = hold; }
+int ReadsAsideRunning() { return readsRunning; }
+
 void frmDisp::ReadAside(std::function<void()> read, std::function<void()> then) {
   StopReader();
   *awaitsReader_ = true;
   reading_ = true;
   std::shared_ptr<bool> awaits = awaitsReader_;
-  reader_ = std::thread([this, read = std::move(read), then = std::move(then), awaits]() mutable {
+  std::shared_ptr<ReadGate> gate = holdReads ? std::make_shared<ReadGate>() : nullptr;
+  readGate_ = gate;
+  ++readsRunning;
+  reader_ = std::thread([this, read = std::move(read), then = std::move(then), awaits,
+                         gate]() mutable {
+    if (gate) {
+      std::unique_lock<std::mutex> lock(gate->m);
+      gate->opened.wait(lock, [&] { return gate->open; });
+    }
     read();
     QMetaObject::invokeMethod(
         qApp, [this, then = std::move(then), awaits] {
@@ -168,6 +186,7 @@ void frmDisp::ReadAside(std::function<void()> read, std::function<void()> then) 
           then();
         },
         Qt::QueuedConnection);
+    --readsRunning;
   });
 }
 
@@ -176,6 +195,12 @@ void frmDisp::ReadAside(std::function<void()> read, std::function<void()> then) 
 void frmDisp::StopReader() {
   *awaitsReader_ = false;
   reading_ = false;
+  if (readGate_) {
+    std::lock_guard<std::mutex> lock(readGate_->m);
+    readGate_->open = true;
+    readGate_->opened.notify_all();
+  }
+  readGate_.reset();
   if (reader_.joinable()) reader_.join();
 }
 
@@ -384,9 +409,6 @@ void frmDisp::Toolbar1_ButtonClick(forms::ToolbarButton& button) {
   // GoBack, GoForward, Stop and Go Home have nothing behind them.
 }
 
-std::string frmDisp::FromField() const { return LabelField(lblFrom, kStrFrom); }
-std::string frmDisp::SubjectField() const { return LabelField(lblSubject, kStrSubject); }
-
 std::string frmDisp::BodyText() const {
   return model_.WholeBody() ? model_.WholePlainText() : txtRecv.Text();
 }
@@ -419,7 +441,8 @@ void frmDisp::SaveMessage() {
   std::optional<std::string> path = prompter().FileDialog(dialog);
   if (!path || path->empty()) return;
   dialog.fileName = *path;
-  std::string banner = SaveBanner(SubjectField(), FromField(), clock().Now());
+  const MessageDisplay& shown = model_.display();
+  std::string banner = SaveBanner(shown.subject, shown.from, clock().Now());
   if (IsRtfFileName(*path)) {
     FillPrintBox(banner);
     WriteSavedMessage(*path, PrintBox.TextRTF());
@@ -430,7 +453,8 @@ void frmDisp::SaveMessage() {
 }
 
 void frmDisp::PrintMessage() {
-  std::string banner = PrintBanner(SubjectField(), FromField(), clock().Now());
+  const MessageDisplay& shown = model_.display();
+  std::string banner = PrintBanner(shown.subject, shown.from, clock().Now());
   SkipIfFails([&] { FillPrintBox(banner); });
   // The banner in bold at 12 points; then no selection, so that the whole box prints.
   SkipIfFails([&] {
@@ -451,7 +475,7 @@ void frmDisp::AddSender() {
   int64_t slot = 0;
   SkipIfFails([&] { slot = static_cast<int64_t>(ReadNicknames().size()); });
   MailAddress sender;
-  SkipIfFails([&] { sender = AddSenderEntry(lblReply, FromField()); });
+  SkipIfFails([&] { sender = AddSenderEntry(lblReply, model_.display().from); });
   std::optional<std::string> nick;
   SkipIfFails([&] { nick = prompter().InputBox(AddSenderPrompt(sender.address), kAddSenderTitle); });
   if (!nick || nick->empty()) return;
@@ -487,8 +511,8 @@ void frmDisp::OpenNeighbour(int64_t number, bool withSize) {
 }
 
 void frmDisp::Reply() {
-  ReplyText d = BuildReply(lblReply, LabelField(lblFrom, kStrFrom),
-                           LabelField(lblSubject, kStrSubject), BodyText());
+  const MessageDisplay& shown = model_.display();
+  ReplyText d = BuildReply(lblReply, shown.from, shown.subject, BodyText());
   OpenComposer({d.to, d.subject, d.body, Tag(), d.caret});
   Unload();
 }
@@ -504,10 +528,10 @@ void frmDisp::Resend() {
   // The account the copy was sent from, as Send Queued takes it; one that no longer exists
   // gives the viewer's own (the Outbox: the program-wide sender).
   std::string account = Tag();
-  std::optional<int64_t> recorded = OutboxCopyAccount(FromField());
+  const MessageDisplay& shown = model_.display();
+  std::optional<int64_t> recorded = OutboxCopyAccount(shown.from);
   if (recorded && *recorded < AccountCount()) account = std::to_string(*recorded);
-  ComposeRequest request(LabelField(lblTo, kStrTo), LabelField(lblSubject, kStrSubject),
-                         RichOrPlain(rich), account);
+  ComposeRequest request(shown.to, shown.subject, RichOrPlain(rich), account);
   request.bodyIsRtf = rich;
   OpenComposer(request);
   Unload();
@@ -524,7 +548,7 @@ void frmDisp::Forward() {
   }
   std::optional<std::string> answer = prompter().InputBox(kForwardPrompt);
   if (!answer || answer->empty()) return;
-  ForwardPlan plan = BuildForward(*answer, n, LabelField(lblSubject, kStrSubject), BodyText());
+  ForwardPlan plan = BuildForward(*answer, n, model_.display().subject, BodyText());
   if (plan.box) {
     prompter().MsgBox(*plan.box);
     return;

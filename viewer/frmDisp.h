@@ -120,8 +120,6 @@ class frmDisp : public forms::Form, public ViewerWindow {
   void OpenNeighbour(int64_t number, bool withSize);
   // PrintBox holds the shown part with `banner` in front of it, taking its formatting.
   void FillPrintBox(const std::string& banner);
-  std::string FromField() const;
-  std::string SubjectField() const;
 
   forms::ImageList toolbarImages_;
   MessageView model_;
@@ -133,8 +131,17 @@ class frmDisp : public forms::Form, public ViewerWindow {
   std::thread reader_;
   bool reading_ = false;
   std::shared_ptr<bool> awaitsReader_ = std::make_shared<bool>(true);
+  // Where a held read waits until the window stops it (HoldReadsAside).
+  struct ReadGate;
+  std::shared_ptr<ReadGate> readGate_;
   void StopReader();
 };
+
+// Tests: a read aside that starts while this is on waits until its window stops it, so that
+// a window can be closed while its message is being read; and how many reads aside are
+// still running, held or not.
+void HoldReadsAside(bool hold);
+int ReadsAsideRunning();
 
 // Makes View open its messages in frmDisp windows; `currentAccount` gives the main
 // window's current account (frmMain.List1's ListIndex). The main window calls it at

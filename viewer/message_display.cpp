@@ -7,17 +7,13 @@
 #include "platform/core/string_table.h"
 #include "resources/string_ids.h"
 #include "platform/core/app_error.h"
-#include "mail/base64.h"
 #include "platform/core/error_log.h"
 #include "store/globals.h"
 #include "mail/header.h"
 #include "mail/mime_parameters.h"
 #include "store/outbox_copy.h"
-#include "mail/quoted_printable.h"
 #include "platform/core/text_helpers.h"
 #include "platform/core/value_text.h"
-#include "mail/html_text.h"
-#include "mail/charset.h"
 #include "platform/core/rich_doc.h"
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
@@ -92,27 +88,17 @@ BodyDisplay DisplayPart(const MessageLeaf& leaf, std::string_view content,
   // A base64 part can always be extracted, a text part too; the rest is in the body box.
   d.showExtract = leaf.IsBase64();
   if (ShowsAsFile(leaf, multipart)) {
-    if (forView) {
-      d.text = kBase64BodyText;
-    } else {
-      d.text = "Base64 File Attachment\r\n\r\nFilename: ";
-      d.text += leaf.name ? "\"" + *leaf.name + "\"" : std::string("None");
-      d.text += "\r\nMIME Type: \"" + std::string(entry) + "\"";
-      d.text = TextAsUtf8(d.text, {});  // a name or type in 8-bit bytes
-    }
+    d.text = forView ? std::string(kBase64BodyText) : FileDescription(leaf, entry);
     d.status = "Encoded length: " + std::to_string(content.size()) +
-               " bytes, decoded length: " + std::to_string(LenientBase64DecodedSize(content)) +
+               " bytes, decoded length: " + std::to_string(DecodedLeafSize(leaf, content)) +
                " bytes.";
     return d;
   }
   if (leaf.IsRtf()) {
     d.text = DecodedLeafContent(leaf, content);
     d.rtf = true;
-  } else if (std::optional<std::string> text = LeafContentText(leaf, content)) {
-    d.text = std::move(*text);
   } else {
-    // No text: shown as it stands.
-    d.text = TextAsUtf8(DecodedLeafContent(leaf, content), leaf.charset);
+    d.text = LeafShownText(leaf, content);
   }
   d.status = LengthStatus(d.text.size());
   return d;
@@ -130,17 +116,19 @@ void MessageView::Open(const MsgRecord& msg, int64_t msgNumber, int64_t accountI
     d.outbox = IsOutboxCopy(msg.ReplyTo);
     d.forwardToolTip = LoadResString(d.outbox ? kStrResend : kStrForward);
     // Encoded-words are shown decoded; the record keeps its bytes for Reply and Forward.
-    d.toLabel = LoadResString(kStrTo) + " " + DecodedField(msg.To);
-    d.fromLabel = LoadResString(kStrFrom) + " " + DecodedField(msg.From);
-    std::string subject = DecodedField(msg.Subject);
-    d.subjectLabel = LoadResString(kStrSubject) + " " + subject;
+    d.to = DecodedField(msg.To);
+    d.from = DecodedField(msg.From);
+    d.subject = DecodedField(msg.Subject);
+    d.toLabel = LoadResString(kStrTo) + " " + d.to;
+    d.fromLabel = LoadResString(kStrFrom) + " " + d.from;
+    d.subjectLabel = LoadResString(kStrSubject) + " " + d.subject;
     d.timeLabel = LoadResString(kStrTime) + " " + msg.Date;
-    d.caption = std::move(subject);
+    d.caption = d.subject;
     d.header = msg.Header;
     std::optional<ReadMessage> read;
     whole_.reset();
     // The reader's body: a stored header may hold the body's first lines.
-    read.emplace(ReadMessageInPlace(msg));
+    read.emplace(ReadMessageOf(msg));
     if (read->Body().empty()) {
       read.reset();
     } else if (!ShowParts(*read)) {
@@ -351,7 +339,17 @@ void MessageView::ExtractPart(int index, const std::string& path) const {
   try {
     std::string fileText;
     MessageLeaf leaf = ReadPart(index, fileText);
-    std::string bytes = DecodeBase64Lenient(ContentOf(leaf, fileText), bar_);
+    std::string bytes;
+    {
+      // The viewer's bar follows the decoding.
+      std::optional<ShownProgress> shown;
+      PercentDone percent;
+      if (bar_) {
+        shown.emplace(*bar_);
+        percent = [bar = bar_](int done) { bar->Set(done); };
+      }
+      bytes = DecodedLeafContent(leaf, ContentOf(leaf, fileText), percent);
+    }
     fileText.clear();
     fileText.shrink_to_fit();
     int e = 0;

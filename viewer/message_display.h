@@ -83,6 +83,9 @@ struct MessageDisplay {
   std::string tag;           // the window's Tag: the account index as decimal text
   bool outbox = false;       // button 3 Tag "Resend", button 2 disabled, body editable
   std::string forwardToolTip;  // button 3
+  // The message's To, From and Subject as shown (decoded): Reply, Resend, Forward, Save and
+  // Print take them from here, whatever the labels make of them.
+  std::string to, from, subject;
   std::string toLabel, fromLabel, subjectLabel, timeLabel;
   std::string caption;       // the window caption: the subject
   std::string header;        // lblHead
@@ -128,8 +131,9 @@ class MessageView {
   // The file name to propose for entry `index`: the safe leaf of its attachment name, ""
   // when it names none (the dialog then proposes no name at all).
   std::string ProposedFileName(int index) const;
-  // Decodes the base64 content of entry `index` whole into memory, then writes it to a
-  // temporary file beside `path` and renames it over: a failure leaves `path` as it was.
+  // Decodes the content of entry `index` (the file's bytes, as the reader gives them) whole
+  // into memory, then writes it to a temporary file beside `path` and renames it over: a
+  // failure leaves `path` as it was.
   // Throws AppError.
   void ExtractPart(int index, const std::string& path) const;
   // The Extract button: asks for the file with the save dialog (which asks before replacing

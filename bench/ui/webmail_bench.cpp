@@ -1,5 +1,6 @@
 // Checks one web-mail account with the same code as Check Mail (engine, socket control,
-// page parsers, mailbox store) and says how fast it went.
+// page parsers, mailbox store) and says how fast it went: the time taken and the process's
+// CPU time, both over the check alone.
 //   webmail_bench --base http://HOST:PORT [--proxy NAME] --user U --pass P --data DIR
 //                 [--verbose] [--no-sync]
 // The server text is "p@HOST:PORT"; WebMailHost is HOST, so the requests go straight to
@@ -41,8 +42,10 @@ int main(int argc, char** argv) {
   };
   const int64_t before = messages();
   auto start = std::chrono::steady_clock::now();
+  const double cpuBefore = bench::CpuSeconds();
   run.Run([&] { run.transfer.cmdCheckMail_Click(); });
   double s = bench::Seconds(start);
+  const double cpu = bench::CpuSeconds() - cpuBefore;
 
   const int64_t length = GetTocLength(1);
   const int64_t fetched = messages() - before;
@@ -52,8 +55,9 @@ int main(int argc, char** argv) {
     std::printf("%lld\t%s\t%s\t%s\t%s\n", static_cast<long long>(m++), v[0].c_str(), v[1].c_str(),
                 v[2].c_str(), placeholder ? "placeholder" : "message");
   }
-  std::printf("fetched %lld messages in %.3f s: %.0f messages/s\n", static_cast<long long>(fetched), s,
-              s > 0 ? fetched / s : 0.0);
+  std::printf("fetched %lld messages in %.3f s: %.0f messages/s; CPU %.3f s, %.3f ms a message\n",
+              static_cast<long long>(fetched), s, s > 0 ? fetched / s : 0.0, cpu,
+              fetched > 0 ? cpu * 1000 / static_cast<double>(fetched) : 0.0);
   std::fprintf(stderr, "entries %lld, status: %s\n", static_cast<long long>(length),
                run.view.lastStatus.c_str());
   return run.prompter.boxes == 0 ? 0 : 1;

@@ -2,6 +2,9 @@
 // POP3 server, with the checked mailbox shown in the message list or with another one
 // shown while the check runs:
 //   window_fetch_bench --server HOST:PORT --user U --pass P --data DIR [--hidden]
+//                      [--webmail-host NAME]
+// With --webmail-host the account is a web-mail one: WebMailHost is NAME, and a server text
+// "p@HOST:PORT" reaches the service (or a proxy) there.
 // Prints the time of the check and the rows the list shows at its end. Exits 0 when the
 // check ended normally and, when shown, the list holds every stored message.
 #include <stdlib.h>
@@ -24,11 +27,13 @@ namespace {
 int Run(QApplication& app, int argc, char** argv) {
   const std::string server = bench::Arg(argc, argv, "--server"), data = bench::Arg(argc, argv, "--data");
   if (server.empty() || data.empty()) {
-    std::fprintf(stderr, "usage: window_fetch_bench --server HOST:PORT --user U --pass P --data DIR [--hidden]\n");
+    std::fprintf(stderr, "usage: window_fetch_bench --server HOST:PORT --user U --pass P --data DIR [--hidden] "
+                         "[--webmail-host NAME]\n");
     return 2;
   }
   const bool hidden = bench::Flag(argc, argv, "--hidden");
   bench::UseDataFolder(data);
+  if (std::string h = bench::Arg(argc, argv, "--webmail-host"); !h.empty()) WriteSetting("WebMailHost", h);
   WriteSetting("E2", "Other");
   WriteSetting("Opt", "1000000011");
   WriteSetting("MaxSize", "2000000000");

@@ -86,6 +86,11 @@ std::vector<std::function<void()>>& PendingDeleters() {
   static auto* v = new std::vector<std::function<void()>>;
   return *v;
 }
+// Windows that wait for the open modal windows to be answered (Form::ShowInFront).
+std::vector<Form*>& WaitingToShow() {
+  static auto* v = new std::vector<Form*>;
+  return *v;
+}
 int dispatchDepth = 0;
 bool collectScheduled = false;
 Form* lastActive = nullptr;
@@ -139,6 +144,28 @@ class KeyRouter final : public QObject {
   }
 };
 
+// Looks again at the waiting windows whenever a modal window goes away, on the next turn
+// of the event loop: the hidden window has then left Qt's modal stack, and the focus has
+// gone back to its owner, which the waiting windows then come up over.
+class ModalEndWatch final : public QObject {
+ public:
+  explicit ModalEndWatch(QObject* parent) : QObject(parent) {}
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() != QEvent::Hide || WaitingToShow().empty() || scheduled_) return false;
+    auto* w = qobject_cast<QWidget*>(obj);
+    if (!w || !w->isWindow() || !w->isModal()) return false;
+    scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+      scheduled_ = false;
+      Form::ShowWaitingInFront();
+    });
+    return false;
+  }
+
+ private:
+  bool scheduled_ = false;
+};
+
 namespace {
 
 void EnsureKeyRouter() {
@@ -149,6 +176,15 @@ void EnsureKeyRouter() {
 }
 
 bool retyping = false;
+
+bool ModalWindowOpen() { return QApplication::activeModalWidget() != nullptr; }
+
+void EnsureModalEndWatch() {
+  static bool installed = false;
+  if (installed || !qApp) return;
+  installed = true;
+  qApp->installEventFilter(new ModalEndWatch(qApp));  // lives as long as the application
+}
 
 }  // namespace
 
@@ -341,6 +377,7 @@ Form::~Form() {
   pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
   if (slot_ && *slot_ == this) *slot_ = nullptr;
   if (lastActive == this) lastActive = nullptr;
+  StopWaitingToShow();
 }
 
 QWidget* Form::Window() const { return window_.get(); }
@@ -417,7 +454,40 @@ void Form::Show(bool modal) {
   if (--pins_ == 0 && state_ == FormState::Unloaded) ScheduleCollect();
 }
 
+void Form::ShowInFront() {
+  Load();
+  if (!IsLoaded()) return;
+  if (ModalWindowOpen()) {
+    if (!waitsToShow_) {
+      waitsToShow_ = true;
+      WaitingToShow().push_back(this);
+      EnsureModalEndWatch();
+    }
+    return;
+  }
+  ShowWindow();
+}
+
+void Form::StopWaitingToShow() {
+  if (!waitsToShow_) return;
+  waitsToShow_ = false;
+  auto& waiting = WaitingToShow();
+  waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+}
+
+void Form::ShowWaitingInFront() {
+  // A question that is open, or that a shown window's activation asks, brings the rest
+  // when it is answered.
+  auto& waiting = WaitingToShow();
+  while (!waiting.empty() && !ModalWindowOpen()) {
+    Form* f = waiting.front();
+    f->StopWaitingToShow();
+    if (f->IsLoaded()) f->ShowWindow();
+  }
+}
+
 void Form::Hide() {
+  StopWaitingToShow();
   window_->hide();
   if (modalLoop_) modalLoop_->quit();
 }
@@ -468,6 +538,7 @@ bool Form::UnloadWith(int mode) {
 
 void Form::Destroy() {
   state_ = FormState::Unloaded;
+  StopWaitingToShow();
   for (Control* c : controls_) c->OnFormUnloaded();
   window_->hide();
   if (modalLoop_) modalLoop_->quit();

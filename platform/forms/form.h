@@ -85,6 +85,14 @@ class Form : public Container {
   bool Enabled() const;
   void SetEnabled(bool enabled);
   void SetFocus();                 // brings the window to the front and activates it
+  // A modeless Show, in front and active, for a window the program opens on its own rather
+  // than at the user's command (the tip of the day when the splash ends). A modal window
+  // or question that is open would block it, so that it came up over the question where no
+  // window manager stacks them, or behind the question's owner once that is answered. It
+  // waits instead, and comes up in front once the last modal window is answered; Hide and
+  // Unload end the wait.
+  void ShowInFront();
+  bool WaitsToShow() const { return waitsToShow_; }
   void ZOrder(int position = 0);   // 0 to the front, 1 to the back
 
   // --- geometry (twips)
@@ -174,6 +182,7 @@ class Form : public Container {
   friend class CommandButton;
   friend class Menu;
   friend class KeyRouter;
+  friend class ModalEndWatch;
   template <class T> friend T& Single();
   template <class T> friend T& New();
   friend void EndProgram(int);
@@ -189,6 +198,8 @@ bool SessionEnding();
   bool UnloadWith(int mode);
   void Destroy();
   void ShowWindow();
+  void StopWaitingToShow();
+  static void ShowWaitingInFront();  // once no modal window is open
   void ApplyFlags();
   void ArrangeFrame();
   void LayoutAligned();
@@ -234,6 +245,7 @@ bool SessionEnding();
   int lastResizeState_ = -1;
   int resizeDepth_ = 0;
   bool shownOnce_ = false;
+  bool waitsToShow_ = false;
 };
 
 // --- how windows are reached

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <string>
 
 #include "platform/forms/form.h"
@@ -48,6 +49,22 @@ inline void TypeKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModi
   QApplication::sendEvent(w, &press);
   QKeyEvent release(QEvent::KeyRelease, key, mods, text);
   QApplication::sendEvent(w, &release);
+}
+
+// Runs `answer` with the real modal box of type Dialog as soon as it is open, from the
+// box's own event loop, as a user at the screen would answer it.
+template <class Dialog, class F>
+void WhenOpen(F answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      answer(d);
+    }
+  });
+  timer->start();
 }
 
 // Plain text typed key by key (letters, digits, blanks).

@@ -70,24 +70,9 @@ TEST_F(PrompterTest, WindowsAskTheScriptedPrompterAndNoBoxWaits) {
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 
 namespace kesrow::test {
 namespace {
-
-template <class Dialog, class F>
-void WhenOpen(F answer) {
-  auto* timer = new QTimer;
-  timer->setInterval(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      answer(d);
-    }
-  });
-  timer->start();
-}
 
 TEST(QtPrompterBoxes, MessageBoxesGiveTheWindowsAnswers) {
   forms::QtPrompter p;

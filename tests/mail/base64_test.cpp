@@ -12,15 +12,12 @@
 namespace kesrow {
 namespace {
 
-// Records what the decoder does with the main window's bar.
-class RecordingBar final : public ProgressView {
- public:
-  RecordingBar() { SetMainBar(this); }
-  ~RecordingBar() override { SetMainBar(nullptr); }
-  void Show() override { events.push_back("show"); }
-  void Set(int v) override { events.push_back(std::to_string(v)); }
-  void Hide() override { events.push_back("hide"); }
-  std::vector<std::string> events;
+// Records how far the decoder says it has come.
+struct RecordingPercent {
+  std::vector<int> seen;
+  PercentDone Tell() {
+    return [this](int p) { seen.push_back(p); };
+  }
 };
 
 std::string Bytes(std::initializer_list<int> codes) {
@@ -128,40 +125,36 @@ TEST(Base64Decode, Table) {
   for (const auto& [in, out] : cases) EXPECT_EQ(Base64Decode(in), out) << in;
 }
 
-TEST(Base64Decode, AnyCharacterOutsideTheAlphabetIsAnErrorAndTheBarIsHidden) {
+TEST(Base64Decode, AnyCharacterOutsideTheAlphabetIsAnError) {
   for (std::string bad : {"*UJD", "QUJ*", "Q*JD", "QU*D", "QUJDQUJD\tQUJD", "QQ=*", "QUJD-"}) {
-    RecordingBar bar;
     try {
       Base64Decode(bad);
       ADD_FAILURE() << bad << " decoded";
     } catch (const AppError& e) {
       EXPECT_EQ(e.number, err::kInvalidProcedureCall) << bad;
     }
-    ASSERT_FALSE(bar.events.empty());
-    EXPECT_EQ(bar.events.front(), "show");
-    EXPECT_EQ(bar.events.back(), "hide") << bad;
   }
 }
 
-TEST(Base64Decode, TheBarShowsThePercentageOfGroupsDone) {
+TEST(Base64Decode, TellsThePercentageOfGroupsDone) {
   {
-    RecordingBar bar;
-    EXPECT_EQ(Base64Decode("QUJDQUJD"), "ABCABC");
-    EXPECT_EQ(bar.events, (std::vector<std::string>{"show", "50", "100", "hide"}));
+    RecordingPercent percent;
+    EXPECT_EQ(Base64Decode("QUJDQUJD", percent.Tell()), "ABCABC");
+    EXPECT_EQ(percent.seen, (std::vector<int>{50, 100}));
   }
   {
-    RecordingBar bar;
-    Base64Decode("");
-    EXPECT_EQ(bar.events, (std::vector<std::string>{"show", "hide"}));
+    RecordingPercent percent;
+    Base64Decode("", percent.Tell());
+    EXPECT_TRUE(percent.seen.empty());
   }
   {
-    // 1000 groups: every value from 0 to 100 shown once, in order, as groups complete.
-    RecordingBar bar;
+    // 1000 groups: every value from 0 to 100 told once, in order, as groups complete.
+    RecordingPercent percent;
     std::string text;
     for (int i = 0; i < 1000; ++i) text += (i % 19 == 18) ? "QUJD\r\n" : "QUJD";
-    EXPECT_EQ(Base64Decode(text).size(), 3000u);
-    ASSERT_EQ(bar.events.size(), 2u + 101u);
-    for (int v = 0; v <= 100; ++v) EXPECT_EQ(bar.events[static_cast<size_t>(v) + 1], std::to_string(v));
+    EXPECT_EQ(Base64Decode(text, percent.Tell()).size(), 3000u);
+    ASSERT_EQ(percent.seen.size(), 101u);
+    for (int v = 0; v <= 100; ++v) EXPECT_EQ(percent.seen[static_cast<size_t>(v)], v);
   }
 }
 
@@ -176,7 +169,7 @@ TEST(Base64Decode, MatchesAnIndependentDecoderOnRandomDataWithLineBreaks) {
 TEST(DecodeBase64Into, AppendsAndReportsWhereTheBadCharacterStands) {
   std::string out = "kept:";
   size_t bad = 0;
-  EXPECT_FALSE(DecodeBase64Into("QUJD\r\nQU!D", out, nullptr, &bad));
+  EXPECT_FALSE(DecodeBase64Into("QUJD\r\nQU!D", out, {}, &bad));
   EXPECT_EQ(bad, 8u);
   EXPECT_EQ(out, "kept:ABC");
   EXPECT_TRUE(DecodeBase64Into("QQ==", out));

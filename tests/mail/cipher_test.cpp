@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/core/random.h"
 #include "platform/core/app_error.h"
-#include "tests/support/fake_prompter.h"
 #include "tests/support/test_base64.h"
 
 namespace kesrow {
@@ -125,57 +125,50 @@ class DecipherTest : public CipherTest {
     m.Body = test::EncodeBase64ForTest(CryptMessage(entity, key, 255, 1));
     return m;
   }
-  test::FakePrompter prompter_;
 };
 
 TEST_F(DecipherTest, TheRightKeyRestoresTheEntityHeaderAndBodyWithEveryByte) {
   const std::string body = "Caf\xE9 \xFF\x80 text\r\n\r\nsecond paragraph";
   MsgRecord m = Sealed("Content-Type: text/plain\r\nX-A: 1\r\n\r\n" + body, "pass");
-  prompter_.inputAnswers.push_back("pass");
-  EXPECT_TRUE(DecipherMessage(m));
-  ASSERT_EQ(prompter_.shown.size(), 1u);
-  EXPECT_EQ(prompter_.shown[0].text,
-            "The message you are trying to access is encrypted. Please enter the key to decrypt it.");
-  EXPECT_TRUE(prompter_.shown[0].hidden);
+  EXPECT_TRUE(IsEnciphered(m));
+  std::vector<int> percent;
+  EXPECT_TRUE(DecipherMessage(m, "pass", [&](int p) { percent.push_back(p); }));
   EXPECT_EQ(m.Header, "From: a@b\r\nContent-Type: text/plain\r\nX-A: 1");
   EXPECT_EQ(m.Body, body);
   EXPECT_EQ(m.From, "a@b");
+  ASSERT_FALSE(percent.empty());  // the decoding of the body, told as it goes
+  EXPECT_EQ(percent.back(), 100);
 }
 
 TEST_F(DecipherTest, AHeaderOfOnlyTheMarkerBecomesTheEntityHeader) {
   MsgRecord m = Sealed("Content-Type: text/plain\r\n\r\nhi", "k", "Content-Type: application/kr-encrypt;\r\n");
-  prompter_.inputAnswers.push_back("k");
-  EXPECT_TRUE(DecipherMessage(m));
+  EXPECT_TRUE(DecipherMessage(m, "k"));
   EXPECT_EQ(m.Header, "Content-Type: text/plain");
   EXPECT_EQ(m.Body, "hi");
 }
 
-TEST_F(DecipherTest, CancelEmptyKeyUnmarkedOrBadBase64LeaveTheRecordAsRead) {
+TEST_F(DecipherTest, EmptyKeyUnmarkedOrBadBase64LeaveTheRecordAsRead) {
   MsgRecord m = Sealed("Content-Type: text/plain\r\n\r\nhi", "k");
   const MsgRecord before = m;
-  prompter_.inputAnswers.push_back(std::nullopt);
-  prompter_.inputAnswers.push_back("");
-  EXPECT_FALSE(DecipherMessage(m));
-  EXPECT_FALSE(DecipherMessage(m));
+  EXPECT_FALSE(DecipherMessage(m, ""));
   EXPECT_EQ(m, before);
 
   MsgRecord unmarked = m;
   unmarked.Header = "Content-type: application/kr-encrypt;";  // the marker is exact
-  EXPECT_FALSE(DecipherMessage(unmarked));
-  EXPECT_EQ(prompter_.shown.size(), 2u);
+  EXPECT_FALSE(IsEnciphered(unmarked));
+  EXPECT_FALSE(DecipherMessage(unmarked, "k"));
+  EXPECT_EQ(unmarked.Body, m.Body);
 
   MsgRecord bad = m;
   bad.Body = "not*base64";
-  prompter_.inputAnswers.push_back("k");
-  EXPECT_FALSE(DecipherMessage(bad));
+  EXPECT_FALSE(DecipherMessage(bad, "k"));
   EXPECT_EQ(bad.Body, "not*base64");
   EXPECT_EQ(bad.Header, m.Header);
 }
 
 TEST_F(DecipherTest, AWrongKeyLeavesAUsableRecord) {
   MsgRecord m = Sealed("Content-Type: text/plain\r\n\r\nhi", "right");
-  prompter_.inputAnswers.push_back("wrong");
-  EXPECT_TRUE(DecipherMessage(m));
+  EXPECT_TRUE(DecipherMessage(m, "wrong"));
   EXPECT_EQ(m.Header, "From: a@b");
   EXPECT_LE(m.Body.size(), 50u - 4u);  // never more than the enciphered text held
 }

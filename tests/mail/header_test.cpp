@@ -60,15 +60,19 @@ TEST(HeaderField, ParametersComeFromTheNamedFieldOnly) {
 TEST(HeaderField, ParseHeadersFillsTheRecordByTheSameRule) {
   MsgRecord r = ParseHeaders(
       "X-Original-Subject: not this\r\nSubject:\tfirst\r\nsubject:  second\r\n"
-      "Reply-To : not a field\r\nFrom:\r\n Ann <a@x.test>\r\nContent-Type:text/plain\r\n");
+      "Reply-To : not a field\r\nFrom:\r\n Ann <a@x.test>\r\nContent-Type:text/plain\r\n"
+      "content-type: text/html\r\n");
   EXPECT_EQ(r.Subject, "second");
   EXPECT_EQ(r.ReplyTo, "");
   EXPECT_EQ(r.From, "Ann <a@x.test>");
+  // The type as MIME and the reader take it: the first.
   EXPECT_EQ(r.ContentType, "text/plain");
+  EXPECT_EQ(r.ContentType, FirstHeaderField(r.Header, "Content-Type"));
   // The stored header is normalised as it always was: folds joined, TABs made blanks.
   EXPECT_EQ(r.Header,
             "X-Original-Subject: not this\r\nSubject: first\r\nsubject:  second\r\n"
-            "Reply-To : not a field\r\nFrom: Ann <a@x.test>\r\nContent-Type:text/plain");
+            "Reply-To : not a field\r\nFrom: Ann <a@x.test>\r\nContent-Type:text/plain\r\n"
+            "content-type: text/html");
 }
 
 TEST(HeaderEnd, TheHeaderEndsAtTheFirstLineThatIsNoHeaderLine) {
@@ -103,6 +107,33 @@ TEST(HeaderEnd, TheHeaderEndsAtTheFirstLineThatIsNoHeaderLine) {
     EXPECT_EQ(c.message.substr(end.body), c.body) << c.what;
     EXPECT_EQ(ParseMessage(c.message).Body, c.body) << c.what;
   }
+}
+
+// Every window shows a field as DecodedField of what HeaderField reads (the record's
+// fields): the labels, the list, Message Info, Find, the filters, an attached message's lines.
+TEST(DecodedField, TheShownTextOfAFieldByTheHeaderRule) {
+  MsgRecord msg = ParseMessage(
+      "From: =?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <j@example.org>\r\n"
+      "Subject:\tGr\xFC\xDF" "e aus =?UTF-8?B?TcO8bmNoZW4=?=\r\n"
+      "To:\r\n Ann\r\n <a@x.test>\r\n"
+      "X-Note: =?KOI8-R?B?0NLJ18XU?=\r\nX-Twice: one\r\nx-twice: two\r\nCc : no field\r\n\r\nbody");
+  struct Case {
+    const char* name;
+    std::string shown;
+  } cases[] = {
+      {"from", "J\xC3\xB6rg M\xC3\xBCller <j@example.org>"},
+      // Undeclared windows-1252 bytes beside an encoded-word: both UTF-8.
+      {"Subject", "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen"},
+      {"TO", "Ann <a@x.test>"},
+      {"X-Note", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"X-Twice", "two"},  // the last line of a name, as the record takes it
+      {"Cc", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodedField(HeaderField(msg.Header, c.name).value_or("")), c.shown) << c.name;
+  EXPECT_EQ(DecodedField(msg.From), cases[0].shown);
+  EXPECT_EQ(DecodedField(msg.Subject), cases[1].shown);
+  EXPECT_EQ(DecodedField(msg.To), cases[2].shown);
 }
 
 TEST(DecodedField, UndeclaredBytesAndEncodedWordsBothBecomeUtf8) {

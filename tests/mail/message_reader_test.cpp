@@ -21,6 +21,12 @@ namespace {
 // A message file's text (CR LF lines) as the store hands it over: header fields and body.
 MsgRecord Message(std::string_view text) { return ParseMessage(text); }
 
+// The text the reader shows for a message file's text.
+std::string ShownOf(std::string_view text) {
+  const MsgRecord msg = Message(text);
+  return ReadMessageOf(msg).ShownText();
+}
+
 std::string B64(std::string_view bytes) { return EncodeBase64(bytes, Base64Lines::Mail); }
 
 struct Shape {
@@ -181,7 +187,8 @@ std::vector<Shape> Shapes() {
 
 TEST(MessageReader, ShapesShowTheirText) {
   for (const Shape& c : Shapes()) {
-    ReadMessage read = ReadMessageOf(Message(c.message));
+    const MsgRecord stored = Message(c.message);
+    ReadMessage read = ReadMessageOf(stored);
     EXPECT_EQ(read.ShownText(), c.shown) << c.what;
     // A part read back from its part file (Extract, the part list) splits as the body did.
     for (size_t i = 0; read.IsMultipart() && i < read.Leaves().size(); ++i) {
@@ -233,7 +240,8 @@ std::vector<Shape> FieldShapes() {
 
 TEST(MessageReader, FieldShapesShowTheirText) {
   for (const Shape& c : FieldShapes()) {
-    ReadMessage read = ReadMessageOf(Message(c.message));
+    const MsgRecord stored = Message(c.message);
+    ReadMessage read = ReadMessageOf(stored);
     EXPECT_EQ(read.ShownText(), c.shown) << c.what;
     // The body filters read the same words, never the MIME lines.
     EXPECT_NE(read.AllText().find(c.shown.substr(0, 5)), std::string::npos) << c.what;
@@ -251,10 +259,14 @@ TEST(MessageReader, AStoredHeaderThatHoldsBodyLinesShowsThem) {
   msg.Body = "second paragraph";
   ReadMessage read = ReadMessageOf(msg);
   EXPECT_EQ(read.ShownText(), "Hello there,\r\nsee you\r\n\r\nsecond paragraph");
-  EXPECT_EQ(read.Field("Content-Type"), "text/plain");
+  EXPECT_EQ(read.Header(), "Subject: s\r\nContent-Type: text/plain");
   // A header of fields alone is read as it stands.
   msg.Header = "Subject: s\r\nX-Note: a";
   EXPECT_EQ(ReadMessageOf(msg).ShownText(), "second paragraph");
+  // A type among those lines is text as well: the header as read names none.
+  MsgRecord old = ParseHeaders("Subject: s\r\nHello\r\nContent-Type: text/html");
+  old.Body = "<b>bold</b>";
+  EXPECT_EQ(ReadMessageOf(old).ShownText(), "Hello\r\nContent-Type: text/html\r\n\r\n<b>bold</b>");
 }
 
 
@@ -285,13 +297,15 @@ TEST(MessageReader, FiltersReadEveryWordTheViewerShows) {
   deep += "--b41\r\nContent-Type: text/plain\r\n\r\ndeepest words\r\n--b41--\r\n";
   shapes.push_back({"41 levels", deep, ""});
   for (const Shape& c : shapes) {
-    ReadMessage read = ReadMessageOf(Message(c.message));
+    const MsgRecord stored = Message(c.message);
+    ReadMessage read = ReadMessageOf(stored);
     std::string shown = read.ShownText(), all = read.AllText();
     if (shown == kBase64BodyText) continue;
     for (const std::string& w : Words(shown))
       EXPECT_NE(all.find(w), std::string::npos) << c.what << ": " << w;
   }
-  ReadMessage read = ReadMessageOf(Message(deep));
+  const MsgRecord stored = Message(deep);
+  ReadMessage read = ReadMessageOf(stored);
   EXPECT_NE(read.ShownText().find("deepest words"), std::string::npos);
   EXPECT_NE(read.AllText().find("deepest words"), std::string::npos);
 }
@@ -303,7 +317,8 @@ TEST(MessageReader, ThePartListStopsAtItsBoundAndTheTextComesFromAll) {
            "\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n";
   msg += "--m\r\nContent-Type: text/plain\r\n\r\nhidden words\r\n--m\r\n"
          "Content-Type: message/rfc822\r\n\r\nSubject: late\r\n\r\nlate words\r\n--m--\r\n";
-  ReadMessage read = ReadMessageOf(Message(msg));
+  const MsgRecord stored = Message(msg);
+  ReadMessage read = ReadMessageOf(stored);
   EXPECT_EQ(read.Leaves().size(), kMaxListedParts);
   EXPECT_EQ(read.PartCount(), 1102u);
   EXPECT_EQ(read.ShownLeaf(), 1100);
@@ -348,21 +363,22 @@ TEST(MessageReader, MislabelledTextReadsAsMailReadersReadIt) {
        "Subject: =?iso-8859-1?Q?It=92s?= =?us-ascii?Q?_Gr=C3=BC=C3=9Fe?=\r\n\r\nx", "x"},
   };
   for (const Case& c : cases) {
-    ReadMessage read = ReadMessageOf(Message(c.message));
+    const MsgRecord stored = Message(c.message);
+    ReadMessage read = ReadMessageOf(stored);
     EXPECT_EQ(read.ShownText(), c.shown) << c.what;
   }
-  EXPECT_EQ(ReadMessageOf(Message(cases[7].message)).Field("Subject"),
+  EXPECT_EQ(DecodedField(Message(cases[7].message).Subject),
             "It\xE2\x80\x99s Gr\xC3\xBC\xC3\x9F" "e");
   // Every label the Encoding Standard gives windows-1252 but the ASCII ones.
   for (const char* label : {"iso-8859-1", "ISO8859-1", "iso88591", "iso_8859-1", "iso_8859-1:1987",
                             "latin1", "l1", "cp819", "ibm819", "csisolatin1", "iso-ir-100",
                             "cp1252", "x-cp1252", "windows-1252"}) {
     std::string msg = "Content-Type: text/plain; charset=\"" + std::string(label) + "\"\r\n\r\n\x93\xE9\x80";
-    EXPECT_EQ(ReadMessageOf(Message(msg)).ShownText(), "\xE2\x80\x9C\xC3\xA9\xE2\x82\xAC") << label;
+    EXPECT_EQ(ShownOf(msg), "\xE2\x80\x9C\xC3\xA9\xE2\x82\xAC") << label;
   }
   for (const char* label : {"us-ascii", "ascii", "ANSI_X3.4-1968", "us", "csASCII"}) {
     std::string msg = "Content-Type: text/plain; charset=" + std::string(label) + "\r\n\r\nK\xC3\xB6ln";
-    EXPECT_EQ(ReadMessageOf(Message(msg)).ShownText(), "K\xC3\xB6ln") << label;
+    EXPECT_EQ(ShownOf(msg), "K\xC3\xB6ln") << label;
   }
 }
 
@@ -393,54 +409,23 @@ constexpr CharsetCase kCharsetCases[] = {
 TEST(MessageReader, CharsetsReadIntoUtf8) {
   for (const CharsetCase& c : kCharsetCases) {
     std::string head = "Content-Type: text/plain; charset=\"" + std::string(c.charset) + "\"\r\n\r\n";
-    EXPECT_EQ(ReadMessageOf(Message(head + c.bytes)).ShownText(), c.utf8) << c.charset;
+    EXPECT_EQ(ShownOf(head + c.bytes), c.utf8) << c.charset;
     // An HTML part reads the same, from its part's charset or else its <meta> charset.
     std::string html = "Content-Type: text/html; charset=\"" + std::string(c.charset) +
                        "\"\r\n\r\n<p>" + c.bytes + "</p>";
-    EXPECT_EQ(ReadMessageOf(Message(html)).ShownText(), c.utf8) << c.charset << " html";
+    EXPECT_EQ(ShownOf(html), c.utf8) << c.charset << " html";
   }
   std::string meta = "Content-Type: text/html\r\n\r\n<meta charset=\"koi8-r\"><p>\xD0\xD2\xC9\xD7\xC5\xD4</p>";
-  EXPECT_EQ(ReadMessageOf(Message(meta)).ShownText(), "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+  EXPECT_EQ(ShownOf(meta), "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
 }
 
 TEST(MessageReader, InvalidBytesBecomeReplacementsAndNoLineIsLost) {
   // A byte Shift_JIS does not define, and a sequence the text ends in the middle of.
   std::string msg = "Content-Type: text/plain; charset=shift_jis\r\n\r\nA\xFF" "B\r\nlast \x93";
-  std::string shown = ReadMessageOf(Message(msg)).ShownText();
+  std::string shown = ShownOf(msg);
   EXPECT_EQ(shown, "A\xEF\xBF\xBD" "B\r\nlast \xEF\xBF\xBD");
   std::string utf8 = "Content-Type: text/plain; charset=utf-8\r\n\r\nbad \xC3 byte\r\nnext";
-  EXPECT_EQ(ReadMessageOf(Message(utf8)).ShownText(), "bad \xEF\xBF\xBD byte\r\nnext");
-}
-
-TEST(MessageReader, FieldIsTheOneDecodedTextOfEveryWindow) {
-  MsgRecord msg = Message(
-      "From: =?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <j@example.org>\r\n"
-      "Subject:\tGr\xFC\xDF" "e aus =?UTF-8?B?TcO8bmNoZW4=?=\r\n"
-      "To:\r\n Ann\r\n <a@x.test>\r\n"
-      "X-Note: =?KOI8-R?B?0NLJ18XU?=\r\nX-Twice: one\r\nx-twice: two\r\nCc : no field\r\n\r\nbody");
-  ReadMessage read = ReadMessageOf(msg);
-  struct Case {
-    const char* name;
-    std::string shown;
-  } cases[] = {
-      {"from", "J\xC3\xB6rg M\xC3\xBCller <j@example.org>"},
-      // Undeclared windows-1252 bytes beside an encoded-word: both UTF-8.
-      {"Subject", "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen"},
-      {"TO", "Ann <a@x.test>"},
-      {"X-Note", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
-      {"X-Twice", "two"},  // the last line of a name, as the record takes it
-      {"Cc", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(read.Field(c.name), c.shown) << c.name;
-  // The labels, the list, Message Info, Find and the filters show the record's fields
-  // through the same rule.
-  EXPECT_EQ(DecodedField(msg.Subject), read.Field("Subject"));
-  EXPECT_EQ(DecodedField(msg.From), read.Field("From"));
-  EXPECT_EQ(DecodedField(msg.To), read.Field("To"));
-  // A record without header lines still answers for the fields it holds.
-  MsgRecord bare;
-  bare.Subject = "=?utf-8?q?caf=C3=A9?= \x80";
-  EXPECT_EQ(ReadMessageOf(bare).Field("Subject"), "caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(ShownOf(utf8), "bad \xEF\xBF\xBD byte\r\nnext");
 }
 
 TEST(MessageReader, AllTextHoldsEveryTextPart) {
@@ -503,7 +488,7 @@ TEST(MessageReader, LinksShowTheirAddressOnce) {
   };
   for (const Case& c : cases) {
     std::string msg = std::string("Content-Type: text/html\r\n\r\n") + c.html;
-    EXPECT_EQ(ReadMessageOf(Message(msg)).ShownText(), c.shown) << c.html;
+    EXPECT_EQ(ShownOf(msg), c.shown) << c.html;
   }
 }
 
@@ -517,7 +502,8 @@ TEST(MessageReader, MalformedMailNeverThrowsAndShowsValidUtf8) {
       "Content-Type: text/plain; charset=iso-2022-jp\r\n\r\n\x1B$B\x1B",
   };
   for (const std::string& s : shapes) {
-    ReadMessage read = ReadMessageOf(Message(s));
+    const MsgRecord stored = Message(s);
+    ReadMessage read = ReadMessageOf(stored);
     EXPECT_TRUE(IsValidUtf8(read.ShownText())) << s;
     EXPECT_TRUE(IsValidUtf8(read.AllText())) << s;
   }
@@ -534,7 +520,7 @@ TEST(MessageReader, ShownWordsMatchAnIndependentReader) {
   auto add = [&](const std::string& what, const std::string& message) {
     std::string file = dir + "/" + std::to_string(names.size());
     ASSERT_TRUE(WriteFileAtomic(file + ".eml", message));
-    ASSERT_TRUE(WriteFileAtomic(file + ".txt", ReadMessageOf(Message(message)).ShownText()));
+    ASSERT_TRUE(WriteFileAtomic(file + ".txt", ShownOf(message)));
     cmd += " '" + file + ".eml' '" + file + ".txt'";
     names.push_back(what);
   };

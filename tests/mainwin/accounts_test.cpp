@@ -134,6 +134,7 @@ TEST_F(AccountsTest, AddWritesOnlyTheNameAndClearsStrayValues) {
   // Left behind by an account hidden behind a name that ends the list.
   WriteSetting("P2", std::string("stolen"));
   WriteSetting("A2", std::string("evil.example.org"));
+  WriteSetting("OneStep2", std::string("evil.example.org:110 uidl"));
   prompter_.inputAnswers = {std::nullopt, std::string(), std::string("  ")};
   EXPECT_FALSE(AddAccount(2));
   EXPECT_FALSE(AddAccount(2));
@@ -143,6 +144,7 @@ TEST_F(AccountsTest, AddWritesOnlyTheNameAndClearsStrayValues) {
   EXPECT_EQ(ReadSetting("E2"), "  ");
   EXPECT_EQ(ReadSetting("P2"), "False");
   EXPECT_EQ(ReadSetting("A2"), "False");
+  EXPECT_EQ(ReadSetting("OneStep2"), "False");
   EXPECT_EQ(prompter_.shown[0].text, "Name of new entry?");
   EXPECT_EQ(prompter_.shown[0].title, "Add User");
 }
@@ -184,7 +186,7 @@ class RemoveTest : public AccountsTest {
   // Also puts the accounts back after a removal.
   void Populate() {
     Accounts({"Outbox", "one", "two", "three"});
-    for (const char* letter : {"A", "P", "I", "S", "U", "R", "N"}) {
+    for (const char* letter : {"A", "P", "I", "S", "U", "R", "N", "OneStep"}) {
       WriteSetting(std::string(letter) + "1", std::string(letter) + "-one");
       WriteSetting(std::string(letter) + "2", std::string(letter) + "-two");
     }
@@ -224,11 +226,12 @@ TEST_F(RemoveTest, MovesValuesAndFilesDownWithoutMerging) {
   EXPECT_EQ(ReadSetting("E1"), "two");
   EXPECT_EQ(ReadSetting("A1"), "A-two");
   EXPECT_EQ(ReadSetting("N1"), "N-two");
+  EXPECT_EQ(ReadSetting("OneStep1"), "OneStep-two");  // the mark of its POP3 server follows it
   EXPECT_EQ(ReadSetting("E2"), "three");
-  for (const char* letter : {"A", "P", "I", "S", "U", "R", "N"}) {
+  for (const char* letter : {"A", "P", "I", "S", "U", "R", "N", "OneStep"}) {
     EXPECT_EQ(ReadSetting(std::string(letter) + "2"), "False") << letter;
   }
-  for (const char* letter : {"E", "A", "P", "I", "S", "U", "R", "N"}) {
+  for (const char* letter : {"E", "A", "P", "I", "S", "U", "R", "N", "OneStep"}) {
     EXPECT_EQ(ReadSetting(std::string(letter) + "3"), "False") << letter;
   }
   EXPECT_EQ(Get("krmbx1.dat"), "mbx2");

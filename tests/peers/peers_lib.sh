@@ -102,29 +102,43 @@ maildir_count() {
     -type f | wc -l
 }
 
-# start_smtp_recorder DIR [REFUSE]: aiosmtpd on $SMTP_PORT writing each message (NNNNN.eml)
-# and its envelope (NNNNN.json) into DIR/out. With REFUSE = n, the server's n-th RCPT since
-# it started is refused for good (553), every other one taken.
+# start_smtp_recorder DIR [REFUSE [MAIL_REPLY]]: aiosmtpd on $SMTP_PORT writing each message
+# (NNNNN.eml) and its envelope (NNNNN.json) into DIR/out. With REFUSE = n, the server's n-th
+# RCPT since it started is refused for good (553), every other one taken. With MAIL_REPLY,
+# every MAIL FROM is answered with it; after a 421 the server closes the connection, as one
+# shutting down does.
 start_smtp_recorder() {
-  local dir=$1 refuse=${2:-0}
+  local dir=$1 refuse=${2:-0} mail_reply=${3:-}
   SMTP_OUT=$dir/out
   SMTP_PORT=$(free_port)
   mkdir -p "$SMTP_OUT"
   cat > "$dir/kesrow_recorder.py" <<'PY'
+import asyncio
 import json
 import os
 
 
 class Recorder:
-    def __init__(self, out, refuse=0):
+    def __init__(self, out, refuse=0, mail_reply=""):
         self.out = out
         self.n = 0
         self.refuse = refuse
         self.rcpts = 0
+        self.mail_reply = mail_reply
 
     @classmethod
     def from_cli(cls, parser, *args):
-        return cls(args[0], int(args[1]) if len(args) > 1 else 0)
+        return cls(args[0], int(args[1]) if len(args) > 1 else 0, args[2] if len(args) > 2 else "")
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if not self.mail_reply:
+            envelope.mail_from = address
+            envelope.mail_options.extend(mail_options)
+            return "250 OK"
+        if self.mail_reply.startswith("421"):
+            # The reply goes out first: the transport flushes it before it closes.
+            asyncio.get_running_loop().call_soon(server.transport.close)
+        return self.mail_reply
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         self.rcpts += 1
@@ -143,7 +157,7 @@ class Recorder:
         return "250 OK"
 PY
   PYTHONPATH=$dir /usr/bin/python3 -m aiosmtpd -n -l "127.0.0.1:$SMTP_PORT" \
-    -c kesrow_recorder.Recorder "$SMTP_OUT" "$refuse" &
+    -c kesrow_recorder.Recorder "$SMTP_OUT" "$refuse" "$mail_reply" &
   PEER_PIDS+=($!)
   wait_for_port "$SMTP_PORT"
 }
@@ -167,4 +181,18 @@ for i in range(count):
     os.chown(path, uid, gid)
 PY
   MESSAGE_SERIAL=$((MESSAGE_SERIAL + $1))
+}
+
+# start_delay_proxy TARGET_PORT DELAY_MS [--strip-pipelining]: bench/delay_proxy.py on
+# $PROXY_PORT, each byte forwarded DELAY_MS after it arrived, both ways (a round trip of
+# twice DELAY_MS); with --strip-pipelining the server's CAPA answer loses PIPELINING.
+start_delay_proxy() {
+  local target=$1 delay=$2
+  shift 2
+  local lib_dir
+  lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  PROXY_PORT=$(free_port)
+  /usr/bin/python3 "$lib_dir/../../bench/delay_proxy.py" "$PROXY_PORT" "$target" "$delay" "$@" &
+  PEER_PIDS+=($!)
+  wait_for_port "$PROXY_PORT"
 }

@@ -3,7 +3,8 @@
 # the right envelope arrives, Python's email package finds its parts intact, a queued
 # Outbox message goes out once and only once, and one the server refuses for good stays
 # queued without holding up the others. Two accounts with two servers: each message
-# arrives at its own account's server, and a server that is down holds back only its own.
+# arrives at its own account's server, and a server that is down, closing (421) or putting
+# mail off (451) holds back only its own.
 set -euo pipefail
 BUILD=$1
 SRC=$2
@@ -162,5 +163,38 @@ start_smtp_recorder "$T/back"
 [ "$(arrived "$SMTP_OUT")" = "queued 0 a@example.com,queued 2 a@example.com," ]
 [ "$(arrived "$ALIVE_OUT")" = "queued 1 two@example.org," ]
 [ "$(outbox_flags "$T/dead-first")" = RRR ]
+
+echo "== the first account's server refuses for a while: the second's mail leaves in the same run"
+for reply in "421 4.3.2 service not available, closing" "451 4.7.1 greylisted, try later"; do
+  code=${reply%% *}
+  start_smtp_recorder "$T/busy-$code" 0 "$reply"
+  BUSY_OUT=$SMTP_OUT
+  BUSY_PORT=$SMTP_PORT
+  start_smtp_recorder "$T/taker-$code"
+  if "$SEND" --server "127.0.0.1:$BUSY_PORT" --from a@example.com --server2 "127.0.0.1:$SMTP_PORT" \
+    --from2 two@example.org --to b@example.com --count 3 --data "$T/busy-data-$code" --queued 2>"$T/busy.err"; then
+    echo "a send through a refusing server reported success"; exit 1
+  fi
+  [ "$(arrived "$SMTP_OUT")" = "queued 1 two@example.org," ]
+  [ -z "$(ls "$BUSY_OUT")" ]
+  [ "$(outbox_flags "$T/busy-data-$code")" = QRQ ]
+  tr -d '\r' < "$T/busy.err" > "$T/busy.txt"
+  [ "$(grep -c '^box: ' "$T/busy.txt")" = 1 ]
+  if [ "$code" = 421 ]; then  # the server closes: its other message is not tried
+    grep -qx "box: 33Error: Server said $reply" "$T/busy.txt"
+    grep -qx "The mail to send through 127.0.0.1:$BUSY_PORT stays queued until the next send." "$T/busy.txt"
+  else  # each message is put off alone
+    grep -qx "box: The server put these messages off for now; they stay queued until the next send:" "$T/busy.txt"
+    grep -qx "queued 0: $reply" "$T/busy.txt"
+    grep -qx "queued 2: $reply" "$T/busy.txt"
+  fi
+  # The server takes mail again: the next Send Queued Messages sends the two kept, once.
+  start_smtp_recorder "$T/again-$code"
+  "$SEND" --server "127.0.0.1:$SMTP_PORT" --from a@example.com --server2 "127.0.0.1:$DEAD_PORT" \
+    --from2 two@example.org --to b@example.com --count 3 --data "$T/busy-data-$code" --queued \
+    | grep -q '^sent 2 messages'
+  [ "$(arrived "$SMTP_OUT")" = "queued 0 a@example.com,queued 2 a@example.com," ]
+  [ "$(outbox_flags "$T/busy-data-$code")" = RRR ]
+done
 
 echo "smtp peer test passed"

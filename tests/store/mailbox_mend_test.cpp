@@ -30,20 +30,21 @@ TEST(MendStepsTest, JudgeIndex) {
     std::optional<int64_t> quietSurplus;
     int64_t indexSize, datSize;  // -1: no message file
     Verdict verdict;
+    int64_t surplus;  // sections beyond the count; all of them when there is no count
   };
   const Case cases[] = {
-      {"[Main] alone, read anew", "0", 1, false, false, std::nullopt, 20, -1, Verdict::Sound},
-      {"sound, walked", "3", 4, true, true, std::nullopt, 90, 300, Verdict::Sound},
-      {"sound, read anew", "3", 4, true, false, std::nullopt, 90, 300, Verdict::Look},
-      {"the last section missing", "3", 4, false, true, std::nullopt, 90, 300, Verdict::Look},
-      {"count ahead, quiet at this surplus", "9", 4, false, true, -5, 90, 300, Verdict::Quiet},
-      {"count ahead, quiet at another surplus", "9", 4, false, true, -4, 90, 300, Verdict::Look},
-      {"count ahead, quiet but read anew", "9", 4, false, false, -5, 90, 300, Verdict::Look},
-      {"no index", std::nullopt, 0, false, false, std::nullopt, -1, -1, Verdict::Empty},
-      {"an empty index", std::nullopt, 0, false, false, std::nullopt, 0, 300, Verdict::Empty},
+      {"[Main] alone, read anew", "0", 1, false, false, std::nullopt, 20, -1, Verdict::Sound, 1},
+      {"sound, walked", "3", 4, true, true, std::nullopt, 90, 300, Verdict::Sound, 1},
+      {"sound, read anew", "3", 4, true, false, std::nullopt, 90, 300, Verdict::Look, 1},
+      {"the last section missing", "3", 4, false, true, std::nullopt, 90, 300, Verdict::Look, 1},
+      {"count ahead, quiet at this surplus", "9", 4, false, true, -5, 90, 300, Verdict::Quiet, -5},
+      {"count ahead, quiet at another surplus", "9", 4, false, true, -4, 90, 300, Verdict::Look, -5},
+      {"count ahead, quiet but read anew", "9", 4, false, false, -5, 90, 300, Verdict::Look, -5},
+      {"no index", std::nullopt, 0, false, false, std::nullopt, -1, -1, Verdict::Empty, 0},
+      {"an empty index", std::nullopt, 0, false, false, std::nullopt, 0, 300, Verdict::Empty, 0},
       {"no count, no sections, a message file", std::nullopt, 0, false, false, std::nullopt, 40, 300,
-       Verdict::Look},
-      {"a count that is no number", " 3x", 4, true, true, 4, 90, 300, Verdict::Look},
+       Verdict::Look, 0},
+      {"a count that is no number", " 3x", 4, true, true, 4, 90, 300, Verdict::Look, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,7 +60,7 @@ TEST(MendStepsTest, JudgeIndex) {
     shape.lastPresent = c.lastPresent;
     const IndexJudgement j = JudgeIndex(shape, c.walked, c.quietSurplus, datPath);
     EXPECT_EQ(j.verdict, c.verdict);
-    EXPECT_EQ(j.surplus, static_cast<int64_t>(c.sections) - j.stored.value_or(0));
+    EXPECT_EQ(j.surplus, c.surplus);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "mail/cipher.h"
 #include "mail/message_record.h"
+#include "platform/core/progress.h"
 #include "store/mailbox_index.h"
 #include "tests/store/mailbox_fixture.h"
 #include "tests/support/test_base64.h"
@@ -763,6 +764,16 @@ TEST_F(MailboxStoreTest, EncipheredMessageIsReadWithItsKeyAndStaysAsStoredWithou
   const std::string prompt =
       "The message you are trying to access is encrypted. Please enter the key to decrypt it.";
 
+  // The main window's bar shows the decoding of the body, and only once a key is given.
+  struct Bar final : ProgressView {
+    Bar() { SetMainBar(this); }
+    ~Bar() override { SetMainBar(nullptr); }
+    std::vector<int> seen;  // -1 shown, -2 hidden
+    void Show() override { seen.push_back(-1); }
+    void Set(int percent) override { seen.push_back(percent); }
+    void Hide() override { seen.push_back(-2); }
+  } bar;
+
   prompter_.inputAnswers = {std::string("k3y")};
   MsgRecord got;
   ASSERT_TRUE(GetMsg(1, 0, got));
@@ -773,6 +784,11 @@ TEST_F(MailboxStoreTest, EncipheredMessageIsReadWithItsKeyAndStaysAsStoredWithou
   EXPECT_EQ(prompter_.shown[0].text, prompt);
   EXPECT_EQ(prompter_.shown[0].title, "Kesrow Mail");
   EXPECT_TRUE(prompter_.shown[0].hidden);
+  ASSERT_GE(bar.seen.size(), 3u);
+  EXPECT_EQ(bar.seen.front(), -1);
+  EXPECT_EQ(bar.seen[bar.seen.size() - 2], 100);
+  EXPECT_EQ(bar.seen.back(), -2);
+  bar.seen.clear();
 
   for (std::optional<std::string> answer : {std::optional<std::string>(), std::optional<std::string>("")}) {
     prompter_.inputAnswers = {answer};
@@ -782,6 +798,7 @@ TEST_F(MailboxStoreTest, EncipheredMessageIsReadWithItsKeyAndStaysAsStoredWithou
     EXPECT_EQ(plain.Body, m.Body);
   }
   EXPECT_EQ(prompter_.shown.size(), 3u);
+  EXPECT_TRUE(bar.seen.empty());
   EXPECT_EQ(Dat(), dat);  // the stored message stays enciphered
 }
 

@@ -38,8 +38,10 @@ TEST_F(FilterDeliveryTest, ACopyNotMadeKeepsTheMessageInTheCheckedMailbox) {
   ASSERT_EQ(mkdir((DataFolder + "krmbx2.dat").c_str(), 0700), 0);
   Dialogue d(Script({{"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK in",
                       "C: CAPA", "S: -ERR", "C: STAT", "S: +OK 3 90", "C: LIST", "S: +OK", "S: ."},
-                     {"C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK", "S: Subject: one",
-                      "S: ", "S: a", "S: ."},
+                     // The status lines tell no size: after the first message each id is
+                     // asked alone, and its reply proves the message before it.
+                     {"C: UIDL", "S: +OK", "S: 1 u1", "S: 2 u2", "S: 3 u3", "S: .", "C: RETR 1", "S: +OK",
+                      "S: Subject: one", "S: ", "S: a", "S: ."},
                      {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2", "S: +OK", "S: Subject: two",
                       "S: ", "S: b", "S: ."},
                      {"C: UIDL 3", "S: +OK 3 u3", "C: RETR 3", "S: +OK", "S: Subject: three",

@@ -32,8 +32,8 @@ std::string Read(const std::string& m) {
 const std::string kOne = "Message-ID: <m1@x.test>\r\nSubject: one\r\nFrom: Ann <a@x.test>\r\n\r\nhello\r\n";
 const std::string kTwo = "Message-ID: <m2@x.test>\r\nSubject: two\r\n\r\nsecond\r\n";
 
-// The commands that fetch, judge or delete, in order: with PIPELINING the ids come in one
-// listing and the witness may stand elsewhere, but these stay the same.
+// The commands that fetch, judge or delete, in order: with PIPELINING the witness may stand
+// elsewhere, but these stay the same.
 std::string Essential(const std::string& commands) {
   std::string out;
   size_t pos = 0;
@@ -103,29 +103,29 @@ TEST_F(Pop3IdsTest, AKnownIdWithAnotherSizeIsJudgedByItsHeader) {
     const char* third;   // of a third check (a new message n2 last)
   };
   const std::string other = "Message-ID: <m1@x.test>\r\nSubject: another one\r\n\r\nhello again\r\n";
-  const char* kept = "UIDL 1|UIDL 2|UIDL 3|UIDL 4|RETR 4|NOOP|QUIT|";
+  const char* kept = "UIDL|RETR 4|NOOP|QUIT|";
   const Case cases[] = {
-      {"status added, TOP", true, false, true, Read(kOne), "UIDL 1|TOP 1 0|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|",
+      {"status added, TOP", true, false, true, Read(kOne), "UIDL|TOP 1 0|RETR 3|NOOP|QUIT|",
        "one/u1 two/u2 new1/n1 ", kept},
-      {"status added, no TOP", false, false, true, Read(kOne), "UIDL 1|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|",
+      {"status added, no TOP", false, false, true, Read(kOne), "UIDL|RETR 1|RETR 3|NOOP|QUIT|",
        "one/u1 two/u2 new1/n1 ", kept},
-      {"status added, TOP refused", false, true, true, Read(kOne), "UIDL 1|TOP 1 0|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|",
+      {"status added, TOP refused", false, true, true, Read(kOne), "UIDL|TOP 1 0|RETR 1|RETR 3|NOOP|QUIT|",
        "one/u1 two/u2 new1/n1 ", kept},
       // Only its header was seen: it stays this time, and goes at the next check by its size.
       {"status added, TOP, deleting", true, false, false, Read(kOne),
-       "UIDL 1|TOP 1 0|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 2|DELE 3|QUIT|", "one/u1 two/u2 new1/n1 ",
-       "UIDL 1|UIDL 2|RETR 2|NOOP|DELE 1|DELE 2|QUIT|"},
+       "UIDL|TOP 1 0|RETR 3|NOOP|DELE 2|DELE 3|QUIT|", "one/u1 two/u2 new1/n1 ",
+       "UIDL|RETR 2|NOOP|DELE 1|DELE 2|QUIT|"},
       {"status added, fetched, deleting", false, false, false, Read(kOne),
-       "UIDL 1|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", "one/u1 two/u2 new1/n1 ",
-       "UIDL 1|RETR 1|NOOP|DELE 1|QUIT|"},
+       "UIDL|RETR 1|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", "one/u1 two/u2 new1/n1 ",
+       "UIDL|RETR 1|NOOP|DELE 1|QUIT|"},
       // The same Message-ID proves nothing: another header is another message.
-      {"another message, TOP", true, false, true, other, "UIDL 1|TOP 1 0|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|",
+      {"another message, TOP", true, false, true, other, "UIDL|TOP 1 0|RETR 1|RETR 3|NOOP|QUIT|",
        "one/u1 two/u2 another one/u1 new1/n1 ", kept},
-      {"another message, no TOP", false, false, true, other, "UIDL 1|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|",
+      {"another message, no TOP", false, false, true, other, "UIDL|RETR 1|RETR 3|NOOP|QUIT|",
        "one/u1 two/u2 another one/u1 new1/n1 ", kept},
       {"another message, deleting", false, false, false, other,
-       "UIDL 1|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", "one/u1 two/u2 another one/u1 new1/n1 ",
-       "UIDL 1|RETR 1|NOOP|DELE 1|QUIT|"},
+       "UIDL|RETR 1|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", "one/u1 two/u2 another one/u1 new1/n1 ",
+       "UIDL|RETR 1|NOOP|DELE 1|QUIT|"},
   };
   for (bool pipelining : {false, true})
   for (const Case& c : cases) {
@@ -138,7 +138,7 @@ TEST_F(Pop3IdsTest, AKnownIdWithAnotherSizeIsJudgedByItsHeader) {
     pop.refuseTop = c.refuseTop;
     pop.messages = {kOne, kTwo};
     pop.uidls = {"u1", "u2"};
-    ExpectCheck("UIDL 1|RETR 1|UIDL 2|RETR 2|NOOP|QUIT|");
+    ExpectCheck("UIDL|RETR 1|RETR 2|NOOP|QUIT|");
     LeaveOnServer(c.leave);
     pop.messages[0] = c.now;
     Add("new1", "n1");
@@ -168,12 +168,12 @@ TEST_F(Pop3IdsTest, ADroppedIdProvesOnlyTheMessageDropped) {
     const char* stored;
   };
   const Case cases[] = {
-      {"reused, kept on the server", false, "", later, true, "UIDL 1|RETR 1|NOOP|QUIT|", "a later one/d1 "},
-      {"reused, deleting", false, "", later, false, "UIDL 1|RETR 1|NOOP|DELE 1|QUIT|", "a later one/d1 "},
-      {"reused, TOP", true, "", later, true, "UIDL 1|TOP 1 0|RETR 1|NOOP|QUIT|", "a later one/d1 "},
-      {"grown, TOP", true, "", Read(spam), true, "UIDL 1|TOP 1 0|QUIT|", ""},
-      {"grown, fetched", false, "", Read(spam), true, "UIDL 1|RETR 1|NOOP|QUIT|", ""},
-      {"older line: any size", false, "d1", later, true, "UIDL 1|QUIT|", ""},
+      {"reused, kept on the server", false, "", later, true, "UIDL|RETR 1|NOOP|QUIT|", "a later one/d1 "},
+      {"reused, deleting", false, "", later, false, "UIDL|RETR 1|NOOP|DELE 1|QUIT|", "a later one/d1 "},
+      {"reused, TOP", true, "", later, true, "UIDL|TOP 1 0|RETR 1|NOOP|QUIT|", "a later one/d1 "},
+      {"grown, TOP", true, "", Read(spam), true, "UIDL|TOP 1 0|QUIT|", ""},
+      {"grown, fetched", false, "", Read(spam), true, "UIDL|RETR 1|NOOP|QUIT|", ""},
+      {"older line: any size", false, "d1", later, true, "UIDL|QUIT|", ""},
   };
   for (bool pipelining : {false, true})
   for (const Case& c : cases) {
@@ -186,7 +186,7 @@ TEST_F(Pop3IdsTest, ADroppedIdProvesOnlyTheMessageDropped) {
     pop.uidls = {"d1"};
     if (c.oldLine.empty()) {
       pop.messages = {spam};
-      ExpectCheck("UIDL 1|RETR 1|NOOP|QUIT|");
+      ExpectCheck("UIDL|RETR 1|NOOP|QUIT|");
       std::string line;
       ReadWholeFile(DroppedIdFilePath(1), line);
       EXPECT_EQ(line, DroppedIdLine({static_cast<int64_t>(spam.size()), HeaderProof("Subject: spam"), "d1"}));
@@ -201,7 +201,7 @@ TEST_F(Pop3IdsTest, ADroppedIdProvesOnlyTheMessageDropped) {
     EXPECT_EQ(prompter.Texts().size(), c.oldLine.empty() ? 1u : 0u) << Joined(prompter.Texts());
     if (!c.leave) continue;
     // The dropped line now holds the size the server gives: nothing more is asked.
-    ExpectCheck("UIDL 1|QUIT|");
+    ExpectCheck("UIDL|QUIT|");
   }
 }
 
@@ -216,8 +216,8 @@ TEST_F(Pop3IdsTest, IdsInQuoteMarksAreKeptAsWritten) {
     pop.pipelining = pipelining;
     pop.messages = {kOne, kTwo, "Subject: three\r\n\r\nx\r\n", "Subject: four\r\n\r\ny\r\n"};
     pop.uidls = {"\"x\"", "'y'", "x", "\"'z'\""};
-    ExpectCheck("UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|UIDL 4|RETR 4|NOOP|QUIT|");
-    ExpectCheck("UIDL 1|UIDL 2|UIDL 3|UIDL 4|QUIT|");
+    ExpectCheck("UIDL|RETR 1|RETR 2|RETR 3|RETR 4|NOOP|QUIT|");
+    ExpectCheck("UIDL|QUIT|");
     EXPECT_EQ(Stored(1).size(), 4u);
   }
   // The filter file is read as ever: a keyword in quote marks loses them.

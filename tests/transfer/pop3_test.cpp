@@ -7,6 +7,7 @@
 
 #include "platform/core/file_io.h"
 #include "store/ini_access.h"
+#include "store/account_settings.h"
 #include "store/server_ids.h"
 #include "tests/support/transfer_fixture.h"
 #include "transfer/transfer_texts.h"
@@ -36,11 +37,12 @@ std::string Subjects(const std::vector<MsgRecord>& stored) {
 class Pop3Test : public TransferTest {
  protected:
   std::string Commands() { return Joined(pop.commands); }
-  // The program started anew: the transfer remembers nothing of earlier checks.
+  // The program started anew, and no earlier check's end out of step marked the account.
   void NewRun() {
     transfer.reset();
     transfer = std::make_unique<MailTransfer>(view, socket);
     InstallTransfer(transfer.get());
+    ClearOneStepMark(1);
   }
 };
 
@@ -48,8 +50,7 @@ TEST_F(Pop3Test, ChecksNewMailStoresItExactlyAndDeletesIt) {
   pop.messages = {kPlain, kTricky, kEmptyBody};
   Check();
   EXPECT_EQ(Commands(),
-            "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|"
-            "DELE 3|QUIT|");
+            "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|RETR 2|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|");
   EXPECT_EQ(socket.RemoteHost(), "pop.test");
   EXPECT_EQ(socket.RemotePort(), 110);
   EXPECT_EQ(socket.LocalPort(), 0);
@@ -109,17 +110,12 @@ TEST_F(Pop3Test, RepliesCutAnywhereGiveTheSameCheck) {
     socket.randomCuts = nullptr;
     std::vector<std::string> login = kLogin;
     if (pipelining) login.insert(login.end() - 2, "S: PIPELINING");
-    // Pipelined, the ids come first in one listing.
-    const std::vector<std::string> id1 =
-        pipelining ? std::vector<std::string>{"C: UIDL", "S: +OK", "S: 1 uid1", "S: 2 uid2", "S: ."}
-                   : std::vector<std::string>{"C: UIDL 1", "S: +OK 1 uid1"};
-    const std::vector<std::string> id2 =
-        pipelining ? std::vector<std::string>{} : std::vector<std::string>{"C: UIDL 2", "S: +OK 2 uid2"};
     Dialogue d(Script({login, {
-        "S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 67", "S: 2 16", "S: ."}, id1, {
+        "S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 67", "S: 2 16", "S: .",
+        "C: UIDL", "S: +OK", "S: 1 uid1", "S: 2 uid2", "S: .",
         "C: RETR 1", "S: +OK 67 octets",  // kTricky, its dots doubled
                      "S: Subject: two", "S: ", "S: -ERR not a reply", "S: ..", "S: ...two dots",
-                     "S: ..", "S: last line", "S: ", "S: ", "S: ."}, id2, {
+                     "S: ..", "S: last line", "S: ", "S: ", "S: .",
         "C: RETR 2", "S: +OK 16 octets", "S: Subject: three", "S: .",
         "C: NOOP", "S: +OK",
         "C: DELE 1", "S: +OK deleted",
@@ -180,12 +176,9 @@ TEST_F(Pop3Test, CommandsGoOutTogetherOnlyWhenTheServerPipelines) {
     pop.pipelining = pipelining;
     pop.messages = {kPlain, kTricky, kEmptyBody};
     Check();
-    // Pipelined, the ids come in one listing; the first RETR goes alone, and once its
-    // reply announced LIST's size the others go out together.
-    EXPECT_EQ(Commands(), pipelining ? "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|RETR 2|RETR 3|NOOP|DELE 1|"
-                                       "DELE 2|DELE 3|QUIT|"
-                                     : "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|"
-                                       "RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|");
+    // The ids come in one listing either way; pipelined, the first RETR goes alone, and
+    // once its reply announced LIST's size the others go out together, and so do the DELEs.
+    EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|RETR 2|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|");
     size_t most = 0;
     for (const std::string& one : socket.sends) most = std::max<size_t>(most, std::count(one.begin(), one.end(), '\n'));
     EXPECT_EQ(most > 1, pipelining);
@@ -198,32 +191,30 @@ struct KnownCase {
   const char* name;
   std::vector<int> known;  // message numbers stored before the check
   bool leave;
-  const char* commands;
+  const char* oneByOne;  // the commands after LIST with each id asked alone (the listing refused)
   bool sound;
-  const char* pipelined;  // the commands after LIST with PIPELINING: a stored message is never fetched
+  const char* listed;  // the commands after LIST with the ids listed: a stored message is never fetched
 };
 
 TEST_F(Pop3Test, DuplicatesLeaveOnServerAndTheEnd) {
   const KnownCase cases[] = {
-      {"first two stored", {1, 2}, false,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true,
+      {"first two stored", {1, 2}, false, "UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true,
        "UIDL|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|"},
-      {"first two stored, left on server", {1, 2}, true,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|", true, "UIDL|RETR 3|NOOP|QUIT|"},
+      {"first two stored, left on server", {1, 2}, true, "UIDL 1|UIDL 2|UIDL 3|RETR 3|NOOP|QUIT|", true,
+       "UIDL|RETR 3|NOOP|QUIT|"},
       // No UIDL reply after message 1: the witness proves it.
-      {"only the first new", {2, 3}, false,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|UIDL 3|QUIT|", false, "UIDL|RETR 1|NOOP|QUIT|"},
-      {"all stored", {1, 2, 3}, false, "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|QUIT|", false,
-       "UIDL|QUIT|"},
-      {"the middle one stored", {2}, false,
-       "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true,
+      {"only the first new", {2, 3}, false, "UIDL 1|RETR 1|UIDL 2|UIDL 3|QUIT|", false, "UIDL|RETR 1|NOOP|QUIT|"},
+      {"all stored", {1, 2, 3}, false, "UIDL 1|UIDL 2|UIDL 3|QUIT|", false, "UIDL|QUIT|"},
+      {"the middle one stored", {2}, false, "UIDL 1|RETR 1|UIDL 2|UIDL 3|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|", true,
        "UIDL|RETR 1|RETR 3|NOOP|DELE 1|DELE 2|DELE 3|QUIT|"},
   };
   for (bool pipelining : {false, true})
+  for (bool oneByOne : {false, true})
   for (const KnownCase& c : cases) {
-    SCOPED_TRACE(pipelining ? "PIPELINING" : "one at a time");
+    SCOPED_TRACE(std::string(pipelining ? "PIPELINING" : "one at a time") + (oneByOne ? ", the listing refused" : ""));
     DataFolder = MakeTempDir("known") + "/";
     pop.pipelining = pipelining;
+    pop.refuseUidlListing = oneByOne;
     for (int k : c.known) {
       MsgRecord r;
       r.Header = "Subject: old";
@@ -235,7 +226,7 @@ TEST_F(Pop3Test, DuplicatesLeaveOnServerAndTheEnd) {
     pop.commands.clear();
     sound.played.clear();
     Check();
-    EXPECT_EQ(Commands(), pipelining ? "USER ann|PASS secret|CAPA|STAT|LIST|" + std::string(c.pipelined) : c.commands)
+    EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|" + (oneByOne ? "UIDL|" + std::string(c.oneByOne) : c.listed))
         << c.name;
     EXPECT_EQ(!sound.played.empty(), c.sound) << c.name;
     EXPECT_EQ(GetTocLength(1), 3) << c.name;
@@ -258,7 +249,7 @@ TEST_F(Pop3Test, EmptyServerAndRefusedIds) {
   EXPECT_EQ(GetTocLength(1), 4);
   for (auto& r : Stored(1)) EXPECT_EQ(r.UIDL, "");
   EXPECT_TRUE(sound.played.empty());
-  EXPECT_EQ(Joined(pop.commands).rfind("USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|NOOP|DELE 1|", 0), 0u);
+  EXPECT_EQ(Joined(pop.commands).rfind("USER ann|PASS secret|CAPA|STAT|LIST|UIDL|UIDL 1|RETR 1|UIDL 2|RETR 2|NOOP|DELE 1|", 0), 0u);
 }
 
 TEST_F(Pop3Test, LeftOnServerASecondCheckFetchesNothingNew) {
@@ -268,7 +259,7 @@ TEST_F(Pop3Test, LeftOnServerASecondCheckFetchesNothingNew) {
   Check();
   pop.commands.clear();
   Check();
-  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|QUIT|");
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|QUIT|");
   EXPECT_EQ(GetTocLength(1), 2);
 }
 
@@ -318,24 +309,24 @@ TEST_F(Pop3Test, AnIdGivenTwiceIsNoProofThatEitherIsStored) {
   };
   const Case cases[] = {
       {"nothing known", {}, false,
-       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, retr2, uidl3, retr3, uidl4, retr4, kWitness, dele({1, 2, 3, 4}), quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: -ERR no"}, uidl1, retr1, uidl2, retr2, uidl3, retr3, uidl4, retr4, kWitness, dele({1, 2, 3, 4}), quit}),
        "one/u1 two/same three/same four/u4 "},
       {"nothing known, the last is the second", {}, false,
-       Script({{"S: +OK 3 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, retr2, uidl3, retr3, kWitness, dele({1, 2, 3}), quit}),
+       Script({{"S: +OK 3 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: -ERR no"}, uidl1, retr1, uidl2, retr2, uidl3, retr3, kWitness, dele({1, 2, 3}), quit}),
        "one/u1 two/same three/same "},
       // Message 2 was passed over before its id came again: it is fetched at the end.
       {"stored once before", {"same"}, false,
-       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, kWitness, dele({1, 2, 3, 4}), quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: -ERR no"}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, kWitness, dele({1, 2, 3, 4}), quit}),
        "one/u1 three/same four/u4 two/same "},
       {"stored once before, the last is the second", {"same"}, false,
-       Script({{"S: +OK 3 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, retr2, kWitness, dele({1, 2, 3}), quit}),
+       Script({{"S: +OK 3 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: -ERR no"}, uidl1, retr1, uidl2, uidl3, retr3, retr2, kWitness, dele({1, 2, 3}), quit}),
        "one/u1 three/same two/same "},
       {"stored once before, left on the server", {"same"}, true,
-       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, kWitness, quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: -ERR no"}, uidl1, retr1, uidl2, uidl3, retr3, uidl4, retr4, retr2, kWitness, quit}),
        "one/u1 three/same four/u4 two/same "},
       // Stored as often as listed: nothing is fetched again, and neither message leaves.
       {"stored twice before", {"same", "same"}, false,
-       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: ."}, uidl1, retr1, uidl2, uidl3, uidl4, retr4, kWitness, dele({1, 4}), quit}),
+       Script({{"S: +OK 4 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: -ERR no"}, uidl1, retr1, uidl2, uidl3, uidl4, retr4, kWitness, dele({1, 4}), quit}),
        "one/u1 four/u4 "},
   };
   auto storeBefore = [&](const std::vector<std::string>& ids) {
@@ -359,22 +350,24 @@ TEST_F(Pop3Test, AnIdGivenTwiceIsNoProofThatEitherIsStored) {
     EXPECT_EQ(Subjects(stored), c.stored);
     EXPECT_EQ(view.Status(), "Task Completed");
 
-    // The same with the ids listed first and RETRs in a window: the same messages fetched
-    // in the same order.
-    DataFolder = MakeTempDir("twice-window") + "/";
-    storeBefore(c.before);
-    pop = FakePop3();
-    pop.pipelining = true;
-    const size_t count = c.dialogue.front() == "S: +OK 4 999" ? 4 : 3;
-    for (const char* subject : {"one", "two", "three", "four"})
-      if (pop.messages.size() < count) pop.messages.push_back(std::string("Subject: ") + subject + "\r\n\r\nhello\r\n");
-    pop.uidls = {"u1", "same", "same", "u4"};
-    Check();
-    stored = Stored(1);
-    stored.erase(stored.begin(), stored.begin() + static_cast<long>(c.before.size()));
-    EXPECT_EQ(Subjects(stored), c.stored) << Commands();
-    EXPECT_EQ(view.Status(), "Task Completed");
-    EXPECT_EQ(Commands().find("UIDL "), std::string::npos) << Commands();
+    // The same with the ids listed first, one at a time and with RETRs in a window: the
+    // same messages fetched in the same order.
+    for (bool pipelining : {false, true}) {
+      DataFolder = MakeTempDir("twice-listed") + "/";
+      storeBefore(c.before);
+      pop = FakePop3();
+      pop.pipelining = pipelining;
+      const size_t count = c.dialogue.front() == "S: +OK 4 999" ? 4 : 3;
+      for (const char* subject : {"one", "two", "three", "four"})
+        if (pop.messages.size() < count) pop.messages.push_back(std::string("Subject: ") + subject + "\r\n\r\nhello\r\n");
+      pop.uidls = {"u1", "same", "same", "u4"};
+      Check();
+      stored = Stored(1);
+      stored.erase(stored.begin(), stored.begin() + static_cast<long>(c.before.size()));
+      EXPECT_EQ(Subjects(stored), c.stored) << Commands();
+      EXPECT_EQ(view.Status(), "Task Completed");
+      EXPECT_EQ(Commands().find("UIDL "), std::string::npos) << Commands();
+    }
   }
 }
 
@@ -391,8 +384,7 @@ TEST_F(Pop3Test, AnIdGivenTwiceLeftOnTheServerIsFetchedOnce) {
   pop.uidls = {"u1", "same", "same", "u4", "junk", "junk"};
   Check();
   EXPECT_EQ(Commands(),
-            "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|UIDL 2|RETR 2|UIDL 3|RETR 3|UIDL 4|RETR 4|"
-            "UIDL 5|RETR 5|UIDL 6|RETR 6|NOOP|QUIT|");
+            "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|RETR 2|RETR 3|RETR 4|RETR 5|RETR 6|NOOP|QUIT|");
   EXPECT_EQ(Subjects(Stored(1)), "one/u1 two/same one/u4 ");
   // Each dropped id with its size and its header's proof.
   auto line = [&](size_t i, const char* id) {
@@ -407,7 +399,7 @@ TEST_F(Pop3Test, AnIdGivenTwiceLeftOnTheServerIsFetchedOnce) {
   for (int again = 0; again < 2; ++again) {
     pop.commands.clear();
     Check();
-    EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|UIDL 3|UIDL 4|UIDL 5|UIDL 6|QUIT|");
+    EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|QUIT|");
   }
   EXPECT_EQ(GetTocLength(1), 3);
   ASSERT_TRUE(ReadWholeFile(DroppedIdFilePath(1), dropped));
@@ -438,7 +430,7 @@ TEST_F(Pop3Test, SizeQuestionWhileFetchingAhead) {
 // A server that closes the connection at any point ends the check, never silently
 // before its work is done; nothing is deleted without QUIT.
 TEST_F(Pop3Test, ServerClosingAtEachStep) {
-  for (const char* at : {"greeting", "USER", "PASS", "CAPA", "STAT", "LIST", "UIDL 2", "RETR 2", "DELE 1", "QUIT"}) {
+  for (const char* at : {"greeting", "USER", "PASS", "CAPA", "STAT", "LIST", "UIDL", "RETR 2", "DELE 1", "QUIT"}) {
     DataFolder = MakeTempDir("close") + "/";
     pop = FakePop3();
     pop.messages = {kPlain, kPlain};
@@ -449,15 +441,16 @@ TEST_F(Pop3Test, ServerClosingAtEachStep) {
     EXPECT_TRUE(socket.Idle()) << at;
     EXPECT_TRUE(pop.deletedAtQuit.empty()) << at;
     EXPECT_EQ(view.Status(), std::string(at) == "QUIT" ? "Messages Transferred" : txt::kServerClosed) << at;
-    // A message is stored once the reply after it came in step.
-    int stored = std::string(at) == "RETR 2" ? 1 : std::string(at) == "DELE 1" || std::string(at) == "QUIT" ? 2 : 0;
+    // A message is stored once the reply after it came in step: message 1 waits for RETR 2's
+    // status line.
+    int stored = std::string(at) == "DELE 1" || std::string(at) == "QUIT" ? 2 : 0;
     EXPECT_EQ(GetTocLength(1), stored) << at;
     EXPECT_TRUE(prompter.shown.empty()) << at;
   }
 }
 
 TEST_F(Pop3Test, ServerThatNeverAnswersEndsWithAnErrorStatus) {
-  Dialogue silent(Script({kLogin, {"S: +OK 1 99", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 uid1", "C: RETR 1"}}));
+  Dialogue silent(Script({kLogin, {"S: +OK 1 99", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: +OK", "S: 1 uid1", "S: .", "C: RETR 1"}}));
   Check(silent);
   EXPECT_EQ(view.caption, "&Cancel");
   clock_->AdvanceMs(119'000);
@@ -515,7 +508,7 @@ TEST_F(Pop3Test, SizeQuestion) {
     EXPECT_EQ(GetTocLength(1), c.stored) << c.max;
     EXPECT_EQ(Joined(prompter.Texts()), c.box) << c.max;
     if (c.stored == 0) {
-      EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|");
+      EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|");
     }
     EXPECT_EQ(view.caption, "&Check Mail");
   }
@@ -537,12 +530,16 @@ TEST_F(Pop3Test, RepliesPastTheirBoundEndTheCheck) {
     int stored;
     const char* text;
   };
-  const std::vector<std::string> toRetr2 = Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1"},
-                                                   RetrOf("one"), {"C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"}});
+  const std::vector<std::string> toRetr2 =
+      Script({kLogin,
+              {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: .", "C: UIDL", "S: +OK", "S: 1 u1",
+               "S: 2 u2", "S: .", "C: RETR 1"},
+              RetrOf("one"), {"C: RETR 2"}});
   const Case cases[] = {
       {"greeting", {"S: +OK " + std::string(kMaxReplyLine, 'x')}, 0, txt::kLineTooLong},
       {"STAT reply", Script({kLogin, {"S: +OK 2 " + std::string(kMaxReplyLine, '9')}}), 0, txt::kLineTooLong},
-      {"RETR status line", Script({toRetr2, {"S: +OK 10 " + std::string(kMaxReplyLine, 'x')}}), 1, txt::kLineTooLong},
+      // Message 1 waits for the status line after it, which never comes whole.
+      {"RETR status line", Script({toRetr2, {"S: +OK 10 " + std::string(kMaxReplyLine, 'x')}}), 0, txt::kLineTooLong},
   };
   for (const Case& c : cases) {
     for (bool byteByByte : {false, true}) {
@@ -570,10 +567,10 @@ TEST_F(Pop3Test, AMessageSendingMoreThanAnnouncedIsPassedOver) {
     prompter.shown.clear();
     socket.byteByByte = byteByByte;
     Dialogue d(Script({kLogin,
-                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 10", "S: 2 30", "S: .", "C: UIDL 1", "S: +OK 1 u1",
-                        "C: RETR 1", "S: +OK 10 octets", "S: Subject: liar", "S: ",
+                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 10", "S: 2 30", "S: .", "C: UIDL", "S: +OK",
+                        "S: 1 u1", "S: 2 u2", "S: .", "C: RETR 1", "S: +OK 10 octets", "S: Subject: liar", "S: ",
                         "S: " + std::string(20 + kRetrSlack, 'x'), "S: " + std::string(5000, 'y'), "S: .",
-                        "C: UIDL 2", "S: +OK 2 u2", "C: RETR 2"},
+                        "C: RETR 2"},
                        RetrOf("two"), {"C: NOOP", "S: +OK", "C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
     Check(d);
     EXPECT_EQ(Subjects(Stored(1)), "two/u2 ");
@@ -589,15 +586,14 @@ TEST_F(Pop3Test, AMessageSendingMoreThanAnnouncedIsPassedOver) {
 // the next honest check stores every message once.
 TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
   const std::vector<std::string> capaPipelining = {"C: CAPA", "S: +OK", "S: PIPELINING", "S: ."};
-  // One command at a time; pipelined with the ids asked one by one (the listing refused);
-  // pipelined with the ids listed first, RETRs in a window.
+  // One command at a time and pipelined, with the ids asked one by one (the listing
+  // refused); pipelined with the ids listed first, RETRs in a window.
   enum Mode { One, PerId, Window };
   auto login = [&](Mode mode) {
     const std::vector<std::string> ids =
-        mode == Window  ? std::vector<std::string>{"C: UIDL", "S: +OK", "S: 1 id1", "S: 2 id2", "S: 3 id3",
-                                                   "S: 4 id4", "S: ."}
-        : mode == PerId ? std::vector<std::string>{"C: UIDL", "S: -ERR no", "C: UIDL 1", "S: +OK 1 id1"}
-                        : std::vector<std::string>{"C: UIDL 1", "S: +OK 1 id1"};
+        mode == Window ? std::vector<std::string>{"C: UIDL", "S: +OK", "S: 1 id1", "S: 2 id2", "S: 3 id3",
+                                                  "S: 4 id4", "S: ."}
+                       : std::vector<std::string>{"C: UIDL", "S: -ERR no", "C: UIDL 1", "S: +OK 1 id1"};
     return Script({{"S: +OK ready", "C: USER ann", "S: +OK", "C: PASS secret", "S: +OK logged in"},
                    mode != One ? capaPipelining : std::vector<std::string>{"C: CAPA", "S: -ERR"},
                    {"C: STAT", "S: +OK 4 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 30", "S: 3 30", "S: 4 30",
@@ -697,7 +693,7 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
       socket.cuts.clear();
       pop = FakePop3();
       pop.pipelining = c.mode != One;
-      pop.refuseUidlListing = c.mode == PerId;
+      pop.refuseUidlListing = c.mode != Window;
       pop.messages = {"Subject: one\r\n\r\nhello\r\n", "Subject: two\r\n\r\nhello\r\n",
                       "Subject: three\r\n\r\nhello\r\n", "Subject: four\r\n\r\nhello\r\n"};
       pop.uidls = {"id1", "id2", "id3", "id4"};
@@ -710,11 +706,11 @@ TEST_F(Pop3Test, ARepliesCutShortNeverBecomesAStoredMessage) {
   }
 }
 
-// A reply that does not answer the command it follows throws every later reply out of
-// step: the check ends with the server's text at once, stores nothing of that reply, and
+// A reply that does not answer the command it follows (each id asked alone here, the listing
+// refused) throws every later reply out of step: the check ends with the server's text at once, stores nothing of that reply, and
 // sends no DELE or QUIT, so the server deletes nothing.
 TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
-  const std::vector<std::string> one = {"S: +OK 1 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1"};
+  const std::vector<std::string> one = {"S: +OK 1 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: -ERR no", "C: UIDL 1"};
   struct Case {
     const char* name;
     std::vector<std::string> dialogue;
@@ -725,7 +721,7 @@ TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
     std::vector<int> stored;
   };
   const Case cases[] = {
-      {"a listing for UIDL 1", Script({kLogin, {"S: +OK 3 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK", "S: 1 id1", "S: 2 id2",
+      {"a listing for UIDL 1", Script({kLogin, {"S: +OK 3 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: -ERR no", "C: UIDL 1", "S: +OK", "S: 1 id1", "S: 2 id2",
                                                 "S: 3 id3", "S: ."}}), {"1 id1\r\n", "+OK\r\n"}, {0, 0}},
       {"no number", Script({kLogin, one, {"S: +OK id1"}}), {"+OK id1\r\n", "+OK id1\r\n"}, {0, 0}},
       {"no id", Script({kLogin, one, {"S: +OK 1 "}}), {"+OK 1 \r\n", "+OK 1 \r\n"}, {0, 0}},
@@ -735,7 +731,7 @@ TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
       // A message cut short by a bare dot line: what followed it forges the next UIDL
       // reply, and the next RETR's status line gives it away.
       {"a forged UIDL reply after a message's early end",
-       Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1", "S: +OK 60 octets",
+       Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: -ERR no", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1", "S: +OK 60 octets",
                         "S: Subject: one", "S: ", "S: first half", "S: .", "S: +OK 2 id2", "S: second half",
                         "S: .", "C: UIDL 2", "S: +OK 2 id2", "C: RETR 2"},
                RetrOf("two")}),
@@ -743,7 +739,7 @@ TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
       // The rest comes only once the next command went out: the message cut short waited
       // for the reply after it, and is not stored.
       {"a message's early end, the rest after the next command",
-       Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1",
+       Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: -ERR no", "C: UIDL 1", "S: +OK 1 id1", "C: RETR 1",
                         "S: +OK 60 octets", "S: Subject: one", "S: ", "S: first half", "S: .", "C: UIDL 2",
                         "S: second half", "S: ."}}),
        {".\r\n", "second half\r\n"}, {0, 0}},
@@ -751,7 +747,7 @@ TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
       // a time it is stored (byte by byte the forged reply comes after UIDL 2) but proves
       // nothing for a DELE.
       {"a message's early end, sizes listed",
-       Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 60", "S: 2 30", "S: .", "C: UIDL 1",
+       Script({kLogin, {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 60", "S: 2 30", "S: .", "C: UIDL", "S: -ERR no", "C: UIDL 1",
                         "S: +OK 1 id1", "C: RETR 1", "S: +OK 60 octets", "S: Subject: one", "S: ", "S: first half",
                         "S: .", "S: +OK 2 id2", "S: second half", "S: .", "C: UIDL 2", "C: RETR 2"}}),
        {"+OK 2 id2\r\n", "second half\r\n"}, {0, 1}},
@@ -760,6 +756,7 @@ TEST_F(Pop3Test, RepliesOutOfStepEndTheCheckBeforeAnyDele) {
     for (bool byteByByte : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (byteByByte ? " byte by byte" : ""));
       DataFolder = MakeTempDir("step") + "/";
+      NewRun();
       prompter.shown.clear();
       socket.byteByByte = byteByByte;
       Dialogue d(c.dialogue);
@@ -788,8 +785,8 @@ TEST_F(Pop3Test, AnIdWhoseMessageTheServerDeletedIsNoProofForALaterOne) {
     Check();
     return Joined(pop.commands);
   };
-  const std::string fetched = "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|NOOP|DELE 1|QUIT|";
-  const std::string passedOver = "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|QUIT|";
+  const std::string fetched = "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|NOOP|DELE 1|QUIT|";
+  const std::string passedOver = "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|QUIT|";
   EXPECT_EQ(checkWith("first"), fetched);
   EXPECT_EQ(checkWith("sent again"), fetched);
   // No answer to QUIT: the server may still hold it, and it is not fetched again.
@@ -807,7 +804,7 @@ TEST_F(Pop3Test, AnIdWhoseMessageTheServerDeletedIsNoProofForALaterOne) {
   // Left on the server, nothing is deleted, and a stored id stays its message's proof.
   DataFolder = MakeTempDir("leave") + "/";
   WriteSetting("Opt", "00000001");
-  EXPECT_EQ(checkWith("kept"), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|NOOP|QUIT|");
+  EXPECT_EQ(checkWith("kept"), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|NOOP|QUIT|");
   EXPECT_EQ(checkWith("kept"), passedOver);
 }
 
@@ -849,7 +846,7 @@ TEST_F(Pop3Test, AReusedIdWithAnotherSizeIsFetchedWhateverTheRecordOfDeletions) 
     pop.messages = {"Subject: a later one\r\n\r\nanother text\r\n"};
     pop.uidls = {"u1"};
     Check();
-    EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|NOOP|DELE 1|QUIT|");
+    EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|NOOP|DELE 1|QUIT|");
     EXPECT_EQ(Subjects(Stored(1)), "first/u1 a later one/u1 ");
     const std::string boxes = Joined(prompter.Texts());
     EXPECT_EQ(boxes.find("Cannot read " + GoneUidlFilePath(1)) != std::string::npos, c.told) << boxes;
@@ -862,7 +859,7 @@ TEST_F(Pop3Test, AReusedIdWithAnotherSizeIsFetchedWhateverTheRecordOfDeletions) 
   pop.messages = {kPlain};
   Check();
   Check();
-  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|RETR 1|NOOP|QUIT|USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|QUIT|");
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|RETR 1|NOOP|QUIT|USER ann|PASS secret|CAPA|STAT|LIST|UIDL|QUIT|");
   EXPECT_EQ(Stored(1).size(), 1u);
 }
 
@@ -911,9 +908,9 @@ TEST_F(Pop3Test, AMessageTooLargeToStoreIsSkipped) {
     prompter.msgAnswers.assign({MsgResult::Ok});
     socket.byteByByte = byteByByte;
     Dialogue d(Script({kLogin,
-                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK 3000000000000 octets",
-                        "S: Subject: huge", "S: ", "S: " + std::string(100, 'x'), "S: .", "C: UIDL 2",
-                        "S: +OK 2 u2", "C: RETR 2"},
+                       {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 3000000000000", "S: 2 30", "S: .", "C: UIDL",
+                        "S: +OK", "S: 1 u1", "S: 2 u2", "S: .", "C: RETR 1", "S: +OK 3000000000000 octets",
+                        "S: Subject: huge", "S: ", "S: " + std::string(100, 'x'), "S: .", "C: RETR 2"},
                        RetrOf("two"), {"C: NOOP", "S: +OK", "C: DELE 2", "S: +OK", "C: QUIT", "S: +OK bye"}}));
     Check(d);
     EXPECT_EQ(Subjects(Stored(1)), "two/u2 ");
@@ -928,11 +925,12 @@ TEST_F(Pop3Test, AMessageTooLargeToStoreIsSkipped) {
   prompter.msgAnswers.assign({MsgResult::Ok});
   socket.byteByByte = false;
   Dialogue cut(Script({kLogin,
-                       {"S: +OK 1 999", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 u1", "C: RETR 1", "S: +OK 3000000000000 octets",
-                        "S: Subject: huge", "S: <close>"}}));
+                       {"S: +OK 1 999", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: +OK", "S: 1 u1", "S: .",
+                        "C: RETR 1", "S: +OK 3000000000000 octets", "S: Subject: huge", "S: <close>"}}));
   Check(cut);
   prompter.shown.clear();
-  Dialogue next(Script({kLogin, {"S: +OK 1 99", "C: LIST", "S: +OK", "S: .", "C: UIDL 1", "S: +OK 1 u9", "C: RETR 1"}, RetrOf("nine"),
+  Dialogue next(Script({kLogin, {"S: +OK 1 99", "C: LIST", "S: +OK", "S: .", "C: UIDL", "S: +OK", "S: 1 u9", "S: .",
+                                 "C: RETR 1"}, RetrOf("nine"),
                         {"C: NOOP", "S: +OK", "C: DELE 1", "S: +OK", "C: QUIT", "S: +OK bye"}}));
   Check(next);
   EXPECT_EQ(Subjects(Stored(1)), "nine/u9 ");
@@ -966,8 +964,8 @@ TEST_F(Pop3Test, AMessageThatCannotBeStoredStaysOnTheServer) {
       stored = 1;
       SetWriteFaultAfter(0);
     }
-    // Message 2 went to the store (and GetTocLength above committed it) once RETR 3 is out.
-    if (Joined(pop.commands).find("RETR 3") != std::string::npos) SetWriteFaultAfter(-1);
+    // Message 2 went to the store (and GetTocLength above committed it) once the witness is out.
+    if (Joined(pop.commands).find("NOOP") != std::string::npos) SetWriteFaultAfter(-1);
   }
   SetWriteFaultAfter(-1);
   EXPECT_EQ(GetTocLength(1), 2);
@@ -1072,7 +1070,7 @@ TEST_F(Pop3Test, FiltersActOnIncomingMail) {
   // The dropped message is remembered and not fetched and filtered again.
   pop.commands.clear();
   Check();
-  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL 1|UIDL 2|QUIT|");
+  EXPECT_EQ(Commands(), "USER ann|PASS secret|CAPA|STAT|LIST|UIDL|QUIT|");
 
   // Deleted from the server when nothing is left there.
   WriteSetting("Opt", "00000000");
@@ -1171,10 +1169,14 @@ TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
       {"after QUIT, left on the server", AfterQuit, plainTail},
   };
   const std::string whole = "Subject: two\r\n\r\nfirst half\r\n.\r\nsecond half\r\n";
-  for (bool pipelining : {false, true}) {
+  // One command at a time, with the ids listed or asked one by one (the listing refused);
+  // pipelined.
+  for (int mode = 0; mode < 3; ++mode) {
+    const bool pipelining = mode == 2, oneByOne = mode == 1;
     for (const Case& c : cases) {
       for (bool byteByByte : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + (pipelining ? ", PIPELINING" : "") + (byteByByte ? ", byte by byte" : ""));
+        SCOPED_TRACE(std::string(c.name) + (pipelining ? ", PIPELINING" : oneByOne ? ", ids one by one" : "") +
+                     (byteByByte ? ", byte by byte" : ""));
         DataFolder = MakeTempDir("cutlast") + "/";
         prompter.shown.clear();
         NewRun();  // an earlier case's end out of step is not remembered
@@ -1187,9 +1189,8 @@ TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
         WriteSetting("Opt", c.where == AfterQuit ? "00000001" : "00000000");
         std::vector<std::string> rest = {"S: +OK 2 999", "C: LIST", "S: +OK", "S: 1 30", "S: 2 43", "S: ."};
         auto add = [&](const std::vector<std::string>& v) { rest.insert(rest.end(), v.begin(), v.end()); };
-        // Pipelined, the ids come first in one listing.
-        if (pipelining) add({"C: UIDL", "S: +OK", "S: 1 u1", "S: 2 u2", "S: ."});
-        else add({"C: UIDL 1", "S: +OK 1 u1", "C: UIDL 2", "S: +OK 2 u2"});
+        if (oneByOne) add({"C: UIDL", "S: -ERR no", "C: UIDL 1", "S: +OK 1 u1", "C: UIDL 2", "S: +OK 2 u2"});
+        else add({"C: UIDL", "S: +OK", "S: 1 u1", "S: 2 u2", "S: ."});
         add({"C: RETR 2", "S: +OK 43 octets", "S: Subject: two", "S: ", "S: first half", "S: ."});
         if (c.where == WithTheDot) add(c.tail);
         add({"C: NOOP"});
@@ -1198,14 +1199,23 @@ TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
         add({c.where == AfterQuit ? "C: QUIT" : "C: DELE 1"});
         if (c.where == AfterDele || c.where == AfterQuit) add(c.tail);
         add({c.where == AfterQuit ? "S: +OK bye" : "S: +OK"});
-        if (c.where == AfterDele) add({"C: DELE 2"});  // after a tail read as DELE 1's reply
+        // After a tail read as DELE 1's reply; pipelined, with DELE 1 whenever it goes.
+        if (c.where == AfterDele || (pipelining && c.where != AfterQuit)) add({"C: DELE 2"});
         Dialogue d(Script({LoginOf(pipelining), rest}));
         Play(d, byteByByte);
         const std::string texts = Joined(prompter.Texts());
         EXPECT_EQ(texts.rfind("Error: Server said ", 0), 0u) << texts;
         EXPECT_EQ(view.caption, "&Check Mail");
         EXPECT_EQ(socket.sent.find("QUIT") != std::string::npos, c.where == AfterQuit);
-        EXPECT_TRUE(OneCommandPerSend(socket.sends));
+        // The witness and QUIT go alone; pipelined, the DELEs go together.
+        if (!pipelining) {
+          EXPECT_TRUE(OneCommandPerSend(socket.sends));
+        }
+        for (const std::string& one : socket.sends) {
+          if (one.find("NOOP") != std::string::npos || one.find("QUIT") != std::string::npos) {
+            EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1) << one;
+          }
+        }
         bool cutStored = false;
         for (const MsgRecord& r : Stored(1)) cutStored |= r.UIDL == "u2";
         // Whole, the rest that came with the dot or the witness gives it away before the commit.
@@ -1216,6 +1226,7 @@ TEST_F(Pop3Test, TheLastMessageCutShortIsNeverTheProofForItsDeletion) {
         // The honest server (the same capabilities): the cut copy keeps the server's.
         pop = FakePop3();
         pop.pipelining = pipelining;
+        pop.refuseUidlListing = oneByOne;
         pop.messages = {"Subject: one\r\n\r\nhello\r\n", whole};
         pop.uidls = {"u1", "u2"};
         pop.listSizes = {30, 43};
@@ -1352,8 +1363,8 @@ TEST_F(Pop3Test, AMessageFarUnderItsListedSizeBlocksNothing) {
 
 // With the ids listed first, the replies in the window prove the message before them only
 // by a status line that announces their own LIST size: a message cut short (its rest
-// standing where the next reply should), a reply to another command, or a refusal in the
-// middle of the window ends the check there; nothing from that reply on is proof of
+// standing where the next reply should) or a reply to another command in the middle of the
+// window ends the check there; nothing from that reply on is proof of
 // anything, nothing unproven is stored, and no DELE or QUIT goes out. A rest that forms a
 // whole reply of the right size is seen only at the end: then nothing committed in the
 // window is proof for a DELE. The honest server's next check loses nothing and stores
@@ -1382,12 +1393,9 @@ TEST_F(Pop3Test, AFaultInsideTheWindowProvesNothingAfterIt) {
        "Error: Server said "},
       {"a reply to another command in the middle",
        Script({RetrOf("two"), {"S: +OK 3 id3"}, RetrOf("three"), RetrOf("four")}), "Error: Server said +OK 3 id3\r\n"},
-      {"a refusal in the middle", Script({RetrOf("two"), {"S: -ERR no such message"}, RetrOf("four")}),
-       "Error: Server said "},
   };
   for (const Case& c : cases) {
     const bool wholeReply = std::string(c.name).find("whole reply") != std::string::npos;
-    const bool refusal = std::string(c.name).find("refusal") != std::string::npos;
     for (bool byteByByte : {false, true}) {
       // Byte by byte the witness of a whole forged reply goes out before the last reply
       // came, which a transcript cannot follow.
@@ -1429,8 +1437,8 @@ TEST_F(Pop3Test, AFaultInsideTheWindowProvesNothingAfterIt) {
       if (!wholeReply) {
         EXPECT_EQ(Subjects(stored), "one/id1 two/id2 three/id3 four/id4 ");
         // Committed in a window that ended out of step: kept on the server, never fetched
-        // again. A refusal is in step: message 1 is proof.
-        EXPECT_EQ(pop.deletedAtQuit, (refusal ? std::set<size_t>{1, 2, 3, 4} : std::set<size_t>{2, 3, 4}));
+        // again.
+        EXPECT_EQ(pop.deletedAtQuit, (std::set<size_t>{2, 3, 4}));
         EXPECT_EQ(Joined(pop.commands).find("RETR 1"), std::string::npos);
       }
     }

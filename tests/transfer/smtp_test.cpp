@@ -213,18 +213,20 @@ struct Refusal {
 };
 
 TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
-  // A permanent refusal of the message itself is told in the box of refused messages.
+  // A refusal of the message itself is told at the end in the box of refused messages.
   const std::string refused = std::string(txt::kRefusedHead) + "\r\ngreetings: ";
-  // A server that cannot be greeted keeps its mail and says so.
+  const std::string putOff = std::string(txt::kPutOffHead) + "\r\ngreetings: ";
+  // A server that cannot be greeted, or is closing, keeps its mail and says so.
   const Refusal cases[] = {
       {"<greeting>", "554 go away\r\n", "30Error: Server said 554 go away\r\n" + Held("mail.test:587"), true},
       {"HELO", "501 bad\r\n", "31 Error: Server said 501 bad\r\n" + Held("mail.test:587"), true},
-      {"RSET", "421 closing\r\n", "32Error: Server said 421 closing\r\n", true},
+      {"RSET", "421 closing\r\n", "32Error: Server said 421 closing\r\n" + Held("mail.test:587"), true},
       {"MAIL", "553 no\r\n", refused + "553 no", false},
-      {"RCPT", "450 busy\r\n", "34Error: Server said 450 busy\r\n", true},
+      {"RCPT", "450 busy\r\n", putOff + "450 busy", true},
       {"DATA", "554 no data\r\n", refused + "554 no data", false},
       {"<end>", "552 too big\r\n", refused + "552 too big", false},
-      {"<end>", "451 try later\r\n", "Error: Server said 451 try later\r\n", true},
+      {"<end>", "451 try later\r\n", putOff + "451 try later", true},
+      {"<end>", "421 closing\r\n", "Error: Server said 421 closing\r\n" + Held("mail.test:587"), true},
   };
   for (const Refusal& c : cases) {
     smtp = FakeSmtp();
@@ -257,6 +259,40 @@ TEST_F(SmtpTest, RefusalsShowTheStateAndTheReply) {
   EXPECT_EQ(smtp.received.size(), 2u);
   EXPECT_TRUE(SendQueue.empty());
   EXPECT_EQ(transfer->SendResult(), SendFailed);
+}
+
+// A server that answers while the data goes out: what it answers cannot be told, and a
+// command sent now would be read as text of the message. The connection is left as it is,
+// and the message stays queued.
+TEST_F(SmtpTest, AReplyInTheMiddleOfTheDataLeavesTheServer) {
+  struct AnswersInTheData : FakeSocket::Server {
+    FakeSmtp smtp;
+    std::string reply;
+    void Connected(FakeSocket& s) override { smtp.Connected(s); }
+    void Received(FakeSocket& s, const std::string& bytes) override {
+      smtp.Received(s, bytes);
+      if (bytes.find("Subject: ") != std::string::npos) s.ServerSends(reply);
+    }
+  };
+  for (const char* reply : {"451 4.3.0 out of step\r\n", "354 go ahead\r\n"}) {
+    SCOPED_TRACE(reply);
+    SendQueue.clear();
+    prompter.shown.clear();
+    AnswersInTheData server;
+    server.reply = reply;
+    socket.server = &server;
+    QueueSendJob(Job("b@y.test", "\r\n" + std::string(1200, 'y')));
+    Send();
+    const std::string data = socket.sent.substr(socket.sent.find("DATA\r\n") + 6);
+    EXPECT_EQ(data.find("RSET"), std::string::npos);
+    EXPECT_EQ(data.find("\r\n.\r\n"), std::string::npos);  // never ended, so never taken
+    EXPECT_EQ(data.find("Message-Id: ", 1), std::string::npos);  // one header block
+    EXPECT_EQ(prompter.MsgBoxTexts(),
+              std::vector<std::string>{"35Error: Server said " + std::string(reply) + Held("mail.test:587")});
+    EXPECT_EQ(Queued(), Described({Job("b@y.test", "\r\n" + std::string(1200, 'y'))}));
+    EXPECT_EQ(transfer->SendResult(), SendFailed);
+    EXPECT_EQ(view.caption, "&Check Mail");
+  }
 }
 
 TEST_F(SmtpTest, Accepts251ForRecipients) {
@@ -680,14 +716,15 @@ TEST_F(SmtpTest, SendQueuedSendsAComposedCopyToItsExpandedRecipients) {
   EXPECT_EQ(smtp.received[0].to, std::vector<std::string>{"<b@y.test>"});
 }
 
-// One queued message the server refuses for good fails alone: RSET, the next one goes out,
-// and one box at the end names the refused ones, which stay "Q". A temporary refusal or a
-// lost connection ends the run, and the messages not sent stay "Q" as well.
-TEST_F(SmtpTest, APermanentRefusalFailsOneQueuedMessageAndTheRunGoesOn) {
+// One queued message the server refuses, for good or for now, fails alone: RSET, the next
+// one goes out, and one box at the end names the refused ones and those put off, which stay
+// "Q". A 421 or a lost connection ends the server's part of the run, and the messages not
+// sent stay "Q" as well.
+TEST_F(SmtpTest, ARefusalOfOneQueuedMessageHoldsUpNoneBehindIt) {
   struct Refusal {
     int message;       // 0 .. 2
     std::string step;  // "MAIL", "RCPT", "DATA", "<end>"
-    std::string reply;  // "<close>": the server leaves instead
+    std::string reply;  // "<close>": the server leaves instead; a 421 leaves it
   };
   struct Case {
     std::vector<Refusal> refusals;
@@ -696,6 +733,7 @@ TEST_F(SmtpTest, APermanentRefusalFailsOneQueuedMessageAndTheRunGoesOn) {
   };
   const std::string head = std::string(txt::kRefusedHead) + "\r\n";
   const std::string tail = std::string("\r\n") + txt::kRefusedTail;
+  const std::string putOff = std::string(txt::kPutOffHead) + "\r\n";
   const Case cases[] = {
       {{{1, "RCPT", "553 5.1.1 <b@y.test>: no such user"}}, "RQR",
        {head + "queued 1: 553 5.1.1 <b@y.test>: no such user" + tail}},
@@ -704,10 +742,12 @@ TEST_F(SmtpTest, APermanentRefusalFailsOneQueuedMessageAndTheRunGoesOn) {
       {{{2, "<end>", "554 looks like spam"}}, "RRQ", {head + "queued 2: 554 looks like spam" + tail}},
       {{{0, "DATA", "554 no data for you"}, {2, "RCPT", "550 no"}}, "QRQ",
        {head + "queued 0: 554 no data for you\r\nqueued 2: 550 no" + tail}},
-      // The run ends at a temporary refusal; what was refused before is still told.
-      {{{1, "RCPT", "450 mailbox busy"}}, "RQQ", {"34Error: Server said 450 mailbox busy\r\n"}},
-      {{{0, "MAIL", "550 sender refused"}, {1, "<end>", "451 try later"}}, "QQQ",
-       {"31 Error: Server said 451 try later\r\n", head + "queued 0: 550 sender refused" + tail}},
+      // Put off for now: the job stays queued, and the next goes out.
+      {{{1, "RCPT", "450 mailbox busy"}}, "RQR", {putOff + "queued 1: 450 mailbox busy"}},
+      {{{0, "MAIL", "550 sender refused"}, {1, "<end>", "451 try later"}}, "QQR",
+       {head + "queued 0: 550 sender refused" + tail + "\r\n" + putOff + "queued 1: 451 try later"}},
+      // The server leaves: nothing more goes out to it, not even QUIT.
+      {{{1, "DATA", "421 closing"}}, "RQQ", {"35Error: Server said 421 closing\r\n" + Held("mail.test:587")}},
       {{{1, "RCPT", "<close>"}}, "RQQ", {txt::kServerClosed + std::string("\r\n") + Held("mail.test:587")}},
   };
   for (const Case& c : cases) {
@@ -733,7 +773,7 @@ TEST_F(SmtpTest, APermanentRefusalFailsOneQueuedMessageAndTheRunGoesOn) {
         std::string r = refusal(step);
         lines.push_back("S: " + (r.empty() ? usual : r));
         if (r.empty()) return false;
-        ended = r[0] != '5';
+        ended = r == "<close>" || r.starts_with("421");
         return true;
       };
       lines.insert(lines.end(), {"C: RSET", "S: 250 OK", "C: MAIL FROM:<r@x.test>"});
@@ -874,8 +914,8 @@ TEST_F(TwoServerTest, EachJobLeavesThroughItsOwnAccountsServer) {
 }
 
 // Queued Outbox copies of accounts 1, 2 and 1: the rules of one server hold across two. A
-// message refused for good fails alone; a temporary refusal of a message ends the run, and
-// nothing not taken by its server is flagged sent.
+// message refused, for good or for now, fails alone, and nothing not taken by its server is
+// flagged sent.
 TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
   struct Case {
     const char* what;
@@ -887,7 +927,6 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
     uint8_t result;
   };
   const std::vector<std::string> both = {"mail.test:587", "out2.test:25"};
-  const std::vector<std::string> firstOnly = {"mail.test:587"};
   const Case cases[] = {
       {"all taken", [](FakeSmtp&, FakeSmtp&) {}, "RRR", both, {"queued 0", "queued 2"}, {"queued 1"}, 0, SendOk},
       {"first refuses its recipients for good", [](FakeSmtp& a, FakeSmtp&) { a.replies["RCPT"] = "550 no\r\n"; },
@@ -895,7 +934,7 @@ TEST_F(TwoServerTest, RefusalsAndFlagsAcrossTwoServers) {
       {"second refuses its message for good", [](FakeSmtp&, FakeSmtp& b) { b.endReply = "554 spam\r\n"; },
        "RQR", both, {"queued 0", "queued 2"}, {"queued 1"}, 1, SendFailed},
       {"first says try later", [](FakeSmtp& a, FakeSmtp&) { a.endReplies = {"250 OK\r\n", "451 later\r\n"}; },
-       "RQQ", firstOnly, {"queued 0", "queued 2"}, {}, 1, SendFailed},
+       "RRQ", both, {"queued 0", "queued 2"}, {"queued 1"}, 1, SendFailed},
       {"second leaves at DATA", [](FakeSmtp&, FakeSmtp& b) { b.closeAt = "DATA"; }, "RQR", both,
        {"queued 0", "queued 2"}, {}, 1, SendFailed},
       {"first leaves at QUIT without a word", [](FakeSmtp& a, FakeSmtp&) { a.closeAt = "QUIT"; }, "RRR", both,
@@ -1074,6 +1113,101 @@ TEST_F(TwoServerTest, ADeadServerHoldsBackOnlyItsOwnMail) {
   }
 }
 
+// Jobs of accounts 1, 2 and 1 (to a@, b@ and c@), each with its Outbox copy; account 1's
+// server answers one step of one of its messages with a 421, another 4xx or a 5xx. A 421 is
+// that server closing: nothing more goes to it, not even QUIT, and its messages stay queued.
+// A 4xx puts that message off: it alone stays queued, and RSET starts the next. A 5xx
+// refuses it for good: its job leaves the queue, its copy stays "Q". Whatever account 1's
+// server says, account 2's gets its mail in the same run, and the next send, with the server
+// answering, sends exactly what was kept.
+TEST_F(TwoServerTest, AServerRefusingForAWhileHoldsBackOnlyItsOwnMail) {
+  const std::vector<std::string> greeting = {"S: 220 fake ready", "C: HELO client.test", "S: 250 fake"};
+  const std::vector<std::string> bye = {"C: QUIT", "S: 221 bye"};
+  auto job = [](const std::string& to) { return JobLines("r@x.test", "Ann Sender <r@x.test>", to, "*"); };
+  // A job's lines up to `step`, whose answer is `reply`.
+  auto refusedJob = [&](const std::string& to, const std::string& step, const std::string& reply) {
+    std::vector<std::string> lines = job(to);
+    const std::map<std::string, size_t> answer = {{"MAIL", 3}, {"RCPT", 5}, {"DATA", 7}, {"<end>", lines.size() - 1}};
+    lines.resize(answer.at(step) + 1);
+    lines.back() = "S: " + reply;
+    return lines;
+  };
+  struct Case {
+    const char* step;
+    int message;        // 0 (a@, the first of account 1's) or 2 (c@, its last)
+    const char* state;  // the state number the box of a 421 shows
+  };
+  const Case cases[] = {{"MAIL", 0, "33"}, {"RCPT", 0, "34"}, {"DATA", 0, "35"}, {"<end>", 0, "31 "}, {"<end>", 2, "31 "}};
+  const std::string said = txt::S(kStrServerSaid);
+  for (const Case& c : cases) {
+    for (const std::string reply : {"421 4.3.2 service not available, closing", "451 4.7.1 greylisted, try later",
+                                    "550 5.7.1 not from you"}) {
+      SCOPED_TRACE(std::string(c.step) + " of message " + std::to_string(c.message) + ": " + reply);
+      const bool closing = reply.starts_with("421"), putOff = reply[0] == '4' && !closing;
+      DataFolder = MakeTempDir("data") + "/";
+      SendQueue.clear();
+      prompter.shown.clear();
+      byAddress.visits.clear();
+      std::vector<std::string> lines = greeting;
+      for (int m : {0, 2}) {
+        const std::string to = m == 0 ? "a@x.test" : "c@z.test";
+        const std::vector<std::string> part = m == c.message ? refusedJob(to, c.step, reply) : job(to);
+        lines.insert(lines.end(), part.begin(), part.end());
+        if (m == c.message && closing) break;
+      }
+      if (!closing) lines.insert(lines.end(), bye.begin(), bye.end());
+      Dialogue first(lines);
+      Dialogue second(Script({greeting, JobLines("o@z.test", "Otto <o@z.test>", "b@y.test", "*"), bye}));
+      byAddress.servers = {{"mail.test:587", &first}, {"out2.test:25", &second}};
+      view.selected = 0;
+      QueueSendJob(JobFrom(1, "a@x.test"), StoreCopy("U", "1"), "R");
+      QueueSendJob(JobFrom(2, "b@y.test"), StoreCopy("U", "2"), "R");
+      QueueSendJob(JobFrom(1, "c@z.test"), StoreCopy("U", "1"), "R");
+      Send();
+      ExpectPlayed(first);
+      ExpectPlayed(second);
+      EXPECT_EQ(byAddress.visits, (std::vector<std::string>{"mail.test:587", "out2.test:25"}));
+
+      // What stays queued: a closing server's messages from the refused one on; the one put
+      // off; none refused for good.
+      std::vector<std::string> kept;
+      if (closing && c.message == 0) kept = {"a@x.test", "c@z.test"};
+      else if (closing || putOff) kept = {c.message == 0 ? "a@x.test" : "c@z.test"};
+      std::vector<std::string> queued;
+      for (const QueuedSendJob& q : SendQueue) queued.push_back(q.job.recipients);
+      EXPECT_EQ(queued, kept);
+      std::string flags = "RRR";
+      flags[c.message] = 'Q';
+      if (closing && c.message == 0) flags[2] = 'Q';
+      EXPECT_EQ(Flag(0) + Flag(1) + Flag(2), flags);
+      const std::string box = closing ? c.state + said + reply + "\r\n" + Held("mail.test:587")
+                              : putOff ? txt::kPutOffHead + std::string("\r\ngreetings: ") + reply
+                                       : txt::kRefusedHead + std::string("\r\ngreetings: ") + reply + "\r\n" +
+                                             txt::kRefusedTail;
+      EXPECT_EQ(prompter.MsgBoxTexts(), std::vector<std::string>{box});
+      EXPECT_EQ(view.Status(), "Task Completed");
+      EXPECT_EQ(transfer->SendResult(), SendFailed);
+      EXPECT_EQ(view.caption, "&Check Mail");
+      if (kept.empty()) continue;
+
+      // The server answers again: the next send takes what was kept, there only.
+      smtp = FakeSmtp();
+      smtp2 = FakeSmtp();
+      byAddress.servers = {{"mail.test:587", &smtp}, {"out2.test:25", &smtp2}};
+      prompter.shown.clear();
+      Send();
+      std::vector<std::string> sent;
+      for (const FakeSmtp::Mail& mail : smtp.received) sent.push_back(mail.to.at(0).substr(1, mail.to[0].size() - 2));
+      EXPECT_EQ(sent, kept);
+      EXPECT_TRUE(smtp2.received.empty());
+      EXPECT_EQ(Flag(0) + Flag(1) + Flag(2), "RRR");
+      EXPECT_TRUE(SendQueue.empty());
+      EXPECT_EQ(transfer->SendResult(), SendOk);
+      EXPECT_TRUE(prompter.shown.empty());
+    }
+  }
+}
+
 // A second composer sends from account 2 while account 1's send runs: before the last
 // answer its job joins the run and goes to its own server; after the QUIT a run of its own.
 TEST_F(TwoServerTest, AJobFromAnotherAccountDuringASendGoesToItsOwnServer) {
@@ -1177,7 +1311,7 @@ TEST_F(SmtpTest, TheSessionStepsThroughItsNumberedStatesBehindTheServices) {
   EXPECT_EQ(services.ends, 1);
   EXPECT_TRUE(services.boxes.empty());
 
-  // A refused HELO answer after a message's end fails the run with the state in the box.
+  // A server closing after a message's end leaves the run with the state in the box.
   services.queue.push_back({Job(), {}, 0});
   services.queue.push_back({Job("c@z.test"), {}, 0});
   session.Start(1, true);
@@ -1186,9 +1320,10 @@ TEST_F(SmtpTest, TheSessionStepsThroughItsNumberedStatesBehindTheServices) {
     session.OnReply(r);
   }
   ASSERT_EQ(session.State(), SmtpHelo);  // the first end's answer stands for HELO's
-  std::string refused = "451 later\r\n";
+  std::string refused = "421 closing\r\n";
   session.OnReply(refused);
-  EXPECT_EQ(services.boxes, std::vector<std::string>{"31 " + std::string(txt::S(kStrServerSaid)) + refused});
+  EXPECT_EQ(services.boxes, std::vector<std::string>{"31 " + std::string(txt::S(kStrServerSaid)) + refused +
+                                                     Held("mail.test:587")});
   EXPECT_EQ(session.SendResult(), SendFailed);
   EXPECT_EQ(services.ends, 2);
 }

@@ -262,6 +262,19 @@ class WebMailCheckTest : public TransferTest {
     }
     return out;
   }
+  // An inbox of `count` rows, each with its page; what Subjects() gives once all are stored.
+  std::vector<std::string> ServeRows(int count) {
+    std::string rows;
+    std::vector<std::string> want;
+    for (int i = 0; i < count; ++i) {
+      std::string a = "/cgi-bin/getmsg?disk=1&msg=" + std::to_string(i), n = std::to_string(i);
+      rows += Row(a, "s" + n);
+      pages[a] = Ok(Page("Subject: s" + n, "body " + n));
+      want.push_back("s" + n + "|body " + n + "|");
+    }
+    inbox = Ok(Inbox(std::to_string(count) + " ", rows));
+    return want;
+  }
   void ExpectNoPassword() {
     for (const std::string& t : prompter.Texts()) EXPECT_EQ(t.find("pa&ss"), std::string::npos) << t;
     for (const std::string& t : view.statuses) EXPECT_EQ(t.find("pa&ss"), std::string::npos) << t;
@@ -530,16 +543,7 @@ TEST_F(WebMailCheckTest, APageThatTricklesInEndsTheCheckAtItsDeadline) {
 }
 
 TEST_F(WebMailCheckTest, ManyPagesAreStoredOverTheirPlaceholdersInOrder) {
-  std::string rows;
-  std::vector<std::string> want;
-  const int count = static_cast<int>(WebMailCheck::kHeldPages) * 2 + 3;
-  for (int i = 0; i < count; ++i) {
-    std::string a = "/cgi-bin/getmsg?disk=1&msg=" + std::to_string(i), n = std::to_string(i);
-    rows += Row(a, "s" + n);
-    pages[a] = Ok(Page("Subject: s" + n, "body " + n));
-    want.push_back("s" + n + "|body " + n + "|");
-  }
-  inbox = Ok(Inbox(std::to_string(count) + " ", rows));
+  std::vector<std::string> want = ServeRows(static_cast<int>(WebMailCheck::kHeldPages) * 2 + 3);
   int requests = 0;
   auto serve = service.answer;
   service.answer = [&](const std::string& r) {
@@ -554,6 +558,19 @@ TEST_F(WebMailCheckTest, ManyPagesAreStoredOverTheirPlaceholdersInOrder) {
   EXPECT_EQ(Subjects(), want);
   EXPECT_EQ(view.Status(), "Messages Transferred");
   EXPECT_TRUE(prompter.shown.empty());
+}
+
+// Each store rewrites the whole index and fills the list again: in groups of a fixed size a
+// check would do both once for every few dozen rows, so its work would grow with the square
+// of them. The groups grow with the mailbox instead.
+TEST_F(WebMailCheckTest, ALongCheckStoresInAFewGroupsEveryPageOverItsPlaceholder) {
+  const std::vector<std::string> want = ServeRows(2000);
+  Run();
+  EXPECT_EQ(Subjects(), want);
+  EXPECT_EQ(view.Status(), "Messages Transferred");
+  // One fill for the placeholders, one for each store.
+  EXPECT_LE(view.fills, WebMailCheck::kStoresPerIndex + 2);
+  EXPECT_GE(view.fills, 3);  // still stored as the pages come, not once at the end
 }
 
 }  // namespace

@@ -574,6 +574,29 @@ TEST_F(MessageDisplayTest, PartFilesReadBackAsTheReaderReadTheParts) {
   EXPECT_NE(view.ShowPart(0).text.find("inner text"), std::string::npos);
 }
 
+// A part that is no text reads the same wherever it is read: decoded in its charset as the
+// body box first shows it and shows it again from the list, as Find and the filters read it.
+TEST_F(MessageDisplayTest, APartThatIsNoTextReadsTheSameEverywhere) {
+  const std::string head =
+      "Content-Type: application/x-note; charset=iso-8859-1\r\n"
+      "Content-Transfer-Encoding: quoted-printable";
+  const std::string content = "caf=E9 =3D soft=\r\nbreak";
+  const std::string shown = "caf\xC3\xA9 = softbreak";
+  for (const bool multipart : {false, true}) {
+    SCOPED_TRACE(multipart ? "in a multipart body" : "the message itself");
+    MsgRecord m;
+    m.Header = multipart ? "Content-Type: multipart/mixed; boundary=b" : head;
+    m.Body = multipart ? "--b\r\n" + head + "\r\n\r\n" + content + "\r\n--b--\r\n" : content;
+    EXPECT_EQ(Open(m).body.text, shown);
+    if (multipart) {
+      EXPECT_EQ(view.ShowPart(0).text, shown);
+    }
+    const ReadMessage read = ReadMessageOf(m);
+    EXPECT_EQ(read.ShownText(), shown);
+    EXPECT_NE(read.AllText().find(shown), std::string::npos);
+  }
+}
+
 // Every base64 part, extracted, equals what Python's email package decodes from the file.
 TEST_F(MessageDisplayTest, AttachmentsMatchAnIndependentReader) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0)

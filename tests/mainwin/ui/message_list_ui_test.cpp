@@ -3,10 +3,14 @@
 // mailbox-changed signal and the message menu.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QTreeWidget>
+
 #include "mail/message_record.h"
 #include "mainwin/window_openers.h"
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
+#include "tests/forms/drawn_glyphs.h"
 #include "tests/mainwin/ui/main_window_fixture.h"
 
 namespace kesrow {
@@ -215,6 +219,43 @@ TEST_F(MessageListTest, DoubleClickOpensAStoredMessageAndMarksItRead) {
   ASSERT_TRUE(SaveMsg(2, 2, msg));
   RaiseMailboxChanged();
   EXPECT_EQ(m.lstEmails.Count(), 3);
+}
+
+// An emoji of a subject or a sender, in one encoded word, is drawn from a font that has it:
+// its cell differs from the same text with the missing-glyph box in the emoji's place.
+TEST_F(MessageListTest, EmojiOfTheSubjectAndTheSenderAreDrawnAsGlyphs) {
+  const std::string toc = DataFolder + "krtoc2.ini";
+  WriteIni("Msg0", "Subject", std::string("=?UTF-8?B?8J+OifCfjoIgUGFydHk=?="), toc);
+  WriteIni("Msg0", "From", std::string("=?UTF-8?B?QW5uIPCfjoI=?= <ann@x.test>"), toc);
+  WriteIni("Msg0", "MsgLen", std::string("10"), toc);
+  WriteIni("Msg0", "Flag", std::string("R"), toc);
+  WriteIni("Main", "Length", std::string("1"), toc);
+  WriteSetting("E2", std::string("work"));
+  frmMain& m = Loaded();
+  m.Show();
+  m.List1.SetListIndex(2);
+  ASSERT_EQ(m.lstEmails.Count(), 1);
+  EXPECT_EQ(m.lstEmails.Item("MSG0").Text(), "\xF0\x9F\x8E\x89\xF0\x9F\x8E\x82 Party");
+  QTreeWidget* tree = m.lstEmails.Native();
+  QTreeWidgetItem* row = tree->topLevelItem(0);
+  ASSERT_NE(row, nullptr);
+  const QRect line = tree->visualItemRect(row);
+  for (int column : {0, 2}) {
+    const QString shown = row->text(column);
+    SCOPED_TRACE(shown.toStdString());
+    ASSERT_NE(test::Boxed(shown), shown);
+    EXPECT_EQ(test::MissingGlyphs(tree->font(), shown), 0);
+    const QRect cell(tree->header()->sectionViewportPosition(column), line.top(),
+                     tree->header()->sectionSize(column), line.height());
+    Pump();
+    const QImage glyphs = test::Drawn(tree->viewport(), cell);
+    ASSERT_FALSE(glyphs.isNull());
+    row->setText(column, test::Boxed(shown));
+    ASSERT_GT(test::MissingGlyphs(tree->font(), row->text(column)), 0);  // the box to compare with
+    Pump();
+    EXPECT_TRUE(test::Drawn(tree->viewport(), cell) != glyphs) << "drawn as the missing-glyph box";
+    row->setText(column, shown);
+  }
 }
 
 TEST_F(MessageListTest, SendQueuedShowsForTheOutboxOnly) {

@@ -1,13 +1,17 @@
 // The start sequence with its real windows, offscreen, with scripted boxes and modal shows.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <functional>
 
 #include "app/start_program.h"
 #include "mainwin/frmMain.h"
 #include "mainwin/main_layout.h"
 #include "platform/core/file_io.h"
+#include "platform/forms/qt_prompter.h"
 #include "startup/first_run.h"
 #include "startup/frmSetup.h"
 #include "startup/frmSplash.h"
@@ -107,7 +111,61 @@ TEST_F(StartWindowsTest, FirstStartWritesDefaultsShowsWizardThenMainAndSplash) {
   EXPECT_TRUE(tip->Visible());
   EXPECT_EQ(tip->Left(), m.Left() + 500);
   EXPECT_EQ(tip->Top(), m.Top() + 1000);
+  Pump();
+  EXPECT_EQ(QApplication::activeWindow(), tip->Window());
   EXPECT_TRUE(prompter_.shown.empty());
+}
+
+// The splash ends while a question is open: Check Mail pressed during it reached a message
+// over the size limit, or a locked mailbox asks for its password. The tip waits unseen for
+// the answer, then comes up active in front of the main window; it used to come up at once
+// over the question, or behind the main window where a window manager stacks them.
+TEST_F(StartWindowsTest, TheTipWaitsForAnOpenQuestionThenComesUpInFront) {
+  auto splashEnds = [] {
+    frmSplash* splash = IfLoaded<frmSplash>();
+    ASSERT_NE(splash, nullptr);
+    ASSERT_TRUE(splash->Timer1.TickNow());
+    Pump();
+    frmTip* tip = IfLoaded<frmTip>();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(tip->Visible());
+    EXPECT_TRUE(tip->WaitsToShow());
+  };
+  const std::function<void()> questions[] = {
+      [&] {  // the size question, in the program's real box
+        test::WhenOpen<QMessageBox>([&](QMessageBox* box) {
+          splashEnds();
+          box->button(QMessageBox::Ok)->click();
+        });
+        forms::QtPrompter boxes;
+        EXPECT_EQ(boxes.MsgBox("Message is larger than 50000 bytes, continue loading?",
+                               MsgButtons::OkCancel, MsgIcon::None, "Kesrow Mail"),
+                  MsgResult::Ok);
+      },
+      [&] {  // a modal window of the program
+        forms::SetModalHandler([&](forms::Form& shown) {
+          splashEnds();
+          auto& w = dynamic_cast<frmPassword&>(shown);
+          w.txtPass.SetText("typed");
+          w.cmdOK.PerformClick();
+        });
+        MailboxPassword.clear();
+        EXPECT_EQ(lockPrompter().AskPassword(), std::optional<std::string>("typed"));
+        MailboxPassword.clear();
+      }};
+  for (const auto& ask : questions) {
+    LaterStart();
+    ASSERT_TRUE(StartProgram(env_));
+    ask();
+    Pump();
+    frmTip* tip = IfLoaded<frmTip>();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->Visible());
+    EXPECT_FALSE(tip->WaitsToShow());
+    EXPECT_EQ(QApplication::activeWindow(), tip->Window());
+    EXPECT_EQ(tip->Left(), Single<frmMain>().Left() + 500);
+    TearDown();
+  }
 }
 
 TEST_F(StartWindowsTest, LaterStartRestoresGeometryAndShowsNoWizard) {

@@ -67,6 +67,9 @@ class ReplyForwardUiTest : public test::ViewerTest {
 
 TEST_F(ReplyForwardUiTest, ReplyOpensAQuotingComposerForTheViewersAccountAndCloses) {
   frmDisp& v = Open(Message("Ann <ann@x.test>", "a\r\n\r\nb"));
+  // The fields come from the message, whatever its labels show of them.
+  v.lblFrom.SetCaption("From: Ann");
+  v.lblSubject.SetCaption("Subject: Lu...");
   Press(v, "Redo");
   ASSERT_EQ(composers.size(), 1u);
   const ComposeRequest& r = composers[0];

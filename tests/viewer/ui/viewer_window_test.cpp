@@ -307,9 +307,17 @@ TEST_F(ViewerWindowTest, ABigMessageIsReadAsideAndItsWindowShowsOnceItIs) {
   forms::CollectUnloadedForms();
   Pump();
 
-  // Closed before its text is read: the read is waited for, its part files go with it.
+  // Closed while its text is being read (the read held until then): the window waits for
+  // the read, and the part files it writes go with the window.
+  HoldReadsAside(true);
   View(test::LoadFixture("related_inline.eml"), 0);
-  Viewers().back()->Unload();
+  HoldReadsAside(false);
+  ASSERT_EQ(Viewers().size(), 2u);
+  EXPECT_TRUE(Viewers().back()->BodyFilling());
+  EXPECT_EQ(test::FilesIn(DataFolder), 5u);  // nothing read yet
+  Viewers().back()->Unload();  // the read goes on now, and the window waits for it
+  while (ReadsAsideRunning() > 0) std::this_thread::yield();
+  EXPECT_EQ(test::FilesIn(DataFolder), 5u);
   forms::CollectUnloadedForms();
   Pump();
   EXPECT_EQ(Viewers().size(), 1u);

@@ -74,7 +74,8 @@ def main():
         f.write(qp)
     with open(os.path.join(folder, "subject-folded.eml"), "w", newline="") as f:
         folded = "\r\n ".join(line(n) for n in range(100000))
-        f.write(header("text/plain; charset=us-ascii").replace("Subject: big", "Subject: " + folded))
+        f.write(header("text/plain; charset=us-ascii")
+                .replace("Subject: big", "Subject: " + folded))
         f.write(lines(1000))
     with open(os.path.join(folder, "rtf-20.eml"), "w", newline="") as f:
         f.write(header("application/rtf"))

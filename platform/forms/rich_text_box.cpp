@@ -630,8 +630,8 @@ size_t fillInStepsFrom = kFillInStepsFrom;
 size_t fillSlice = kFillSlice;
 // A slice goes in piece by piece until its bytes are in or this time has passed, so that the
 // window answers in time on a slow or busy machine too. The plain view lays out only what it
-// shows; the editor lays out each piece as it goes in (some 0.7 microseconds a character), and an RTF
-// document's paragraphs cost more again.
+// shows; the editor lays out each piece as it goes in (some 0.7 microseconds a character),
+// and an RTF document's paragraphs cost more again.
 constexpr auto kSliceTime = std::chrono::milliseconds(50);
 constexpr size_t kPlainViewPiece = size_t{256} << 10, kEditorPiece = size_t{16} << 10,
                  kRtfPiece = size_t{4} << 10;

@@ -454,7 +454,8 @@ TEST(RtfStream, GivesTheDocumentReadRtfGivesWhereverItIsCut) {
       "{\\rtf1 one\\par\\par}",
       "{\\rtf1 a\\bin999999 xyz",
       "{\\rtf1 in}out {\\b more}\\par",
-      "{\\rtf1\\uc2 \\u1046\\'3f\\'3fx\\u-10179?\\u-8704?\\par{\\fonttbl{\\f1 Cour;}}\\f1 caf\\'e9}",
+      "{\\rtf1\\uc2 \\u1046\\'3f\\'3fx\\u-10179?\\u-8704?\\par"
+      "{\\fonttbl{\\f1 Cour;}}\\f1 caf\\'e9}",
       "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\qc\\cf1 red\\par\\pard\\b bold\\line x}",
   };
   SequenceRandom rnd(20261218);

@@ -237,7 +237,8 @@ TEST_F(ControlsTest, ALabelShowsNoMoreOfItsCaptionThanAScreenHolds) {
       {long2500, a1000 + ellipsis},
       {"short\r\n" + long2500 + "\r\nend", "short\n" + a1000 + ellipsis + "\nend"},
       {std::string(999, 'a') + "\xF0\x9F\x98\x80" "b", QString(999, u'a') + ellipsis},
-      {"caf\xC3\xA9 " + std::string(6000, '\xE9'), "caf\u00E9 " + QString(995, QChar(0xE9)) + ellipsis},
+      {"caf\xC3\xA9 " + std::string(6000, '\xE9'),
+       "caf\u00E9 " + QString(995, QChar(0xE9)) + ellipsis},
   };
   for (const Case& c : cases) {
     f.Label4.SetCaption(c.caption);

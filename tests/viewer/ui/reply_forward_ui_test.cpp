@@ -179,7 +179,8 @@ TEST_F(ReplyForwardUiTest, ReplyForwardAndResendOfAShortenedViewTakeTheWholeText
 TEST_F(ReplyForwardUiTest, ABigOutboxCopyResendsOnceItIsAllInAndAsChanged) {
   forms::SetFillInSteps(4000, 1000);
   std::string body;
-  for (int i = 0; body.size() < 20000; ++i) body += "Line " + std::to_string(i) + " of the report\r\n";
+  for (int i = 0; body.size() < 20000; ++i)
+    body += "Line " + std::to_string(i) + " of the report\r\n";
   MsgRecord copy = Message("me@x.test> 0", body);
   copy.ReplyTo = "OUTBOX1990";
   View(copy, 0, 0);

@@ -373,7 +373,8 @@ TEST_F(ViewerCommandsUiTest, AnOutboxCopyAndAnRtfBodyFillFromTheEventLoopReadOnl
     v.txtRecv.SetSelStart(0);
     v.txtRecv.SetSelLength(4);
     EXPECT_TRUE(v.txtRecv.SelBold() == std::optional<bool>(!c.editable));
-    EXPECT_NE(FileText(Save(v, "m.txt")).find("\r\n\r\n" + shown.substr(0, 1000)), std::string::npos);
+    EXPECT_NE(FileText(Save(v, "m.txt")).find("\r\n\r\n" + shown.substr(0, 1000)),
+              std::string::npos);
     v.Unload();
   }
   forms::SetFillInSteps(0, 0);

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/core/app_error.h"
 #include "platform/core/error_log.h"
@@ -13,7 +14,6 @@
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"
 #include "transfer/transfer_texts.h"
-#include "transfer/webmail.h"
 
 namespace kesrow {
 
@@ -25,9 +25,6 @@ namespace {
 
 constexpr int64_t kConnectTimeoutMs = 30'000;
 constexpr int64_t kInactivityTimeoutMs = 120'000;
-// A page that trickles in never falls silent: each one must be whole this long after its
-// request.
-constexpr int64_t kPageDeadlineMs = 120'000;
 
 MailTransfer* installed = nullptr;
 
@@ -52,7 +49,6 @@ void MailTransfer::SetBusy(bool busy) {
 
 void MailTransfer::Send(const std::string& text) {
   Touch();
-  if (WebMailSession) pageRequestMs_ = lastActivityMs_;
   try {
     socket_.SendData(text);
   } catch (const AppError& e) {
@@ -69,26 +65,24 @@ MsgResult MailTransfer::Box(const std::string& text, MsgButtons buttons, MsgIcon
 // ---------------------------------------------------------------------------------------
 // Starting, cancelling and ending
 
-void MailTransfer::BeginConnection(bool smtp) {
+void MailTransfer::BeginConnection(TransferSession& session) {
   socket_.Close();
   assembler_.Clear();
   ++session_;
-  active_ = true;
-  smtp_ = smtp;
+  running_ = &session;
   connecting_ = true;
   cancelling_ = false;
-  smtpSession_.NewConnection();
-  pageRequestMs_ = -1;
+  replyDeadlineMs_ = -1;
   connectStartMs_ = clock().MonotonicMs();
   Touch();
 }
 
 void MailTransfer::Reconnect() {
-  if (cancelling_ || !active_) return;
+  if (cancelling_ || !running_) return;
   socket_.Close();
   assembler_.Clear();
   connecting_ = true;
-  pageRequestMs_ = -1;
+  replyDeadlineMs_ = -1;
   connectStartMs_ = clock().MonotonicMs();
   Touch();
   socket_.SetLocalPort(0);
@@ -109,13 +103,11 @@ void MailTransfer::cmdCheckMail_Click() {
       cancelling_ = true;
       socket_.DeliverPendingEvents();
       cancelling_ = false;
-      WebMailSession = false;
       SetStatus(txt::kCancelled);
       waitingSendAccount_ = -1;  // a cancelled transfer starts no waiting send
       EndMailSession();
       return;
     }
-    WebMailSession = false;
     std::string text = view_.ServerText();
     std::string half = text;
     if (text.find(',') != std::string::npos) {
@@ -150,13 +142,12 @@ void MailTransfer::cmdCheckMail_Click() {
       return;
     }
 
-    BeginConnection(false);
+    TransferSession& webMailSteps = webMail_ ? *webMail_ : noWebMail_;
+    BeginConnection(webMail ? webMailSteps : pop3_);
     socket_.SetRemoteHost(host);
     socket_.SetRemotePort(port);
     socket_.SetLocalPort(0);
-    webMailCheck_ = webMail;
     if (!webMail) pop3_.Start(std::move(user), std::move(password));
-    WebMailSession = webMail;
     view_.SetWaitCursor(true);
     SetStatus(txt::S(kStrConnecting));
     SetBusy(true);
@@ -170,19 +161,17 @@ void MailTransfer::cmdCheckMail_Click() {
 }
 
 void MailTransfer::EndMailSession() {
-  if (webMail_) webMail_->OnSessionEnd();
   // Ended after its QUIT (a failure ends in another state).
-  bool completed = active_ && StateNow() == Idle;
-  pageRequestMs_ = -1;
+  const bool completed = running_ && running_->State() == Idle;
+  replyDeadlineMs_ = -1;
   socket_.Close();
   assembler_.Clear();
-  // What a check stored so far stays stored, however it ends: the POP3 session commits
-  // what waits and takes in the commits' report after any transfer, whoever deferred it.
-  pop3_.OnSessionEnd();
-  active_ = false;
+  // What a check stored so far stays stored, however it ends (its session commits what
+  // waits), and a send's job in work goes back to the queue. Once only, and with nothing
+  // more arriving: the socket is closed already.
+  if (TransferSession* ended = std::exchange(running_, nullptr)) ended->OnSessionEnd();
   connecting_ = false;
   ++session_;
-  smtpSession_.Drop();
   SetBusy(false);
   // The account list keeps Check Mail disabled while the Outbox is shown.
   view_.SetCheckMailEnabled(view_.SelectedAccountText() != txt::S(kStrOutboxRow));
@@ -215,18 +204,16 @@ void MailTransfer::EndOverrun() {
   const char* text = assembler_.OverrunLine() ? txt::kLineTooLong : txt::kServerSentMore;
   socket_.Close();
   assembler_.Release();
-  if (smtp_) smtpSession_.SetSendResult(SendFailed);
+  running_->OnFailed();
   SetStatus(text);
   EndWithBox(text);
 }
 
 void MailTransfer::CheckTimeouts() {
-  if (!active_ || handlerDepth_ > 0) return;
-  // A batch also reaches the disk and the list while a long message is still arriving. The
-  // POP3 session's tick also runs under a web-mail check: what commits stored reaches the
-  // list through it, whoever deferred it.
-  if (!smtp_) pop3_.OnTick();
-  if (WebMailSession && webMail_) webMail_->OnTick();
+  if (!running_ || handlerDepth_ > 0) return;
+  // What the session holds also reaches the disk and the list while a long reply is still
+  // arriving.
+  running_->OnTick();
   int64_t now = clock().MonotonicMs();
   if (connecting_) {
     if (now - connectStartMs_ < kConnectTimeoutMs) return;
@@ -235,10 +222,15 @@ void MailTransfer::CheckTimeouts() {
   } else if (now - lastActivityMs_ >= kInactivityTimeoutMs) {
     socket_.Close();
     Winsock1_Error(sck::kTimedOut, txt::kServerSilent);
-  } else if (WebMailSession && pageRequestMs_ >= 0 && now - pageRequestMs_ >= kPageDeadlineMs) {
+  } else if (replyDeadlineMs_ >= 0 && now >= replyDeadlineMs_) {
     socket_.Close();
-    Winsock1_Error(sck::kTimedOut, txt::kPageTooSlow);
+    Winsock1_Error(sck::kTimedOut, replyDeadlineWhat_);
   }
+}
+
+void MailTransfer::SetReplyDeadline(int64_t ms, const std::string& what) {
+  replyDeadlineMs_ = clock().MonotonicMs() + ms;
+  replyDeadlineWhat_ = what;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -248,18 +240,12 @@ void MailTransfer::Winsock1_Connect() {
   HandlerScope scope(*this);
   try {
     connecting_ = false;
-    if (TransferSession* running = Running()) running->OnOpened();
+    TransferSession* running = running_;
+    if (!running) return;
+    running->OnOpened();
     SetStatus(txt::S(kStrConnected));
     SetProgress(10);
-    if (smtp_) smtpSession_.OnConnect();
-    if (WebMailSession) {
-      if (webMail_) {
-        webMail_->OnConnect();
-      } else {
-        SetStatus(txt::kWebMailUnavailable);
-        EndMailSession();
-      }
-    }
+    if (running_ == running) running->OnConnect();
   } catch (const AppError& e) {
     LogError("frmMain", "Winsock1_Connect", e);
   }
@@ -271,7 +257,7 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
   uint64_t s = session_;
   try {
     std::string data = socket_.GetData();
-    if (!active_) return;
+    if (!running_) return;
     assembler_.Append(data);
     ProcessReplies(s);
   } catch (const AppError& e) {
@@ -281,8 +267,8 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
     // server deletes nothing; what was stored stays. The memory goes back first.
     socket_.Close();
     assembler_.Release();
-    if (session_ != s || !active_) return;
-    if (smtp_) smtpSession_.SetSendResult(SendFailed);
+    if (session_ != s || !running_) return;
+    running_->OnFailed();
     LogError("frmMain", "Winsock1_DataArrival", err::kOutOfMemory, "Out of memory");
     if (session_ != s) return;
     IdleMinutes = 0;
@@ -292,62 +278,33 @@ void MailTransfer::Winsock1_DataArrival(int64_t bytesTotal) {
   }
 }
 
-ReplyKind MailTransfer::KindForState() const {
-  if (WebMailSession) return webMail_ ? webMail_->NextReplyKind() : ReplyKind::Http;
-  if (smtp_) return smtpSession_.NextReplyKind();
-  return pop3_.NextReplyKind();
-}
-
-TransferSession* MailTransfer::Running() {
-  if (WebMailSession) return webMail_;
-  if (smtp_) return &smtpSession_;
-  return &pop3_;
-}
-
 void MailTransfer::ProcessReplies(uint64_t session) {
-  while (session_ == session && active_) {
-    ReplyKind kind = KindForState();
-    std::optional<std::string> reply = assembler_.Take(kind);
+  while (session_ == session && running_) {
+    std::optional<std::string> reply = assembler_.Take(running_->NextReplyKind());
     if (!reply) {
       if (assembler_.Overrun()) return EndOverrun();
       // A reply still arriving: the session may take some of it (a message's start).
-      TransferSession* running = Running();
-      if (!running || !running->OnPartialReply()) return;
+      if (!running_->OnPartialReply()) return;
       continue;
     }
-    Gate(*reply);
+    // Each session's gate is its own.
+    running_->OnReply(*reply);
   }
-}
-
-// Every reply passes here first: each session's gate is its own.
-void MailTransfer::Gate(std::string& reply) {
-  if (smtp_) return smtpSession_.OnReply(reply);
-  if (!WebMailSession) return pop3_.OnReply(reply);
-  // A web-mail reply that begins "-ER" ends the check as any refusal without a step of its
-  // own does; the rest is the check's (its status line tells what page it waits for).
-  if (StartsWith(reply, "-ER")) {
-    const std::string text =
-        std::string(txt::S(kStrServerSaid)) + " " + std::to_string(static_cast<int>(WebMail)) + " " + reply;
-    SetStatus(text);
-    EndWithBox(text);
-    return;
-  }
-  if (webMail_) webMail_->OnReply(reply);
 }
 
 void MailTransfer::Winsock1_Close() {
   HandlerScope scope(*this);
   IdleMinutes = 0;
-  if (WebMailSession) {
+  if (running_ && running_->NextReplyKind() == ReplyKind::Http) {
     // A page read to the close ends here; any other unfinished page is cut.
+    const uint64_t s = session_;
     assembler_.EndOfInput();
-    ProcessReplies(session_);
-    if (webMail_) webMail_->OnClose();
-    return;
+    ProcessReplies(s);
+    if (session_ != s) return;
   }
-  if (Running()->OnClose()) return;
+  if (running_ && running_->OnClose()) return;
   // A server that leaves before the work is done has failed the transfer.
-  if (StateNow() != Idle) SetStatus(txt::kServerClosed);
+  if (State() != Idle) SetStatus(txt::kServerClosed);
   EndMailSession();
 }
 
@@ -362,7 +319,7 @@ void MailTransfer::Winsock1_Error(int32_t number, const std::string& description
   }
   const std::string box = "Error #0  frmMain Winsock1_Error #" + std::to_string(number) + " " + description;
   const std::string status = "Error #" + std::to_string(number) + " - " + description;
-  if (TransferSession* running = Running(); running && running->OnError(box, status)) return;
+  if (running_ && running_->OnError(box, status)) return;
   uint64_t s = session_;
   Box(box);
   if (s != session_) return;
@@ -376,10 +333,15 @@ int64_t MailTransfer::SelectedAccount() { return view_.SelectedAccount(); }
 void MailTransfer::Winsock1_SendComplete() {
   HandlerScope scope(*this);
   try {
-    if (smtp_) smtpSession_.OnSendComplete();
+    if (running_) running_->OnSendComplete();
   } catch (const AppError& e) {
     LogError("frmMain", "Winsock1_SendComplete", e);
   }
+}
+
+void MailTransfer::NoWebMailSteps::OnConnect() {
+  SetStatus(txt::kWebMailUnavailable);
+  t_.EndMailSession();
 }
 
 // ---------------------------------------------------------------------------------------

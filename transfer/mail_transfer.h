@@ -3,9 +3,9 @@
 // Queued Messages, the end of a transfer and the automatic check timer. The protocols are
 // sessions (transfer_session.h): a POP3 check is Pop3Session's (pop3_session.h), SMTP
 // sending SmtpSession's (smtp_session.h) and a web-mail check WebMailCheck's (webmail.h).
-// The transfer hands the running one each socket event and each whole reply, and lends
-// them its services.
-// mail_transfer.cpp holds the events; send_queue.cpp the queue and the start of a send.
+// The transfer holds the running one, hands it every socket event and each whole reply,
+// and lends each session only the services it uses.
+// mail_transfer.cpp holds the events; mail_transfer_send.cpp queueing and the start of a send.
 //
 // One transfer runs at a time; each socket event runs one step and returns. While one runs
 // the transfer is busy and the Check Mail button offers to cancel it.
@@ -27,15 +27,10 @@
 #include "transfer/send_queue.h"
 #include "transfer/smtp_session.h"
 #include "transfer/transfer_session.h"
+#include "transfer/transfer_view.h"
+#include "transfer/webmail.h"
 
 namespace kesrow {
-
-// The transfer's state numbers: what the next reply from the server means (a POP3 check's
-// are Pop3Session::PopState, 1 .. 112; a send's SmtpStateValue, 30 .. 37).
-enum TransferStateValue : uint8_t {
-  Idle = 0,
-  WebMail = 40,
-};
 
 // The transfer's one global variable. The composer's and the viewer's windows reach the
 // transfer only through QueueSendJob and StartSendSession (at the end of this file), over
@@ -44,36 +39,7 @@ enum TransferStateValue : uint8_t {
 // is its session's, read through MailTransfer::State().
 extern std::deque<QueuedSendJob> SendQueue;  // oldest first; never stored
 
-inline constexpr const char* kWebMailHost = "www.hotmail.com";
-
-// What the transfer reads and changes on the main window.
-class TransferView : public StatusView {
- public:
-  // The account boxes and lists as they stand (a check uses unsaved edits).
-  virtual std::string ServerText() = 0;           // frmMain.Text2
-  virtual std::string UserText() = 0;             // frmMain.txtUser
-  virtual std::string PasswordText() = 0;         // frmMain.txtPass
-  virtual int64_t SelectedAccount() = 0;          // frmMain.List1.ListIndex, -1 for none
-  virtual std::string SelectedAccountText() = 0;  // the selected row's text, "" for none
-  virtual int64_t MessageRowCount() = 0;          // rows of frmMain.lstEmails
-  // What a transfer changes.
-  virtual void SetCheckMailCaption(const std::string& caption) = 0;
-  virtual void SetCheckMailEnabled(bool enabled) = 0;
-  virtual void SetWaitCursor(bool wait) = 0;
-  virtual void SetMainCaption(const std::string& caption) = 0;
-  virtual void EnableAccountList() = 0;
-  virtual void FillMsgList() = 0;
-  // A check stored messages first .. first + count - 1 of mailbox N (its list grows by
-  // them, batch by batch, instead of being rebuilt after every message).
-  virtual void MessagesStored(int64_t mailbox, int64_t first, int64_t count) = 0;
-  // A new composer window filled with a filter's reply draft (shown, caret placed, Tag).
-  virtual void ShowReplyDraft(const ReplyDraft& draft) = 0;
-  // The automatic check timer's controls.
-  virtual int IntervalValue() = 0;  // frmMain.HScroll1.Value, minutes
-  virtual void SetClockPanels(const std::string& clock, const std::string& date) = 0;
-};
-
-class MailTransfer final : public SocketEvents, private TransferServices {
+class MailTransfer final : public SocketEvents, private WebMailServices, private SendServices {
  public:
   MailTransfer(TransferView& view, Socket& socket);
   ~MailTransfer() override;
@@ -95,7 +61,8 @@ class MailTransfer final : public SocketEvents, private TransferServices {
   void EndMailSession() override;
   // The one-second tick: clock, minute count, automatic check, timeouts.
   void Timer1_Timer();
-  // Ends a transfer whose server does not connect or stopped answering. Run by the tick.
+  // Ends a transfer whose server does not connect or stopped answering, or whose reply
+  // missed the session's deadline for it. Run by the tick.
   void CheckTimeouts();
 
   // Queues a job; outboxMsgId names its Outbox copy (the MsgID of its index section),
@@ -107,16 +74,16 @@ class MailTransfer final : public SocketEvents, private TransferServices {
   // The web-mail check's steps (a WebMailCheck made over Services()); without them a
   // web-mail check ends as soon as it connects.
   void SetWebMailCheck(TransferSession* check) { webMail_ = check; }
-  // What a session may use of this transfer.
-  TransferServices& Services() { return *this; }
+  // What the web-mail check may use of this transfer.
+  WebMailServices& Services() { return *this; }
   // Changes whenever a transfer starts or ends: a step that opened a box checks it after.
   uint64_t Session() const override { return session_; }
   // The state number of the running transfer (its session's); 0 when none runs.
-  uint8_t State() const { return active_ ? StateNow() : static_cast<uint8_t>(Idle); }
+  uint8_t State() const { return running_ ? running_->State() : static_cast<uint8_t>(Idle); }
   // How the last send ended (SendResultValue).
   uint8_t SendResult() const { return smtpSession_.SendResult(); }
-  // The socket carries a web-mail check (HTTP).
-  bool InWebMailSession() const { return WebMailSession; }
+  // The running transfer is a web-mail check.
+  bool InWebMailSession() const { return State() == WebMail; }
 
   // SocketEvents.
   void Winsock1_Connect() override;
@@ -143,29 +110,50 @@ class MailTransfer final : public SocketEvents, private TransferServices {
                 MsgIcon icon = MsgIcon::None) override;
 
  private:
-  class HandlerScope;
+  // Marks the time inside a handler or a box of the transfer: the timeouts do not run then,
+  // and the server's time to answer starts again when it ends.
+  class HandlerScope {
+   public:
+    explicit HandlerScope(MailTransfer& t) : t_(t) { ++t_.handlerDepth_; }
+    ~HandlerScope() {
+      --t_.handlerDepth_;
+      t_.Touch();
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
 
-  // TransferServices (the rest are public above).
+   private:
+    MailTransfer& t_;
+  };
+
+  // A web-mail check while no steps are plugged in: it says so as soon as it connects,
+  // and ends.
+  class NoWebMailSteps final : public TransferSession {
+   public:
+    explicit NoWebMailSteps(MailTransfer& t) : t_(t) {}
+    void OnConnect() override;
+    ReplyKind NextReplyKind() const override { return ReplyKind::Http; }
+    void OnReply(std::string&) override {}
+    bool OnClose() override { return true; }
+    bool OnError(const std::string&, const std::string&) override { return false; }
+    uint8_t State() const override { return WebMail; }
+
+   private:
+    MailTransfer& t_;
+  };
+
+  // The sessions' services (the rest are public above).
   int64_t SelectedAccount() override;
   void ConnectTo(const std::string& host, int32_t port) override;
   void Reconnect() override;
   std::deque<QueuedSendJob>& Queue() override { return SendQueue; }
-  void SetWebMailSession(bool on) override { WebMailSession = on; }
   void SetCheckDoneNotice() override { CheckDoneNotice = true; }
-
-  // The state of the running (or last) transfer, whether it runs or not.
-  uint8_t StateNow() const {
-    if (smtp_) return smtpSession_.State();
-    return webMailCheck_ ? static_cast<uint8_t>(WebMail) : pop3_.State();
-  }
-
-  void BeginConnection(bool pop);
-  void ProcessReplies(uint64_t session);
-  ReplyKind KindForState() const;
-  void Gate(std::string& reply);
-  // The session the socket's events go to: null for a web-mail check without its steps.
-  TransferSession* Running();
+  void SetReplyDeadline(int64_t ms, const std::string& what) override;
   void EndWithBox(const std::string& text) override;
+
+  // A new connection, whose events go to `session` until the transfer ends.
+  void BeginConnection(TransferSession& session);
+  void ProcessReplies(uint64_t session);
   void EndOverrun();  // a reply ran past its bound
 
   // Sending.
@@ -184,14 +172,11 @@ class MailTransfer final : public SocketEvents, private TransferServices {
   TransferSession* webMail_ = nullptr;
   ReplyAssembler assembler_;
 
+  // The session of the running transfer, which every socket event goes to; null while
+  // none runs.
+  TransferSession* running_ = nullptr;
   uint64_t session_ = 1;  // changes whenever a transfer starts or ends
   bool busy_ = false;
-  bool active_ = false;
-  bool smtp_ = false;  // the running (or last) transfer is a send
-  bool webMailCheck_ = false;  // the running (or last) check is a web-mail check
-  // The socket carries a web-mail check: the close ends no transfer, and the connect sends
-  // the check's request.
-  bool WebMailSession = false;
   // The web-mail check ended without new mail: EndMailSession says "Done checking mail".
   bool CheckDoneNotice = false;
   bool connecting_ = false;
@@ -203,11 +188,14 @@ class MailTransfer final : public SocketEvents, private TransferServices {
   // The mailbox a check (POP3 or web mail) fetches for.
   int64_t checkAccount_ = 0;
 
+  // The running session's deadline for the reply in work (-1: none), and what it names.
+  int64_t replyDeadlineMs_ = -1;
+  std::string replyDeadlineWhat_;
+
   Pop3Session pop3_{*this, view_, assembler_};
   SmtpSession smtpSession_{*this};
+  NoWebMailSteps noWebMail_{*this};
   int64_t waitingSendAccount_ = -1;  // a send asked for while a transfer ran
-
-  int64_t pageRequestMs_ = -1;  // when the web-mail page in work was asked for
 };
 
 // The transfer of the running program (set by the main window), for the free procedures

@@ -25,7 +25,7 @@
 #include "platform/core/text_helpers.h"
 #include "platform/core/value_text.h"
 #include "transfer/reply_assembler.h"
-#include "transfer/mail_transfer.h"
+#include "transfer/transfer_view.h"
 #include "transfer/protocol_text.h"
 #include "transfer/transfer_internal.h"
 #include "transfer/transfer_texts.h"

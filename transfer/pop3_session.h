@@ -93,7 +93,7 @@ class Pop3Session final : public TransferSession, private FilterActions {
 
   // The assembler is the transfer's: the session reads what waits behind a reply (one
   // command at a time, nothing may) and the start of a message still arriving.
-  Pop3Session(TransferServices& t, TransferView& view, ReplyAssembler& assembler)
+  Pop3Session(CheckServices& t, TransferView& view, ReplyAssembler& assembler)
       : t_(t), view_(view), assembler_(assembler) {}
 
   // A check of the account CheckAccount() for this user: the greeting is awaited.
@@ -242,7 +242,7 @@ class Pop3Session final : public TransferSession, private FilterActions {
   // Takes in what commits stored or failed to store, whoever caused them.
   void TakeCommits();
 
-  TransferServices& t_;
+  CheckServices& t_;
   TransferView& view_;
   ReplyAssembler& assembler_;
   PopState state_ = PopState::Idle;

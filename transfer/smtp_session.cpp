@@ -11,7 +11,6 @@
 #include "platform/core/value_text.h"
 #include "store/mailbox_store.h"
 #include "transfer/feedback.h"
-#include "transfer/mail_transfer.h"
 #include "transfer/protocol_text.h"
 #include "transfer/smtp_message.h"
 #include "transfer/transfer_internal.h"
@@ -69,7 +68,7 @@ void SmtpSession::NewConnection() {
   slicePending_ = 0;
 }
 
-void SmtpSession::Drop() {
+void SmtpSession::OnSessionEnd() {
   smtp_.awaitingEnd = false;
   smtp_.inData = false;
   PutBackCurrentJob();
@@ -86,6 +85,7 @@ bool SmtpSession::TakeHeld() {
 void SmtpSession::ConnectSmtp(SmtpServer server, bool quiet) {
   smtp_.state = SmtpGreeting;
   server_ = std::move(server);
+  NewConnection();
   t_.ConnectTo(server_.host, server_.port);
   if (!quiet) SetStatus(txt::S(kStrConnecting));
 }

@@ -31,36 +31,31 @@
 
 namespace kesrow {
 
-// The states of a send: what the next reply answers (the transfer's state numbers 30 .. 37,
-// which the boxes show).
-enum SmtpStateValue : uint8_t {
-  SmtpGreeting = 30,
-  SmtpHelo = 31,
-  SmtpRset = 32,
-  SmtpRcpt = 33,
-  SmtpLastRcpt = 34,
-  SmtpData = 35,
-  SmtpDataEnd = 36,
-  SmtpQuitToNext = 37,  // QUIT sent; the jobs of another server follow on a new connection
-};
-
 // SendResult values: how the last send ended.
 enum SendResultValue : uint8_t { SendNone = 0, SendOk = 1, SendFailed = 2, SendCancelled = 3 };
 
+// What a send uses of the transfer besides what every session does.
+class SendServices : public TransferServices {
+ public:
+  // A new connection to host:port (one for each server of the run), under the transfer's
+  // Cancel and timeouts; the wait cursor shows.
+  virtual void ConnectTo(const std::string& host, int32_t port) = 0;
+  // The send queue, oldest job first.
+  virtual std::deque<QueuedSendJob>& Queue() = 0;
+  // The mailbox shown in the main window's list, -1 for none.
+  virtual int64_t SelectedAccount() = 0;
+
+ protected:
+  ~SendServices() = default;
+};
+
 class SmtpSession final : public TransferSession {
  public:
-  explicit SmtpSession(TransferServices& t) : t_(t) {}
+  explicit SmtpSession(SendServices& t) : t_(t) {}
 
   // A new run for `account`'s send: the oldest queued job's server first. quiet: the
   // status line does not say "Connecting" (Send Queued Messages).
   void Start(int64_t account, bool quiet);
-  // A new connection: nothing of a job is in work on it yet.
-  void NewConnection();
-  // The connection is gone (a new one starts, or the transfer ends): the job in work goes
-  // back to where it stood in the queue, and nothing more of it is sent.
-  void Drop();
-  // The body's next slice once the socket has sent the last one.
-  void OnSendComplete();
   // Whether the run now ending held back mail (a server held, a message put off); what it
   // held is forgotten from now on.
   bool TakeHeld();
@@ -76,11 +71,19 @@ class SmtpSession final : public TransferSession {
   void OnConnect() override {}
   ReplyKind NextReplyKind() const override { return ReplyKind::Smtp; }
   void OnReply(std::string& reply) override;
+  // The body's next slice once the socket has sent the last one.
+  void OnSendComplete() override;
   bool OnClose() override;
   bool OnError(const std::string& boxText, const std::string& statusText) override;
+  void OnFailed() override { result_ = SendFailed; }
+  // The connection is gone: the job in work goes back to where it stood in the queue, and
+  // nothing more of it is sent.
+  void OnSessionEnd() override;
   uint8_t State() const override { return smtp_.state; }
 
  private:
+  // A new connection: nothing of a job is in work on it yet.
+  void NewConnection();
   // An outgoing server as the socket is given it: the host and the port (25 unless given).
   struct SmtpServer {
     std::string host;
@@ -150,7 +153,7 @@ class SmtpSession final : public TransferSession {
   // server whose mail stays, and the run goes on with the next server's jobs.
   void LeaveFailedServer(const std::string& boxText, const std::string& statusText);
 
-  TransferServices& t_;
+  SendServices& t_;
   SmtpState smtp_;
   uint8_t result_ = SendNone;
   SmtpServer server_;   // connected to now

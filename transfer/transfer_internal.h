@@ -7,7 +7,6 @@
 
 #include "platform/core/value_text.h"
 #include "store/settings.h"
-#include "transfer/mail_transfer.h"
 
 namespace kesrow::transfer_detail {
 
@@ -29,23 +28,3 @@ inline int ArrivedPercent(double have, double size) {
 }
 
 }  // namespace kesrow::transfer_detail
-
-namespace kesrow {
-
-// Marks the time inside a handler or a box of the transfer: the timeouts do not run then,
-// and the server's time to answer starts again when it ends.
-class MailTransfer::HandlerScope {
- public:
-  explicit HandlerScope(MailTransfer& t) : t_(t) { ++t_.handlerDepth_; }
-  ~HandlerScope() {
-    --t_.handlerDepth_;
-    t_.Touch();
-  }
-  HandlerScope(const HandlerScope&) = delete;
-  HandlerScope& operator=(const HandlerScope&) = delete;
-
- private:
-  MailTransfer& t_;
-};
-
-}  // namespace kesrow

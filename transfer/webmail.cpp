@@ -269,12 +269,21 @@ void WebMailCheck::OnConnect() {
     failed_ = 0;
     cookie_ = WebMailCookieId();
     t_.Send(LoginRequest(Target(), view_.UserText(), view_.PasswordText()));
+    t_.SetReplyDeadline(kPageDeadlineMs, txt::kPageTooSlow);
   } else if (next_ < pages_.size()) {
     t_.Send(MessageRequest(Target(), pages_[next_].address));
+    t_.SetReplyDeadline(kPageDeadlineMs, txt::kPageTooSlow);
   }
 }
 
 void WebMailCheck::OnReply(std::string& text) {
+  if (text.starts_with("-ER")) {
+    const std::string said =
+        std::string(txt::S(kStrServerSaid)) + " " + std::to_string(static_cast<int>(WebMail)) + " " + text;
+    SetStatus(said);
+    t_.EndWithBox(said);
+    return;
+  }
   if (pageMode_ == 0) SetStatus(txt::S(kStrCheckingMail));
   else if (pageMode_ == 2) SetStatus(txt::S(kStrDownloadingMessages));
   IdleMinutes = 0;
@@ -296,7 +305,6 @@ void WebMailCheck::Fail(const std::string& text) {
 }
 
 void WebMailCheck::EndCheck() {
-  t_.SetWebMailSession(false);
   pageMode_ = 0;
   t_.EndMailSession();
 }
@@ -361,6 +369,18 @@ void WebMailCheck::Hold(size_t page, MsgRecord msg) {
 
 void WebMailCheck::OnTick() {
   if (hold_.Old(held_.size(), clock().MonotonicMs())) StoreHeld();
+  CommitWaiting();
+}
+
+void WebMailCheck::OnSessionEnd() {
+  StoreHeld();
+  pageMode_ = 0;
+  CommitWaiting();
+}
+
+void WebMailCheck::CommitWaiting() {
+  CommitDeferredSaves();
+  for (const StoredRange& r : TakeCommitReport().stored) view_.MessagesStored(r.mailbox, r.first, r.count);
 }
 
 void WebMailCheck::LookUpPlaceholders() {

@@ -20,13 +20,14 @@
 
 #include "mail/message_record.h"
 #include "transfer/hold_policy.h"
-#include "transfer/mail_transfer.h"
 #include "transfer/transfer_session.h"
+#include "transfer/transfer_view.h"
 
 namespace kesrow {
 
 // ---- Settings (none has a built-in secret) --------------------------------------------------
 
+inline constexpr const char* kWebMailHost = "www.hotmail.com";
 // WebMailHost, the service's host name; kWebMailHost when not set.
 std::string WebMailHost();
 // Only letters, digits, "-" and "." (and not empty): a host name that can stand in a
@@ -94,11 +95,29 @@ struct WaitingPage {
 // The placeholders of mailbox N waiting for their page, in index order.
 std::vector<WaitingPage> WaitingPages(int64_t n);
 
-// The web-mail check as a session of the transfer. The transfer runs it in the state
-// WebMail with its WebMailSession flag set; the check clears the flag when it ends.
+// What a web-mail check uses of the transfer besides what every check does.
+class WebMailServices : public CheckServices {
+ public:
+  // The next connection of the check, to the same host and port; nothing while the check
+  // is being cancelled.
+  virtual void Reconnect() = 0;
+  // The end of the running check shows "Done checking mail".
+  virtual void SetCheckDoneNotice() = 0;
+  // The reply to what was just sent must be whole within `ms` milliseconds, however
+  // steadily it trickles in; else the transfer ends as a connection that timed out does,
+  // `what` naming why. It holds until the next connection or the end of the transfer.
+  virtual void SetReplyDeadline(int64_t ms, const std::string& what) = 0;
+
+ protected:
+  ~WebMailServices() = default;
+};
+
+// The web-mail check as a session of the transfer, in the state WebMail. Its gate: a reply
+// that begins "-ER" ends the check with a box that names the state's number, as any
+// refusal without a step of its own does; every other reply is a page.
 class WebMailCheck final : public TransferSession {
  public:
-  WebMailCheck(TransferServices& transfer, TransferView& view) : t_(transfer), view_(view) {}
+  WebMailCheck(WebMailServices& transfer, TransferView& view) : t_(transfer), view_(view) {}
   // TransferSession.
   void OnConnect() override;  // sends the request of the page in work
   ReplyKind NextReplyKind() const override { return ReplyKind::Http; }
@@ -107,10 +126,7 @@ class WebMailCheck final : public TransferSession {
   bool OnError(const std::string&, const std::string&) override { return false; }
   void OnTick() override;
   // What is held is stored, and the next check starts with the inbox page.
-  void OnSessionEnd() override {
-    StoreHeld();
-    pageMode_ = 0;
-  }
+  void OnSessionEnd() override;
   uint8_t State() const override { return WebMail; }
   // 0 while the login and the inbox page are under way, 2 while message pages are.
   int PageMode() const { return pageMode_; }
@@ -127,6 +143,9 @@ class WebMailCheck final : public TransferSession {
   static constexpr int64_t kStoresPerIndex = 16;
   // The group for a mailbox of `entries` index entries.
   static HoldPolicy HoldFor(int64_t entries);
+  // A page that trickles in never falls silent: each one must be whole this long after its
+  // request.
+  static constexpr int64_t kPageDeadlineMs = 120'000;
 
  private:
   struct HeldPage {
@@ -143,8 +162,11 @@ class WebMailCheck final : public TransferSession {
   // Stores what is held over its placeholders, wherever they stand now.
   void StoreHeld();
   void LookUpPlaceholders();
+  // Commits what waits (placeholders whose commit could not run at once, another being
+  // under way), and hands the list what commits stored, whoever deferred it.
+  void CommitWaiting();
 
-  TransferServices& t_;
+  WebMailServices& t_;
   TransferView& view_;
   int pageMode_ = 0;
   int64_t mailbox_ = -1;

@@ -47,6 +47,8 @@ int Run(QApplication& app, int argc, char** argv) {
   f.Text2.SetText(server);
   f.txtUser.SetText(bench::Arg(argc, argv, "--user"));
   f.txtPass.SetText(bench::Arg(argc, argv, "--pass"));
+  // Saved as a user would: switching to the other mailbox with edits not saved asks first.
+  f.cmdSave_Click();
 
   auto start = std::chrono::steady_clock::now();
   QTimer::singleShot(0, [&] {

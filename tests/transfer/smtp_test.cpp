@@ -1234,8 +1234,8 @@ TEST_F(TwoServerTest, AJobFromAnotherAccountDuringASendGoesToItsOwnServer) {
   }
 }
 
-// What the session may use of the transfer, recorded: a send needs nothing else of it.
-class RecordingServices final : public TransferServices {
+// What a send may use of the transfer, recorded: it needs nothing else of it.
+class RecordingServices final : public SendServices {
  public:
   explicit RecordingServices(Socket& socket) : socket_(socket) {}
   void Send(const std::string& text) override { sent.push_back(text); }
@@ -1248,20 +1248,12 @@ class RecordingServices final : public TransferServices {
     ++ends;
     ++session;
   }
-  void EndWithBox(const std::string& text) override {
-    boxes.push_back(text);
-    EndMailSession();
-  }
   void ConnectTo(const std::string& host, int32_t port) override {
     connects.push_back(host + ":" + std::to_string(port));
   }
-  void Reconnect() override {}
   Socket& Winsock1() override { return socket_; }
   std::deque<QueuedSendJob>& Queue() override { return queue; }
   int64_t SelectedAccount() override { return -1; }
-  int64_t CheckAccount() const override { return -1; }
-  void SetWebMailSession(bool) override {}
-  void SetCheckDoneNotice() override {}
 
   std::vector<std::string> sent, boxes, connects;
   std::deque<QueuedSendJob> queue;

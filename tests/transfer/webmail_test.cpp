@@ -542,6 +542,18 @@ TEST_F(WebMailCheckTest, APageThatTricklesInEndsTheCheckAtItsDeadline) {
   }
 }
 
+// When nothing of the page comes, its deadline and the server's silence run out together:
+// the box names the silence.
+TEST_F(WebMailCheckTest, APageThatNeverComesEndsTheCheckAsASilentServer) {
+  inbox = "";
+  Run();
+  clock_->AdvanceMs(WebMailCheck::kPageDeadlineMs);
+  transfer->Timer1_Timer();
+  EXPECT_EQ(Joined(prompter.Texts()), std::string("Error #0  frmMain Winsock1_Error #10060 ") + txt::kServerSilent + "|");
+  EXPECT_EQ(view.caption, "&Check Mail");
+  EXPECT_EQ(socket.State(), Socket::kClosed);
+}
+
 TEST_F(WebMailCheckTest, ManyPagesAreStoredOverTheirPlaceholdersInOrder) {
   std::vector<std::string> want = ServeRows(static_cast<int>(WebMailCheck::kHeldPages) * 2 + 3);
   int requests = 0;

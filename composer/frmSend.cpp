@@ -322,7 +322,7 @@ void frmSend::SaveDraft() {
     FillPrintBox(banner);
     WriteSavedMessage(*path, PrintBox.TextRTF());
   } else {
-    WriteSavedMessage(*path, PlainSaveContent(banner, txtRecv.Text()));
+    WritePlainSavedMessage(*path, banner, txtRecv.TextView());
   }
 }
 

@@ -1,5 +1,6 @@
 // The RTF reader on arbitrary bytes. Whatever it reads must also survive the writer:
-// writing the document it produced and reading that back gives the same document. The same
+// writing the document it produced and reading that back gives the same document. Read as a
+// stream, in pieces of a size the first byte picks, it gives the same paragraphs. The same
 // bytes as a sticky-note file: its body goes to the reader as the note loads it, and saving
 // what was opened gives a record that opens to the same note.
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "accessories/sticky_note.h"
+#include "platform/core/rich_doc.h"
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
 
@@ -19,7 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (doc.paragraphs.empty()) abort();
   std::string rtf = kesrow::WriteRtf(doc);
   if (!(kesrow::ReadRtf(rtf) == doc)) abort();
-  kesrow::ReadRichText(in);
+  kesrow::RichDoc rich = kesrow::ReadRichText(in);
+  if (kesrow::IsRtfDocument(in)) {
+    kesrow::RtfStream stream{std::string(in)};
+    const size_t piece = 1 + (size > 0 ? data[0] % 97 : 0);
+    kesrow::RichDoc read;
+    for (size_t reads = 0; !stream.Done(); ++reads) {
+      if (reads > size + 1) abort();  // every read moves on
+      for (kesrow::Paragraph& p : stream.Read(piece)) read.paragraphs.push_back(std::move(p));
+    }
+    if (!stream.Read(piece).empty() || !(read == rich)) abort();
+  }
   if (std::optional<kesrow::StickyFile> note = kesrow::ParseStickyFile(in)) {
     kesrow::ReadRichText(note->body);
     std::string saved = kesrow::FormatStickyFile(note->title, note->body);

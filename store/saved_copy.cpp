@@ -22,10 +22,6 @@ std::string CopyBanner(std::string_view opening, const LocalTime& now, std::stri
 
 bool IsRtfFileName(std::string_view path) { return path.ends_with("rtf"); }
 
-std::string PlainSaveContent(std::string_view banner, std::string_view text) {
-  return std::string(banner) + WordWrap(std::string(text));
-}
-
 void SetUpSaveDialog(FileDialogRequest& dialog) {
   dialog.save = true;
   dialog.filter = kSaveMessageFilter;
@@ -36,10 +32,23 @@ void SetUpSaveDialog(FileDialogRequest& dialog) {
 }
 
 void WriteSavedMessage(const std::string& path, std::string_view content) {
-  std::string data(content);
-  data += "\r\n";
   int e = 0;
-  if (!WriteFileAtomic(path, data, &e)) throw ErrorFromErrno(e);
+  if (!WriteFileAtomicInPieces(path, [&](const auto& put) {
+        put(content);
+        put(kCrLf);
+      }, &e))
+    throw ErrorFromErrno(e);
+}
+
+void WritePlainSavedMessage(const std::string& path, std::string_view banner,
+                            std::string_view text) {
+  int e = 0;
+  if (!WriteFileAtomicInPieces(path, [&](const auto& put) {
+        put(banner);
+        WordWrapInto(text, put);
+        put(kCrLf);
+      }, &e))
+    throw ErrorFromErrno(e);
 }
 
 }  // namespace kesrow

@@ -22,8 +22,6 @@ std::string CopyBanner(std::string_view opening, const LocalTime& now, std::stri
 
 // A name whose last three bytes are exactly "rtf" is saved as rich text; "RTF" is not.
 bool IsRtfFileName(std::string_view path);
-// What a plain save writes: the banner and the text rewrapped at 80 columns.
-std::string PlainSaveContent(std::string_view banner, std::string_view text);
 
 // Sets a dialog up for saving a message: the message filter with rich text chosen, the
 // title, no proposed name (a dialog may last have held a name that came with a mail), and a
@@ -32,5 +30,9 @@ void SetUpSaveDialog(FileDialogRequest& dialog);
 // Writes the content and CR LF whole, through a temporary file: a failure leaves an old
 // file as it was. Throws AppError (from errno).
 void WriteSavedMessage(const std::string& path, std::string_view content);
+// The same for a plain save: the banner and the text rewrapped at 80 columns, written as the
+// text is wrapped, so that a big text is not copied on the way.
+void WritePlainSavedMessage(const std::string& path, std::string_view banner,
+                            std::string_view text);
 
 }  // namespace kesrow

@@ -314,8 +314,9 @@ void frmDisp::ShowBody(BodyDisplay body) {
   // Unlocked, a big text in the plain view would first be laid out again in the editor.
   if (!lock && txtRecv.Locked() && txtRecv.ShowsPlainView()) txtRecv.SetText({});
   txtRecv.SetLocked(lock);
+  // A big text, an Outbox copy's and an RTF document too, is read-only until it is all in.
   if (body.rtf)
-    txtRecv.SetTextRTF(body.text);
+    txtRecv.SetTextRTFInSteps(std::move(body.text));
   else
     txtRecv.SetTextInSteps(std::move(body.text));
   cmdExtract.SetVisible(body.showExtract);
@@ -412,6 +413,15 @@ std::string frmDisp::BodyText() const {
   return model_.WholeBody() ? model_.WholePlainText() : txtRecv.Text();
 }
 
+std::string_view frmDisp::BodyTextView(std::string& rtfText) const {
+  if (const BodyDisplay* whole = model_.WholeBody()) {
+    if (!whole->rtf) return whole->text;
+    rtfText = model_.WholePlainText();
+    return rtfText;
+  }
+  return txtRecv.TextView();
+}
+
 void frmDisp::FillPrintBox(const std::string& banner) {
   if (const BodyDisplay* whole = model_.WholeBody()) {
     if (whole->rtf)
@@ -437,7 +447,8 @@ void frmDisp::SaveMessage() {
     FillPrintBox(banner);
     WriteSavedMessage(*path, PrintBox.TextRTF());
   } else {
-    WriteSavedMessage(*path, PlainSaveContent(banner, BodyText()));
+    std::string rtfText;
+    WritePlainSavedMessage(*path, banner, BodyTextView(rtfText));
   }
 }
 

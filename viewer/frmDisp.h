@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 #include <string>
+#include <string_view>
 
 #include "platform/core/progress.h"
 #include "platform/forms/common_controls.h"
@@ -97,6 +98,9 @@ class frmDisp : public forms::Form, public ViewerWindow {
   // The shown text as the commands take it: the whole message's when the box shows only
   // its beginning.
   std::string BodyText() const;
+  // The same without a copy, valid while the box and the model are unchanged; `rtfText` keeps
+  // the text of a whole RTF body, which is made for the call.
+  std::string_view BodyTextView(std::string& rtfText) const;
   // Resend's body: the rich text of the box, or its plain text; the whole message's when
   // the box shows only its beginning.
   std::string RichOrPlain(bool rich) const;

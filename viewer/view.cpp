@@ -54,7 +54,8 @@ void OpenViewer(const MsgRecord& msg, int64_t msgNumber, int64_t accountIndex, M
     window->Fill(window->model().TakeDisplay());
     window->ShowAndFocus();
   };
-  if (owned && owned->Body.size() >= readAsideFrom) {
+  if (owned && (owned->Body.size() >= readAsideFrom ||
+                owned->Header.size() >= readAsideFrom / kHeaderReadCost)) {
     auto record = std::make_shared<MsgRecord>(std::move(*owned));
     auto failure = std::make_shared<std::exception_ptr>();
     MessageView* model = &window->model();

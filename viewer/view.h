@@ -32,10 +32,13 @@ class ViewerWindow {
   }
 };
 
-// A message whose body has this many bytes or more, given to View as a record it may take,
-// is read and decoded by ReadAside; the window shows once it is read. Tests lower it; 0
-// restores the constant.
+// A message whose body has this many bytes or more, or whose header an eighth of them,
+// given to View as a record it may take, is read and decoded by ReadAside; the window shows
+// once it is read. Tests lower it; 0 restores the constant.
 inline constexpr size_t kReadAsideFrom = size_t{8} << 20;
+// Each field is looked for in the whole header, and the labels take their copies: a header
+// of a megabyte (a Subject folded over many lines) is about as much work as a body of eight.
+inline constexpr size_t kHeaderReadCost = 8;
 void SetReadAsideFrom(size_t bytes);
 
 class ViewerHost {

@@ -1,6 +1,6 @@
 // Opens one raw message in a real viewer window (offscreen) and reports what it shows:
 //   view_bench (--message FILE | --data DIR --mailbox N --index M) [--extract N --to PATH]
-//              [--repeat K] [--fill-at-once 1]
+//              [--repeat K] [--fill-at-once 1] [--outbox] [--save-text PATH]
 // FILE is stored as a fetched message is (header parsed, body kept) in a temporary data
 // folder; with --data, message M of mailbox N of that data folder (settings in DIR/settings,
 // as the other driver programs keep them) is read as the main window reads it. View opens
@@ -10,6 +10,10 @@
 // 50 ms), the part list entries, the shown text and the peak memory; with --extract, writes
 // the decoded bytes of list entry N (counted from 0) to PATH. --fill-at-once 1 puts even a
 // big body into the box in one go, as the viewer did before it filled big ones in steps.
+// --outbox opens the message as an Outbox copy (its Reply-To the composer's marker), whose box
+// is editable once its text is in. --save-text saves it as text to PATH once it is laid out
+// (the Save command with PATH for its file name; one ending in "rtf" would be rich text) and
+// prints the time and the longest freeze; the peak memory printed then includes the save.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -36,6 +40,7 @@
 #include "platform/core/registry.h"
 #include "store/globals.h"
 #include "store/mailbox_store.h"
+#include "store/outbox_copy.h"
 #include "viewer/frmDisp.h"
 
 namespace kesrow {
@@ -43,7 +48,8 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: view_bench (--message FILE | --data DIR --mailbox N --index M) "
-               "[--extract N --to PATH] [--repeat K] [--fill-at-once 1]\n";
+               "[--extract N --to PATH] [--repeat K] [--fill-at-once 1] [--outbox] "
+               "[--save-text PATH]\n";
   return 2;
 }
 
@@ -68,12 +74,39 @@ long ResidentKiB() {
   return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
 }
 
+// Measures the longest wait between two answers of the event loop (a timer asks every 50 ms)
+// from its start to the last call of Answer.
+class FreezeWatch {
+ public:
+  FreezeWatch() {
+    ping_.setInterval(50);
+    QObject::connect(&ping_, &QTimer::timeout, [this] { Answer(); });
+    ping_.start();
+  }
+  void Answer() {
+    auto now = std::chrono::steady_clock::now();
+    longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+    last_ = now;
+  }
+  double Longest() const { return longest_; }
+
+ private:
+  QTimer ping_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  double longest_ = 0;
+};
+
 int Run(int argc, char** argv) {
-  std::string message, to, data;
+  std::string message, to, data, saveText;
   int extract = -1, repeat = 1;
   int64_t mailbox = -1, index = -1;
+  bool outbox = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--outbox") {
+      outbox = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     std::string v = argv[++i];
     try {
@@ -84,6 +117,7 @@ int Run(int argc, char** argv) {
       else if (a == "--data") data = v;
       else if (a == "--mailbox") mailbox = std::stoll(v);
       else if (a == "--index") index = std::stoll(v);
+      else if (a == "--save-text") saveText = v;
       else if (a == "--fill-at-once") {
         if (v == "1") forms::SetFillInSteps(SIZE_MAX, 0);
       }
@@ -134,6 +168,8 @@ int Run(int argc, char** argv) {
     raw.shrink_to_fit();
   }
 
+  // The composer's copy of a plain message it sent.
+  if (outbox) msg.ReplyTo = std::string(kOutboxMarker) + "0";
   const size_t messageBytes = msg.Header.size() + msg.Body.size();
   InstallViewerWindows([] { return int64_t{1}; });
   std::vector<double> times, laidOut, gaps;
@@ -145,20 +181,8 @@ int Run(int argc, char** argv) {
       forms::CollectUnloadedForms();
     }
     // The event loop's answers: the longest wait between two is the longest freeze.
-    auto lastAnswer = std::chrono::steady_clock::now();
-    double longestGap = 0;
-    auto answer = [&] {
-      auto now = std::chrono::steady_clock::now();
-      longestGap =
-          std::max(longestGap, std::chrono::duration<double, std::milli>(now - lastAnswer).count());
-      lastAnswer = now;
-    };
-    QTimer ping;
-    ping.setInterval(50);
-    QObject::connect(&ping, &QTimer::timeout, answer);
-    ping.start();
+    FreezeWatch watch;
     auto t0 = std::chrono::steady_clock::now();
-    lastAnswer = t0;
     // The last opening takes the record, as the main window gives it.
     if (k + 1 == repeat)
       View(std::move(msg), stored ? index : 0);
@@ -184,8 +208,8 @@ int Run(int argc, char** argv) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     laidOut.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    answer();
-    gaps.push_back(longestGap);
+    watch.Answer();
+    gaps.push_back(watch.Longest());
     laidOutKiB.push_back(ResidentKiB());
   }
   const long laidOutPeakKiB = PeakKiB();
@@ -209,6 +233,19 @@ int Run(int argc, char** argv) {
   std::printf("\n");
 
   int rc = 0;
+  if (!saveText.empty()) {
+    boxes.saveAnswer = saveText;
+    FreezeWatch watch;
+    auto t0 = std::chrono::steady_clock::now();
+    shown->Toolbar1.PerformClick(shown->Toolbar1.Button("Save"));
+    auto t1 = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents();
+    watch.Answer();
+    std::printf("save as text to %s: %.1f ms, longest freeze %.1f ms; %s\n", saveText.c_str(),
+                std::chrono::duration<double, std::milli>(t1 - t0).count(), watch.Longest(),
+                FileExists(saveText) ? "written" : "not written");
+    if (!FileExists(saveText)) rc = 1;
+  }
   if (extract >= 0) {
     try {
       auto t0 = std::chrono::steady_clock::now();

@@ -278,6 +278,11 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, int* err) {
   return f.Prepare(path, data, err) && f.Commit(err);
 }
 
+bool WriteFileAtomicInPieces(const std::string& path, const PieceProducer& produce, int* err) {
+  PendingFile f;
+  return f.PrepareInPieces(path, produce, err) && f.Commit(err);
+}
+
 PendingFile::~PendingFile() { Discard(); }
 
 void PendingFile::Discard() {
@@ -319,6 +324,15 @@ void ModelTemp(const std::string& tmp, std::string_view data) {
   ModelCreated(f);
   f.temp = true;
   f.ops.push_back({0, std::string(data)});
+}
+
+// The same for a temporary file written by parts: read back whole (tests only).
+bool ModelWrittenTemp(const std::string& tmp, int* err) {
+  if (!model.on) return true;
+  std::string written;
+  if (!ReadWholeFile(tmp, written, err)) return false;
+  ModelTemp(tmp, written);
+  return true;
 }
 
 // Flushes and closes the temporary file written so far (ok: every write succeeded); the
@@ -418,6 +432,36 @@ bool PendingFile::Prepare(const std::string& path, std::string_view data, int* e
   return true;
 }
 
+bool PendingFile::PrepareInPieces(const std::string& path, const PieceProducer& produce,
+                                  int* err) {
+  Discard();
+  std::string tmp;
+  int fd = OpenTempBeside(path, tmp, err);
+  if (fd < 0) return false;
+  constexpr size_t kBuffer = size_t{1} << 20;
+  std::string buf;
+  buf.reserve(kBuffer);
+  bool ok = true;
+  produce([&](std::string_view piece) {
+    if (!ok) return;
+    if (buf.size() + piece.size() > kBuffer) {
+      ok = WriteAll(fd, buf, err);
+      buf.clear();
+    }
+    if (!ok) return;
+    if (piece.size() >= kBuffer)
+      ok = WriteAll(fd, piece, err);
+    else
+      buf.append(piece);
+  });
+  ok = ok && WriteAll(fd, buf, err);
+  ok = ok && ModelWrittenTemp(tmp, err);
+  if (!FinishTemp(fd, tmp, ok, err)) return false;
+  path_ = path;
+  tmp_ = tmp;
+  return true;
+}
+
 bool PendingFile::PrepareFromRanges(const std::string& path, const std::string& source,
                                     std::span<const ByteRange> ranges, const FileStamp* expect,
                                     int* err) {
@@ -457,11 +501,7 @@ bool PendingFile::PrepareFromRanges(const std::string& path, const std::string& 
     if (!(ok = ok && CopyBytes(from, r.offset, fd, r.length, &kernel, buf, err))) break;
   }
   ::close(from);
-  if (ok && model.on) {
-    std::string copied;
-    ok = ReadWholeFile(tmp, copied, err);
-    if (ok) ModelTemp(tmp, copied);
-  }
+  ok = ok && ModelWrittenTemp(tmp, err);
   if (!FinishTemp(fd, tmp, ok, err)) return false;
   path_ = path;
   tmp_ = tmp;

@@ -28,6 +28,13 @@ struct ByteRange {
 // On failure these return false and, when given, set *err to the errno value.
 bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr);
 bool WriteFileAtomic(const std::string& path, std::string_view data, int* err = nullptr);
+// A content made a piece at a time: `produce` hands each piece to the sink it is given, in
+// order (pieces after a failed write are ignored).
+using PieceProducer = std::function<void(const std::function<void(std::string_view)>&)>;
+// As WriteFileAtomic, the content written as it is made, a megabyte at a time: a big content
+// is never held whole.
+bool WriteFileAtomicInPieces(const std::string& path, const PieceProducer& produce,
+                             int* err = nullptr);
 bool AppendToFile(const std::string& path, std::string_view data, bool sync = true,
                   int* err = nullptr);
 // The same for bytes given in pieces, written in order with one open, flush and (on failure)
@@ -70,6 +77,8 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile();
   bool Prepare(const std::string& path, std::string_view data, int* err = nullptr);
+  bool PrepareInPieces(const std::string& path, const PieceProducer& produce,
+                       int* err = nullptr);
   // As Prepare, with the new content made of `ranges` of the file `source`, in the order
   // given: copied inside the kernel (copy_file_range) where the file systems allow it, else
   // read and written a piece at a time, never the whole file in memory. With `expect`, the

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -83,7 +84,15 @@ class Reader {
   }
 
   RichDoc Read() {
-    while (pos_ < in_.size()) {
+    ReadTo(in_.size());
+    return Finish();
+  }
+
+  // Reads on to `end` at least (a token may reach past it), or to the document's end; true
+  // once the document is read.
+  bool ReadTo(size_t end) {
+    end = std::min(end, in_.size());
+    while (!closed_ && pos_ < end) {
       char c = in_[pos_];
       if (c == '{') {
         ++pos_;
@@ -92,7 +101,7 @@ class Reader {
       } else if (c == '}') {
         ++pos_;
         EndFallback();
-        if (Pop()) break;
+        closed_ = Pop();
       } else if (c == '\\') {
         ++pos_;
         ControlToken();
@@ -105,7 +114,23 @@ class Reader {
         LiteralByte(c);
       }
     }
-    return Finish();
+    return Done();
+  }
+  bool Done() const { return closed_ || pos_ >= in_.size(); }
+  size_t Position() const { return pos_; }
+  size_t Size() const { return in_.size(); }
+
+  // The paragraphs ended so far, normalised (each on its own, as Normalized treats them),
+  // taken out of the document; once it is read, the last one as well.
+  std::vector<Paragraph> TakeParagraphs() {
+    if (Done() && !finished_) {
+      EndLastParagraph();
+      finished_ = true;
+    }
+    if (doc_.paragraphs.empty()) return {};
+    RichDoc taken;
+    taken.paragraphs.swap(doc_.paragraphs);
+    return Normalized(std::move(taken)).paragraphs;
   }
 
  private:
@@ -408,19 +433,25 @@ class Reader {
   }
 
   RichDoc Finish() {
+    EndLastParagraph();
+    return Normalized(std::move(doc_));
+  }
+
+  // Text after the last \par is a last paragraph; a \par just before the end is not
+  // followed by an empty one. A document so always has a paragraph.
+  void EndLastParagraph() {
     FlushSurrogate();
-    // Text after the last \par is a last paragraph; a \par just before the end is not
-    // followed by an empty one.
     if (!para_.runs.empty() || !closedAny_) {
       para_.align = Top().align;
       para_.mark = Resolve(Top());
       doc_.paragraphs.push_back(std::move(para_));
     }
-    return Normalized(std::move(doc_));
   }
 
   std::string_view in_;
   size_t pos_ = 0;
+  bool closed_ = false;    // the outermost group has closed: the rest is no document
+  bool finished_ = false;  // the last paragraph is ended
   CharFormat defaults_;
   std::vector<State> stack_;
   size_t overflow_ = 0;
@@ -448,13 +479,38 @@ RichDoc ReadRtf(std::string_view rtf, const CharFormat& defaults) {
   return Reader(rtf, defaults).Read();
 }
 
+namespace {
+// Blank lines before an RTF document's opening brace are not part of it.
+std::string_view WithoutLeadingBlanks(std::string_view rtf) {
+  size_t at = rtf.find_first_not_of(" \t\r\n");
+  return at == std::string_view::npos ? std::string_view() : rtf.substr(at);
+}
+}  // namespace
+
 RichDoc ReadRichText(std::string_view text, const CharFormat& defaults) {
-  if (IsRtfDocument(text)) {
-    // Blank lines before the opening brace are not part of the document.
-    text.remove_prefix(text.find_first_not_of(" \t\r\n"));
-    return ReadRtf(text, defaults);
-  }
+  if (IsRtfDocument(text)) return ReadRtf(WithoutLeadingBlanks(text), defaults);
   return DocFromPlainText(text, defaults);
 }
+
+struct RtfStream::Impl {
+  Impl(std::string rtf, const CharFormat& defaults)
+      : text(std::move(rtf)), reader(WithoutLeadingBlanks(text), defaults) {}
+  std::string text;
+  Reader reader;
+};
+
+RtfStream::RtfStream(std::string rtf, const CharFormat& defaults)
+    : impl_(std::make_unique<Impl>(std::move(rtf), defaults)) {}
+RtfStream::~RtfStream() = default;
+
+std::vector<Paragraph> RtfStream::Read(size_t bytes) {
+  Reader& r = impl_->reader;
+  if (!r.Done()) r.ReadTo(r.Position() + std::max<size_t>(bytes, 1));
+  return r.TakeParagraphs();
+}
+
+bool RtfStream::Done() const { return impl_->reader.Done(); }
+size_t RtfStream::BytesRead() const { return impl_->reader.Position(); }
+size_t RtfStream::Size() const { return impl_->reader.Size(); }
 
 }  // namespace kesrow

@@ -18,7 +18,11 @@
 // colour) takes the given defaults.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/rich_doc.h"
 
@@ -30,5 +34,27 @@ RichDoc ReadRtf(std::string_view rtf, const CharFormat& defaults = {});
 // Text set as a box's rich text: an RTF document is read, any other text is plain text
 // in the default format.
 RichDoc ReadRichText(std::string_view text, const CharFormat& defaults = {});
+
+// An RTF document read a piece at a time, so that a big one goes into a box in steps: the
+// paragraphs ReadRtf gives, in order, the document never held whole as paragraphs.
+class RtfStream {
+ public:
+  // `rtf` is an RTF document (IsRtfDocument); blanks before its opening brace are skipped.
+  explicit RtfStream(std::string rtf, const CharFormat& defaults = {});
+  ~RtfStream();
+  RtfStream(const RtfStream&) = delete;
+  RtfStream& operator=(const RtfStream&) = delete;
+  // Reads on for about `bytes` more of the input and gives the paragraphs ended meanwhile;
+  // the read that reaches the end gives the last paragraph as well, later reads nothing.
+  std::vector<Paragraph> Read(size_t bytes);
+  bool Done() const;
+  // How far it has read, of Size bytes (for a progress bar).
+  size_t BytesRead() const;
+  size_t Size() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace kesrow

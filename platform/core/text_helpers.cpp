@@ -1,6 +1,7 @@
 #include "platform/core/text_helpers.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kesrow {
 
@@ -158,36 +159,41 @@ size_t Utf8SafeCut(std::string_view s, size_t pos, size_t width) {
 
 }  // namespace
 
-std::string WordWrap(std::string text) {
+void WordWrapInto(std::string_view s, const std::function<void(std::string_view)>& out) {
   constexpr size_t kWidth = 80;
   constexpr size_t kFirstBreakColumn = 61;
-  std::string out;
-  out.reserve(text.size() + text.size() / 64 + 2);
-  const std::string_view s(text);
   size_t pos = 0;
   size_t nextBreak = s.find(kCrLf);  // the first CR LF at or after pos
+  size_t passed = 0;  // lines from here on pass whole: handed on as one piece
   while (s.size() - pos > kWidth) {
     if (nextBreak != std::string_view::npos && nextBreak < pos) nextBreak = s.find(kCrLf, pos);
     if (nextBreak != std::string_view::npos && nextBreak - pos <= kWidth) {
       // A line of at most 80 characters passes with its CR LF.
-      out.append(s.substr(pos, nextBreak + 2 - pos));
       pos = nextBreak + 2;
       continue;
     }
+    if (pos > passed) out(s.substr(passed, pos - passed));
     // The line runs past column 80: break at its last blank in columns 61 to 80.
     size_t blank = s.substr(pos, kWidth).rfind(' ');
     if (blank != std::string_view::npos && blank + 1 >= kFirstBreakColumn) {
-      out.append(s.substr(pos, blank));
-      out.append(kCrLf);
+      out(s.substr(pos, blank));
+      out(kCrLf);
       pos += blank + 1;
     } else {
       size_t cut = Utf8SafeCut(s, pos, kWidth);
-      out.append(s.substr(pos, cut));
-      out.append(kCrLf);
+      out(s.substr(pos, cut));
+      out(kCrLf);
       pos += cut;
     }
+    passed = pos;
   }
-  out.append(s.substr(pos));
+  if (s.size() > passed) out(s.substr(passed));
+}
+
+std::string WordWrap(std::string text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 64 + 2);
+  WordWrapInto(text, [&out](std::string_view piece) { out.append(piece); });
   return out;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,5 +56,7 @@ int HexToInt(std::string_view hex);
 // blank is dropped), else after its 80th character (before it when that would split a
 // UTF-8 character); the breaks added are CR LF and the line breaks already there stay.
 std::string WordWrap(std::string text);
+// The same handed to `out` in pieces, in order, without the result ever held whole.
+void WordWrapInto(std::string_view text, const std::function<void(std::string_view)>& out);
 
 }  // namespace kesrow

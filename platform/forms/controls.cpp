@@ -61,7 +61,7 @@ Label::Label(Container& c, const std::string& caption)
   SetClickFromMouse(true);
   SetConsumeMouse(true);
   caption_ = caption;
-  Native()->setText(ToQString(caption, LineBreaks::Join));
+  Native()->setText(ShowableText(caption, LineBreaks::Join));
 }
 
 QLabel* Label::Native() const { return static_cast<QLabel*>(Widget()); }
@@ -77,7 +77,7 @@ void Label::SetCaption(const std::string& caption) {
 }
 
 void Label::ShowCaption() {
-  Native()->setText(ToQString(caption_, LineBreaks::Join));
+  Native()->setText(ShowableText(caption_, LineBreaks::Join));
   Fit();
 }
 

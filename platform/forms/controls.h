@@ -45,7 +45,8 @@ class Label : public Control {
   explicit Label(Container& c, const std::string& caption = {});
   const std::string& Caption() const { return caption_; }
   // Always fires Change. Caption reads back at once; a label without AutoSize shows it
-  // paced (PaintPacer), as a status line may change many times a second.
+  // paced (PaintPacer), as a status line may change many times a second. It shows at most
+  // 300 lines of 1,000 characters, an ellipsis where more is left.
   void SetCaption(const std::string& caption);
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool on);  // the label takes the size of its text

@@ -668,7 +668,7 @@ void Form::ResizeHappened() {
 
 void Form::SetCaption(const std::string& caption) {
   caption_ = caption;
-  window_->setWindowTitle(ToQString(caption));
+  window_->setWindowTitle(ShowableText(caption, LineBreaks::Keep));
 }
 
 QIcon Form::Icon() const { return window_->windowIcon(); }

@@ -114,7 +114,7 @@ class Form : public Container {
 
   // --- look and flags
   std::string Caption() const { return caption_; }
-  void SetCaption(const std::string& caption);
+  void SetCaption(const std::string& caption);  // the title shows what ShowableText gives
   QIcon Icon() const;
   void SetIcon(const QIcon& icon);
   uint32_t BackColor() const;

@@ -12,6 +12,11 @@ namespace kesrow::forms {
 QString ToQString(std::string_view bytes, LineBreaks mode = LineBreaks::Keep);
 std::string FromQString(const QString& text, LineBreaks mode = LineBreaks::Keep);
 
+// What can show of a text that may be far too long to show whole (a caption or title of
+// megabytes): lines of up to 1,000 characters, 300 of them, an ellipsis where it is cut;
+// only the bytes that can show are read.
+QString ShowableText(std::string_view bytes, LineBreaks mode);
+
 // A file path's bytes as Qt names the file, and back (the file system's own encoding, not
 // the screen-text rules).
 QString PathToQString(const std::string& path);
@@ -27,6 +32,9 @@ class ShownText {
   explicit ShownText(LineBreaks mode = LineBreaks::Keep) : mode_(mode) {}
   // Remembers `bytes` and gives the text to show for them.
   const QString& Set(std::string bytes);
+  // Remembers `bytes` read from `shown` (FromQString of it, made by the caller piece by
+  // piece), without reading them again.
+  void SetRead(std::string bytes, QString shown);
   // The bytes of what the widget shows now.
   std::string Get(const QString& current) const;
   // Whether `current` is what the remembered bytes show as (Get gives them unchanged).

@@ -159,21 +159,16 @@ ParaAlign ParaAlignOf(Qt::Alignment align) {
   return ParaAlign::Left;
 }
 
-void FillQTextDocument(QTextDocument& qdoc, const RichDoc& in, const CharFormat& defaults) {
-  const RichDoc doc = Normalized(in);
-  bool undo = qdoc.isUndoRedoEnabled();
-  qdoc.setUndoRedoEnabled(false);  // also forgets the old history
-  qdoc.clear();
-  QTextCursor c(&qdoc);
-  c.beginEditBlock();
-  for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
-    const Paragraph& p = doc.paragraphs[i];
+void InsertParagraphs(QTextCursor& c, const std::vector<Paragraph>& paragraphs,
+                      const CharFormat& defaults, bool first) {
+  for (const Paragraph& p : paragraphs) {
     QTextBlockFormat bf;
     bf.setAlignment(QtAlignment(p.align));
     QTextCharFormat mark = QtCharFormat(p.mark, defaults);
-    if (i == 0) {
+    if (first) {
       c.setBlockFormat(bf);
       c.setBlockCharFormat(mark);
+      first = false;
     } else {
       c.insertBlock(bf, mark);
     }
@@ -181,6 +176,16 @@ void FillQTextDocument(QTextDocument& qdoc, const RichDoc& in, const CharFormat&
       InsertShownText(c, QStringFromDocText(r.text), QtCharFormat(r.format, defaults));
     }
   }
+}
+
+void FillQTextDocument(QTextDocument& qdoc, const RichDoc& in, const CharFormat& defaults) {
+  const RichDoc doc = Normalized(in);
+  bool undo = qdoc.isUndoRedoEnabled();
+  qdoc.setUndoRedoEnabled(false);  // also forgets the old history
+  qdoc.clear();
+  QTextCursor c(&qdoc);
+  c.beginEditBlock();
+  InsertParagraphs(c, doc.paragraphs, defaults, true);
   c.endEditBlock();
   qdoc.setUndoRedoEnabled(undo);
 }

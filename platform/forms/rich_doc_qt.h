@@ -55,6 +55,11 @@ CharFormat CharFormatOf(const QTextCharFormat& f, const CharFormat& defaults);
 Qt::Alignment QtAlignment(ParaAlign align);
 ParaAlign ParaAlignOf(Qt::Alignment align);  // justified text counts as left
 
+// Appends normalised paragraphs at c, the document's end, long lines split as above; with
+// `first`, the first of them is the paragraph c stands in (an empty document's only one).
+void InsertParagraphs(QTextCursor& c, const std::vector<Paragraph>& paragraphs,
+                      const CharFormat& defaults, bool first);
+
 // Replaces the whole content of qdoc by doc (normalised first), long lines split at shown
 // breaks as above. The undo history is cleared: the content is new.
 void FillQTextDocument(QTextDocument& qdoc, const RichDoc& doc, const CharFormat& defaults);

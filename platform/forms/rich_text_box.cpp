@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -100,13 +101,13 @@ class RichTextWidget final : public QTextEdit {
   }
 
   bool canInsertFromMimeData(const QMimeData* source) const override {
-    return !box_->locked_ && (internalDrop_ || source->hasText());
+    return !box_->TakesNoInput() && (internalDrop_ || source->hasText());
   }
 
   // Pasted and dropped text goes in as plain text in the format typed text takes; a move
   // inside the box keeps the moved text's formatting.
   void insertFromMimeData(const QMimeData* source) override {
-    if (box_->locked_) return;
+    if (box_->TakesNoInput()) return;
     QTextCursor c = textCursor();
     if (internalDrop_ && dragFragment_) {
       c.insertFragment(*dragFragment_);
@@ -169,7 +170,7 @@ class RichTextWidget final : public QTextEdit {
   void dragEnterEvent(QDragEnterEvent* e) override {
     if (TakesExternal(e)) {
       e->acceptProposedAction();
-    } else if (box_->locked_) {
+    } else if (box_->TakesNoInput()) {
       e->ignore();
     } else {
       QTextEdit::dragEnterEvent(e);
@@ -179,7 +180,7 @@ class RichTextWidget final : public QTextEdit {
   void dragMoveEvent(QDragMoveEvent* e) override {
     if (TakesExternal(e)) {
       e->acceptProposedAction();
-    } else if (box_->locked_) {
+    } else if (box_->TakesNoInput()) {
       e->ignore();
     } else {
       QTextEdit::dragMoveEvent(e);
@@ -192,7 +193,7 @@ class RichTextWidget final : public QTextEdit {
       box_->OLEDragDrop(DropDataOf(*e->mimeData()));
       return;
     }
-    if (box_->locked_) {
+    if (box_->TakesNoInput()) {
       e->ignore();
       return;
     }
@@ -337,6 +338,7 @@ RichTextBox::~RichTextBox() {
       QObject::disconnect(plainView_, nullptr, edit_, nullptr);
       plainView_->setDocument(nullptr);  // the editor's document may go first
     }
+    if (sliceTimer_) QObject::disconnect(sliceTimer_, nullptr, edit_, nullptr);
     QObject::disconnect(edit_->document(), nullptr, edit_, nullptr);
     QObject::disconnect(edit_, nullptr, edit_, nullptr);
   }
@@ -473,6 +475,7 @@ void RichTextBox::ContentsChanged(int pos, int removed, int added) {
 }
 
 void RichTextBox::RebuildScreen() {
+  ++screenRebuilds_;
   const QTextDocument& doc = *edit_->document();
   screenLazy_ = false;
   shownBreaks_.clear();
@@ -625,6 +628,13 @@ size_t PieceEnd(const std::string& s, size_t from, size_t piece) {
 
 size_t fillInStepsFrom = kFillInStepsFrom;
 size_t fillSlice = kFillSlice;
+// A slice goes in piece by piece until its bytes are in or this time has passed, so that the
+// window answers in time on a slow or busy machine too. The plain view lays out only what it
+// shows; the editor lays out each piece as it goes in (some 0.7 microseconds a character),
+// and an RTF document's paragraphs cost more again.
+constexpr auto kSliceTime = std::chrono::milliseconds(50);
+constexpr size_t kPlainViewPiece = size_t{256} << 10, kEditorPiece = size_t{16} << 10,
+                 kRtfPiece = size_t{4} << 10;
 
 }  // namespace
 
@@ -643,12 +653,15 @@ struct RichTextBox::Filler {
   bool other = false;     // the text holds a paragraph break of another kind than '\n'
   size_t from = 0;        // bytes of shown_ filled in
   qsizetype units = 0;    // what they show as, in UTF-16 units
-  uint64_t id = 0;        // the slices scheduled for this fill carry it
+  // An RTF document read as it goes in, in the box's default format: its paragraphs are
+  // the content (the rest above is the plain text's).
+  std::unique_ptr<RtfStream> rtf;
+  CharFormat defaults;
+  bool firstParagraph = true;  // the next one is the document's first
+  std::string bytes;           // the screen text's first readUnits read as bytes
+  qsizetype readUnits = 0;
+  uint64_t screenRebuilds = 0;  // as counted when they were read
 };
-
-namespace {
-uint64_t lastFillId = 0;
-}  // namespace
 
 std::unique_ptr<RichTextBox::Filler> RichTextBox::BeginPlainContent(std::string& bytes,
                                                                    bool inSteps) {
@@ -690,7 +703,9 @@ static bool OtherBreak(QChar ch) {
 bool RichTextBox::FillPieces(Filler& f, bool all) {
   const std::string& bytes = shown_.Bytes();
   const bool pack = bytes.size() >= static_cast<size_t>(kPackLinesFrom);
-  const size_t piece = f.inSteps ? fillSlice : size_t{1} << 20;
+  const size_t piece = f.inSteps && !all
+                           ? std::min(fillSlice, f.plain ? kPlainViewPiece : kEditorPiece)
+                           : size_t{1} << 20;
   do {
     if (f.from >= bytes.size()) break;
     const size_t to = PieceEnd(bytes, f.from, piece);
@@ -742,7 +757,7 @@ void RichTextBox::SetPlainContent(std::string bytes) {
 }
 
 void RichTextBox::SetTextInSteps(std::string text) {
-  if (text.size() < fillInStepsFrom || !locked_) {
+  if (text.size() < fillInStepsFrom) {
     SetText(std::move(text));
     return;
   }
@@ -750,7 +765,8 @@ void RichTextBox::SetTextInSteps(std::string text) {
   CancelFill();
   const bool same = Bytes() == text;
   std::unique_ptr<Filler> f = BeginPlainContent(text, true);
-  f->cursor.endEditBlock();  // each slice is an edit of its own, shown as it comes
+  f->cursor.endEditBlock();  // each piece is an edit of its own, shown as it comes
+  f->layout.reset();
   // Until it is all in, the text is the new one and the screen what is filled so far.
   screenLazy_ = true;
   lazyScreenSize_ = 0;
@@ -758,23 +774,81 @@ void RichTextBox::SetTextInSteps(std::string text) {
   shownBreaks_.clear();
   bytesDirty_ = true;
   index_.reset();
-  edit_->setReadOnly(true);
-  edit_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   if (f->plain) ShowPlainView();
   Select(0, 0);
   textChanged_ = !same;
-  f->id = ++lastFillId;
-  fill_ = std::move(f);
-  ScheduleSlice();
+  StartFill(std::move(f));
   p.Finish();
 }
 
-// The next slice comes after the events waiting now; one of an ended fill does nothing.
+void RichTextBox::SetTextRTFInSteps(std::string text) {
+  if (text.size() < fillInStepsFrom || !IsRtfDocument(text)) {
+    if (IsRtfDocument(text))
+      SetTextRTF(text);
+    else
+      SetTextInSteps(std::move(text));
+    return;
+  }
+  Programmatic p(this);
+  CancelFill();
+  auto f = std::make_unique<Filler>();
+  f->inSteps = true;
+  f->defaults = DefaultFormat();
+  f->rtf = std::make_unique<RtfStream>(std::move(text), f->defaults);
+  UsePlainView(false);
+  QTextDocument* doc = edit_->document();
+  filling_ = true;
+  edit_->setExtraSelections({});
+  doc->setUndoRedoEnabled(false);
+  doc->clear();
+  doc->setDefaultFont(edit_->font());
+  filling_ = false;
+  // The text is what is read so far: each slice patches it as an edit would.
+  shown_.Set({});
+  screenLazy_ = false;
+  screen_.clear();
+  shownBreaks_.clear();
+  bytesDirty_ = true;
+  index_.reset();
+  f->cursor = QTextCursor(doc);
+  f->screenRebuilds = screenRebuilds_;
+  Select(0, 0);
+  textChanged_ = true;
+  StartFill(std::move(f));
+  p.Finish();
+}
+
+// The box takes no typing until the fill ends; the lock set meanwhile applies then.
+void RichTextBox::StartFill(std::unique_ptr<Filler> f) {
+  edit_->setReadOnly(true);
+  edit_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  fill_ = std::move(f);
+  ScheduleSlice();
+}
+
+// The next slice comes after the events waiting now, timers too: a timer of its own, as a
+// call posted at once would go before them (slices would follow one another with nothing
+// between). A slice due when the fill has ended does nothing; a new fill takes it over.
 void RichTextBox::ScheduleSlice() {
-  const uint64_t id = fill_->id;
-  QTimer::singleShot(0, edit_, [this, id] {
-    if (fill_ && fill_->id == id) FillSlice();
-  });
+  if (!sliceTimer_) {
+    sliceTimer_ = new QTimer(edit_);
+    sliceTimer_->setSingleShot(true);
+    sliceTimer_->setInterval(0);
+    QObject::connect(sliceTimer_, &QTimer::timeout, edit_, [this] {
+      if (fill_) FillSlice();
+    });
+  }
+  sliceTimer_->start();
+}
+
+bool RichTextBox::FillRtfPieces(Filler& f, bool all) {
+  const size_t piece = f.inSteps && !all ? std::min(fillSlice, kRtfPiece) : size_t{1} << 20;
+  do {
+    const std::vector<Paragraph> paragraphs = f.rtf->Read(piece);
+    InsertParagraphs(f.cursor, paragraphs, f.defaults, f.firstParagraph);
+    f.firstParagraph = f.firstParagraph && paragraphs.empty();
+  } while (all && !f.rtf->Done());
+  return f.rtf->Done();
 }
 
 void RichTextBox::FillSlice() {
@@ -784,12 +858,28 @@ void RichTextBox::FillSlice() {
   // The caret and the selection stay where they are, also at the end of the text so far.
   const QTextCursor before = Cursor();
   const int anchor = before.anchor(), position = before.position();
+  auto keepCaret = [&] {
+    QTextCursor c = Cursor();
+    if (c.anchor() == anchor && c.position() == position) return;
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    SetCursor(c);
+  };
   try {
-    f.cursor.beginEditBlock();
-    open = true;
-    done = FillPieces(f, false);
-    f.cursor.endEditBlock();
-    open = false;
+    // Each piece is an edit of its own, which the editor lays out as it ends: what is in is
+    // laid out, so that no step of the layout (Qt's of a whole document take up to 200,000
+    // characters at a time) ever has more to do than a piece.
+    const auto end = std::chrono::steady_clock::now() + kSliceTime;
+    const size_t start = FillPosition(f);
+    do {
+      f.cursor.beginEditBlock();
+      open = true;
+      done = f.rtf ? FillRtfPieces(f, false) : FillPieces(f, false);
+      f.cursor.endEditBlock();
+      open = false;
+      keepCaret();
+    } while (!done && FillPosition(f) - start < fillSlice &&
+             std::chrono::steady_clock::now() < end);
   } catch (const std::bad_alloc&) {
     if (open) f.cursor.endEditBlock();
     CancelFill();
@@ -797,35 +887,68 @@ void RichTextBox::FillSlice() {
     FillDone(false);
     return;
   }
-  lazyScreenSize_ = f.units;
-  QTextCursor c = Cursor();
-  if (c.anchor() != anchor || c.position() != position) {
-    c.setPosition(anchor);
-    c.setPosition(position, QTextCursor::KeepAnchor);
-    SetCursor(c);
-  }
+  if (f.rtf)
+    ReadFilledBytes(f);
+  else
+    lazyScreenSize_ = f.units;
   p.Finish();
   if (!done) {
-    const size_t all = std::max<size_t>(shown_.Bytes().size(), 1);
     ScheduleSlice();
-    FillProgress(static_cast<int>(f.from * 100 / all));
+    const size_t all = std::max<size_t>(f.rtf ? f.rtf->Size() : shown_.Bytes().size(), 1);
+    FillProgress(static_cast<int>(FillPosition(f) * 100 / all));
     return;
   }
   FinishFill();
   FillDone(true);
 }
 
+size_t RichTextBox::FillPosition(const Filler& f) { return f.rtf ? f.rtf->BytesRead() : f.from; }
+
+// The bytes of the screen text read so far, read on for what the pieces since added.
+void RichTextBox::ReadFilledBytes(Filler& f) {
+  if (f.screenRebuilds != screenRebuilds_ || f.readUnits > screen_.size()) {
+    f.bytes.clear();  // the screen text was not only added to: read whole
+    f.readUnits = 0;
+    f.screenRebuilds = screenRebuilds_;
+  }
+  f.bytes += FromQString(screen_.mid(f.readUnits), LineBreaks::Join);
+  f.readUnits = screen_.size();
+}
+
+void RichTextBox::EndRtfContent(Filler& f) {
+  edit_->document()->setUndoRedoEnabled(true);
+  // The bytes as set are those of what the document shows, as for any rich text set; read
+  // as it went in, as a whole text takes long to read.
+  ReadFilledBytes(f);
+  shown_.SetRead(std::move(f.bytes), screen_);
+  bytesDirty_ = true;
+  index_.reset();
+  Select(0, 0);
+  f.layout.reset();
+}
+
 void RichTextBox::FinishFill() {
   if (!fill_) return;
   std::unique_ptr<Filler> f = std::move(fill_);
   Programmatic p(this);
+  // The rest at once is laid out in steps, as a new document is; what is in already is
+  // laid out.
+  const bool rest = f->rtf ? !f->rtf->Done() : f->from < shown_.Bytes().size();
+  if (!f->plain && rest) f->layout.emplace(*edit_->document());
   f->cursor.beginEditBlock();
-  FillPieces(*f, true);
-  EndPlainContent(*f, QString());
+  if (f->rtf) {
+    FillRtfPieces(*f, true);
+    f->cursor.endEditBlock();
+    EndRtfContent(*f);
+  } else {
+    FillPieces(*f, true);
+    EndPlainContent(*f, QString());
+  }
   SetLocked(locked_);  // the box takes typing again if it did
-  // Change fired as the fill began, unless the text read back differs from the one set.
+  // Change fired as the fill began (or as an RTF document's slices went in), unless the
+  // text read back differs from the one set.
   Bytes();
-  textChanged_ = !bytesAsSet_;
+  textChanged_ = !f->rtf && !bytesAsSet_;
   lastSel_ = {-1, -1};  // a new content is a new selection
   p.Finish();
 }
@@ -833,8 +956,10 @@ void RichTextBox::FinishFill() {
 void RichTextBox::CancelFill() {
   if (!fill_) return;
   std::unique_ptr<Filler> f = std::move(fill_);
-  f->cursor.beginEditBlock();
-  EndPlainContent(*f, QString());
+  if (!f->rtf) {
+    f->cursor.beginEditBlock();
+    EndPlainContent(*f, QString());
+  }
   SetPlainContent({});
   SetLocked(locked_);
 }

@@ -43,6 +43,7 @@ class QTextCursor;
 class QTextEdit;
 class QTextCharFormat;
 class QTextDocument;
+class QTimer;
 
 namespace kesrow::forms {
 
@@ -85,8 +86,9 @@ inline constexpr size_t kPlainViewFrom = size_t{32} << 20;
 inline constexpr size_t kPlainViewLines = 1'000'000;
 // The size in force (tests lower it); 0 restores kPlainViewFrom.
 void SetPlainViewFrom(size_t bytes);
-// SetTextInSteps fills a read-only text of this many bytes or more a slice of kFillSlice bytes
-// (whole lines) at a time from the event loop; a smaller one goes in at once, as SetText does.
+// SetTextInSteps and SetTextRTFInSteps fill a text of this many bytes or more a slice of
+// kFillSlice bytes (whole lines of a plain text) at a time from the event loop; a smaller one
+// goes in at once, as SetText and SetTextRTF do.
 inline constexpr size_t kFillInStepsFrom = size_t{8} << 20;
 inline constexpr size_t kFillSlice = size_t{1} << 20;
 // The sizes in force (tests lower them); 0 restores the constant.
@@ -102,16 +104,21 @@ class RichTextBox : public Control {
   // The same without a copy; valid until the content changes.
   std::string_view TextView() const;
   void SetText(std::string text);             // replaces the content, in the default format
-  // The same for a text that may be big: a locked box of kFillInStepsFrom bytes or more shows
-  // it in the plain view and returns at once, and the text goes in a slice at a time from the
-  // event loop, FillProgress telling the
-  // share done, FillDone(true) firing once it is all in (FillDone(false): there was no
-  // memory for it, and the box is empty). Change fires as it begins, SelChange as it ends. While it fills, the box takes no typing, Text
-  // gives the whole new text, positions and the selection are those of the part filled so
-  // far, and a call that changes the content or its format, or reads it as a document,
-  // first fills in the rest at once; a new content (SetText, SetTextRTF, SetDocument) or
+  // The same for a text that may be big: one of kFillInStepsFrom bytes or more returns at
+  // once, and the text goes in a slice at a time from the event loop (a locked box shows it
+  // in the plain view, an unlocked one in the editor), FillProgress telling the share done,
+  // FillDone(true) firing once it is all in (FillDone(false): there was no memory for it,
+  // and the box is empty). Change fires as it begins, SelChange as it ends. While it fills,
+  // the box takes no typing (the lock set meanwhile applies at the end), Text gives the
+  // whole new text, positions and the selection are those of the part filled so far, and a
+  // call that changes the content or its format, or reads it as a document, first fills in
+  // the rest at once; a new content (SetText, SetTextRTF, SetDocument, or another fill) or
   // the window's unloading ends the fill without FillDone.
   void SetTextInSteps(std::string text);
+  // The same for rich text: an RTF document of kFillInStepsFrom bytes or more is read as it
+  // goes in, so Text and positions are those of what is in so far, and Change fires with
+  // each slice too; a smaller one is SetTextRTF, any other text SetTextInSteps.
+  void SetTextRTFInSteps(std::string text);
   bool Filling() const { return fill_ != nullptr; }
   std::string TextRTF() const;                // an RTF document of the content
   void SetTextRTF(const std::string& text);   // RTF shows formatted, anything else as Text
@@ -234,11 +241,17 @@ class RichTextBox : public Control {
   std::unique_ptr<Filler> BeginPlainContent(std::string& bytes, bool inSteps);
   // Fills in pieces until `all` or the text is in; true once it is.
   bool FillPieces(Filler& f, bool all);
+  bool FillRtfPieces(Filler& f, bool all);  // the same for an RTF document
   void EndPlainContent(Filler& f, const QString& shown);
+  void EndRtfContent(Filler& f);
+  void ReadFilledBytes(Filler& f);
+  void StartFill(std::unique_ptr<Filler> f);
+  static size_t FillPosition(const Filler& f);  // bytes of the text or document read
   void ScheduleSlice();
   void FillSlice();
   void FinishFill();  // the rest of a fill at once
   void CancelFill();  // the fill ends here; the box is left empty
+  bool TakesNoInput() const { return locked_ || fill_ != nullptr; }  // paste, drop
   // The cursor of the view that shows the content.
   QTextCursor Cursor() const;
   void SetCursor(const QTextCursor& c);
@@ -284,7 +297,9 @@ class RichTextBox : public Control {
   mutable bool bytesAsSet_ = false;  // the bytes are shown_'s, as set: bytes_ holds none
   mutable std::string bytes_;
   mutable std::unique_ptr<PosIndex> index_;
+  uint64_t screenRebuilds_ = 0;  // RebuildScreen calls, so that a reader of screen_ sees one
   std::unique_ptr<Filler> fill_;  // a SetTextInSteps text not yet all in
+  QTimer* sliceTimer_ = nullptr;  // the fill's next slice (the editor owns it)
 };
 
 }  // namespace kesrow::forms

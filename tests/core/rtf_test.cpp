@@ -445,5 +445,38 @@ TEST(RtfLeadingBlanks, BlankLinesBeforeTheDocumentAreNoText) {
   EXPECT_EQ(PlainText(ReadRichText("\r\n  {\\rtf1 x\\par}")), "x");
 }
 
+// Read a piece at a time, cut anywhere (inside a control word, an escape, a \uN fallback or
+// a surrogate pair), a document comes out paragraph by paragraph as ReadRtf reads it whole.
+TEST(RtfStream, GivesTheDocumentReadRtfGivesWhereverItIsCut) {
+  std::vector<std::string> docs = {
+      "\r\n {\\rtf1 x\\par}",
+      "{\\rtf1}",
+      "{\\rtf1 one\\par\\par}",
+      "{\\rtf1 a\\bin999999 xyz",
+      "{\\rtf1 in}out {\\b more}\\par",
+      "{\\rtf1\\uc2 \\u1046\\'3f\\'3fx\\u-10179?\\u-8704?\\par"
+      "{\\fonttbl{\\f1 Cour;}}\\f1 caf\\'e9}",
+      "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\qc\\cf1 red\\par\\pard\\b bold\\line x}",
+  };
+  SequenceRandom rnd(20261218);
+  for (int i = 0; i < 200; ++i) docs.push_back(WriteRtf(RandomDoc(rnd)));
+  for (const std::string& rtf : docs) {
+    const RichDoc whole = ReadRichText(rtf);
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{64}, rtf.size()}) {
+      RtfStream stream(rtf);
+      RichDoc read;
+      int reads = 0;
+      while (!stream.Done() && reads++ <= static_cast<int>(rtf.size())) {
+        for (Paragraph& p : stream.Read(piece)) read.paragraphs.push_back(std::move(p));
+      }
+      for (Paragraph& p : stream.Read(piece)) read.paragraphs.push_back(std::move(p));
+      EXPECT_TRUE(stream.Read(piece).empty());
+      ASSERT_TRUE(stream.Done());
+      EXPECT_LE(stream.BytesRead(), stream.Size());
+      ASSERT_EQ(read, whole) << "in pieces of " << piece << ":\n" << rtf;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kesrow

@@ -221,6 +221,40 @@ TEST_F(ControlsTest, ALabelsCaptionChangeIsAnEventEveryTime) {
   EXPECT_EQ(f.clicks, (std::vector<std::string>{"Label4:" + signal, "Label4:" + signal}));
 }
 
+// A label shows what a screen can hold of its caption: lines cut at 1,000 characters, never
+// inside one, and no more than 300 of them, an ellipsis where it is cut; the caption reads
+// back whole.
+TEST_F(ControlsTest, ALabelShowsNoMoreOfItsCaptionThanAScreenHolds) {
+  frmControls& f = Single<frmControls>();
+  f.Label4.SetAutoSize(true);
+  const QString ellipsis(QChar(0x2026)), a1000(1000, u'a');
+  const std::string long2500(2500, 'a');
+  struct Case {
+    std::string caption;
+    QString shown;
+  } cases[] = {
+      {std::string(1000, 'a'), a1000},
+      {long2500, a1000 + ellipsis},
+      {"short\r\n" + long2500 + "\r\nend", "short\n" + a1000 + ellipsis + "\nend"},
+      {std::string(999, 'a') + "\xF0\x9F\x98\x80" "b", QString(999, u'a') + ellipsis},
+      {"caf\xC3\xA9 " + std::string(6000, '\xE9'),
+       "caf\u00E9 " + QString(995, QChar(0xE9)) + ellipsis},
+  };
+  for (const Case& c : cases) {
+    f.Label4.SetCaption(c.caption);
+    EXPECT_EQ(f.Label4.Native()->text(), c.shown) << c.caption.size();
+    EXPECT_EQ(f.Label4.Caption(), c.caption);
+  }
+  std::string folded = "0";
+  for (int i = 1; i < 100000; ++i) folded += "\r\n " + std::to_string(i);
+  f.Label4.SetCaption(folded);
+  const QString shown = f.Label4.Native()->text();
+  EXPECT_EQ(shown.count(u'\n'), 300);
+  EXPECT_TRUE(shown.startsWith("0\n 1\n 2\n"));
+  EXPECT_TRUE(shown.endsWith("\n 299\n" + ellipsis));
+  EXPECT_EQ(f.Label4.Caption(), folded);
+}
+
 TEST_F(ControlsTest, LabelsAndTextShowPlainTextExactly) {
   frmControls& f = Single<frmControls>();
   f.Label4.SetCaption("<b>Re: caf\xE9</b>");

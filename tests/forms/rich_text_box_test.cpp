@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -8,7 +9,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1100,9 +1104,6 @@ TEST_F(RichTextBoxTest, ATextFilledInStepsGoesInFromTheEventLoopAndAnEditWaitsFo
   box().FillDone = [&](bool whole) { done.push_back(whole ? "whole" : "failed"); };
   box().FillProgress = [&](int p) { progress.push_back(p); };
 
-  box().SetLocked(false);
-  box().SetTextInSteps(text);  // an editable box takes it at once
-  EXPECT_FALSE(box().Filling());
   box().SetLocked(true);
   box().SetTextInSteps("small");
   EXPECT_FALSE(box().Filling());
@@ -1150,6 +1151,157 @@ TEST_F(RichTextBoxTest, ATextFilledInStepsGoesInFromTheEventLoopAndAnEditWaitsFo
   for (int turns = 0; box().Filling() && turns < 100; ++turns) Pump();
   EXPECT_EQ(done, std::vector<std::string>{"whole"});
   EXPECT_EQ(FirstDifference(box().Text(), text + "again"), "");
+  SetFillInSteps(0, 0);
+}
+
+// Typing, a paste and a drop while a box fills, as the user gives them; true when the box
+// took any of them.
+bool TakesInput(RichTextBox& b) {
+  const std::string before = b.Text();
+  QTextEdit* edit = b.Native();
+  for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(t, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(edit, &key);
+  }
+  QApplication::clipboard()->setText("pasted");
+  edit->paste();
+  QMimeData data;
+  data.setText("dropped");
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(edit->viewport(), &drop);
+  return b.Text() != before;
+}
+
+// An editable box fills in the editor, each piece laid out as it goes in, and takes no input
+// until the text is all in; a lock set meanwhile applies at the end.
+TEST_F(RichTextBoxTest, AnEditableBoxFillsInStepsReadOnlyUntilTheTextIsIn) {
+  SetFillInSteps(4000, 1000);
+  f->Show();
+  Pump();
+  std::string text;
+  for (int i = 0; text.size() < 12000; ++i) text += "row " + std::to_string(i) + " caf\xC3\xA9\r\n";
+  std::vector<bool> done;
+  box().FillDone = [&](bool whole) { done.push_back(whole); };
+  box().SetLocked(false);
+  box().SetTextInSteps(text);
+  ASSERT_TRUE(box().Filling());
+  EXPECT_FALSE(box().ShowsPlainView());
+  EXPECT_TRUE(box().TextView() == text);
+  Pump();
+  ASSERT_TRUE(box().Filling());
+  EXPECT_FALSE(TakesInput(box()));
+  EXPECT_FALSE(box().Locked());
+  for (int turns = 0; box().Filling() && turns < 100; ++turns) Pump();
+  ASSERT_EQ(done, std::vector<bool>{true});
+  EXPECT_EQ(FirstDifference(box().Text(), text), "");
+  const QTextDocument* doc = box().NativeDocument();
+  EXPECT_GT(doc->lastBlock().layout()->lineCount(), 0) << "the last piece is not laid out";
+  EXPECT_EQ(box().SelStart(), 0u);
+  box().SetSelStart(0);
+  EXPECT_TRUE(TakesInput(box()));
+
+  box().SetTextInSteps(text);
+  box().SetLocked(true);
+  EXPECT_TRUE(box().Filling());
+  for (int turns = 0; box().Filling() && turns < 100; ++turns) Pump();
+  EXPECT_TRUE(box().Locked());
+  EXPECT_FALSE(TakesInput(box()));
+  EXPECT_EQ(FirstDifference(box().Text(), text), "");
+  SetFillInSteps(0, 0);
+}
+
+// A big RTF document is read as it goes in and ends as SetTextRTF shows it; meanwhile the
+// text is what is in so far, and whatever reads it as a document first fills in the rest.
+TEST_F(RichTextBoxTest, ABigRtfDocumentFillsInStepsAsSetTextRtfShowsIt) {
+  SetFillInSteps(4000, 1000);
+  RichDoc doc;
+  for (int i = 0; i < 400; ++i) {
+    Paragraph p;
+    p.align = static_cast<ParaAlign>(i % 3);
+    CharFormat bold = box().DefaultFormat(), red = bold;
+    bold.bold = true;
+    red.color = 255;
+    p.runs = {{"row " + std::to_string(i) + " ", box().DefaultFormat()}, {"bold", bold},
+              {" caf\xC3\xA9 ", red}};
+    p.mark = red;
+    doc.paragraphs.push_back(p);
+  }
+  const std::string rtf = "\r\n" + WriteRtf(doc);
+  ASSERT_GT(rtf.size(), 12000u);
+  box().SetTextRTF(rtf);
+  const RichDoc whole = box().Document();
+  const std::string text = box().Text();
+
+  std::vector<bool> done;
+  std::vector<int> progress;
+  box().FillDone = [&](bool w) { done.push_back(w); };
+  box().FillProgress = [&](int p) { progress.push_back(p); };
+  box().SetText("old");
+  box().SetLocked(true);
+  f->events.clear();
+  box().SetTextRTFInSteps(rtf);
+  ASSERT_TRUE(box().Filling());
+  EXPECT_FALSE(box().ShowsPlainView());
+  Pump();
+  ASSERT_TRUE(box().Filling());
+  const std::string part = box().Text();
+  EXPECT_FALSE(part.empty());
+  EXPECT_EQ(text.compare(0, part.size(), part), 0) << "not the beginning of the text";
+  for (int turns = 0; box().Filling() && turns < 200; ++turns) Pump();
+  ASSERT_EQ(done, std::vector<bool>{true});
+  EXPECT_GE(progress.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(box().Document(), whole);
+  EXPECT_EQ(FirstDifference(box().Text(), text), "");
+  EXPECT_GE(std::count(f->events.begin(), f->events.end(), "Change"), 2);
+  box().SetSelStart(text.find("row 399"));
+  box().SetSelLength(7);
+  EXPECT_EQ(box().SelText(), "row 399");
+
+  // The rest at once for a document read, without FillDone; a new content ends it.
+  done.clear();
+  box().SetTextRTFInSteps(rtf);
+  Pump();
+  EXPECT_EQ(box().Document(), whole);
+  EXPECT_FALSE(box().Filling());
+  box().SetTextRTFInSteps(rtf);
+  Pump();
+  box().SetText("new");
+  for (int turns = 0; turns < 20; ++turns) Pump();
+  EXPECT_EQ(box().Text(), "new");
+  EXPECT_TRUE(done.empty());
+
+  // A small document goes in at once, as does any text that is no RTF (plain, then, in steps).
+  box().SetTextRTFInSteps(WriteRtf(DocFromPlainText("short", box().DefaultFormat())));
+  EXPECT_FALSE(box().Filling());
+  EXPECT_EQ(box().Text(), "short");
+  box().SetTextRTFInSteps(text);
+  EXPECT_TRUE(box().Filling());
+  EXPECT_TRUE(box().ShowsPlainView());
+  EXPECT_TRUE(box().TextView() == text);
+  SetFillInSteps(0, 0);
+}
+
+// The slices of a fill leave room for the timers between them, in the event loop as it runs.
+TEST_F(RichTextBoxTest, TimersRunBetweenTheSlicesOfAFill) {
+  std::string text;
+  for (int i = 0; text.size() < (size_t{4} << 20); ++i) text += "row " + std::to_string(i) + "\r\n";
+  SetFillInSteps(4000, 256 << 10);
+  int slices = 0, ticks = 0;
+  QEventLoop loop;
+  box().FillProgress = [&](int) { ++slices; };
+  box().FillDone = [&](bool) { loop.quit(); };
+  QTimer tick;
+  tick.setInterval(1);
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start();
+  box().SetLocked(true);
+  box().SetTextInSteps(text);
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);  // a fill that never ends fails below
+  loop.exec();
+  EXPECT_FALSE(box().Filling());
+  EXPECT_GE(slices, 10);
+  EXPECT_GE(ticks, slices - 1);
   SetFillInSteps(0, 0);
 }
 

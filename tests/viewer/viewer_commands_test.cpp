@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/file_io.h"
 #include "platform/core/app_error.h"
+#include "platform/core/text_helpers.h"
 #include "store/globals.h"
 #include "tests/support/test_env.h"
 #include "viewer/message_display.h"
@@ -35,12 +38,29 @@ TEST(ViewerCommandsTest, OnlyALowerCaseRtfEndingTakesRichText) {
     EXPECT_EQ(IsRtfFileName(name), rich) << name;
 }
 
-TEST(ViewerCommandsTest, PlainContentIsTheBannerAndTheTextWrappedAt80) {
+// Written as it is wrapped, a megabyte at a time: the file is the banner, the text wrapped
+// at 80 and CR LF, whatever falls on the edge of a megabyte.
+TEST(ViewerCommandsTest, APlainSaveIsTheBannerAndTheTextWrappedAt80) {
   std::string line(70, 'a');
   line += ' ';
   line += std::string(20, 'b');
-  EXPECT_EQ(PlainSaveContent("B\r\n\r\n", line + "\r\nshort"),
-            "B\r\n\r\n" + std::string(70, 'a') + "\r\n" + std::string(20, 'b') + "\r\nshort");
+  std::string big;
+  for (int i = 0; big.size() < (size_t{5} << 19); ++i)
+    big += std::string(i % 97, 'x') + (i % 3 ? " " : "\r\n") + std::string(i % 131, 'y');
+  const std::string path = test::MakeTempDir() + "/m.txt";
+  struct Case {
+    std::string text, wrapped;
+  } cases[] = {
+      {line + "\r\nshort", std::string(70, 'a') + "\r\n" + std::string(20, 'b') + "\r\nshort"},
+      {"", ""},
+      {big, WordWrap(big)},
+  };
+  for (const Case& c : cases) {
+    WritePlainSavedMessage(path, "B\r\n\r\n", c.text);
+    std::string got;
+    ASSERT_TRUE(ReadWholeFile(path, got));
+    EXPECT_TRUE(got == "B\r\n\r\n" + c.wrapped + "\r\n") << c.text.size() << " bytes";
+  }
 }
 
 TEST(ViewerCommandsTest, TheSaveDialogProposesNoNameAndAsksBeforeReplacing) {
@@ -62,16 +82,24 @@ TEST(ViewerCommandsTest, AFailedWriteKeepsTheOldFileAndReportsTheError) {
   std::string got;
   ASSERT_TRUE(ReadWholeFile(path, got));
   EXPECT_EQ(got, "old\r\n");
-  SetWriteFaultAfter(2);
-  try {
-    WriteSavedMessage(path, "a much longer new text");
-    ADD_FAILURE() << "no error";
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.number, err::kDiskFull);
+  const std::string big(size_t{3} << 20, 'w');  // past the write buffer
+  const std::function<void(const std::string&)> saves[] = {
+      [&](const std::string& text) { WriteSavedMessage(path, text); },
+      [&](const std::string& text) { WritePlainSavedMessage(path, "B\r\n", text); }};
+  for (const auto& save : saves) {
+    for (int64_t budget : {int64_t{2}, int64_t{2} << 20}) {  // in the first write, or a later one
+      SetWriteFaultAfter(budget);
+      try {
+        save(big);
+        ADD_FAILURE() << "no error";
+      } catch (const AppError& e) {
+        EXPECT_EQ(e.number, err::kDiskFull);
+      }
+      SetWriteFaultAfter(-1);
+      ASSERT_TRUE(ReadWholeFile(path, got));
+      EXPECT_EQ(got, "old\r\n");
+    }
   }
-  SetWriteFaultAfter(-1);
-  ASSERT_TRUE(ReadWholeFile(path, got));
-  EXPECT_EQ(got, "old\r\n");
 }
 
 TEST(ViewerCommandsTest, PrevAndNextNeverLeaveTheMailbox) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextEdit>
+
 #include "composer/send_command.h"
 #include "mainwin/window_openers.h"
 #include "tests/support/fake_mail_servers.h"
@@ -9,6 +13,7 @@
 #include "transfer/feedback.h"
 #include "transfer/mail_transfer.h"
 #include "transfer/send_queue.h"
+#include "platform/forms/rich_text_box.h"
 #include "viewer/frmDisp.h"
 
 namespace kesrow {
@@ -167,6 +172,36 @@ TEST_F(ReplyForwardUiTest, ReplyForwardAndResendOfAShortenedViewTakeTheWholeText
   // Within the limit a copy's box can be changed as ever.
   View(copy, 0, 0);
   EXPECT_FALSE(Viewers().back()->txtRecv.Locked());
+}
+
+// A big Outbox copy goes into its box from the event loop, read-only meanwhile: Resend waits
+// for it, and then takes the text as changed, whole.
+TEST_F(ReplyForwardUiTest, ABigOutboxCopyResendsOnceItIsAllInAndAsChanged) {
+  forms::SetFillInSteps(4000, 1000);
+  std::string body;
+  for (int i = 0; body.size() < 20000; ++i)
+    body += "Line " + std::to_string(i) + " of the report\r\n";
+  MsgRecord copy = Message("me@x.test> 0", body);
+  copy.ReplyTo = "OUTBOX1990";
+  View(copy, 0, 0);
+  frmDisp& v = *Viewers().back();
+  ASSERT_TRUE(v.BodyFilling());
+  v.txtRecv.Native()->setFocus();
+  for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(t, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(v.txtRecv.Native(), &key);
+  }
+  Press(v, "Forward");
+  EXPECT_TRUE(composers.empty());
+  for (int turns = 0; v.BodyFilling() && turns < 500; ++turns) Pump();
+  ASSERT_FALSE(v.BodyFilling());
+  EXPECT_FALSE(v.txtRecv.Locked());
+  v.txtRecv.SetSelStart(0);
+  v.txtRecv.SetSelText("Edited: ");
+  Press(v, "Forward");
+  ASSERT_EQ(composers.size(), 1u);
+  EXPECT_TRUE(composers[0].body == "Edited: " + body);
+  forms::SetFillInSteps(0, 0);
 }
 
 TEST_F(ReplyForwardUiTest, ForwardAsksThenQueuesTheTextAndSendsItThroughTheViewersAccount) {

@@ -2,17 +2,21 @@
 
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "composer/address_book.h"
 #include "composer/frmAddressBook.h"
 #include "platform/core/file_io.h"
 #include "platform/core/rich_doc.h"
 #include "platform/core/rtf_reader.h"
+#include "platform/core/rtf_writer.h"
+#include "platform/core/text_helpers.h"
 #include "store/ini_access.h"
 #include "store/mailbox_store.h"
 #include "store/settings.h"
@@ -296,6 +300,107 @@ TEST_F(ViewerCommandsUiTest, ViewersOpenedOrClosedWhileABigBodyFillsKeepTheirOwn
   EXPECT_TRUE(first.txtRecv.TextView() == a);
   EXPECT_TRUE(second.txtRecv.TextView() == b);
   EXPECT_EQ(Viewers().back()->txtRecv.Text(), "first body");
+  EXPECT_TRUE(prompter.shown.empty());
+  forms::SetFillInSteps(0, 0);
+}
+
+// A big body of each kind the editor shows: an Outbox copy's plain text (editable once it is
+// all in) and an RTF document (read-only, formatted).
+struct EditorBody {
+  const char* name;
+  MsgRecord message;
+  bool editable;
+};
+std::vector<EditorBody> EditorBodies(const std::string& plain) {
+  RichDoc doc;
+  CharFormat bold;
+  bold.bold = true;
+  for (size_t at = 0; at < plain.size();) {
+    size_t end = plain.find("\r\n", at);
+    Paragraph p;
+    p.runs = {{"Bold ", bold}, {plain.substr(at, end - at), CharFormat{}}};
+    doc.paragraphs.push_back(p);
+    at = end + 2;
+  }
+  MsgRecord copy, rich;
+  copy.From = rich.From = "Ann <ann@x.test>";
+  copy.To = rich.To = "me@x.test";
+  copy.Subject = rich.Subject = "Big";
+  copy.ReplyTo = "OUTBOX1990";
+  copy.Header = "Subject: Big\r\nContent-Type: text/plain";
+  copy.Body = plain;
+  rich.Header = "Subject: Big\r\nContent-Type: application/rtf";
+  rich.Body = WriteRtf(doc);
+  return {{"Outbox copy", copy, true}, {"RTF", rich, false}};
+}
+
+std::string Report(const std::string& word) {
+  std::string t;
+  for (int i = 0; t.size() < 20000; ++i) t += word + " " + std::to_string(i) + " of the report\r\n";
+  return t;
+}
+
+// They go into the box from the event loop as a plain body does: read-only until all in,
+// the commands that take the text waiting for it.
+TEST_F(ViewerCommandsUiTest, AnOutboxCopyAndAnRtfBodyFillFromTheEventLoopReadOnlyUntilWhole) {
+  forms::SetFillInSteps(4000, 1000);
+  const std::string plain = Report("Line");
+  for (const EditorBody& c : EditorBodies(plain)) {
+    SCOPED_TRACE(c.name);
+    frmDisp& v = Open(c.message);
+    ASSERT_TRUE(v.BodyFilling());
+    EXPECT_TRUE(v.Bar.Visible());
+    EXPECT_FALSE(v.txtRecv.ShowsPlainView());
+    EXPECT_TRUE(v.txtRecv.Native()->isReadOnly());
+    const char* bodyCommands[] = {"Save", "Forward", "Print"};
+    for (const char* key : bodyCommands) EXPECT_FALSE(v.Toolbar1.Button(key).Enabled()) << key;
+    const size_t asked = prompter.fileRequests.size();
+    Press(v, "Save");
+    Press(v, "Forward");
+    EXPECT_EQ(prompter.fileRequests.size(), asked);
+    for (int turns = 0; v.BodyFilling() && turns < 500; ++turns) Pump();
+    ASSERT_FALSE(v.BodyFilling());
+    EXPECT_FALSE(v.Bar.Visible());
+    EXPECT_EQ(v.txtRecv.Native()->isReadOnly(), !c.editable);
+    for (const char* key : bodyCommands) EXPECT_TRUE(v.Toolbar1.Button(key).Enabled()) << key;
+    // The RTF's paragraphs read back as lines, the last without a line break.
+    std::string shown = plain;
+    if (!c.editable) {
+      shown = "Bold " + ReplaceText(plain, "\r\n", "\r\nBold ");
+      shown.resize(shown.size() - 7);
+    }
+    EXPECT_TRUE(v.txtRecv.TextView() == shown);
+    v.txtRecv.SetSelStart(0);
+    v.txtRecv.SetSelLength(4);
+    EXPECT_TRUE(v.txtRecv.SelBold() == std::optional<bool>(!c.editable));
+    EXPECT_NE(FileText(Save(v, "m.txt")).find("\r\n\r\n" + shown.substr(0, 1000)),
+              std::string::npos);
+    v.Unload();
+  }
+  forms::SetFillInSteps(0, 0);
+}
+
+// One closed, or paged away from, while it fills simply goes.
+TEST_F(ViewerCommandsUiTest, AnOutboxCopyOrRtfBodyClosedOrPagedWhileItFillsGoes) {
+  forms::SetFillInSteps(4000, 1000);
+  ASSERT_TRUE(SaveMsg(3, 0, Message("first", "first body")));
+  for (const EditorBody& c : EditorBodies(Report("Line"))) {
+    SCOPED_TRACE(c.name);
+    frmDisp& closed = Open(c.message, 1);
+    Pump();
+    ASSERT_TRUE(closed.BodyFilling());
+    closed.Unload();
+    frmDisp& paged = Open(c.message, 1);
+    Pump();
+    ASSERT_TRUE(paged.BodyFilling());
+    Press(paged, "Prev");  // a new viewer in its place, this one gone
+    for (int turns = 0; turns < 50; ++turns) Pump();
+    forms::CollectUnloadedForms();
+    ASSERT_EQ(Viewers().size(), 1u);
+    EXPECT_EQ(Viewers().back()->txtRecv.Text(), "first body");
+    Viewers().back()->Unload();
+    forms::CollectUnloadedForms();
+  }
   EXPECT_TRUE(prompter.shown.empty());
   forms::SetFillInSteps(0, 0);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "composer/frmSend.h"
+#include "mail/message_record.h"
 #include "platform/core/file_io.h"
 #include "platform/core/shell.h"
 #include "platform/core/text_helpers.h"
@@ -295,6 +296,16 @@ TEST_F(ViewerWindowTest, ABigMessageIsReadAsideAndItsWindowShowsOnceItIs) {
   ASSERT_EQ(v.cboMIME.ListCount(), 4);
   EXPECT_EQ(v.txtRecv.Text(), "See the report.");
   EXPECT_EQ(test::FilesIn(DataFolder), 5u);  // four parts and the history file
+
+  // A long header with a short body is as much to read.
+  View(ParseMessage("Subject: a\r\n" + std::string(150, ' ') + "b\r\n\r\nHi"), 0);
+  ASSERT_EQ(Viewers().size(), 2u);
+  EXPECT_TRUE(Viewers().back()->BodyFilling());
+  drain();
+  EXPECT_EQ(Viewers().back()->txtRecv.Text(), "Hi");
+  Viewers().back()->Unload();
+  forms::CollectUnloadedForms();
+  Pump();
 
   // Closed while its text is being read (the read held until then): the window waits for
   // the read, and the part files it writes go with the window.

@@ -235,7 +235,8 @@ uint64_t DecodedLeafSize(const MessageLeaf& leaf, std::string_view content) {
 }
 
 std::string LeafShownText(const MessageLeaf& leaf, std::string_view content, int depth) {
-  if (std::optional<std::string> text = LeafContentText(leaf, content, depth)) return *text;
+  // Moved out: a big part is not copied.
+  if (std::optional<std::string> text = LeafContentText(leaf, content, depth)) return std::move(*text);
   return TextAsUtf8(DecodedLeafContent(leaf, content), leaf.charset);
 }
 
